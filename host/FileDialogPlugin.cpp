@@ -1,0 +1,40 @@
+#include "FileDialogPlugin.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+namespace {
+// "pickFiles" (title, name filters such as "图片 (*.jpg *.png)", multiple)
+// "pickFolder" (title). A cancelled dialog answers an empty list / text.
+void openDialog(QFileDialog::FileMode mode, const QString& title, const QStringList& filters,
+                kolvane::channels::ReplyHandler reply, bool folder)
+{
+    auto* dialog = new QFileDialog(QApplication::activeWindow(), title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(mode);
+    if (folder)
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+    if (!filters.isEmpty())
+        dialog->setNameFilters(filters);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, reply, folder](int result) {
+        const QStringList chosen = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+        if (folder)
+            reply(kolvane::channels::ChannelReply::success(chosen.value(0)));
+        else
+            reply(kolvane::channels::ChannelReply::success(chosen));
+    });
+    dialog->open();
+}
+} // namespace
+
+FileDialogPlugin::FileDialogPlugin(QObject* parent) : HostPlugin(kolvane::channels::plugin::FileDialog, parent)
+{
+    addMethod(QStringLiteral("pickFiles"), [](const QVariantList& a, ReplyHandler reply) {
+        const bool multiple = a.value(2).toBool();
+        openDialog(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile, a.value(0).toString(),
+                   a.value(1).toStringList(), std::move(reply), false);
+    });
+    addMethod(QStringLiteral("pickFolder"), [](const QVariantList& a, ReplyHandler reply) {
+        openDialog(QFileDialog::Directory, a.value(0).toString(), {}, std::move(reply), true);
+    });
+}

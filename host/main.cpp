@@ -1,0 +1,27 @@
+#include "AppLoader.h"
+#include "GeneratedPluginRegistrant.h"
+#include "MainWindow.h"
+#include "PluginRegistry.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kolvanedisk"));
+    QApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    MainWindow window; // hidden until the library shows it
+    PluginRegistry registry;
+    registerGeneratedPlugins(registry, &window);
+
+    QString error;
+    if (const int status = AppLoader::start(registry, &error); status != 0) {
+        std::fprintf(stderr, "kolvanedisk: %s\n", qPrintable(error));
+        return status;
+    }
+    return QApplication::exec();
+}

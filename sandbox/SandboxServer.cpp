@@ -1,0 +1,190 @@
+#include "SandboxServer.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QMetaEnum>
+#include <QTimer>
+
+QByteArray RecordedRequest::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool RecordedRequest::hasHeader(const QByteArray& name) const
+{
+    for (const auto& h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QStringList RecordedRequest::queryValues(const QString& key) const
+{
+    QStringList values;
+    for (const auto& [k, v] : query) {
+        if (k == key)
+            values.append(v);
+    }
+    return values;
+}
+
+QList<QPair<QString, QString>> RecordedRequest::decodeQuery(const QByteArray& rawQuery)
+{
+    // Percent-decoding only: a "+" the client sent stays a "+", so a client
+    // that forgot to encode it is caught by the tests.
+    QList<QPair<QString, QString>> pairs;
+    if (rawQuery.isEmpty())
+        return pairs;
+    for (const QByteArray& part : rawQuery.split('&')) {
+        const qsizetype eq = part.indexOf('=');
+        const QByteArray key = eq < 0 ? part : part.left(eq);
+        const QByteArray value = eq < 0 ? QByteArray() : part.mid(eq + 1);
+        pairs.append({QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
+                      QString::fromUtf8(QByteArray::fromPercentEncoding(value))});
+    }
+    return pairs;
+}
+
+SandboxResponse SandboxResponse::json(const QByteArray& body, int status)
+{
+    SandboxResponse r;
+    r.status = status;
+    r.body = body;
+    return r;
+}
+
+SandboxResponse SandboxResponse::bytes(const QByteArray& body, const QByteArray& contentType, int status)
+{
+    SandboxResponse r = json(body, status);
+    r.contentType = contentType;
+    return r;
+}
+
+SandboxResponse SandboxResponse::statusOnly(int status) { return json({}, status); }
+
+SandboxResponse SandboxResponse::silent()
+{
+    SandboxResponse r;
+    r.never = true;
+    return r;
+}
+
+SandboxServer::SandboxServer(QObject* parent) : QAbstractHttpServer(parent)
+{
+    m_fallback = [](const RecordedRequest&) {
+        return SandboxResponse::json(R"({"code":404,"message":"sandbox: no handler"})", 404);
+    };
+}
+
+SandboxServer::~SandboxServer() = default;
+
+bool SandboxServer::start(quint16 port, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    m_certificate = SandboxCertificate::generate();
+    if (m_certificate.certificatePem.isEmpty())
+        return fail(QStringLiteral("could not make a certificate"));
+    if (!m_dir.isValid())
+        return fail(QStringLiteral("no temporary folder"));
+    m_caFile = m_dir.filePath(QStringLiteral("sandbox-ca.pem"));
+    QFile ca(m_caFile);
+    if (!ca.open(QIODevice::WriteOnly) || ca.write(m_certificate.certificatePem) < 0)
+        return fail(QStringLiteral("could not write %1").arg(m_caFile));
+    ca.close();
+
+    // The TLS set-up has to come before listening.
+    sslSetup(m_certificate.certificate(), m_certificate.privateKey());
+    m_port = listen(QHostAddress::LocalHost, port);
+    if (m_port == 0)
+        return fail(QStringLiteral("could not listen on 127.0.0.1:%1").arg(port));
+    return true;
+}
+
+QUrl SandboxServer::baseUrl() const { return QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(m_port)); }
+
+QString SandboxServer::normalisePath(const QString& path)
+{
+    return path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
+}
+
+void SandboxServer::on(const QByteArray& method, const QString& path, Handler handler)
+{
+    m_handlers.insert(QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + normalisePath(path),
+                      std::move(handler));
+}
+
+void SandboxServer::setFallback(Handler handler) { m_fallback = std::move(handler); }
+
+void SandboxServer::clearHandlers() { m_handlers.clear(); }
+
+QList<RecordedRequest> SandboxServer::requestsTo(const QString& path) const
+{
+    QList<RecordedRequest> found;
+    const QString wanted = normalisePath(path);
+    for (const RecordedRequest& r : m_requests) {
+        if (r.path == wanted)
+            found.append(r);
+    }
+    return found;
+}
+
+bool SandboxServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    RecordedRequest recorded;
+    const QMetaEnum methods = QMetaEnum::fromType<QHttpServerRequest::Method>();
+    recorded.method = QByteArray(methods.valueToKey(static_cast<int>(request.method()))).toUpper();
+    recorded.path = request.url().path(QUrl::FullyDecoded);
+    recorded.rawQuery = request.url().query(QUrl::FullyEncoded).toLatin1();
+    recorded.query = RecordedRequest::decodeQuery(recorded.rawQuery);
+    recorded.headers = request.headers();
+    recorded.body = request.body();
+    m_requests.append(recorded);
+    Q_EMIT requestReceived(recorded);
+
+    const Handler handler = m_handlers.value(QString::fromLatin1(recorded.method) + QLatin1Char(' ') + recorded.path,
+                                             m_fallback);
+    const SandboxResponse response = handler(recorded);
+
+    auto responder = std::make_unique<QHttpServerResponder>(makeResponder(request, socket));
+    if (response.never) {
+        m_held.push_back(std::move(responder));
+        return true;
+    }
+    if (response.delayMs > 0) {
+        QPointer<QTcpSocket> alive(socket);
+        std::shared_ptr<QHttpServerResponder> later(std::move(responder));
+        QTimer::singleShot(response.delayMs, this, [this, alive, later, response] {
+            if (alive)
+                respond(*later, response);
+        });
+        return true;
+    }
+    respond(*responder, response);
+    return true;
+}
+
+void SandboxServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+}
+
+void SandboxServer::respond(QHttpServerResponder& responder, const SandboxResponse& response)
+{
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
+    responder.writeHeader("Content-Type", response.contentType);
+    responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
+    for (const auto& [key, value] : response.headers)
+        responder.writeHeader(key, value);
+    responder.writeBody(response.body);
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "SandboxCertificate.h"
+
+#include <QAbstractHttpServer>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QHttpServerResponder;
+
+// One request as it arrived, for tests to assert on what the client sent.
+struct RecordedRequest {
+    QByteArray method;
+    QString path;
+    QByteArray rawQuery;                    // as sent, still percent-encoded
+    QList<QPair<QString, QString>> query;   // decoded pairs, in order; a bare key has an empty value
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+    QStringList queryValues(const QString& key) const;
+
+    static QList<QPair<QString, QString>> decodeQuery(const QByteArray& rawQuery);
+};
+
+struct SandboxResponse {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int delayMs = 0;    // answer later
+    bool never = false; // keep the connection open and never answer
+
+    static SandboxResponse json(const QByteArray& body, int status = 200);
+    static SandboxResponse bytes(const QByteArray& body, const QByteArray& contentType, int status = 200);
+    static SandboxResponse statusOnly(int status);
+    static SandboxResponse silent();
+};
+
+// A loopback HTTPS server for tests and local runs: it makes its own
+// certificate, records every request and answers through installed handlers
+// (exact method and path), else through the fallback (404 by default).
+class SandboxServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    using Handler = std::function<SandboxResponse(const RecordedRequest&)>;
+
+    explicit SandboxServer(QObject* parent = nullptr);
+    ~SandboxServer() override;
+
+    // Port 0 picks a free one. False with a reason on failure.
+    bool start(quint16 port = 0, QString* error = nullptr);
+
+    quint16 port() const { return m_port; }
+    QUrl baseUrl() const; // "https://127.0.0.1:<port>/"
+    QByteArray certificatePem() const { return m_certificate.certificatePem; }
+    // The certificate written to a file, for the `ca_file` setting.
+    QString caFile() const { return m_caFile; }
+
+    void on(const QByteArray& method, const QString& path, Handler handler);
+    void setFallback(Handler handler);
+    void clearHandlers();
+
+    QList<RecordedRequest> requests() const { return m_requests; }
+    QList<RecordedRequest> requestsTo(const QString& path) const;
+    void clearRequests() { m_requests.clear(); }
+
+    static QString normalisePath(const QString& path);
+
+Q_SIGNALS:
+    void requestReceived(const RecordedRequest& request);
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    void respond(QHttpServerResponder& responder, const SandboxResponse& response);
+
+    SandboxCertificate m_certificate;
+    QTemporaryDir m_dir;
+    QString m_caFile;
+    quint16 m_port = 0;
+    QHash<QString, Handler> m_handlers;
+    Handler m_fallback;
+    QList<RecordedRequest> m_requests;
+    std::vector<std::unique_ptr<QHttpServerResponder>> m_held;
+};

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test suite headless inside a
+# private D-Bus session with an unlocked gnome-keyring and a throw-away HOME.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh
+
+root="$PWD"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home" "$scratch/config" "$scratch/data" "$scratch/cache" "$scratch/runtime"
+chmod 700 "$scratch/runtime"
+
+# With a DISPLAY a locked keyring would open a prompt and hang the run.
+unset DISPLAY WAYLAND_DISPLAY
+env -u DBUS_SESSION_BUS_ADDRESS \
+  HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
+  XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=offscreen \
+  dbus-run-session -- bash -c '
+    printf %s kolvane-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    ctest --test-dir "$1/build" --output-on-failure -j "$(nproc)" "${@:2}"
+  ' _ "$root" "$@"

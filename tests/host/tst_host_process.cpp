@@ -1,0 +1,122 @@
+// Runs the real kolvanedisk program.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QString binDir() { return qEnvironmentVariable("KOLVANE_BIN_DIR"); }
+QString testDir() { return qEnvironmentVariable("KOLVANE_TEST_DIR"); }
+
+// A private X server for one test; the display number comes back through -displayfd.
+class XServer {
+public:
+    bool start()
+    {
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        if (xvfb.isEmpty())
+            return false;
+        m_process.setProgram(xvfb);
+        m_process.setArguments({"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        m_process.start();
+        if (!m_process.waitForStarted(5000))
+            return false;
+        QByteArray out;
+        for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
+            m_process.waitForReadyRead(100);
+            out += m_process.readAllStandardOutput();
+        }
+        m_display = ":" + QString::fromLatin1(out.trimmed());
+        return out.contains('\n');
+    }
+    ~XServer()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(3000);
+    }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+
+QProcessEnvironment environmentFor(const QString& display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    return env;
+}
+
+QString probe(const QString& display, const QStringList& arguments, int* status)
+{
+    QProcess p;
+    p.setProcessEnvironment(environmentFor(display));
+    p.start(testDir() + "/x11probe", arguments);
+    p.waitForFinished(20000);
+    *status = p.exitCode();
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
+} // namespace
+
+class TestHostProcess : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void closingTheWindowEndsTheProgram()
+    {
+        XServer x;
+        QVERIFY2(x.start(), "Xvfb could not start");
+        QProcess host;
+        host.setProcessEnvironment(environmentFor(x.display()));
+        host.start(binDir() + "/kolvanedisk");
+        QVERIFY(host.waitForStarted(5000));
+
+        int status = 0;
+        const QStringList found = probe(x.display(), {"find", "Ostrela", "15000"}, &status).split(' ');
+        QVERIFY2(status == 0, qPrintable("no window titled Ostrela appeared: " + host.readAllStandardError()));
+        QCOMPARE(found.size(), 3);
+        QCOMPARE(found.at(1).toInt(), 400);
+        QCOMPARE(found.at(2).toInt(), 500);
+        QCOMPARE(probe(x.display(), {"count", "Ostrela"}, &status), QStringLiteral("1"));
+
+        probe(x.display(), {"close", found.at(0)}, &status);
+        QVERIFY2(host.waitForFinished(10000), "the program outlived its window");
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(host.exitCode(), 0);
+    }
+
+    void aMissingOrBrokenLibraryStopsWithAMessage_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << QString() << "the App library is missing";
+        QTest::newRow("no entry") << testDir() + "/libNoEntryLibrary.so" << "has no entry kolvane_app_main";
+    }
+    void aMissingOrBrokenLibraryStopsWithAMessage()
+    {
+        QFETCH(QString, library);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(binDir() + "/kolvanedisk", dir.filePath("kolvanedisk")));
+        QFile::setPermissions(dir.filePath("kolvanedisk"), QFile::ReadOwner | QFile::ExeOwner);
+        if (!library.isEmpty())
+            QVERIFY(QFile::copy(library, dir.filePath("libApp.so")));
+
+        QProcess host;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        host.setProcessEnvironment(env);
+        host.start(dir.filePath("kolvanedisk"));
+        QVERIFY(host.waitForFinished(10000));
+        QVERIFY(host.exitCode() != 0);
+        const QString err = QString::fromUtf8(host.readAllStandardError());
+        QVERIFY2(err.contains(message), qPrintable(err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostProcess)
+#include "tst_host_process.moc"

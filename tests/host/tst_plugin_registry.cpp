@@ -1,0 +1,148 @@
+#include "MainWindow.h"
+#include "PluginRegistry.h"
+#include "ScriptedPlugin.h"
+#include "TestPluginHost.h"
+#include "TestTasks.h"
+#include "platform/channels/PluginChannel.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kolvane::channels;
+
+class TestPluginRegistry : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void registersTheNativePluginsInOrder()
+    {
+        TestPluginHost host;
+        const QStringList expected{
+            "AudioSessionPlugin",    "WindowFramePlugin",    "ConnectivityPlugin",  "FileDropPlugin",
+            "DeviceInfoPlugin",      "VideoThumbnailPlugin", "FileDialogPlugin",    "ClipboardImagePlugin",
+            "AudioPlaybackPlugin",   "WindowEffectsPlugin",  "PackageInfoPlugin",   "PasteboardPlugin",
+            "StandardFoldersPlugin", "PhotoLibraryPlugin",   "PreferencesPlugin",   "SqliteDatabasePlugin",
+            "SystemTrayPlugin",      "ChatSdkPlugin",        "UrlOpenerPlugin",     "VideoPlaybackPlugin",
+            "ScreenWakePlugin",
+        };
+        QCOMPARE(host.registry().registeredKeys(), expected);
+        for (const PluginId& id : RegistrationOrder) {
+            QVERIFY2(host.registry().handler(channelOf(id)), id.channel);
+            QCOMPARE(host.registry().plugin(QString::fromLatin1(id.key))->channel(), channelOf(id));
+        }
+    }
+
+    void callRoundTripsThroughItsChannel()
+    {
+        TestPluginHost host;
+        const ChannelReply reply
+            = runTask(PluginChannel(plugin::StandardFolders).call(QStringLiteral("temporary")));
+        QVERIFY2(reply.ok, qPrintable(reply.error));
+        QVERIFY(!reply.value.toString().isEmpty());
+
+        const ChannelReply pasted = runTask(PluginChannel(plugin::Pasteboard).call("setText", {"剪贴板 text"}));
+        QVERIFY(pasted.ok);
+        const ChannelReply read = runTask(PluginChannel(plugin::Pasteboard).call("getText"));
+        QCOMPARE(read.value.toString(), QStringLiteral("剪贴板 text"));
+    }
+
+    void answerComesAfterTheCallReturned()
+    {
+        TestPluginHost host;
+        bool returned = false;
+        bool answeredBeforeReturn = false;
+        bool answered = false;
+        PluginChannel(plugin::PackageInfo).invoke("info", {}, [&](const ChannelReply& reply) {
+            answeredBeforeReturn = !returned;
+            answered = reply.ok;
+        });
+        returned = true;
+        QVERIFY(!answered);
+        QTRY_VERIFY(answered);
+        QVERIFY(!answeredBeforeReturn);
+    }
+
+    void errorsAreAnsweredNotDropped_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("unsupported plug-in") << channelOf(plugin::VideoPlayback) << "play"
+                                             << "unsupported on this platform";
+        QTest::newRow("chat sdk native part") << channelOf(plugin::ChatSdk) << "initSDK"
+                                              << "unsupported on this platform";
+        QTest::newRow("unknown method") << channelOf(plugin::WindowFrame) << "fly" << "no method";
+        QTest::newRow("unknown channel") << "kolvane/nothing" << "call" << "no plug-in answers";
+    }
+    void errorsAreAnsweredNotDropped()
+    {
+        QFETCH(QString, channel);
+        QFETCH(QString, method);
+        QFETCH(QString, errorPart);
+        TestPluginHost host;
+        const ChannelReply reply = runTask(PluginChannel(channel).call(method));
+        QVERIFY(!reply.ok);
+        QVERIFY2(reply.error.contains(errorPart), qPrintable(reply.error));
+    }
+
+    void aScriptedPluginTakesTheChannel()
+    {
+        TestPluginHost host;
+        ScriptedPlugin opener;
+        opener.on("openPath", [](const QVariantList& a) { return ChannelReply::success(a.value(0)); });
+        host.replace(plugin::UrlOpener, &opener);
+        const ChannelReply reply = runTask(PluginChannel(plugin::UrlOpener).call("openPath", {"/tmp/x.pkg"}));
+        QVERIFY(reply.ok);
+        QCOMPARE(opener.methodsCalled(), QStringList{"openPath"});
+        QCOMPARE(opener.calls.first().arguments, QVariantList{"/tmp/x.pkg"});
+    }
+
+    void pluginEventsReachTheLibrary()
+    {
+        TestPluginHost host;
+        ScriptedPlugin listener;
+        QStringList dropped;
+        listener.on("onDrop", [&](const QVariantList& a) {
+            dropped = a.value(0).toStringList();
+            return ChannelReply::success();
+        });
+        host.registry().setHandler(channelOf(plugin::FileDrop) + "/events", &listener);
+        Q_EMIT host.window().filesDropped({"/tmp/a.jpg", "/tmp/b.png"}, QPoint(3, 4));
+        QTRY_COMPARE(dropped, (QStringList{"/tmp/a.jpg", "/tmp/b.png"}));
+    }
+
+    void windowKeepsItsFrameWhenTheRootViewIsPut()
+    {
+        MainWindow window;
+        window.setGeometry(100, 120, 400, 500);
+        const QRect before = window.geometry();
+        auto* big = new QLabel("root");
+        big->setMinimumSize(10, 10);
+        big->resize(1200, 900);
+        window.setRootView(big);
+        QCOMPARE(window.geometry(), before);
+        QCOMPARE(window.centralWidget(), big);
+    }
+
+    void sqliteValuesAreBoundNotPasted()
+    {
+        TestPluginHost host;
+        QTemporaryDir dir;
+        PluginChannel db(plugin::SqliteDatabase);
+        const ChannelReply opened = runTask(db.call("open", {dir.filePath("t.db")}));
+        QVERIFY2(opened.ok, qPrintable(opened.error));
+        const int handle = opened.value.toInt();
+        QVERIFY(runTask(db.call("execute", {handle, "CREATE TABLE t (v TEXT)", QVariantList{}})).ok);
+        const QString hostile = "x'); DROP TABLE t; --";
+        QVERIFY(runTask(db.call("execute", {handle, "INSERT INTO t VALUES (?)", QVariantList{hostile}})).ok);
+        const ChannelReply rows = runTask(db.call("query", {handle, "SELECT v FROM t", QVariantList{}}));
+        QVERIFY(rows.ok);
+        QCOMPARE(rows.value.toList().size(), 1);
+        QCOMPARE(rows.value.toList().first().toMap().value("v").toString(), hostile);
+        QVERIFY(runTask(db.call("close", {handle})).ok);
+        QVERIFY(!runTask(db.call("query", {handle, "SELECT 1", QVariantList{}})).ok);
+    }
+};
+
+QTEST_MAIN(TestPluginRegistry)
+#include "tst_plugin_registry.moc"

@@ -1,0 +1,65 @@
+#include "ScriptedPlugin.h"
+#include "TestPluginHost.h"
+#include "TestTasks.h"
+#include "main/AppStartUp.h"
+#include "services/Settings.h"
+
+#include <QTest>
+
+using namespace kolvane::channels;
+
+class TestAppStartUp : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { qunsetenv("KOLVANE_CA_FILE"); Settings::resetForTest(); }
+
+    void windowStaysHiddenUntilTheLibraryShowsIt()
+    {
+        TestPluginHost host;
+        QCoreApplication::processEvents();
+        QVERIFY(!host.window().isVisible());
+
+        QCOMPARE(runTask(AppStartUp::run()), 0);
+        QVERIFY(host.window().isVisible());
+        QCOMPARE(host.window().size(), QSize(400, 500));
+        QCOMPARE(host.window().minimumSize(), QSize(400, 500));
+        QCOMPARE(host.window().windowTitle(), QStringLiteral("Ostrela"));
+        QCOMPARE(host.window().centralWidget(), AppStartUp::rootView());
+    }
+
+    void windowIsCentred()
+    {
+        TestPluginHost host;
+        QCOMPARE(runTask(AppStartUp::run()), 0);
+        const QRect screen = host.window().screen()->availableGeometry();
+        QVERIFY(qAbs(host.window().frameGeometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(host.window().frameGeometry().center().y() - screen.center().y()) <= 1);
+    }
+
+    void aWindowThatCannotBeShownFailsTheStartUp()
+    {
+        TestPluginHost host;
+        ScriptedPlugin frame;
+        frame.on("setContent", [](const QVariantList&) { return ChannelReply::success(); });
+        frame.on("setMinimumSize", [](const QVariantList&) { return ChannelReply::success(); });
+        frame.on("setSize", [](const QVariantList&) { return ChannelReply::success(); });
+        frame.on("center", [](const QVariantList&) { return ChannelReply::success(); });
+        frame.on("setTitle", [](const QVariantList&) { return ChannelReply::success(); });
+        frame.on("show", [](const QVariantList&) { return ChannelReply::failure("no display"); });
+        host.replace(plugin::WindowFrame, &frame);
+        QVERIFY(runTask(AppStartUp::run()) != 0);
+        QVERIFY(frame.methodsCalled().contains("show"));
+    }
+
+    void anUnreadableCaFileFailsTheStartUp()
+    {
+        TestPluginHost host;
+        qputenv("KOLVANE_CA_FILE", "/nonexistent/ca.pem");
+        Settings::resetForTest();
+        QVERIFY(runTask(AppStartUp::run()) != 0);
+        QVERIFY(!host.window().isVisible());
+    }
+};
+
+QTEST_MAIN(TestAppStartUp)
+#include "tst_app_startup.moc"

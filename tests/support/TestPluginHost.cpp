@@ -1,0 +1,22 @@
+#include "TestPluginHost.h"
+
+#include "GeneratedPluginRegistrant.h"
+#include "platform/channels/PluginChannel.h"
+
+TestPluginHost::TestPluginHost()
+    : m_window(std::make_unique<MainWindow>()), m_registry(std::make_unique<PluginRegistry>())
+{
+    registerGeneratedPlugins(*m_registry, m_window.get());
+    kolvane::channels::PluginChannel::setMessenger(m_registry.get());
+}
+
+TestPluginHost::~TestPluginHost()
+{
+    if (kolvane::channels::PluginChannel::messenger() == m_registry.get())
+        kolvane::channels::PluginChannel::setMessenger(nullptr);
+}
+
+void TestPluginHost::replace(const kolvane::channels::PluginId& id, kolvane::channels::ChannelHandler* handler)
+{
+    m_registry->setHandler(kolvane::channels::channelOf(id), handler);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "MainWindow.h"
+#include "PluginRegistry.h"
+#include "platform/channels/PluginKeys.h"
+
+#include <memory>
+
+// The host's window and real plug-ins, in-process, wired to the library's
+// channels; single plug-ins can be swapped for scripted ones.
+class TestPluginHost {
+public:
+    TestPluginHost();
+    ~TestPluginHost();
+
+    MainWindow& window() { return *m_window; }
+    PluginRegistry& registry() { return *m_registry; }
+    void replace(const kolvane::channels::PluginId& id, kolvane::channels::ChannelHandler* handler);
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<PluginRegistry> m_registry;
+};
