@@ -1,0 +1,98 @@
+#include "models/common/JsonFields.h"
+
+#include <cmath>
+
+using Json = JsonFields::Json;
+
+namespace {
+[[noreturn]] void fail(const char* key, const char* wanted)
+{
+    throw JsonReadError(std::string("\"") + key + "\" is missing or not " + wanted);
+}
+} // namespace
+
+const Json& JsonFields::require(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        throw JsonReadError("not an object");
+    const auto it = object.find(key);
+    if (it == object.end())
+        fail(key, "present");
+    return *it;
+}
+
+QString JsonFields::requireText(const Json& object, const char* key)
+{
+    const Json& v = require(object, key);
+    if (!v.is_string())
+        fail(key, "a text");
+    return QString::fromStdString(v.get<std::string>());
+}
+
+qint64 JsonFields::requireInteger(const Json& object, const char* key)
+{
+    const Json& v = require(object, key);
+    if (!v.is_number_integer())
+        fail(key, "an integer");
+    return v.get<qint64>();
+}
+
+bool JsonFields::requireBool(const Json& object, const char* key)
+{
+    const Json& v = require(object, key);
+    if (!v.is_boolean())
+        fail(key, "a truth value");
+    return v.get<bool>();
+}
+
+QString JsonFields::text(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return {};
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+qint64 JsonFields::integer(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return 0;
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number_integer() ? it->get<qint64>() : 0;
+}
+
+bool JsonFields::boolean(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return false;
+    const auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+double JsonFields::lenientReal(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return 0.0;
+    const auto it = object.find(key);
+    if (it == object.end())
+        return 0.0;
+    if (it->is_number())
+        return it->get<double>();
+    if (it->is_string()) {
+        bool ok = false;
+        const double value = QString::fromStdString(it->get<std::string>()).trimmed().toDouble(&ok);
+        return ok && std::isfinite(value) ? value : 0.0;
+    }
+    return 0.0;
+}
+
+Json JsonFields::fromText(const QString& text)
+{
+    try {
+        return Json::parse(text.toStdString());
+    } catch (const Json::exception& e) {
+        throw JsonReadError(std::string("not JSON: ") + e.what());
+    }
+}
+
+QString JsonFields::toText(const Json& value) { return QString::fromStdString(value.dump()); }
