@@ -1,0 +1,23 @@
+#include "utils/SafeFileName.h"
+
+QString SafeFileName::fromUrl(const QUrl& url)
+{
+    // Split before decoding: an encoded "/" inside the last segment must not
+    // turn into a folder step.
+    const QString path = url.path(QUrl::FullyEncoded);
+    if (path.endsWith(QLatin1Char('/')))
+        return {};
+    const QByteArray segment = path.section(QLatin1Char('/'), -1).toLatin1();
+    return check(QString::fromUtf8(QByteArray::fromPercentEncoding(segment)));
+}
+
+QString SafeFileName::check(const QString& name)
+{
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return {};
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return {};
+    }
+    return name;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QString>
+#include <QUrl>
+
+// Names that come from outside (addresses, server records) become a plain base
+// name before they touch the file system.
+class APP_EXPORT SafeFileName {
+public:
+    // The address's last path segment, or empty when it is not a safe name.
+    static QString fromUrl(const QUrl& url);
+    // Empty for "", ".", "..", anything with a separator, a NUL or a control character.
+    static QString check(const QString& name);
+};
