@@ -15,11 +15,13 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(true);
 
     MainWindow window; // hidden until the library shows it
-    PluginRegistry registry;
-    registerGeneratedPlugins(registry, &window);
+    // Never freed: the library's own process-wide objects may still reach the
+    // registry while they are torn down after main() has returned.
+    auto* registry = new PluginRegistry;
+    registerGeneratedPlugins(*registry, &window);
 
     QString error;
-    if (const int status = AppLoader::start(registry, &error); status != 0) {
+    if (const int status = AppLoader::start(*registry, &error); status != 0) {
         std::fprintf(stderr, "kolvanedisk: %s\n", qPrintable(error));
         return status;
     }

@@ -1,6 +1,7 @@
 #include "main/AppStartUp.h"
 
 #include "services/Settings.h"
+#include "services/SystemTray.h"
 #include "services/TlsTrust.h"
 #include "services/WindowService.h"
 
@@ -48,5 +49,6 @@ QCoro::Task<int> AppStartUp::run()
         std::fprintf(stderr, "kolvanedisk: the main window could not be shown\n");
         co_return 1;
     }
+    co_await SystemTray::initSystemTray();
     co_return 0;
 }

@@ -82,11 +82,44 @@ private Q_SLOTS:
         QCOMPARE(found.at(1).toInt(), 400);
         QCOMPARE(found.at(2).toInt(), 500);
         QCOMPARE(probe(x.display(), {"count", "Ostrela"}, &status), QStringLiteral("1"));
+        QByteArray console;
+        QTRY_VERIFY_WITH_TIMEOUT((console += host.readAllStandardError()).contains("系统托盘不可用"), 5000);
 
         probe(x.display(), {"close", found.at(0)}, &status);
         QVERIFY2(host.waitForFinished(10000), "the program outlived its window");
         QCOMPARE(host.exitStatus(), QProcess::NormalExit);
         QCOMPARE(host.exitCode(), 0);
+    }
+
+    void withATrayTheIconSitsInIt()
+    {
+        XServer x;
+        QVERIFY2(x.start(), "Xvfb could not start");
+        const QString trayerPath = QStandardPaths::findExecutable("trayer");
+        QVERIFY2(!trayerPath.isEmpty(), "trayer is not installed");
+        QProcess trayer;
+        trayer.setProcessEnvironment(environmentFor(x.display()));
+        trayer.start(trayerPath, {"--edge", "top", "--align", "right"});
+        QVERIFY(trayer.waitForStarted(5000));
+        int status = 0;
+        probe(x.display(), {"find", "panel", "10000"}, &status);
+        QVERIFY2(status == 0, qPrintable("trayer put up no panel: " + trayer.readAllStandardError()));
+
+        QProcess host;
+        host.setProcessEnvironment(environmentFor(x.display()));
+        host.start(binDir() + "/kolvanedisk");
+        QVERIFY(host.waitForStarted(5000));
+        const QStringList found = probe(x.display(), {"find", "Ostrela", "15000"}, &status).split(' ');
+        QCOMPARE(status, 0);
+        probe(x.display(), {"embedded", "panel", "kolvanedisk", "10000"}, &status);
+        QVERIFY2(status == 0, "the tray icon did not appear in the tray");
+
+        probe(x.display(), {"close", found.at(0)}, &status);
+        QVERIFY(host.waitForFinished(10000));
+        QCOMPARE(host.exitCode(), 0);
+        QVERIFY(!host.readAll().contains("系统托盘不可用"));
+        trayer.terminate();
+        trayer.waitForFinished(3000);
     }
 
     void aMissingOrBrokenLibraryStopsWithAMessage_data()

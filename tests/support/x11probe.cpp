@@ -2,6 +2,9 @@
 //                                        the first viewable top-level window so titled
 // x11probe close <window-id>          → asks the window to close (WM_DELETE_WINDOW)
 // x11probe count <title>              → prints how many viewable windows have that title
+// x11probe embedded <panel> <title> <timeout-ms>
+//                                      → succeeds once a window so titled sits inside
+//                                        the tray panel window so titled
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -56,6 +59,19 @@ std::vector<Window> viewableTitled(Display* d, const std::string& title)
         XFree(children);
     return found;
 }
+bool containsTitled(Display* d, Window w, const std::string& title, int depth)
+{
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (depth > 6 || !XQueryTree(d, w, &root, &parent, &children, &n))
+        return false;
+    bool found = false;
+    for (unsigned int i = 0; i < n && !found; ++i)
+        found = titleOf(d, children[i]) == title || containsTitled(d, children[i], title, depth + 1);
+    if (children)
+        XFree(children);
+    return found;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -80,6 +96,18 @@ int main(int argc, char** argv)
                 XGetWindowAttributes(d, windows.front(), &attrs);
                 std::printf("%lu %d %d\n", windows.front(), attrs.width, attrs.height);
                 return 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return 1;
+    }
+    if (command == "embedded" && argc > 3) {
+        const int timeout = argc > 4 ? std::atoi(argv[4]) : 5000;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+        while (std::chrono::steady_clock::now() < until) {
+            for (Window panel : viewableTitled(d, argv[2])) {
+                if (containsTitled(d, panel, argv[3], 0))
+                    return 0;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
