@@ -1,0 +1,89 @@
+#include "widgets/captcha/CaptchaDialog.h"
+#include "widgets/captcha/CaptchaWidget.h"
+
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+class TestCaptcha : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theTargetLiesInItsRange()
+    {
+        for (int i = 0; i < 500; ++i) {
+            const double r = CaptchaWidget::generateRandomNumber();
+            QVERIFY(r >= 0.2 && r < 0.7);
+        }
+        CaptchaWidget widget({}, {});
+        QVERIFY(widget.offsetValue() >= 48 && widget.offsetValue() < 168);
+    }
+
+    void judgedByTheLeftEdgeOnRelease_data()
+    {
+        QTest::addColumn<double>("target");
+        QTest::addColumn<double>("slider");
+        QTest::addColumn<bool>("solved");
+        // Slider values are exact binary fractions so the distances are exact.
+        QTest::newRow("on target") << 120.0 << 0.5 << true;
+        QTest::newRow("4.9 px short") << 124.9 << 0.5 << true;
+        QTest::newRow("4.9 px beyond") << 115.1 << 0.5 << true;
+        QTest::newRow("exactly 5 px short") << 125.0 << 0.5 << false;
+        QTest::newRow("exactly 5 px beyond") << 115.0 << 0.5 << false;
+        QTest::newRow("far left") << 48.0 << 0.0 << false;
+        QTest::newRow("target past 160") << 167.0 << 0.6875 << true; // 165 px
+    }
+    void judgedByTheLeftEdgeOnRelease()
+    {
+        QFETCH(double, target);
+        QFETCH(double, slider);
+        QFETCH(bool, solved);
+        int successes = 0, failures = 0;
+        CaptchaWidget widget([&] { ++successes; }, [&] { ++failures; });
+        widget.setOffsetRateForTest(target / 240.0);
+        widget.setSliderValue(slider);
+        widget.grab(); // painting with the piece partly outside the picture must hold
+        QCOMPARE(successes + failures, 0);
+        widget.release();
+        QCOMPARE(successes, solved ? 1 : 0);
+        QCOMPARE(failures, solved ? 0 : 1);
+        QVERIFY(widget.isDone());
+    }
+
+    void onlyTheFirstReleaseCounts()
+    {
+        int successes = 0, failures = 0;
+        CaptchaWidget widget([&] { ++successes; }, [&] { ++failures; });
+        widget.setOffsetRateForTest(0.5);
+        widget.setSliderValue(0.0);
+        widget.release();
+        widget.setSliderValue(0.5);
+        widget.release();
+        QCOMPARE(failures, 1);
+        QCOMPARE(successes, 0);
+    }
+
+    void movingTheSliderDecidesNothing()
+    {
+        int answers = 0;
+        CaptchaWidget widget([&] { ++answers; }, [&] { ++answers; });
+        widget.slider()->setValue(CaptchaWidget::SliderSteps / 2);
+        widget.slider()->setValue(CaptchaWidget::SliderSteps / 4);
+        QCOMPARE(widget.sliderValue(), 0.25);
+        QCOMPARE(answers, 0);
+        QVERIFY(!widget.isDone());
+    }
+
+    void theDialogAnswersThroughItsSignal()
+    {
+        CaptchaDialog dialog;
+        QSignalSpy answered(&dialog, &CaptchaDialog::answered);
+        dialog.puzzle()->setOffsetRateForTest(0.5);
+        dialog.puzzle()->setSliderValue(0.5);
+        Q_EMIT dialog.puzzle()->slider()->sliderReleased();
+        QCOMPARE(answered.size(), 1);
+        QCOMPARE(answered.first().first().toBool(), true);
+    }
+};
+
+QTEST_MAIN(TestCaptcha)
+#include "tst_captcha.moc"
