@@ -1,0 +1,3 @@
+#include "pages/placeholder/FavoritesPage.h"
+
+FavoritesPage::FavoritesPage(QWidget* parent) : CounterView(parent) {}

@@ -1,0 +1,3 @@
+#include "pages/placeholder/MyProfilePage.h"
+
+MyProfilePage::MyProfilePage(QWidget* parent) : FixedTextView(QStringLiteral("MyProfilePage"), parent) {}

@@ -1,0 +1,3 @@
+#include "pages/placeholder/PhotoPage.h"
+
+PhotoPage::PhotoPage(QWidget* parent) : CounterView(parent) {}

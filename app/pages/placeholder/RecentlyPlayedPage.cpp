@@ -1,0 +1,3 @@
+#include "pages/placeholder/RecentlyPlayedPage.h"
+
+RecentlyPlayedPage::RecentlyPlayedPage(QWidget* parent) : FixedTextView(QStringLiteral("RecentlyPlayedPage"), parent) {}

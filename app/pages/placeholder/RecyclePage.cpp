@@ -1,0 +1,3 @@
+#include "pages/placeholder/RecyclePage.h"
+
+RecyclePage::RecyclePage(QWidget* parent) : FixedTextView(QStringLiteral("RecyclePage"), parent) {}

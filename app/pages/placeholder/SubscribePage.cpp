@@ -1,0 +1,3 @@
+#include "pages/placeholder/SubscribePage.h"
+
+SubscribePage::SubscribePage(QWidget* parent) : FixedTextView(QStringLiteral("SubscribePage"), parent) {}
