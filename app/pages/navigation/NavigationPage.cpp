@@ -279,6 +279,9 @@ QString NavigationPage::footerName() const { return m_name->text(); }
 
 void NavigationPage::startUpLoads()
 {
+    // A shell replaced before it ever reached the screen loads nothing.
+    if (router().shell() != this)
+        return;
     getUserInfo();
     if (NavigationHooks::startSessionLoads)
         NavigationHooks::startSessionLoads(this);
