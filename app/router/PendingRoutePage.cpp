@@ -4,7 +4,9 @@
 #include <QVBoxLayout>
 
 PendingRoutePage::PendingRoutePage(const QString& path, const QVariantMap& arguments, QWidget* parent)
-    : QWidget(parent), m_path(path), m_arguments(arguments)
+    : QWidget(parent)
+    , m_path(path)
+    , m_arguments(arguments)
 {
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(path, this);

@@ -20,7 +20,7 @@ void RouteQuery::set(const QString& key, const QString& value)
             return;
         }
     }
-    m_items.append({key, value});
+    m_items.append({ key, value });
 }
 
 std::optional<QString> RouteQuery::value(const QString& key) const
@@ -46,9 +46,9 @@ RouteQuery RouteQuery::fromQueryString(const QString& query)
     for (const QString& part : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
         const qsizetype equals = part.indexOf(QLatin1Char('='));
         if (equals < 0)
-            result.m_items.append({decodeComponent(part), QString()});
+            result.m_items.append({ decodeComponent(part), QString() });
         else
-            result.m_items.append({decodeComponent(part.left(equals)), decodeComponent(part.mid(equals + 1))});
+            result.m_items.append({ decodeComponent(part.left(equals)), decodeComponent(part.mid(equals + 1)) });
     }
     return result;
 }

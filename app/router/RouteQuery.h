@@ -13,7 +13,10 @@
 class APP_EXPORT RouteQuery {
 public:
     RouteQuery() = default;
-    RouteQuery(std::initializer_list<QPair<QString, QString>> items) : m_items(items) {}
+    RouteQuery(std::initializer_list<QPair<QString, QString>> items)
+        : m_items(items)
+    {
+    }
 
     void set(const QString& key, const QString& value);
     // The last value given for the key, as the parameters of a link are read.

@@ -26,19 +26,18 @@ std::optional<QVariantMap> noArguments(const RouteQuery&) { return QVariantMap()
 
 QVariant statuses(const QList<int>& list) { return QVariant::fromValue(list); }
 
-template <typename Page>
-RouteDefinition plainPage(const QString& path)
+template <typename Page> RouteDefinition plainPage(const QString& path)
 {
-    return {path, path.mid(1), true, noArguments, [](const QVariantMap&) -> QWidget* { return new Page; }};
+    return { path, path.mid(1), true, noArguments, [](const QVariantMap&) -> QWidget* { return new Page; } };
 }
 
 // A route whose page has not been written yet: its arguments are read as the
 // page will read them, and an empty page shows the path meanwhile.
 RouteDefinition pendingPage(const QString& path, bool inShell,
-                            std::function<std::optional<QVariantMap>(const RouteQuery&)> arguments = noArguments)
+    std::function<std::optional<QVariantMap>(const RouteQuery&)> arguments = noArguments)
 {
-    return {path, path.mid(1), inShell, std::move(arguments),
-            [path](const QVariantMap& values) -> QWidget* { return new PendingRoutePage(path, values); }};
+    return { path, path.mid(1), inShell, std::move(arguments),
+        [path](const QVariantMap& values) -> QWidget* { return new PendingRoutePage(path, values); } };
 }
 
 std::optional<QVariantMap> conversationArguments(const RouteQuery& query)
@@ -54,7 +53,7 @@ std::optional<QVariantMap> conversationArguments(const RouteQuery& query)
         qWarning().noquote() << "聊天页的会话参数无法解析";
         return std::nullopt;
     }
-    return QVariantMap{{QStringLiteral("selectedConversation"), text}};
+    return QVariantMap { { QStringLiteral("selectedConversation"), text } };
 }
 
 QList<RouteDefinition> makeRoutes()
@@ -70,36 +69,39 @@ QList<RouteDefinition> makeRoutes()
         plainPage<MyProfilePage>(QStringLiteral("/myProfile")),
         plainPage<RecyclePage>(QStringLiteral("/recycle")),
         pendingPage(QStringLiteral("/transferList"), true,
-                    [](const RouteQuery& q) -> std::optional<QVariantMap> {
-                        return QVariantMap{{QStringLiteral("status"), statuses(q.statusList(QStringLiteral("status"), {1}))}};
-                    }),
+            [](const RouteQuery& q) -> std::optional<QVariantMap> {
+                return QVariantMap { { QStringLiteral("status"),
+                    statuses(q.statusList(QStringLiteral("status"), { 1 })) } };
+            }),
         plainPage<SettingsPage>(QStringLiteral("/settings")),
         pendingPage(QStringLiteral("/calendar"), true,
-                    [](const RouteQuery&) -> std::optional<QVariantMap> {
-                        const qint64 userId = userIdSource() ? userIdSource()() : 0;
-                        return QVariantMap{{QStringLiteral("userId"), userId}};
-                    }),
+            [](const RouteQuery&) -> std::optional<QVariantMap> {
+                const qint64 userId = userIdSource() ? userIdSource()() : 0;
+                return QVariantMap { { QStringLiteral("userId"), userId } };
+            }),
         pendingPage(QStringLiteral("/manageOrder"), true,
-                    [](const RouteQuery& q) -> std::optional<QVariantMap> {
-                        return QVariantMap{{QStringLiteral("status"), statuses(q.statusList(QStringLiteral("status"), {1}))}};
-                    }),
+            [](const RouteQuery& q) -> std::optional<QVariantMap> {
+                return QVariantMap { { QStringLiteral("status"),
+                    statuses(q.statusList(QStringLiteral("status"), { 1 })) } };
+            }),
         pendingPage(QStringLiteral("/manageImage"), true,
-                    [](const RouteQuery& q) -> std::optional<QVariantMap> {
-                        return QVariantMap{{QStringLiteral("orderId"), q.integer(QStringLiteral("order_id"))},
-                                           {QStringLiteral("isBuyer"), q.flag(QStringLiteral("is_buyer"))}};
-                    }),
+            [](const RouteQuery& q) -> std::optional<QVariantMap> {
+                return QVariantMap { { QStringLiteral("orderId"), q.integer(QStringLiteral("order_id")) },
+                    { QStringLiteral("isBuyer"), q.flag(QStringLiteral("is_buyer")) } };
+            }),
         pendingPage(QStringLiteral("/editScript"), true,
-                    [](const RouteQuery& q) -> std::optional<QVariantMap> {
-                        return QVariantMap{{QStringLiteral("orderId"), q.integer(QStringLiteral("order_id"))}};
-                    }),
+            [](const RouteQuery& q) -> std::optional<QVariantMap> {
+                return QVariantMap { { QStringLiteral("orderId"), q.integer(QStringLiteral("order_id")) } };
+            }),
         pendingPage(QStringLiteral("/manageContent"), true,
-                    [](const RouteQuery& q) -> std::optional<QVariantMap> {
-                        return QVariantMap{{QStringLiteral("status"), statuses(q.statusList(QStringLiteral("status"), {0}))}};
-                    }),
+            [](const RouteQuery& q) -> std::optional<QVariantMap> {
+                return QVariantMap { { QStringLiteral("status"),
+                    statuses(q.statusList(QStringLiteral("status"), { 0 })) } };
+            }),
         pendingPage(QStringLiteral("/editContent"), true,
-                    [](const RouteQuery& q) -> std::optional<QVariantMap> {
-                        return QVariantMap{{QStringLiteral("contentId"), q.integer(QStringLiteral("content_id"))}};
-                    }),
+            [](const RouteQuery& q) -> std::optional<QVariantMap> {
+                return QVariantMap { { QStringLiteral("contentId"), q.integer(QStringLiteral("content_id")) } };
+            }),
         pendingPage(QStringLiteral("/contactListPage"), true),
         pendingPage(QStringLiteral("/chatGroupListPage"), true),
         pendingPage(QStringLiteral("/conversationListPage"), true),

@@ -128,7 +128,7 @@ bool Router::commit(Operation operation, const QString& location)
     if (operation == Operation::Go)
         clearPages();
     const QString text = query.isEmpty() ? path : path + QLatin1Char('?') + query.toQueryString();
-    m_stack.append({text, route, page});
+    m_stack.append({ text, route, page });
     showTop();
     dropShellWhenUnused();
     Q_EMIT locationChanged(text);

@@ -8,12 +8,12 @@ void SimpleRouteService::routeToChatPage(const nlohmann::ordered_json& conversat
 {
     const QString text = QString::fromStdString(conversation.dump());
     router().push(QStringLiteral("chatPage"),
-                  {{QStringLiteral("selectedConversation"), QString::fromLatin1(QUrl::toPercentEncoding(text))}});
+        { { QStringLiteral("selectedConversation"), QString::fromLatin1(QUrl::toPercentEncoding(text)) } });
 }
 
 void SimpleRouteService::routeToManageImagePage(bool isBuyer, qint64 orderId)
 {
-    router().push(QStringLiteral("manageImage"), {{QStringLiteral("order_id"), QString::number(orderId)},
-                                                  {QStringLiteral("is_buyer"), isBuyer ? QStringLiteral("true")
-                                                                                       : QStringLiteral("false")}});
+    router().push(QStringLiteral("manageImage"),
+        { { QStringLiteral("order_id"), QString::number(orderId) },
+            { QStringLiteral("is_buyer"), isBuyer ? QStringLiteral("true") : QStringLiteral("false") } });
 }

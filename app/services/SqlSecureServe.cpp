@@ -11,8 +11,8 @@ QString SqlSecureServe::preprocessKeywords(const QString& text)
 
     // Unicode-aware \s (ideographic space, no-break space ...) plus the byte
     // order mark, which pasted text often carries.
-    static const QRegularExpression whitespace(QStringLiteral("[\\s\\x{FEFF}]+"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression whitespace(
+        QStringLiteral("[\\s\\x{FEFF}]+"), QRegularExpression::UseUnicodePropertiesOption);
     cleaned.replace(whitespace, QStringLiteral(" "));
     if (cleaned.startsWith(QLatin1Char(' ')))
         cleaned.remove(0, 1);

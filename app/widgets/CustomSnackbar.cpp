@@ -13,7 +13,7 @@
 
 namespace {
 void showToast(QWidget* context, Toast::Kind kind, const QString& text, int displayMs, const QString& actionText = {},
-               std::function<void()> action = {})
+    std::function<void()> action = {})
 {
     QWidget* host = OverlayHost::forContext(context);
     if (!host) {
@@ -39,13 +39,13 @@ void showSuccessToast(QWidget* context, const QString& text, int timeInMillSecFo
 void uploadToast(QWidget* context)
 {
     showToast(context, Toast::Kind::Success, QStringLiteral("已添加至上传列表"), Toast::TransferDisplayMs,
-              QStringLiteral("点击查看"), openTransferList);
+        QStringLiteral("点击查看"), openTransferList);
 }
 
 void downloadToast(QWidget* context)
 {
     showToast(context, Toast::Kind::Success, QStringLiteral("已添加至下载列表"), Toast::TransferDisplayMs,
-              QStringLiteral("点击查看"), openTransferList);
+        QStringLiteral("点击查看"), openTransferList);
 }
 
 void showCustomSnackbar()
@@ -69,7 +69,7 @@ QCoro::Task<bool> showConfirmDialog(QWidget* context, QString text)
     auto* dialog = new customSnackbar::ConfirmDialog(text);
     auto* barrier = new ModalBarrier(host, dialog, false, &outcome);
     QObject::connect(dialog, &customSnackbar::ConfirmDialog::answered, barrier,
-                     [barrier](bool confirmed) { barrier->finish(confirmed ? 1 : 0); });
+        [barrier](bool confirmed) { barrier->finish(confirmed ? 1 : 0); });
     const int result = co_await qCoro(&outcome, &DialogOutcome::delivered);
     co_return result == 1;
 }

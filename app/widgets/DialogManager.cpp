@@ -19,8 +19,8 @@ QCoro::Task<std::optional<bool>> DialogManager::showConfirmDialog(QWidget* conte
     DialogOutcome outcome;
     auto* dialog = new ConfirmDialog(text, isForced);
     auto* barrier = new ModalBarrier(host, dialog, !isForced, &outcome);
-    QObject::connect(dialog, &ConfirmDialog::answered, barrier,
-                     [barrier](bool confirmed) { barrier->finish(confirmed ? 1 : 0); });
+    QObject::connect(
+        dialog, &ConfirmDialog::answered, barrier, [barrier](bool confirmed) { barrier->finish(confirmed ? 1 : 0); });
     const int result = co_await qCoro(&outcome, &DialogOutcome::delivered);
     if (result == DialogOutcome::Nothing)
         co_return std::nullopt;

@@ -6,7 +6,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
-RoundAvatar::RoundAvatar(int diameter, QWidget* parent) : QWidget(parent) { setFixedSize(diameter, diameter); }
+RoundAvatar::RoundAvatar(int diameter, QWidget* parent)
+    : QWidget(parent)
+{
+    setFixedSize(diameter, diameter);
+}
 
 void RoundAvatar::setUrl(const QString& url)
 {
@@ -30,7 +34,7 @@ QCoro::Task<> RoundAvatar::fetch(QString url)
 {
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
-    QNetworkRequest request{QUrl(url)};
+    QNetworkRequest request { QUrl(url) };
     request.setTransferTimeout(10000);
     QPointer<RoundAvatar> self(this);
     QNetworkReply* reply = m_network->get(request);

@@ -47,8 +47,8 @@ private Q_SLOTS:
 
     void sideBarHasItsSixteenRows()
     {
-        const QStringList titles{"聊天", "聊天列表", "互关墙", "订单", "进行中", "已完成", "中止", "作品",
-                                 "已发布", "创建", "草稿", "日程", "传输队列", "传输中", "已完成", "传输失败"};
+        const QStringList titles { "聊天", "聊天列表", "互关墙", "订单", "进行中", "已完成", "中止", "作品", "已发布",
+            "创建", "草稿", "日程", "传输队列", "传输中", "已完成", "传输失败" };
         QCOMPARE(m_shell->entries().size(), titles.size());
         for (int i = 0; i < titles.size(); ++i) {
             QCOMPARE(m_shell->entries().at(i).position, i);
@@ -73,7 +73,7 @@ private Q_SLOTS:
         QTest::newRow("进行中") << int(NavigationPage::OrdersInProgress) << "/manageOrder?status=0" << 4;
         QTest::newRow("已完成 orders") << int(NavigationPage::OrdersCompleted) << "/manageOrder?status=1" << 5;
         QTest::newRow("中止") << int(NavigationPage::OrdersAborted)
-                            << "/manageOrder?status=2%2C10%2C11%2C12%2C110%2C111%2C112" << 6;
+                              << "/manageOrder?status=2%2C10%2C11%2C12%2C110%2C111%2C112" << 6;
         QTest::newRow("作品") << int(NavigationPage::Works) << "/manageContent?status=0" << 8;
         QTest::newRow("已发布") << int(NavigationPage::WorksPublished) << "/manageContent?status=0" << 8;
         QTest::newRow("创建") << int(NavigationPage::WorksCreate) << "/editContent?content_id=0" << 9;
@@ -99,11 +99,11 @@ private Q_SLOTS:
     void statusListsReachThePages()
     {
         m_shell->tapEntry(NavigationPage::OrdersAborted);
-        QCOMPARE(statusOnScreen(), statuses({2, 10, 11, 12, 110, 111, 112}));
+        QCOMPARE(statusOnScreen(), statuses({ 2, 10, 11, 12, 110, 111, 112 }));
         m_shell->tapEntry(NavigationPage::TransfersFailed);
-        QCOMPARE(statusOnScreen(), statuses({4, 5}));
+        QCOMPARE(statusOnScreen(), statuses({ 4, 5 }));
         m_shell->tapEntry(NavigationPage::TransfersRunning);
-        QCOMPARE(statusOnScreen(), statuses({1, 2}));
+        QCOMPARE(statusOnScreen(), statuses({ 1, 2 }));
     }
 
     void groupHeaderOpensAndCloses()
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(!m_shell->avatar()->showsPersonIcon());
         QCOMPARE(m_shell->avatar()->url(), QString());
 
-        m_shell->setProfile(NavigationProfile{QString(), QStringLiteral("小林")});
+        m_shell->setProfile(NavigationProfile { QString(), QStringLiteral("小林") });
         QCOMPARE(m_shell->footerName(), QStringLiteral("小林"));
         QVERIFY(m_shell->avatar()->showsPersonIcon());
 
@@ -198,7 +198,7 @@ private Q_SLOTS:
         int sessionLoads = 0;
         NavigationHooks::loadProfile = [&profileLoads] {
             ++profileLoads;
-            return profileOf(NavigationProfile{QStringLiteral(""), QStringLiteral("阿青")});
+            return profileOf(NavigationProfile { QStringLiteral(""), QStringLiteral("阿青") });
         };
         NavigationHooks::startSessionLoads = [&sessionLoads](QWidget*) { ++sessionLoads; };
         router().go("manageOrder");

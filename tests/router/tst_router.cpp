@@ -16,7 +16,7 @@ namespace {
 QVariantMap argumentsOf(const QString& path, const RouteQuery& query)
 {
     const RouteDefinition* route = RouteTable::byPath(path);
-    return route ? route->arguments(query).value_or(QVariantMap{{"unbuildable", true}}) : QVariantMap();
+    return route ? route->arguments(query).value_or(QVariantMap { { "unbuildable", true } }) : QVariantMap();
 }
 
 QVariant statuses(QList<int> list) { return QVariant::fromValue(list); }
@@ -47,35 +47,40 @@ private Q_SLOTS:
         QTest::addColumn<RouteQuery>("query");
         QTest::addColumn<QVariantMap>("arguments");
         const QString status = QStringLiteral("status");
-        QTest::newRow("orders default") << "/manageOrder" << RouteQuery() << QVariantMap{{status, statuses({1})}};
-        QTest::newRow("orders list") << "/manageOrder" << RouteQuery{{status, "1,2"}}
-                                     << QVariantMap{{status, statuses({1, 2})}};
-        QTest::newRow("orders partly bad") << "/manageOrder" << RouteQuery{{status, "a,3"}}
-                                           << QVariantMap{{status, statuses({3})}};
-        QTest::newRow("orders all bad is empty") << "/manageOrder" << RouteQuery{{status, "x"}}
-                                                 << QVariantMap{{status, statuses({})}};
-        QTest::newRow("orders aborted") << "/manageOrder" << RouteQuery{{status, "2,10,11,12,110,111,112"}}
-                                        << QVariantMap{{status, statuses({2, 10, 11, 12, 110, 111, 112})}};
-        QTest::newRow("posts default") << "/manageContent" << RouteQuery() << QVariantMap{{status, statuses({0})}};
-        QTest::newRow("transfers default") << "/transferList" << RouteQuery() << QVariantMap{{status, statuses({1})}};
-        QTest::newRow("transfers failed") << "/transferList" << RouteQuery{{status, "4,5"}}
-                                          << QVariantMap{{status, statuses({4, 5})}};
+        QTest::newRow("orders default") << "/manageOrder" << RouteQuery()
+                                        << QVariantMap { { status, statuses({ 1 }) } };
+        QTest::newRow("orders list") << "/manageOrder" << RouteQuery { { status, "1,2" } }
+                                     << QVariantMap { { status, statuses({ 1, 2 }) } };
+        QTest::newRow("orders partly bad")
+            << "/manageOrder" << RouteQuery { { status, "a,3" } } << QVariantMap { { status, statuses({ 3 }) } };
+        QTest::newRow("orders all bad is empty")
+            << "/manageOrder" << RouteQuery { { status, "x" } } << QVariantMap { { status, statuses({}) } };
+        QTest::newRow("orders aborted") << "/manageOrder" << RouteQuery { { status, "2,10,11,12,110,111,112" } }
+                                        << QVariantMap { { status, statuses({ 2, 10, 11, 12, 110, 111, 112 }) } };
+        QTest::newRow("posts default") << "/manageContent" << RouteQuery()
+                                       << QVariantMap { { status, statuses({ 0 }) } };
+        QTest::newRow("transfers default")
+            << "/transferList" << RouteQuery() << QVariantMap { { status, statuses({ 1 }) } };
+        QTest::newRow("transfers failed")
+            << "/transferList" << RouteQuery { { status, "4,5" } } << QVariantMap { { status, statuses({ 4, 5 }) } };
         QTest::newRow("pictures bad id, capital TRUE")
-            << "/manageImage" << RouteQuery{{"order_id", "abc"}, {"is_buyer", "TRUE"}}
-            << QVariantMap{{"orderId", qint64(0)}, {"isBuyer", false}};
-        QTest::newRow("pictures buyer") << "/manageImage" << RouteQuery{{"order_id", "42"}, {"is_buyer", "true"}}
-                                        << QVariantMap{{"orderId", qint64(42)}, {"isBuyer", true}};
-        QTest::newRow("pictures defaults") << "/manageImage" << RouteQuery()
-                                           << QVariantMap{{"orderId", qint64(0)}, {"isBuyer", false}};
-        QTest::newRow("script ignores buyer") << "/editScript" << RouteQuery{{"order_id", "7"}, {"is_buyer", "true"}}
-                                              << QVariantMap{{"orderId", qint64(7)}};
-        QTest::newRow("editor new post") << "/editContent" << RouteQuery() << QVariantMap{{"contentId", qint64(0)}};
-        QTest::newRow("editor post") << "/editContent" << RouteQuery{{"content_id", "12"}}
-                                     << QVariantMap{{"contentId", qint64(12)}};
-        QTest::newRow("chat without conversation") << "/chatPage" << RouteQuery()
-                                                   << QVariantMap{{"unbuildable", true}};
-        QTest::newRow("chat with garbage") << "/chatPage" << RouteQuery{{"selectedConversation", "%7Bnot"}}
-                                           << QVariantMap{{"unbuildable", true}};
+            << "/manageImage" << RouteQuery { { "order_id", "abc" }, { "is_buyer", "TRUE" } }
+            << QVariantMap { { "orderId", qint64(0) }, { "isBuyer", false } };
+        QTest::newRow("pictures buyer") << "/manageImage" << RouteQuery { { "order_id", "42" }, { "is_buyer", "true" } }
+                                        << QVariantMap { { "orderId", qint64(42) }, { "isBuyer", true } };
+        QTest::newRow("pictures defaults")
+            << "/manageImage" << RouteQuery() << QVariantMap { { "orderId", qint64(0) }, { "isBuyer", false } };
+        QTest::newRow("script ignores buyer")
+            << "/editScript" << RouteQuery { { "order_id", "7" }, { "is_buyer", "true" } }
+            << QVariantMap { { "orderId", qint64(7) } };
+        QTest::newRow("editor new post") << "/editContent" << RouteQuery()
+                                         << QVariantMap { { "contentId", qint64(0) } };
+        QTest::newRow("editor post") << "/editContent" << RouteQuery { { "content_id", "12" } }
+                                     << QVariantMap { { "contentId", qint64(12) } };
+        QTest::newRow("chat without conversation")
+            << "/chatPage" << RouteQuery() << QVariantMap { { "unbuildable", true } };
+        QTest::newRow("chat with garbage") << "/chatPage" << RouteQuery { { "selectedConversation", "%7Bnot" } }
+                                           << QVariantMap { { "unbuildable", true } };
     }
     void routeArguments()
     {
@@ -87,10 +92,10 @@ private Q_SLOTS:
 
     void everyRouteIsNamedAfterItsPath()
     {
-        const QStringList paths{"/login", "/file", "/photo", "/password", "/subscribe", "/recentlyPlayed",
-                                "/favorites", "/myProfile", "/recycle", "/transferList", "/settings", "/calendar",
-                                "/manageOrder", "/manageImage", "/editScript", "/manageContent", "/editContent",
-                                "/contactListPage", "/chatGroupListPage", "/conversationListPage", "/chatPage"};
+        const QStringList paths { "/login", "/file", "/photo", "/password", "/subscribe", "/recentlyPlayed",
+            "/favorites", "/myProfile", "/recycle", "/transferList", "/settings", "/calendar", "/manageOrder",
+            "/manageImage", "/editScript", "/manageContent", "/editContent", "/contactListPage", "/chatGroupListPage",
+            "/conversationListPage", "/chatPage" };
         QCOMPARE(RouteTable::routes().size(), paths.size());
         for (const QString& path : paths) {
             const RouteDefinition* route = RouteTable::byName(path.mid(1));
@@ -116,11 +121,11 @@ private Q_SLOTS:
     {
         router().go("manageOrder");
         QCOMPARE(router().location(), QStringLiteral("/manageOrder"));
-        router().go("manageOrder", {{"status", "0"}});
+        router().go("manageOrder", { { "status", "0" } });
         QCOMPARE(router().location(), QStringLiteral("/manageOrder?status=0"));
         router().goPath("/manageOrder?status=1,2");
-        QCOMPARE(qobject_cast<PendingRoutePage*>(router().currentPage())->arguments().value("status"),
-                 statuses({1, 2}));
+        QCOMPARE(
+            qobject_cast<PendingRoutePage*>(router().currentPage())->arguments().value("status"), statuses({ 1, 2 }));
     }
 
     void shellSurvivesNavigationBetweenItsPages()
@@ -131,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(shell->child(), router().currentPage());
         router().go("calendar");
         QCOMPARE(router().shell(), shell);
-        router().push("editContent", {{"content_id", "0"}});
+        router().push("editContent", { { "content_id", "0" } });
         QCOMPARE(router().shell(), shell);
         QCOMPARE(shell->child(), router().currentPage());
 
@@ -161,12 +166,13 @@ private Q_SLOTS:
         auto* field = new QLineEdit(photo);
         field->setText(QStringLiteral("typed"));
 
-        SimpleRouteService::routeToChatPage(nlohmann::ordered_json{{"conversationID", "c2c_txim7"}, {"unreadCount", 2}});
+        SimpleRouteService::routeToChatPage(
+            nlohmann::ordered_json { { "conversationID", "c2c_txim7" }, { "unreadCount", 2 } });
         QVERIFY(router().location().startsWith("/chatPage?selectedConversation="));
         const auto* chat = qobject_cast<PendingRoutePage*>(router().currentPage());
         QVERIFY(chat);
         QCOMPARE(chat->arguments().value("selectedConversation").toString(),
-                 QStringLiteral(R"({"conversationID":"c2c_txim7","unreadCount":2})"));
+            QStringLiteral(R"({"conversationID":"c2c_txim7","unreadCount":2})"));
         QVERIFY(router().canPop());
 
         QVERIFY(router().pop());
@@ -183,7 +189,7 @@ private Q_SLOTS:
         SimpleRouteService::routeToManageImagePage(true, 31);
         QCOMPARE(router().location(), QStringLiteral("/manageImage?order_id=31&is_buyer=true"));
         QCOMPARE(qobject_cast<PendingRoutePage*>(router().currentPage())->arguments(),
-                 (QVariantMap{{"orderId", qint64(31)}, {"isBuyer", true}}));
+            (QVariantMap { { "orderId", qint64(31) }, { "isBuyer", true } }));
     }
 
     void unbuildableOrUnknownRoutesLeaveThePage()
@@ -202,7 +208,7 @@ private Q_SLOTS:
         router().setSignedInCheck([] { return answer(true); });
         router().start();
         QTRY_COMPARE(router().location(), QStringLiteral("/manageOrder"));
-        QCOMPARE(qobject_cast<PendingRoutePage*>(router().currentPage())->arguments().value("status"), statuses({1}));
+        QCOMPARE(qobject_cast<PendingRoutePage*>(router().currentPage())->arguments().value("status"), statuses({ 1 }));
         QVERIFY(router().shell());
 
         router().setSignedInCheck([] { return answer(false); });
@@ -225,12 +231,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
-        QTest::newRow("recentlyPlayed") << "recentlyPlayed" << "RecentlyPlayedPage";
-        QTest::newRow("recycle") << "recycle" << "RecyclePage";
-        QTest::newRow("subscribe") << "subscribe" << "SubscribePage";
-        QTest::newRow("myProfile") << "myProfile" << "MyProfilePage";
-        QTest::newRow("password") << "password" << "我是一个order页面";
-        QTest::newRow("settings") << "settings" << "我是一个setting页面";
+        QTest::newRow("recentlyPlayed") << "recentlyPlayed"
+                                        << "RecentlyPlayedPage";
+        QTest::newRow("recycle") << "recycle"
+                                 << "RecyclePage";
+        QTest::newRow("subscribe") << "subscribe"
+                                   << "SubscribePage";
+        QTest::newRow("myProfile") << "myProfile"
+                                   << "MyProfilePage";
+        QTest::newRow("password") << "password"
+                                  << "我是一个order页面";
+        QTest::newRow("settings") << "settings"
+                                  << "我是一个setting页面";
     }
     void placeholderPages()
     {

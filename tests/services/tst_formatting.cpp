@@ -62,12 +62,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("cleaned");
-        QTest::newRow("quotes and equals") << "a'b=c\"d" << "abcd";
-        QTest::newRow("blanks and tab fold") << "婚纱  \t写真" << "婚纱 写真";
-        QTest::newRow("trimmed") << "  订单 \n" << "订单";
-        QTest::newRow("only quotes and blanks") << "' \" = '  " << "";
+        QTest::newRow("quotes and equals") << "a'b=c\"d"
+                                           << "abcd";
+        QTest::newRow("blanks and tab fold") << "婚纱  \t写真"
+                                             << "婚纱 写真";
+        QTest::newRow("trimmed") << "  订单 \n"
+                                 << "订单";
+        QTest::newRow("only quotes and blanks") << "' \" = '  "
+                                                << "";
         QTest::newRow("ideographic space") << QStringLiteral("a\u3000\u3000b") << "a b";
-        QTest::newRow("injection attempt") << "x' OR '1'='1" << "x OR 11";
+        QTest::newRow("injection attempt") << "x' OR '1'='1"
+                                           << "x OR 11";
         QTest::newRow("150 Chinese characters") << QString(150, QChar(0x5199)) << QString(100, QChar(0x5199));
     }
     void keywords()

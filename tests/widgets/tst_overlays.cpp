@@ -22,7 +22,7 @@ public:
     ManualClock()
     {
         OverlayTimer::setSchedulerForTest([this](QObject* owner, int ms, std::function<void()> fire) {
-            m_due.append({m_now + ms, QPointer<QObject>(owner), std::move(fire)});
+            m_due.append({ m_now + ms, QPointer<QObject>(owner), std::move(fire) });
         });
     }
     ~ManualClock() { OverlayTimer::setSchedulerForTest(nullptr); }
@@ -75,8 +75,7 @@ ModalBarrier* barrierOf(QWidget* host)
     return nullptr;
 }
 
-template <typename T>
-struct Pending {
+template <typename T> struct Pending {
     std::optional<T> value;
     bool done = false;
 };
@@ -115,11 +114,21 @@ private Q_SLOTS:
         QFETCH(int, displayMs);
         ManualClock clock;
         switch (kind) {
-        case 0: showErrorToast(m_page, QStringLiteral("保存失败")); break;
-        case 1: showSuccessToast(m_page, QStringLiteral("已保存")); break;
-        case 2: showSuccessToast(m_page, QStringLiteral("已保存"), 5000); break;
-        case 3: uploadToast(m_page); break;
-        default: downloadToast(m_page); break;
+        case 0:
+            showErrorToast(m_page, QStringLiteral("保存失败"));
+            break;
+        case 1:
+            showSuccessToast(m_page, QStringLiteral("已保存"));
+            break;
+        case 2:
+            showSuccessToast(m_page, QStringLiteral("已保存"), 5000);
+            break;
+        case 3:
+            uploadToast(m_page);
+            break;
+        default:
+            downloadToast(m_page);
+            break;
         }
         QCOMPARE(visibleToasts(m_window.get()).size(), 1);
         // It slides in for half a second, then stays its display time.
@@ -212,7 +221,10 @@ private Q_SLOTS:
         QFETCH(bool, answer);
         Pending<std::optional<bool>> result;
         QCoro::connect(DialogManager::showConfirmDialog(m_page, QStringLiteral("确定删除？")), this,
-                       [&result](std::optional<bool> value) { result.value = value; result.done = true; });
+            [&result](std::optional<bool> value) {
+                result.value = value;
+                result.done = true;
+            });
         ModalBarrier* barrier = barrierOf(m_window.get());
         QVERIFY(barrier);
         auto* dialog = qobject_cast<ConfirmDialog*>(barrier->dialog());
@@ -227,14 +239,20 @@ private Q_SLOTS:
     {
         Pending<std::optional<bool>> free;
         QCoro::connect(DialogManager::showConfirmDialog(m_page, QStringLiteral("继续？")), this,
-                       [&free](std::optional<bool> value) { free.value = value; free.done = true; });
+            [&free](std::optional<bool> value) {
+                free.value = value;
+                free.done = true;
+            });
         QTest::mouseClick(barrierOf(m_window.get()), Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(free.done);
         QCOMPARE(*free.value, std::optional<bool>());
 
         Pending<std::optional<bool>> forced;
         QCoro::connect(DialogManager::showConfirmDialog(m_page, QStringLiteral("必须更新"), true), this,
-                       [&forced](std::optional<bool> value) { forced.value = value; forced.done = true; });
+            [&forced](std::optional<bool> value) {
+                forced.value = value;
+                forced.done = true;
+            });
         ModalBarrier* barrier = barrierOf(m_window.get());
         QVERIFY(barrier);
         QVERIFY(!barrier->dialog()->findChild<QPushButton*>("cancelButton"));
@@ -251,8 +269,10 @@ private Q_SLOTS:
     void contentConfirmDialogClosesByItsButtonsOnly()
     {
         Pending<bool> result;
-        QCoro::connect(showConfirmDialog(m_page, QStringLiteral("确定提交？")), this,
-                       [&result](bool value) { result.value = value; result.done = true; });
+        QCoro::connect(showConfirmDialog(m_page, QStringLiteral("确定提交？")), this, [&result](bool value) {
+            result.value = value;
+            result.done = true;
+        });
         ModalBarrier* barrier = barrierOf(m_window.get());
         auto* dialog = qobject_cast<customSnackbar::ConfirmDialog*>(barrier->dialog());
         QVERIFY(dialog);
@@ -268,7 +288,8 @@ private Q_SLOTS:
     void alertClosesByAClickBeside()
     {
         bool closed = false;
-        QCoro::connect(DialogManager::showSimpleAlert(m_page, QStringLiteral("已复制")), this, [&closed] { closed = true; });
+        QCoro::connect(
+            DialogManager::showSimpleAlert(m_page, QStringLiteral("已复制")), this, [&closed] { closed = true; });
         ModalBarrier* barrier = barrierOf(m_window.get());
         QCOMPARE(qobject_cast<SimpleAlert*>(barrier->dialog())->message(), QStringLiteral("已复制"));
         QTest::mouseClick(barrier->dialog(), Qt::LeftButton);
@@ -281,8 +302,10 @@ private Q_SLOTS:
     void aDialogWhoseWindowGoesAwayStillAnswers()
     {
         Pending<bool> result;
-        QCoro::connect(showConfirmDialog(m_page, QStringLiteral("确定？")), this,
-                       [&result](bool value) { result.value = value; result.done = true; });
+        QCoro::connect(showConfirmDialog(m_page, QStringLiteral("确定？")), this, [&result](bool value) {
+            result.value = value;
+            result.done = true;
+        });
         QVERIFY(barrierOf(m_window.get()));
         m_window.reset();
         QTRY_VERIFY(result.done);

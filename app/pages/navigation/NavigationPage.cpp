@@ -24,18 +24,20 @@ const QSize SignedOutSize(400, 500);
 
 QString statusOrders(int shown)
 {
-    static const QStringList statuses{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2,10,11,12,110,111,112")};
+    static const QStringList statuses { QStringLiteral("0"), QStringLiteral("1"),
+        QStringLiteral("2,10,11,12,110,111,112") };
     return statuses.value(shown);
 }
 
 QString statusTransfers(int shown)
 {
-    static const QStringList statuses{QStringLiteral("1,2"), QStringLiteral("3"), QStringLiteral("4,5")};
+    static const QStringList statuses { QStringLiteral("1,2"), QStringLiteral("3"), QStringLiteral("4,5") };
     return statuses.value(shown);
 }
 } // namespace
 
-NavigationPage::NavigationPage(QWidget* child, QWidget* parent) : QWidget(parent)
+NavigationPage::NavigationPage(QWidget* child, QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("navigationPage"));
     setStyleSheet(QStringLiteral(
@@ -115,49 +117,47 @@ void NavigationPage::setNavigationBar()
     const auto goTo = [](const QString& name) { return [name] { router().go(name); }; };
 
     const auto orders = [this](int shown) {
-        return std::pair{std::function<bool()>([this, shown] {
-                             return router().location() == QStringLiteral("/manageOrder") && m_orderListShown == shown;
-                         }),
-                         std::function<void()>([this, shown] {
-                             m_orderListShown = shown;
-                             router().go(QStringLiteral("manageOrder"), {{QStringLiteral("status"), statusOrders(shown)}});
-                         })};
+        return std::pair { std::function<bool()>([this, shown] {
+                              return router().location() == QStringLiteral("/manageOrder") && m_orderListShown == shown;
+                          }),
+            std::function<void()>([this, shown] {
+                m_orderListShown = shown;
+                router().go(QStringLiteral("manageOrder"), { { QStringLiteral("status"), statusOrders(shown) } });
+            }) };
     };
     const auto posts = [this](int shown) {
-        return std::pair{std::function<bool()>([this, shown] {
-                             return router().location() == QStringLiteral("/manageContent") && m_postListShown == shown;
-                         }),
-                         std::function<void()>([this, shown] {
-                             m_postListShown = shown;
-                             router().go(QStringLiteral("manageContent"),
-                                         {{QStringLiteral("status"), QString::number(shown)}});
-                         })};
+        return std::pair { std::function<bool()>([this, shown] {
+                              return router().location() == QStringLiteral("/manageContent")
+                                  && m_postListShown == shown;
+                          }),
+            std::function<void()>([this, shown] {
+                m_postListShown = shown;
+                router().go(QStringLiteral("manageContent"), { { QStringLiteral("status"), QString::number(shown) } });
+            }) };
     };
     const auto transfers = [this](int shown) {
-        return std::pair{std::function<bool()>([this, shown] {
-                             return router().location() == QStringLiteral("/transferList")
-                                 && m_transferListShown == shown;
-                         }),
-                         std::function<void()>([this, shown] {
-                             m_transferListShown = shown;
-                             router().go(QStringLiteral("transferList"),
-                                         {{QStringLiteral("status"), statusTransfers(shown)}});
-                         })};
+        return std::pair { std::function<bool()>([this, shown] {
+                              return router().location() == QStringLiteral("/transferList")
+                                  && m_transferListShown == shown;
+                          }),
+            std::function<void()>([this, shown] {
+                m_transferListShown = shown;
+                router().go(QStringLiteral("transferList"), { { QStringLiteral("status"), statusTransfers(shown) } });
+            }) };
     };
     const auto entry = [](int position, const QString& title, bool isGroup, int group, int highlights,
-                          std::pair<std::function<bool()>, std::function<void()>> rule) {
-        return NavigationEntry{position, title, isGroup, group, highlights, rule.first, rule.second};
+                           std::pair<std::function<bool()>, std::function<void()>> rule) {
+        return NavigationEntry { position, title, isGroup, group, highlights, rule.first, rule.second };
     };
     const auto plain = [&](const QString& path, const QString& name) {
-        return std::pair{std::function<bool()>(at(path)), std::function<void()>(goTo(name))};
+        return std::pair { std::function<bool()>(at(path)), std::function<void()>(goTo(name)) };
     };
 
     const auto chat = plain(QStringLiteral("/conversationListPage"), QStringLiteral("conversationListPage"));
-    const auto create = std::pair{std::function<bool()>(at(QStringLiteral("/editContent?content_id=0"))),
-                                  std::function<void()>([] {
-                                      router().push(QStringLiteral("editContent"),
-                                                    {{QStringLiteral("content_id"), QStringLiteral("0")}});
-                                  })};
+    const auto create = std::pair { std::function<bool()>(at(QStringLiteral("/editContent?content_id=0"))),
+        std::function<void()>([] {
+            router().push(QStringLiteral("editContent"), { { QStringLiteral("content_id"), QStringLiteral("0") } });
+        }) };
 
     // The transfer group's header opens the finished transfers and records
     // them as shown, so that the rows' own skip tests name the list on screen.
@@ -165,7 +165,7 @@ void NavigationPage::setNavigationBar()
         entry(Chat, QStringLiteral("聊天"), true, -1, ChatList, chat),
         entry(ChatList, QStringLiteral("聊天列表"), false, Chat, ChatList, chat),
         entry(ContactWall, QStringLiteral("互关墙"), false, Chat, ContactWall,
-              plain(QStringLiteral("/contactListPage"), QStringLiteral("contactListPage"))),
+            plain(QStringLiteral("/contactListPage"), QStringLiteral("contactListPage"))),
         entry(Orders, QStringLiteral("订单"), true, -1, OrdersInProgress, orders(0)),
         entry(OrdersInProgress, QStringLiteral("进行中"), false, Orders, OrdersInProgress, orders(0)),
         entry(OrdersCompleted, QStringLiteral("已完成"), false, Orders, OrdersCompleted, orders(1)),
@@ -175,7 +175,7 @@ void NavigationPage::setNavigationBar()
         entry(WorksCreate, QStringLiteral("创建"), false, Works, WorksCreate, create),
         entry(WorksDrafts, QStringLiteral("草稿"), false, Works, WorksDrafts, posts(1)),
         entry(Schedule, QStringLiteral("日程"), false, -1, Schedule,
-              plain(QStringLiteral("/calendar"), QStringLiteral("calendar"))),
+            plain(QStringLiteral("/calendar"), QStringLiteral("calendar"))),
         entry(Transfers, QStringLiteral("传输队列"), true, -1, TransfersDone, transfers(1)),
         entry(TransfersRunning, QStringLiteral("传输中"), false, Transfers, TransfersRunning, transfers(0)),
         entry(TransfersDone, QStringLiteral("已完成"), false, Transfers, TransfersDone, transfers(1)),

@@ -29,11 +29,22 @@ public:
     static constexpr int DragStripHeight = 12;
 
     enum Position {
-        Chat = 0, ChatList, ContactWall,
-        Orders, OrdersInProgress, OrdersCompleted, OrdersAborted,
-        Works, WorksPublished, WorksCreate, WorksDrafts,
+        Chat = 0,
+        ChatList,
+        ContactWall,
+        Orders,
+        OrdersInProgress,
+        OrdersCompleted,
+        OrdersAborted,
+        Works,
+        WorksPublished,
+        WorksCreate,
+        WorksDrafts,
         Schedule,
-        Transfers, TransfersRunning, TransfersDone, TransfersFailed,
+        Transfers,
+        TransfersRunning,
+        TransfersDone,
+        TransfersFailed,
         PositionCount
     };
 

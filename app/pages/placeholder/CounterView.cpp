@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CounterView::CounterView(QWidget* parent) : QWidget(parent), m_label(new QLabel(this))
+CounterView::CounterView(QWidget* parent)
+    : QWidget(parent)
+    , m_label(new QLabel(this))
 {
     QFont font = m_label->font();
     font.setPixelSize(20);

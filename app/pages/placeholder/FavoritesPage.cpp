@@ -1,3 +1,6 @@
 #include "pages/placeholder/FavoritesPage.h"
 
-FavoritesPage::FavoritesPage(QWidget* parent) : CounterView(parent) {}
+FavoritesPage::FavoritesPage(QWidget* parent)
+    : CounterView(parent)
+{
+}

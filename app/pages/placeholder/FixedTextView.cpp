@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-FixedTextView::FixedTextView(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
+FixedTextView::FixedTextView(const QString& text, QWidget* parent)
+    : QWidget(parent)
+    , m_text(text)
 {
     auto* label = new QLabel(text, this);
     label->setAlignment(Qt::AlignCenter);

@@ -1,3 +1,6 @@
 #include "pages/placeholder/PhotoPage.h"
 
-PhotoPage::PhotoPage(QWidget* parent) : CounterView(parent) {}
+PhotoPage::PhotoPage(QWidget* parent)
+    : CounterView(parent)
+{
+}

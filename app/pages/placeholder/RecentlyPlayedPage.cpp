@@ -1,3 +1,6 @@
 #include "pages/placeholder/RecentlyPlayedPage.h"
 
-RecentlyPlayedPage::RecentlyPlayedPage(QWidget* parent) : FixedTextView(QStringLiteral("RecentlyPlayedPage"), parent) {}
+RecentlyPlayedPage::RecentlyPlayedPage(QWidget* parent)
+    : FixedTextView(QStringLiteral("RecentlyPlayedPage"), parent)
+{
+}

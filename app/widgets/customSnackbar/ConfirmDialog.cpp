@@ -7,15 +7,18 @@
 
 namespace customSnackbar {
 
-ConfirmDialog::ConfirmDialog(const QString& message, QWidget* parent) : QWidget(parent), m_message(message)
+ConfirmDialog::ConfirmDialog(const QString& message, QWidget* parent)
+    : QWidget(parent)
+    , m_message(message)
 {
     setObjectName(QStringLiteral("contentDialog"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#contentDialog { background: #2B2B2B; border: 1px solid #3A3A3A; border-radius: 8px; }"
-                                 "QLabel { color: #F0F0F0; font-size: 14px; }"
-                                 "QPushButton { min-height: 30px; border-radius: 4px; font-size: 14px; }"
-                                 "#backButton { background: #3C3C3C; color: #F0F0F0; }"
-                                 "#confirmButton { background: #7E91FA; color: white; }"));
+    setStyleSheet(
+        QStringLiteral("#contentDialog { background: #2B2B2B; border: 1px solid #3A3A3A; border-radius: 8px; }"
+                       "QLabel { color: #F0F0F0; font-size: 14px; }"
+                       "QPushButton { min-height: 30px; border-radius: 4px; font-size: 14px; }"
+                       "#backButton { background: #3C3C3C; color: #F0F0F0; }"
+                       "#confirmButton { background: #7E91FA; color: white; }"));
     setMaximumWidth(MaxWidth);
 
     auto* text = new QLabel(message, this);

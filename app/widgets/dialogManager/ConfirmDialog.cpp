@@ -6,7 +6,9 @@
 #include <QVBoxLayout>
 
 ConfirmDialog::ConfirmDialog(const QString& message, bool isForced, QWidget* parent)
-    : QWidget(parent), m_message(message), m_isForced(isForced)
+    : QWidget(parent)
+    , m_message(message)
+    , m_isForced(isForced)
 {
     setObjectName(QStringLiteral("confirmDialog"));
     setAttribute(Qt::WA_StyledBackground);

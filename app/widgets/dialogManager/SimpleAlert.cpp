@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-SimpleAlert::SimpleAlert(const QString& message, QWidget* parent) : QWidget(parent), m_message(message)
+SimpleAlert::SimpleAlert(const QString& message, QWidget* parent)
+    : QWidget(parent)
+    , m_message(message)
 {
     setObjectName(QStringLiteral("simpleAlert"));
     setAttribute(Qt::WA_StyledBackground);

@@ -2,5 +2,6 @@
 
 void DialogOutcome::deliverLater(int result)
 {
-    QMetaObject::invokeMethod(this, [this, result] { Q_EMIT delivered(result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, result] { Q_EMIT delivered(result); }, Qt::QueuedConnection);
 }

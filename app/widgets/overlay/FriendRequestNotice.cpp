@@ -27,7 +27,8 @@ void fade(QWidget* widget, qreal from, qreal to)
 }
 } // namespace
 
-FriendRequestNotice::FriendRequestNotice(QWidget* host) : QWidget(host)
+FriendRequestNotice::FriendRequestNotice(QWidget* host)
+    : QWidget(host)
 {
     setObjectName(QStringLiteral("friendRequestNotice"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

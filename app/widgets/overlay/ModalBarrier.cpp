@@ -7,7 +7,10 @@
 #include <QPainter>
 
 ModalBarrier::ModalBarrier(QWidget* host, QWidget* dialog, bool dismissible, DialogOutcome* outcome)
-    : QWidget(host), m_dialog(dialog), m_dismissible(dismissible), m_outcome(outcome)
+    : QWidget(host)
+    , m_dialog(dialog)
+    , m_dismissible(dismissible)
+    , m_outcome(outcome)
 {
     setObjectName(QStringLiteral("modalBarrier"));
     setFocusPolicy(Qt::StrongFocus);

@@ -16,9 +16,13 @@ QColor themeColour(Toast::Kind kind)
 } // namespace
 
 Toast::Toast(QWidget* host, Kind kind, const QString& text, int displayMs, const QString& actionText,
-             std::function<void()> action)
-    : QWidget(host), m_kind(kind), m_text(text), m_actionText(actionText), m_displayMs(displayMs),
-      m_action(std::move(action))
+    std::function<void()> action)
+    : QWidget(host)
+    , m_kind(kind)
+    , m_text(text)
+    , m_actionText(actionText)
+    , m_displayMs(displayMs)
+    , m_action(std::move(action))
 {
     setObjectName(QStringLiteral("toast"));
     setAttribute(Qt::WA_StyledBackground, false);
@@ -27,8 +31,9 @@ Toast::Toast(QWidget* host, Kind kind, const QString& text, int displayMs, const
     icon->setObjectName(QStringLiteral("toastIcon"));
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(22, 22);
-    icon->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 11px; font-weight: bold; }")
-                            .arg(themeColour(kind).name()));
+    icon->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: %1; border-radius: 11px; font-weight: bold; }")
+            .arg(themeColour(kind).name()));
 
     auto* message = new QLabel(text, this);
     message->setObjectName(QStringLiteral("toastText"));
@@ -45,7 +50,7 @@ Toast::Toast(QWidget* host, Kind kind, const QString& text, int displayMs, const
     if (!actionText.isEmpty()) {
         auto* link = new QLabel(QStringLiteral("<a href=\"action\" style=\"color:%1;\">%2</a>")
                                     .arg(themeColour(kind).name(), actionText.toHtmlEscaped()),
-                                this);
+            this);
         link->setObjectName(QStringLiteral("toastAction"));
         link->setCursor(Qt::PointingHandCursor);
         connect(link, &QLabel::linkActivated, this, [this] { triggerAction(); });

@@ -18,7 +18,7 @@ public:
     static constexpr int TransferDisplayMs = 10000;
 
     Toast(QWidget* host, Kind kind, const QString& text, int displayMs, const QString& actionText = {},
-          std::function<void()> action = {});
+        std::function<void()> action = {});
 
     Kind kind() const { return m_kind; }
     QString text() const { return m_text; }

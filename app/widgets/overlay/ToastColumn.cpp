@@ -12,7 +12,9 @@ constexpr int TopMargin = 16;
 constexpr int Gap = 8;
 } // namespace
 
-ToastColumn::ToastColumn(QWidget* host) : QObject(host), m_host(host)
+ToastColumn::ToastColumn(QWidget* host)
+    : QObject(host)
+    , m_host(host)
 {
     setObjectName(QStringLiteral("toastColumn"));
     host->installEventFilter(this);
@@ -70,7 +72,7 @@ QPoint ToastColumn::targetOf(QWidget* toast) const
         if (!other->isHidden())
             y += other->height() + Gap;
     }
-    return {(m_host->width() - toast->width()) / 2, y};
+    return { (m_host->width() - toast->width()) / 2, y };
 }
 
 void ToastColumn::relayout()
