@@ -1,5 +1,6 @@
 #include "main/AppStartUp.h"
 
+#include "router/Router.h"
 #include "services/Settings.h"
 #include "services/SystemTray.h"
 #include "services/TlsTrust.h"
@@ -36,6 +37,8 @@ QCoro::Task<int> AppStartUp::run()
     palette.setColor(QPalette::Window, QColor(0x1F, 0x1F, 0x1F));
     root->setPalette(palette);
     rootViewPointer() = root;
+    router().attach(root);
+    router().start();
 
     if (!co_await WindowService::setContent(root)) {
         delete root;

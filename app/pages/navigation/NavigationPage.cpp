@@ -1,0 +1,335 @@
+#include "pages/navigation/NavigationPage.h"
+
+#include "pages/navigation/NavigationHooks.h"
+#include "router/Router.h"
+#include "services/WindowService.h"
+#include "widgets/RoundAvatar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString Location = QStringLiteral("location");
+const QSize SignedOutSize(400, 500);
+
+QString statusOrders(int shown)
+{
+    static const QStringList statuses { QStringLiteral("0"), QStringLiteral("1"),
+        QStringLiteral("2,10,11,12,110,111,112") };
+    return statuses.value(shown);
+}
+
+QString statusTransfers(int shown)
+{
+    static const QStringList statuses { QStringLiteral("1,2"), QStringLiteral("3"), QStringLiteral("4,5") };
+    return statuses.value(shown);
+}
+} // namespace
+
+NavigationPage::NavigationPage(QWidget* child, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("navigationPage"));
+    setStyleSheet(QStringLiteral(
+        "#sideBar { background: rgba(0, 0, 0, 40); }"
+        "#sideBar QPushButton { color: #EEEEEE; background: transparent; border: none; border-radius: 4px;"
+        "  text-align: left; padding: 7px 10px; font-size: 14px; }"
+        "#sideBar QPushButton:hover { background: rgba(255, 255, 255, 20); }"
+        "#sideBar QPushButton[selected=\"true\"] { background: rgba(255, 255, 255, 36);"
+        "  border-left: 3px solid #7E91FA; }"
+        "#footerName { color: white; font-size: 14px; }"
+        "QMenu::item { padding: 12px 24px; }"));
+
+    m_dragStrip = new QWidget(this);
+    m_dragStrip->setObjectName(QStringLiteral("dragStrip"));
+    m_dragStrip->setFixedHeight(DragStripHeight);
+    m_dragStrip->installEventFilter(this);
+
+    auto* sideBar = new QWidget(this);
+    sideBar->setObjectName(QStringLiteral("sideBar"));
+    sideBar->setAttribute(Qt::WA_StyledBackground);
+    sideBar->setFixedWidth(SideBarWidth);
+    auto* sideLayout = new QVBoxLayout(sideBar);
+    sideLayout->setContentsMargins(6, 6, 6, 6);
+    sideLayout->setSpacing(2);
+
+    setNavigationBar();
+    buildSideBar(sideLayout);
+
+    m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("navigationBody"));
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(sideBar);
+    row->addWidget(m_body, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_dragStrip);
+    layout->addLayout(row, 1);
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("navigationMenu"));
+    m_menu->addAction(QStringLiteral("检测更新"), this, &NavigationPage::checkForUpdate);
+    m_menu->addAction(QStringLiteral("退出登录"), this, &NavigationPage::signOut);
+
+    if (child)
+        setChild(child);
+    refreshSideBar();
+
+    // The session loads start once the page stands, from the event loop.
+    QMetaObject::invokeMethod(this, &NavigationPage::startUpLoads, Qt::QueuedConnection);
+}
+
+QWidget* NavigationPage::child() const { return m_body->currentWidget(); }
+
+void NavigationPage::setChild(QWidget* page)
+{
+    if (!page)
+        return;
+    if (m_body->indexOf(page) < 0)
+        m_body->addWidget(page);
+    m_body->setCurrentWidget(page);
+}
+
+void NavigationPage::removeChild(QWidget* page)
+{
+    if (page && m_body->indexOf(page) >= 0)
+        m_body->removeWidget(page);
+}
+
+void NavigationPage::setNavigationBar()
+{
+    const auto at = [](const QString& path) { return [path] { return router().location() == path; }; };
+    const auto goTo = [](const QString& name) { return [name] { router().go(name); }; };
+
+    const auto orders = [this](int shown) {
+        return std::pair { std::function<bool()>([this, shown] {
+                              return router().location() == QStringLiteral("/manageOrder") && m_orderListShown == shown;
+                          }),
+            std::function<void()>([this, shown] {
+                m_orderListShown = shown;
+                router().go(QStringLiteral("manageOrder"), { { QStringLiteral("status"), statusOrders(shown) } });
+            }) };
+    };
+    const auto posts = [this](int shown) {
+        return std::pair { std::function<bool()>([this, shown] {
+                              return router().location() == QStringLiteral("/manageContent")
+                                  && m_postListShown == shown;
+                          }),
+            std::function<void()>([this, shown] {
+                m_postListShown = shown;
+                router().go(QStringLiteral("manageContent"), { { QStringLiteral("status"), QString::number(shown) } });
+            }) };
+    };
+    const auto transfers = [this](int shown) {
+        return std::pair { std::function<bool()>([this, shown] {
+                              return router().location() == QStringLiteral("/transferList")
+                                  && m_transferListShown == shown;
+                          }),
+            std::function<void()>([this, shown] {
+                m_transferListShown = shown;
+                router().go(QStringLiteral("transferList"), { { QStringLiteral("status"), statusTransfers(shown) } });
+            }) };
+    };
+    const auto entry = [](int position, const QString& title, bool isGroup, int group, int highlights,
+                           std::pair<std::function<bool()>, std::function<void()>> rule) {
+        return NavigationEntry { position, title, isGroup, group, highlights, rule.first, rule.second };
+    };
+    const auto plain = [&](const QString& path, const QString& name) {
+        return std::pair { std::function<bool()>(at(path)), std::function<void()>(goTo(name)) };
+    };
+
+    const auto chat = plain(QStringLiteral("/conversationListPage"), QStringLiteral("conversationListPage"));
+    const auto create = std::pair { std::function<bool()>(at(QStringLiteral("/editContent?content_id=0"))),
+        std::function<void()>([] {
+            router().push(QStringLiteral("editContent"), { { QStringLiteral("content_id"), QStringLiteral("0") } });
+        }) };
+
+    // The transfer group's header opens the finished transfers and records
+    // them as shown, so that the rows' own skip tests name the list on screen.
+    m_entries = {
+        entry(Chat, QStringLiteral("聊天"), true, -1, ChatList, chat),
+        entry(ChatList, QStringLiteral("聊天列表"), false, Chat, ChatList, chat),
+        entry(ContactWall, QStringLiteral("互关墙"), false, Chat, ContactWall,
+            plain(QStringLiteral("/contactListPage"), QStringLiteral("contactListPage"))),
+        entry(Orders, QStringLiteral("订单"), true, -1, OrdersInProgress, orders(0)),
+        entry(OrdersInProgress, QStringLiteral("进行中"), false, Orders, OrdersInProgress, orders(0)),
+        entry(OrdersCompleted, QStringLiteral("已完成"), false, Orders, OrdersCompleted, orders(1)),
+        entry(OrdersAborted, QStringLiteral("中止"), false, Orders, OrdersAborted, orders(2)),
+        entry(Works, QStringLiteral("作品"), true, -1, WorksPublished, posts(0)),
+        entry(WorksPublished, QStringLiteral("已发布"), false, Works, WorksPublished, posts(0)),
+        entry(WorksCreate, QStringLiteral("创建"), false, Works, WorksCreate, create),
+        entry(WorksDrafts, QStringLiteral("草稿"), false, Works, WorksDrafts, posts(1)),
+        entry(Schedule, QStringLiteral("日程"), false, -1, Schedule,
+            plain(QStringLiteral("/calendar"), QStringLiteral("calendar"))),
+        entry(Transfers, QStringLiteral("传输队列"), true, -1, TransfersDone, transfers(1)),
+        entry(TransfersRunning, QStringLiteral("传输中"), false, Transfers, TransfersRunning, transfers(0)),
+        entry(TransfersDone, QStringLiteral("已完成"), false, Transfers, TransfersDone, transfers(1)),
+        entry(TransfersFailed, QStringLiteral("传输失败"), false, Transfers, TransfersFailed, transfers(2)),
+    };
+}
+
+void NavigationPage::buildSideBar(QVBoxLayout* layout)
+{
+    for (const NavigationEntry& entry : std::as_const(m_entries)) {
+        if (entry.position == Transfers) {
+            auto* separator = new QFrame(layout->parentWidget());
+            separator->setFrameShape(QFrame::HLine);
+            separator->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 40);"));
+            layout->addWidget(separator);
+        }
+        auto* button = new QPushButton(layout->parentWidget());
+        button->setObjectName(QStringLiteral("navEntry%1").arg(entry.position));
+        button->setCursor(Qt::PointingHandCursor);
+        if (entry.group >= 0)
+            button->setContentsMargins(18, 0, 0, 0);
+        const int position = entry.position;
+        connect(button, &QPushButton::clicked, this, [this, position] { tapEntry(position); });
+        layout->addWidget(button);
+        m_buttons.insert(position, button);
+        if (entry.isGroup)
+            m_open.insert(position, false);
+    }
+    layout->addStretch(1);
+
+    // The footer: the user's picture and name do nothing; only the gear reacts.
+    m_footer = new QWidget(layout->parentWidget());
+    m_footer->setObjectName(QStringLiteral("footer"));
+    auto* footerLayout = new QHBoxLayout(m_footer);
+    footerLayout->setContentsMargins(8, 6, 4, 6);
+    auto* identity = new QWidget(m_footer);
+    identity->setEnabled(false);
+    auto* identityLayout = new QHBoxLayout(identity);
+    identityLayout->setContentsMargins(0, 0, 0, 0);
+    m_avatar = new RoundAvatar(24, identity);
+    m_avatar->setObjectName(QStringLiteral("footerAvatar"));
+    m_name = new QLabel(identity);
+    m_name->setObjectName(QStringLiteral("footerName"));
+    identityLayout->addWidget(m_avatar);
+    identityLayout->addWidget(m_name, 1);
+    auto* gear = new QToolButton(m_footer);
+    gear->setObjectName(QStringLiteral("gearButton"));
+    gear->setText(QStringLiteral("⚙"));
+    gear->setToolTip(QStringLiteral("设置"));
+    gear->setAutoRaise(true);
+    gear->setCursor(Qt::PointingHandCursor);
+    connect(gear, &QToolButton::clicked, this, &NavigationPage::openMenu);
+    m_gear = gear;
+    footerLayout->addWidget(identity, 1);
+    footerLayout->addWidget(gear);
+    layout->addWidget(m_footer);
+}
+
+void NavigationPage::refreshSideBar()
+{
+    for (const NavigationEntry& entry : std::as_const(m_entries)) {
+        QAbstractButton* button = m_buttons.value(entry.position);
+        QString title = entry.group >= 0 ? QStringLiteral("    ") + entry.title : entry.title;
+        if (entry.isGroup)
+            title += m_open.value(entry.position) ? QStringLiteral("  ▾") : QStringLiteral("  ▸");
+        button->setText(title);
+        button->setVisible(entry.group < 0 || m_open.value(entry.group));
+        const bool selected = entry.position == m_selected;
+        if (button->property("selected").toBool() != selected) {
+            button->setProperty("selected", selected);
+            button->style()->unpolish(button);
+            button->style()->polish(button);
+        }
+    }
+}
+
+void NavigationPage::tapEntry(int position)
+{
+    if (position < 0 || position >= m_entries.size())
+        return;
+    const NavigationEntry entry = m_entries.at(position);
+    if (entry.isGroup)
+        m_open[position] = !m_open.value(position);
+    m_selected = entry.highlights;
+    refreshSideBar();
+    if (!entry.isSkipped())
+        entry.action();
+}
+
+void NavigationPage::setProfile(const std::optional<NavigationProfile>& profile)
+{
+    m_profile = profile;
+    m_name->setText(profile ? profile->name : QString());
+    if (profile && profile->avatarUrl.isEmpty())
+        m_avatar->showPersonIcon();
+    else
+        m_avatar->setUrl(profile ? profile->avatarUrl : QString());
+}
+
+QString NavigationPage::footerName() const { return m_name->text(); }
+
+void NavigationPage::startUpLoads()
+{
+    // A shell replaced before it ever reached the screen loads nothing.
+    if (router().shell() != this)
+        return;
+    getUserInfo();
+    if (NavigationHooks::startSessionLoads)
+        NavigationHooks::startSessionLoads(this);
+}
+
+QCoro::Task<> NavigationPage::getUserInfo()
+{
+    if (!NavigationHooks::loadProfile)
+        co_return;
+    QPointer<NavigationPage> self(this);
+    const std::optional<NavigationProfile> profile = co_await NavigationHooks::loadProfile();
+    if (self)
+        self->setProfile(profile);
+}
+
+bool NavigationPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_dragStrip && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        WindowService::startDragging();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NavigationPage::openMenu()
+{
+    QWidget* frame = window();
+    const QPoint anchor = frame->mapToGlobal(QPoint(200, frame->height() - 40));
+    m_menu->popup(anchor - QPoint(0, m_menu->sizeHint().height()));
+}
+
+void NavigationPage::checkForUpdate()
+{
+    if (NavigationHooks::checkForUpdate)
+        NavigationHooks::checkForUpdate(this);
+}
+
+void NavigationPage::signOut() { signOutAndLeave(); }
+
+QCoro::Task<> NavigationPage::signOutAndLeave()
+{
+    // The stored token must be gone before sign-in is opened, or sign-in
+    // would send the user straight back to the order list. Nothing here
+    // touches the shell, which sign-in replaces.
+    if (NavigationHooks::signOut)
+        co_await NavigationHooks::signOut();
+    co_await WindowService::setMinimumSize(SignedOutSize);
+    co_await WindowService::setSize(SignedOutSize);
+    router().go(QStringLiteral("login"));
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app_export.h"
+#include "pages/navigation/NavigationEntry.h"
+#include "pages/navigation/NavigationProfile.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QVBoxLayout;
+class RoundAvatar;
+
+// The frame around every page of a signed-in user: the drag strip, the side
+// bar leading to chat, orders, posts, calendar and transfers, the footer with
+// the user and the gear menu, and the routed page as the body. The router
+// keeps one instance while the user moves between its pages.
+class APP_EXPORT NavigationPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int SideBarWidth = 220;
+    static constexpr int DragStripHeight = 12;
+
+    enum Position {
+        Chat = 0,
+        ChatList,
+        ContactWall,
+        Orders,
+        OrdersInProgress,
+        OrdersCompleted,
+        OrdersAborted,
+        Works,
+        WorksPublished,
+        WorksCreate,
+        WorksDrafts,
+        Schedule,
+        Transfers,
+        TransfersRunning,
+        TransfersDone,
+        TransfersFailed,
+        PositionCount
+    };
+
+    explicit NavigationPage(QWidget* child = nullptr, QWidget* parent = nullptr);
+
+    // The routed page; pages pushed on top keep the ones below alive.
+    QWidget* child() const;
+    void setChild(QWidget* page);
+    void removeChild(QWidget* page);
+
+    int selected() const { return m_selected; }
+    const QList<NavigationEntry>& entries() const { return m_entries; }
+    // Taps a side-bar row as the user would.
+    void tapEntry(int position);
+    QAbstractButton* entryButton(int position) const { return m_buttons.value(position); }
+    bool isGroupOpen(int position) const { return m_open.value(position); }
+
+    std::optional<NavigationProfile> profile() const { return m_profile; }
+    void setProfile(const std::optional<NavigationProfile>& profile);
+
+    QWidget* dragStrip() const { return m_dragStrip; }
+    QAbstractButton* gearButton() const { return m_gear; }
+    QWidget* footer() const { return m_footer; }
+    QMenu* menu() const { return m_menu; }
+    RoundAvatar* avatar() const { return m_avatar; }
+    QString footerName() const;
+
+    // The gear menu's entries.
+    void checkForUpdate();
+    void signOut();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setNavigationBar();
+    void buildSideBar(QVBoxLayout* layout);
+    void refreshSideBar();
+    void startUpLoads();
+    QCoro::Task<> getUserInfo();
+    void openMenu();
+    static QCoro::Task<> signOutAndLeave();
+
+    int m_selected = 0;
+    int m_orderListShown = -1;
+    int m_postListShown = -1;
+    int m_transferListShown = -1;
+    QList<NavigationEntry> m_entries;
+    std::optional<NavigationProfile> m_profile;
+
+    QHash<int, QAbstractButton*> m_buttons;
+    QHash<int, bool> m_open;
+    QWidget* m_dragStrip = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QWidget* m_footer = nullptr;
+    RoundAvatar* m_avatar = nullptr;
+    QLabel* m_name = nullptr;
+    QAbstractButton* m_gear = nullptr;
+    QMenu* m_menu = nullptr;
+};

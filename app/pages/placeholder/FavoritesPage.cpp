@@ -1,0 +1,6 @@
+#include "pages/placeholder/FavoritesPage.h"
+
+FavoritesPage::FavoritesPage(QWidget* parent)
+    : CounterView(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "pages/placeholder/MyProfilePage.h"
+
+MyProfilePage::MyProfilePage(QWidget* parent)
+    : FixedTextView(QStringLiteral("MyProfilePage"), parent)
+{
+}

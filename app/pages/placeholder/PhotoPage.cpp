@@ -1,0 +1,6 @@
+#include "pages/placeholder/PhotoPage.h"
+
+PhotoPage::PhotoPage(QWidget* parent)
+    : CounterView(parent)
+{
+}

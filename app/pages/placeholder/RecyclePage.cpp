@@ -1,0 +1,6 @@
+#include "pages/placeholder/RecyclePage.h"
+
+RecyclePage::RecyclePage(QWidget* parent)
+    : FixedTextView(QStringLiteral("RecyclePage"), parent)
+{
+}

@@ -1,0 +1,137 @@
+#include "router/RouteTable.h"
+
+#include "pages/placeholder/FavoritesPage.h"
+#include "pages/placeholder/MyProfilePage.h"
+#include "pages/placeholder/PasswordPage.h"
+#include "pages/placeholder/PhotoPage.h"
+#include "pages/placeholder/RecentlyPlayedPage.h"
+#include "pages/placeholder/RecyclePage.h"
+#include "pages/placeholder/SettingsPage.h"
+#include "pages/placeholder/SubscribePage.h"
+#include "router/PendingRoutePage.h"
+
+#include <QDebug>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+std::function<qint64()>& userIdSource()
+{
+    static std::function<qint64()> source;
+    return source;
+}
+
+std::optional<QVariantMap> noArguments(const RouteQuery&) { return QVariantMap(); }
+
+QVariant statuses(const QList<int>& list) { return QVariant::fromValue(list); }
+
+template <typename Page> RouteDefinition plainPage(const QString& path)
+{
+    return { path, path.mid(1), true, noArguments, [](const QVariantMap&) -> QWidget* { return new Page; } };
+}
+
+// A route whose page has not been written yet: its arguments are read as the
+// page will read them, and an empty page shows the path meanwhile.
+RouteDefinition pendingPage(const QString& path, bool inShell,
+    std::function<std::optional<QVariantMap>(const RouteQuery&)> arguments = noArguments)
+{
+    return { path, path.mid(1), inShell, std::move(arguments),
+        [path](const QVariantMap& values) -> QWidget* { return new PendingRoutePage(path, values); } };
+}
+
+std::optional<QVariantMap> conversationArguments(const RouteQuery& query)
+{
+    const std::optional<QString> encoded = query.value(QStringLiteral("selectedConversation"));
+    if (!encoded) {
+        qWarning().noquote() << "聊天页缺少会话参数";
+        return std::nullopt;
+    }
+    const QString text = QUrl::fromPercentEncoding(encoded->toUtf8());
+    const auto parsed = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        qWarning().noquote() << "聊天页的会话参数无法解析";
+        return std::nullopt;
+    }
+    return QVariantMap { { QStringLiteral("selectedConversation"), text } };
+}
+
+QList<RouteDefinition> makeRoutes()
+{
+    return {
+        pendingPage(QStringLiteral("/login"), false),
+        pendingPage(QStringLiteral("/file"), true),
+        plainPage<PhotoPage>(QStringLiteral("/photo")),
+        plainPage<PasswordPage>(QStringLiteral("/password")),
+        plainPage<SubscribePage>(QStringLiteral("/subscribe")),
+        plainPage<RecentlyPlayedPage>(QStringLiteral("/recentlyPlayed")),
+        plainPage<FavoritesPage>(QStringLiteral("/favorites")),
+        plainPage<MyProfilePage>(QStringLiteral("/myProfile")),
+        plainPage<RecyclePage>(QStringLiteral("/recycle")),
+        pendingPage(QStringLiteral("/transferList"), true,
+            [](const RouteQuery& q) -> std::optional<QVariantMap> {
+                return QVariantMap { { QStringLiteral("status"),
+                    statuses(q.statusList(QStringLiteral("status"), { 1 })) } };
+            }),
+        plainPage<SettingsPage>(QStringLiteral("/settings")),
+        pendingPage(QStringLiteral("/calendar"), true,
+            [](const RouteQuery&) -> std::optional<QVariantMap> {
+                const qint64 userId = userIdSource() ? userIdSource()() : 0;
+                return QVariantMap { { QStringLiteral("userId"), userId } };
+            }),
+        pendingPage(QStringLiteral("/manageOrder"), true,
+            [](const RouteQuery& q) -> std::optional<QVariantMap> {
+                return QVariantMap { { QStringLiteral("status"),
+                    statuses(q.statusList(QStringLiteral("status"), { 1 })) } };
+            }),
+        pendingPage(QStringLiteral("/manageImage"), true,
+            [](const RouteQuery& q) -> std::optional<QVariantMap> {
+                return QVariantMap { { QStringLiteral("orderId"), q.integer(QStringLiteral("order_id")) },
+                    { QStringLiteral("isBuyer"), q.flag(QStringLiteral("is_buyer")) } };
+            }),
+        pendingPage(QStringLiteral("/editScript"), true,
+            [](const RouteQuery& q) -> std::optional<QVariantMap> {
+                return QVariantMap { { QStringLiteral("orderId"), q.integer(QStringLiteral("order_id")) } };
+            }),
+        pendingPage(QStringLiteral("/manageContent"), true,
+            [](const RouteQuery& q) -> std::optional<QVariantMap> {
+                return QVariantMap { { QStringLiteral("status"),
+                    statuses(q.statusList(QStringLiteral("status"), { 0 })) } };
+            }),
+        pendingPage(QStringLiteral("/editContent"), true,
+            [](const RouteQuery& q) -> std::optional<QVariantMap> {
+                return QVariantMap { { QStringLiteral("contentId"), q.integer(QStringLiteral("content_id")) } };
+            }),
+        pendingPage(QStringLiteral("/contactListPage"), true),
+        pendingPage(QStringLiteral("/chatGroupListPage"), true),
+        pendingPage(QStringLiteral("/conversationListPage"), true),
+        pendingPage(QStringLiteral("/chatPage"), true, conversationArguments),
+    };
+}
+} // namespace
+
+const QList<RouteDefinition>& RouteTable::routes()
+{
+    static const QList<RouteDefinition> table = makeRoutes();
+    return table;
+}
+
+const RouteDefinition* RouteTable::byPath(const QString& path)
+{
+    for (const RouteDefinition& route : routes()) {
+        if (route.path == path)
+            return &route;
+    }
+    return nullptr;
+}
+
+const RouteDefinition* RouteTable::byName(const QString& name)
+{
+    for (const RouteDefinition& route : routes()) {
+        if (route.name == name)
+            return &route;
+    }
+    return nullptr;
+}
+
+void RouteTable::setUserIdSource(std::function<qint64()> source) { userIdSource() = std::move(source); }

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app_export.h"
+#include "pages/navigation/NavigationPage.h"
+#include "router/RouteQuery.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QStackedLayout;
+struct RouteDefinition;
+
+// The one router of the run. Pages are addressed by path or by route name
+// and built anew on every navigation; every page but sign-in is shown inside
+// one navigation shell, which stays while its pages change.
+class APP_EXPORT Router : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString FirstLocation = QStringLiteral("/login");
+
+    static Router& instance();
+
+    // Shows the pages inside this view (the root view), replacing what was there.
+    void attach(QWidget* container);
+    // Opens the first location: the one the platform asks for, else "/login".
+    void start(const QString& initialLocation = {});
+
+    // Replaces the whole history with the named route.
+    void go(const QString& name, const RouteQuery& query = {});
+    // Puts the named route on top; going back returns to the page below as it was.
+    void push(const QString& name, const RouteQuery& query = {});
+    // Replaces the whole history with a path and its query string.
+    void goPath(const QString& location);
+    bool canPop() const { return m_stack.size() > 1; }
+    // Leaves the top page; false when there is nothing below it.
+    bool pop();
+
+    // The path followed by "?" and the query string when the route has one.
+    QString location() const;
+    QWidget* currentPage() const;
+    NavigationPage* shell() const { return m_shell; }
+
+    // Answers whether a session exists; "/login" sends a signed-in user on to
+    // the order list. Without an answer nobody counts as signed in.
+    void setSignedInCheck(std::function<QCoro::Task<bool>()> check) { m_signedInCheck = std::move(check); }
+
+    // Drops every page and the shell; forgets the container and the check.
+    void resetForTest();
+
+Q_SIGNALS:
+    void locationChanged(const QString& location);
+
+private:
+    enum class Operation { Go, Push };
+    struct Entry {
+        QString location;
+        const RouteDefinition* route = nullptr;
+        QPointer<QWidget> page;
+    };
+
+    Router() = default;
+    void navigate(Operation operation, const QString& location);
+    bool commit(Operation operation, const QString& location);
+    void showTop();
+    void discard(QWidget* page);
+    void dropShellWhenUnused();
+    void clearPages();
+    void clearStack();
+
+    QList<Entry> m_stack;
+    QPointer<QWidget> m_container;
+    QPointer<QStackedLayout> m_layout;
+    QPointer<NavigationPage> m_shell;
+    std::function<QCoro::Task<bool>()> m_signedInCheck;
+    quint64 m_generation = 0;
+};
+
+// The process-wide router, as pages reach it.
+APP_EXPORT Router& router();

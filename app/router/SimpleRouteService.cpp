@@ -1,0 +1,19 @@
+#include "router/SimpleRouteService.h"
+
+#include "router/Router.h"
+
+#include <QUrl>
+
+void SimpleRouteService::routeToChatPage(const nlohmann::ordered_json& conversation)
+{
+    const QString text = QString::fromStdString(conversation.dump());
+    router().push(QStringLiteral("chatPage"),
+        { { QStringLiteral("selectedConversation"), QString::fromLatin1(QUrl::toPercentEncoding(text)) } });
+}
+
+void SimpleRouteService::routeToManageImagePage(bool isBuyer, qint64 orderId)
+{
+    router().push(QStringLiteral("manageImage"),
+        { { QStringLiteral("order_id"), QString::number(orderId) },
+            { QStringLiteral("is_buyer"), isBuyer ? QStringLiteral("true") : QStringLiteral("false") } });
+}

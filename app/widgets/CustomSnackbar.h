@@ -1,0 +1,25 @@
+#pragma once
+
+// The short messages every page shows: toasts, the friend-request notice and
+// the content confirmation dialog. Each lays itself over the window of the
+// given view and returns at once (the dialog's answer is awaited).
+
+#include "app_export.h"
+
+#include <QCoroTask>
+#include <QString>
+
+class QWidget;
+
+// Red error toast for 1.5 s.
+APP_EXPORT void showErrorToast(QWidget* context, const QString& text);
+// Green success toast, 1.5 s unless told otherwise.
+APP_EXPORT void showSuccessToast(QWidget* context, const QString& text, int timeInMillSecForIosWeb = 1500);
+// "已添加至上传列表" / "已添加至下载列表" for 10 s with "点击查看", which opens the transfer list.
+APP_EXPORT void uploadToast(QWidget* context);
+APP_EXPORT void downloadToast(QWidget* context);
+// "通知" / "您有新的好友申请" over whatever page is open.
+APP_EXPORT void showCustomSnackbar();
+// "返回" gives false, "确认" true; nothing else closes it. Should the window
+// go away first, the answer is false.
+APP_EXPORT QCoro::Task<bool> showConfirmDialog(QWidget* context, QString text);

@@ -1,0 +1,26 @@
+#include "widgets/dialogManager/SimpleAlert.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+SimpleAlert::SimpleAlert(const QString& message, QWidget* parent)
+    : QWidget(parent)
+    , m_message(message)
+{
+    setObjectName(QStringLiteral("simpleAlert"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#simpleAlert { background: white; border-radius: 8px; }"));
+    setMaximumWidth(420);
+
+    auto* text = new QLabel(this);
+    text->setObjectName(QStringLiteral("dialogText"));
+    text->setTextFormat(Qt::RichText);
+    text->setText(QStringLiteral("<div style=\"line-height:150%;\">%1</div>")
+                      .arg(message.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
+    text->setStyleSheet(QStringLiteral("QLabel { color: black; font-size: 12pt; }"));
+    text->setWordWrap(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->addWidget(text);
+}

@@ -1,0 +1,287 @@
+#include "ScriptedPlugin.h"
+#include "TestPluginHost.h"
+#include "main/AppStartUp.h"
+#include "pages/navigation/NavigationHooks.h"
+#include "pages/navigation/NavigationPage.h"
+#include "router/PendingRoutePage.h"
+#include "router/Router.h"
+#include "widgets/RoundAvatar.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QTest>
+
+using namespace kolvane::channels;
+
+namespace {
+QCoro::Task<std::optional<NavigationProfile>> profileOf(std::optional<NavigationProfile> profile) { co_return profile; }
+
+QVariant statusOnScreen()
+{
+    auto* page = qobject_cast<PendingRoutePage*>(router().currentPage());
+    return page ? page->arguments().value("status") : QVariant();
+}
+QVariant statuses(QList<int> list) { return QVariant::fromValue(list); }
+} // namespace
+
+class TestNavigationPage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        NavigationHooks::resetForTest();
+        m_root = std::make_unique<QWidget>();
+        m_root->resize(1000, 600);
+        router().resetForTest();
+        router().attach(m_root.get());
+        router().go("photo");
+        m_shell = router().shell();
+        QVERIFY(m_shell);
+    }
+    void cleanup()
+    {
+        router().resetForTest();
+        m_root.reset();
+        NavigationHooks::resetForTest();
+    }
+
+    void sideBarHasItsSixteenRows()
+    {
+        const QStringList titles { "聊天", "聊天列表", "互关墙", "订单", "进行中", "已完成", "中止", "作品", "已发布",
+            "创建", "草稿", "日程", "传输队列", "传输中", "已完成", "传输失败" };
+        QCOMPARE(m_shell->entries().size(), titles.size());
+        for (int i = 0; i < titles.size(); ++i) {
+            QCOMPARE(m_shell->entries().at(i).position, i);
+            QCOMPARE(m_shell->entries().at(i).title, titles.at(i));
+        }
+        QCOMPARE(m_shell->selected(), 0);
+        // Groups start closed.
+        QVERIFY(!m_shell->isGroupOpen(NavigationPage::Orders));
+        QVERIFY(m_shell->entryButton(NavigationPage::OrdersAborted)->isHidden());
+        QVERIFY(!m_shell->entryButton(NavigationPage::Schedule)->isHidden());
+    }
+
+    void rowsOpenTheirRoutes_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<int>("highlighted");
+        QTest::newRow("聊天") << int(NavigationPage::Chat) << "/conversationListPage" << int(NavigationPage::ChatList);
+        QTest::newRow("聊天列表") << int(NavigationPage::ChatList) << "/conversationListPage" << 1;
+        QTest::newRow("互关墙") << int(NavigationPage::ContactWall) << "/contactListPage" << 2;
+        QTest::newRow("订单") << int(NavigationPage::Orders) << "/manageOrder?status=0" << 4;
+        QTest::newRow("进行中") << int(NavigationPage::OrdersInProgress) << "/manageOrder?status=0" << 4;
+        QTest::newRow("已完成 orders") << int(NavigationPage::OrdersCompleted) << "/manageOrder?status=1" << 5;
+        QTest::newRow("中止") << int(NavigationPage::OrdersAborted)
+                              << "/manageOrder?status=2%2C10%2C11%2C12%2C110%2C111%2C112" << 6;
+        QTest::newRow("作品") << int(NavigationPage::Works) << "/manageContent?status=0" << 8;
+        QTest::newRow("已发布") << int(NavigationPage::WorksPublished) << "/manageContent?status=0" << 8;
+        QTest::newRow("创建") << int(NavigationPage::WorksCreate) << "/editContent?content_id=0" << 9;
+        QTest::newRow("草稿") << int(NavigationPage::WorksDrafts) << "/manageContent?status=1" << 10;
+        QTest::newRow("日程") << int(NavigationPage::Schedule) << "/calendar" << 11;
+        QTest::newRow("传输队列") << int(NavigationPage::Transfers) << "/transferList?status=3" << 14;
+        QTest::newRow("传输中") << int(NavigationPage::TransfersRunning) << "/transferList?status=1%2C2" << 13;
+        QTest::newRow("已完成 transfers") << int(NavigationPage::TransfersDone) << "/transferList?status=3" << 14;
+        QTest::newRow("传输失败") << int(NavigationPage::TransfersFailed) << "/transferList?status=4%2C5" << 15;
+    }
+    void rowsOpenTheirRoutes()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, location);
+        QFETCH(int, highlighted);
+        m_shell->tapEntry(position);
+        QCOMPARE(router().location(), location);
+        QCOMPARE(m_shell->selected(), highlighted);
+        QCOMPARE(router().shell(), m_shell.data());
+        QVERIFY(m_shell->entryButton(highlighted)->property("selected").toBool());
+    }
+
+    void statusListsReachThePages()
+    {
+        m_shell->tapEntry(NavigationPage::OrdersAborted);
+        QCOMPARE(statusOnScreen(), statuses({ 2, 10, 11, 12, 110, 111, 112 }));
+        m_shell->tapEntry(NavigationPage::TransfersFailed);
+        QCOMPARE(statusOnScreen(), statuses({ 4, 5 }));
+        m_shell->tapEntry(NavigationPage::TransfersRunning);
+        QCOMPARE(statusOnScreen(), statuses({ 1, 2 }));
+    }
+
+    void groupHeaderOpensAndCloses()
+    {
+        QTest::mouseClick(m_shell->entryButton(NavigationPage::Orders), Qt::LeftButton);
+        QVERIFY(m_shell->isGroupOpen(NavigationPage::Orders));
+        QVERIFY(!m_shell->entryButton(NavigationPage::OrdersAborted)->isHidden());
+        QCOMPARE(router().location(), QStringLiteral("/manageOrder?status=0"));
+        m_shell->tapEntry(NavigationPage::Orders);
+        QVERIFY(!m_shell->isGroupOpen(NavigationPage::Orders));
+        QVERIFY(m_shell->entryButton(NavigationPage::OrdersAborted)->isHidden());
+    }
+
+    void createTwiceOpensOneEditor()
+    {
+        m_shell->tapEntry(NavigationPage::WorksCreate);
+        QWidget* editor = router().currentPage();
+        m_shell->tapEntry(NavigationPage::WorksCreate);
+        QCOMPARE(router().currentPage(), editor);
+        QVERIFY(router().pop());
+        QCOMPARE(router().location(), QStringLiteral("/photo"));
+        QVERIFY(!router().canPop());
+    }
+
+    void skipRules()
+    {
+        // Already on screen: the tap highlights but builds nothing new.
+        router().go("calendar");
+        QWidget* calendar = router().currentPage();
+        m_shell->tapEntry(NavigationPage::Schedule);
+        QCOMPARE(router().currentPage(), calendar);
+
+        router().go("conversationListPage");
+        QWidget* chats = router().currentPage();
+        m_shell->tapEntry(NavigationPage::ChatList);
+        QCOMPARE(router().currentPage(), chats);
+
+        // A bare order list (as sign-in's redirect leaves it) counts as the
+        // list the side bar opened last.
+        m_shell->tapEntry(NavigationPage::OrdersCompleted);
+        router().go("manageOrder");
+        QWidget* orders = router().currentPage();
+        m_shell->tapEntry(NavigationPage::OrdersCompleted);
+        QCOMPARE(router().currentPage(), orders);
+        m_shell->tapEntry(NavigationPage::OrdersAborted);
+        QVERIFY(router().currentPage() != orders);
+        QCOMPARE(router().location(), QStringLiteral("/manageOrder?status=2%2C10%2C11%2C12%2C110%2C111%2C112"));
+
+        // A list opened with its query is opened again by its own row.
+        QWidget* aborted = router().currentPage();
+        m_shell->tapEntry(NavigationPage::OrdersAborted);
+        QVERIFY(router().currentPage() != aborted);
+
+        m_shell->tapEntry(NavigationPage::Transfers);
+        router().go("transferList");
+        QWidget* transfers = router().currentPage();
+        m_shell->tapEntry(NavigationPage::TransfersDone);
+        QCOMPARE(router().currentPage(), transfers);
+        m_shell->tapEntry(NavigationPage::Transfers);
+        QCOMPARE(router().currentPage(), transfers);
+        m_shell->tapEntry(NavigationPage::TransfersRunning);
+        QCOMPARE(router().location(), QStringLiteral("/transferList?status=1%2C2"));
+    }
+
+    void footerShowsTheProfile()
+    {
+        QCOMPARE(m_shell->footerName(), QString());
+        QVERIFY(!m_shell->avatar()->showsPersonIcon());
+        QCOMPARE(m_shell->avatar()->url(), QString());
+
+        m_shell->setProfile(NavigationProfile { QString(), QStringLiteral("小林") });
+        QCOMPARE(m_shell->footerName(), QStringLiteral("小林"));
+        QVERIFY(m_shell->avatar()->showsPersonIcon());
+
+        // Tapping the picture or name does nothing; only the gear reacts.
+        const QString before = router().location();
+        QTest::mouseClick(m_shell->avatar(), Qt::LeftButton);
+        QCOMPARE(router().location(), before);
+        QCOMPARE(m_shell->selected(), 0);
+        QVERIFY(!m_shell->avatar()->isEnabled());
+        QVERIFY(m_shell->gearButton()->isEnabled());
+        QCOMPARE(m_shell->menu()->actions().size(), 2);
+        QCOMPARE(m_shell->menu()->actions().at(0)->text(), QStringLiteral("检测更新"));
+        QCOMPARE(m_shell->menu()->actions().at(1)->text(), QStringLiteral("退出登录"));
+    }
+
+    void startUpLoadsRunOncePerShell()
+    {
+        router().resetForTest();
+        router().attach(m_root.get());
+        int profileLoads = 0;
+        int sessionLoads = 0;
+        NavigationHooks::loadProfile = [&profileLoads] {
+            ++profileLoads;
+            return profileOf(NavigationProfile { QStringLiteral(""), QStringLiteral("阿青") });
+        };
+        NavigationHooks::startSessionLoads = [&sessionLoads](QWidget*) { ++sessionLoads; };
+        router().go("manageOrder");
+        QTRY_COMPARE(router().shell()->footerName(), QStringLiteral("阿青"));
+        router().go("calendar");
+        router().go("file");
+        QCoreApplication::processEvents();
+        QCOMPARE(profileLoads, 1);
+        QCOMPARE(sessionLoads, 1);
+
+        // A failed fetch leaves the footer empty.
+        router().go("login");
+        NavigationHooks::loadProfile = [&profileLoads] {
+            ++profileLoads;
+            return profileOf(std::nullopt);
+        };
+        router().go("file");
+        QTRY_COMPARE(profileLoads, 2);
+        QCOMPARE(sessionLoads, 2);
+        QCOMPARE(router().shell()->footerName(), QString());
+    }
+
+    void updateCheckGetsTheShell()
+    {
+        QWidget* context = nullptr;
+        NavigationHooks::checkForUpdate = [&context](QWidget* shell) { context = shell; };
+        m_shell->menu()->actions().at(0)->trigger();
+        QCOMPARE(context, m_shell.data());
+    }
+
+    void dragStripMovesTheWindow()
+    {
+        TestPluginHost host;
+        ScriptedPlugin frame;
+        frame.on("startDragging", [](const QVariantList&) { return ChannelReply::success(); });
+        host.replace(plugin::WindowFrame, &frame);
+        QCOMPARE(m_shell->dragStrip()->height(), NavigationPage::DragStripHeight);
+        QTest::mousePress(m_shell->dragStrip(), Qt::LeftButton);
+        QTRY_VERIFY(frame.methodsCalled().contains("startDragging"));
+    }
+
+    void signOutShrinksTheWindowAndOpensSignIn()
+    {
+        TestPluginHost host;
+        QCOMPARE(runStartUp(), 0);
+        router().setSignedInCheck([this]() -> QCoro::Task<bool> { co_return m_signedIn; });
+        m_signedIn = true;
+        router().go("login");
+        QTRY_COMPARE(router().location(), QStringLiteral("/manageOrder"));
+        host.window().setMinimumSize(1000, 600);
+        host.window().resize(1000, 600);
+
+        bool signedOutFirst = false;
+        NavigationHooks::signOut = [this, &signedOutFirst]() -> QCoro::Task<> {
+            m_signedIn = false;
+            signedOutFirst = true;
+            co_return;
+        };
+        QPointer<NavigationPage> shell = router().shell();
+        shell->menu()->actions().at(1)->trigger();
+        QTRY_COMPARE(router().location(), QStringLiteral("/login"));
+        QVERIFY(signedOutFirst);
+        QCOMPARE(host.window().size(), QSize(400, 500));
+        QCOMPARE(host.window().minimumSize(), QSize(400, 500));
+        QTRY_VERIFY(shell.isNull());
+
+        // Signing in again makes a fresh shell.
+        router().go("manageOrder");
+        QVERIFY(router().shell());
+        router().resetForTest();
+    }
+
+private:
+    int runStartUp();
+
+    std::unique_ptr<QWidget> m_root;
+    QPointer<NavigationPage> m_shell;
+    bool m_signedIn = false;
+};
+
+#include "TestTasks.h"
+
+int TestNavigationPage::runStartUp() { return runTask(AppStartUp::run()); }
+
+QTEST_MAIN(TestNavigationPage)
+#include "tst_navigation_page.moc"
