@@ -1,9 +1,13 @@
+#include "widgets/DialogManager.h"
 #include "widgets/captcha/CaptchaDialog.h"
+#include "widgets/overlay/ModalBarrier.h"
 #include "widgets/captcha/CaptchaWidget.h"
 
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+
+Q_DECLARE_METATYPE(std::optional<bool>)
 
 class TestCaptcha : public QObject {
     Q_OBJECT
@@ -71,6 +75,45 @@ private Q_SLOTS:
         QCOMPARE(widget.sliderValue(), 0.25);
         QCOMPARE(answers, 0);
         QVERIFY(!widget.isDone());
+    }
+
+    void theDialogManagerAnswersSolvedFailedOrNothing_data()
+    {
+        QTest::addColumn<double>("slider");
+        QTest::addColumn<bool>("clickBeside");
+        QTest::addColumn<std::optional<bool>>("answer");
+        QTest::newRow("solved") << 0.5 << false << std::optional<bool>(true);
+        QTest::newRow("failed") << 0.0 << false << std::optional<bool>(false);
+        QTest::newRow("closed by a click beside") << 0.0 << true << std::optional<bool>();
+    }
+    void theDialogManagerAnswersSolvedFailedOrNothing()
+    {
+        QFETCH(double, slider);
+        QFETCH(bool, clickBeside);
+        QFETCH(std::optional<bool>, answer);
+        QWidget window;
+        window.resize(400, 500);
+        auto* page = new QWidget(&window);
+        window.show();
+        bool done = false;
+        std::optional<bool> result;
+        QCoro::connect(DialogManager::showCaptchaDialog(page), this, [&](std::optional<bool> value) {
+            result = value;
+            done = true;
+        });
+        ModalBarrier* barrier = window.findChild<ModalBarrier*>();
+        QVERIFY(barrier);
+        auto* dialog = qobject_cast<CaptchaDialog*>(barrier->dialog());
+        QVERIFY(dialog);
+        if (clickBeside) {
+            QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(3, 3));
+        } else {
+            dialog->puzzle()->setOffsetRateForTest(0.5);
+            dialog->puzzle()->setSliderValue(slider);
+            dialog->puzzle()->release();
+        }
+        QTRY_VERIFY(done);
+        QCOMPARE(result, answer);
     }
 
     void theDialogAnswersThroughItsSignal()
