@@ -1,0 +1,1158 @@
+#include "platform/chat/ChatEngine.h"
+
+#include "platform/chat/ChatSignature.h"
+#include "platform/chat/ChatTypes.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace kolvane::chat {
+
+namespace {
+    const QString C2CPrefix = QStringLiteral("c2c_");
+    const QString GroupPrefix = QStringLiteral("group_");
+
+    QString conversationIdOf(int type, const QString& peer)
+    {
+        return (type == ConversationType::Group ? GroupPrefix : C2CPrefix) + peer;
+    }
+
+    ChatUserInfo bareUser(const QString& userID)
+    {
+        ChatUserInfo user;
+        user.userID = userID;
+        return user;
+    }
+
+    template <class T>
+    ChatResult<T> fail(int code, const QString& desc)
+    {
+        return ChatResult<T>::failure(code, desc);
+    }
+} // namespace
+
+ChatEngine::ChatEngine() : m_clock([] { return QDateTime::currentMSecsSinceEpoch(); }) { }
+
+void ChatEngine::setClock(Clock clock) { m_clock = std::move(clock); }
+
+qint64 ChatEngine::nowMs() const { return m_clock(); }
+
+void ChatEngine::setSignatureKey(const QByteArray& key) { m_signatureKey = key; }
+
+void ChatEngine::addUser(const ChatUserInfo& user) { m_users.insert(user.userID, user); }
+
+ChatEngine::Result<> ChatEngine::createGroup(const ChatGroupInfo& info, const QStringList& memberIDs)
+{
+    if (info.groupID.isEmpty())
+        return fail<None>(ChatCode::InvalidParameter, QStringLiteral("group id is empty"));
+    if (m_groups.contains(info.groupID))
+        return fail<None>(ChatCode::InvalidParameter, QStringLiteral("group already exists"));
+    Group group;
+    group.info = info;
+    group.info.createTime = nowSeconds();
+    QStringList ids = memberIDs;
+    if (!info.owner.isEmpty() && !ids.contains(info.owner))
+        ids.prepend(info.owner);
+    for (const auto& id : ids) {
+        if (!m_users.contains(id))
+            m_users.insert(id, bareUser(id));
+        group.members.append(Member { id, id == info.owner ? GroupMemberRole::Owner : GroupMemberRole::Member, {},
+            group.info.createTime });
+    }
+    m_groups.insert(info.groupID, group);
+    return Result<>::success();
+}
+
+ChatEngine::Result<> ChatEngine::updateGroupProfile(
+    const QString& groupID, const QString& groupName, const QString& faceUrl)
+{
+    auto it = m_groups.find(groupID);
+    if (it == m_groups.end())
+        return fail<None>(ChatCode::NoSuchGroup, QStringLiteral("no such group"));
+    it->info.groupName = groupName;
+    it->info.faceUrl = faceUrl;
+    const QList<ChatGroupChangeInfo> changes { { 1, QStringLiteral("groupName"), groupName },
+        { 2, QStringLiteral("faceUrl"), faceUrl } };
+    for (const auto& member : std::as_const(it->members)) {
+        if (auto* client = clientOf(member.userID))
+            client->engineGroupInfoChanged(groupID, changes);
+    }
+    return Result<>::success();
+}
+
+bool ChatEngine::isSignedIn(const QString& userID) const { return clientOf(userID) != nullptr; }
+
+void ChatEngine::checkExpiries()
+{
+    const auto now = nowSeconds();
+    for (auto i = m_sessions.size() - 1; i >= 0; --i) {
+        if (now < m_sessions[i].expiresAt)
+            continue;
+        const auto session = m_sessions.takeAt(i);
+        setStatus(session.userID, UserStatusType::Offline);
+        session.client->engineSignatureExpired();
+    }
+}
+
+ChatEngine::Result<> ChatEngine::login(ChatEngineObserver* client, const QString& userID, const QString& userSig)
+{
+    if (userID.isEmpty())
+        return fail<None>(ChatCode::InvalidParameter, QStringLiteral("user id is empty"));
+    qint64 expiresAt = 0;
+    switch (ChatSignature::verify(m_signatureKey, userSig, userID, nowSeconds(), &expiresAt)) {
+    case ChatSignature::Check::Invalid:
+        return fail<None>(ChatCode::SignatureInvalid, QStringLiteral("user signature is invalid"));
+    case ChatSignature::Check::Expired:
+        return fail<None>(ChatCode::SignatureExpired, QStringLiteral("user signature has expired"));
+    case ChatSignature::Check::Valid:
+        break;
+    }
+    for (auto i = m_sessions.size() - 1; i >= 0; --i) {
+        if (m_sessions[i].client == client) {
+            m_sessions.removeAt(i);
+        } else if (m_sessions[i].userID == userID) {
+            const auto kicked = m_sessions.takeAt(i);
+            kicked.client->engineKickedOffline();
+        }
+    }
+    if (!m_users.contains(userID))
+        m_users.insert(userID, bareUser(userID));
+    m_sessions.append(Session { client, userID, expiresAt });
+    m_everSignedIn.insert(userID);
+    setStatus(userID, UserStatusType::Online);
+    return Result<>::success();
+}
+
+ChatEngine::Result<> ChatEngine::logout(ChatEngineObserver* client)
+{
+    for (auto i = m_sessions.size() - 1; i >= 0; --i) {
+        if (m_sessions[i].client == client) {
+            const auto userID = m_sessions.takeAt(i).userID;
+            setStatus(userID, UserStatusType::NotSignedIn);
+        }
+    }
+    return Result<>::success();
+}
+
+ChatEngine::Result<QString> ChatEngine::whoIs(ChatEngineObserver* client)
+{
+    for (qsizetype i = 0; i < m_sessions.size(); ++i) {
+        if (m_sessions[i].client != client)
+            continue;
+        if (nowSeconds() >= m_sessions[i].expiresAt) {
+            const auto session = m_sessions.takeAt(i);
+            setStatus(session.userID, UserStatusType::Offline);
+            session.client->engineSignatureExpired();
+            return fail<QString>(ChatCode::SignatureExpired, QStringLiteral("user signature has expired"));
+        }
+        return Result<QString>::success(m_sessions[i].userID);
+    }
+    return fail<QString>(ChatCode::NotSignedIn, QStringLiteral("not signed in"));
+}
+
+ChatEngine::Result<QString> ChatEngine::loginUser(ChatEngineObserver* client) { return whoIs(client); }
+
+ChatEngineObserver* ChatEngine::clientOf(const QString& userID) const
+{
+    for (const auto& session : m_sessions) {
+        if (session.userID == userID)
+            return session.client;
+    }
+    return nullptr;
+}
+
+void ChatEngine::setStatus(const QString& userID, int statusType)
+{
+    const QList<ChatUserStatus> statuses { ChatUserStatus { userID, statusType, {} } };
+    for (const auto& subscriber : m_statusSubscribers.value(userID)) {
+        if (auto* client = clientOf(subscriber))
+            client->engineUserStatusChanged(statuses);
+    }
+}
+
+ChatEngine::Result<QList<ChatUserInfo>> ChatEngine::usersInfo(ChatEngineObserver* client, const QStringList& userIDs)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<QList<ChatUserInfo>>::failureOf(me);
+    QList<ChatUserInfo> list;
+    for (const auto& id : userIDs) {
+        if (m_users.contains(id))
+            list.append(m_users.value(id));
+    }
+    return Result<QList<ChatUserInfo>>::success(list);
+}
+
+ChatEngine::Result<> ChatEngine::setSelfInfo(ChatEngineObserver* client, const ChatSelfInfoChange& change)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<>::failureOf(me);
+    auto& user = m_users[me.data];
+    if (change.nickName)
+        user.nickName = *change.nickName;
+    if (change.faceUrl)
+        user.faceUrl = *change.faceUrl;
+    if (change.selfSignature)
+        user.selfSignature = *change.selfSignature;
+    client->engineSelfInfoUpdated(user);
+    return Result<>::success();
+}
+
+ChatEngine::Result<QList<ChatUserStatus>> ChatEngine::userStatus(
+    ChatEngineObserver* client, const QStringList& userIDs)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<QList<ChatUserStatus>>::failureOf(me);
+    QList<ChatUserStatus> list;
+    for (const auto& id : userIDs) {
+        int type = UserStatusType::Unknown;
+        if (isSignedIn(id))
+            type = UserStatusType::Online;
+        else if (m_users.contains(id))
+            type = m_everSignedIn.contains(id) ? UserStatusType::Offline : UserStatusType::NotSignedIn;
+        list.append(ChatUserStatus { id, type, {} });
+    }
+    return Result<QList<ChatUserStatus>>::success(list);
+}
+
+ChatEngine::Result<> ChatEngine::subscribeUserStatus(
+    ChatEngineObserver* client, const QStringList& userIDs, bool subscribe)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<>::failureOf(me);
+    for (const auto& id : userIDs) {
+        if (subscribe)
+            m_statusSubscribers[id].insert(me.data);
+        else
+            m_statusSubscribers[id].remove(me.data);
+    }
+    return Result<>::success();
+}
+
+// ---- conversations -------------------------------------------------------------
+
+QString ChatEngine::threadOf(int type, const QString& a, const QString& b) const
+{
+    if (type == ConversationType::Group)
+        return QStringLiteral("group:") + b;
+    return QStringLiteral("c2c:") + std::min(a, b) + QLatin1Char('\n') + std::max(a, b);
+}
+
+bool ChatEngine::parseConversation(const QString& conversationID, int* type, QString* peer) const
+{
+    if (conversationID.startsWith(C2CPrefix) && conversationID.size() > C2CPrefix.size()) {
+        *type = ConversationType::C2C;
+        *peer = conversationID.mid(C2CPrefix.size());
+        return true;
+    }
+    if (conversationID.startsWith(GroupPrefix) && conversationID.size() > GroupPrefix.size()) {
+        *type = ConversationType::Group;
+        *peer = conversationID.mid(GroupPrefix.size());
+        return true;
+    }
+    return false;
+}
+
+ChatEngine::ConversationState& ChatEngine::stateOf(const QString& user, int type, const QString& peer)
+{
+    auto& states = m_conversations[user];
+    const auto id = conversationIdOf(type, peer);
+    auto it = states.find(id);
+    if (it == states.end()) {
+        ConversationState state;
+        state.type = type;
+        state.peer = peer;
+        it = states.insert(id, state);
+    }
+    return *it;
+}
+
+const ChatEngine::Member* ChatEngine::memberOf(const Group& group, const QString& userID) const
+{
+    for (const auto& member : group.members) {
+        if (member.userID == userID)
+            return &member;
+    }
+    return nullptr;
+}
+
+ChatUserInfo ChatEngine::profileOf(const QString& userID) const
+{
+    return m_users.value(userID, bareUser(userID));
+}
+
+ChatGroupMember ChatEngine::memberRecord(const Group&, const Member& member) const
+{
+    const auto profile = profileOf(member.userID);
+    return ChatGroupMember { member.userID, profile.nickName, member.nameCard, {}, profile.faceUrl, member.role,
+        member.joinTime };
+}
+
+bool ChatEngine::visibleTo(const StoredMessage& stored, const QString& viewer) const
+{
+    const auto& m = stored.message;
+    const int type = m.groupID.isEmpty() ? ConversationType::C2C : ConversationType::Group;
+    const QString peer = type == ConversationType::Group ? m.groupID : (m.sender == viewer ? m.userID : m.sender);
+    if (type == ConversationType::C2C && m.sender != viewer && m.userID != viewer)
+        return false;
+    if (type == ConversationType::Group) {
+        const auto group = m_groups.constFind(peer);
+        if (group == m_groups.constEnd() || !memberOf(*group, viewer))
+            return false;
+    }
+    const auto states = m_conversations.constFind(viewer);
+    if (states == m_conversations.constEnd())
+        return true;
+    const auto state = states->constFind(conversationIdOf(type, peer));
+    if (state == states->constEnd())
+        return true;
+    return m.seq.value_or(QString()).toLongLong() > state->clearedSeq && !state->deleted.contains(m.msgID);
+}
+
+ChatMessage ChatEngine::viewOf(const StoredMessage& stored, const QString& viewer) const
+{
+    ChatMessage m = stored.message;
+    const bool own = m.sender == viewer;
+    m.isSelf = own;
+    const auto profile = profileOf(m.sender);
+    m.nickName = profile.nickName;
+    m.faceUrl = profile.faceUrl;
+    if (m.groupID.isEmpty()) {
+        // In a one-to-one message userID names the other party, as seen by the viewer.
+        m.userID = own ? stored.message.userID : m.sender;
+        bool peerRead = false;
+        if (own) {
+            const auto peerStates = m_conversations.constFind(stored.message.userID);
+            if (peerStates != m_conversations.constEnd()) {
+                const auto state = peerStates->constFind(conversationIdOf(ConversationType::C2C, viewer));
+                peerRead = state != peerStates->constEnd() && state->readSeq >= m.seq.value_or(QString()).toLongLong();
+            }
+        }
+        m.isPeerRead = peerRead;
+    } else {
+        m.isPeerRead = false;
+        const auto group = m_groups.constFind(m.groupID);
+        if (group != m_groups.constEnd()) {
+            if (const auto* member = memberOf(*group, m.sender))
+                m.nameCard = member->nameCard;
+        }
+    }
+    return m;
+}
+
+std::optional<ChatMessage> ChatEngine::lastVisible(const QString& viewer, const ConversationState& state) const
+{
+    const auto thread = m_threads.constFind(threadOf(state.type, viewer, state.peer));
+    if (thread == m_threads.constEnd())
+        return std::nullopt;
+    for (auto i = thread->msgIDs.size() - 1; i >= 0; --i) {
+        const auto& stored = m_messages[thread->msgIDs[i]];
+        if (visibleTo(stored, viewer))
+            return viewOf(stored, viewer);
+    }
+    return std::nullopt;
+}
+
+ChatConversation ChatEngine::recordOf(const QString& viewer, const ConversationState& state) const
+{
+    ChatConversation c;
+    c.conversationID = conversationIdOf(state.type, state.peer);
+    c.type = state.type;
+    if (state.type == ConversationType::Group) {
+        c.groupID = state.peer;
+        const auto group = m_groups.value(state.peer);
+        c.groupType = group.info.groupType;
+        c.showName = group.info.groupName.isEmpty() ? state.peer : group.info.groupName;
+        c.faceUrl = group.info.faceUrl;
+    } else {
+        c.userID = state.peer;
+        const auto profile = profileOf(state.peer);
+        c.showName = profile.nickName.isEmpty() ? state.peer : profile.nickName;
+        c.faceUrl = profile.faceUrl;
+    }
+    c.draftText = state.draft;
+    c.draftTimestamp = state.draftTimestamp;
+    c.unreadCount = state.unread;
+    c.recvOpt = state.recvOpt;
+    c.isPinned = state.pinned;
+    c.orderkey = state.activity + (state.pinned ? PinnedOrderBase : 0);
+    c.lastMessage = lastVisible(viewer, state);
+    c.groupAtInfoList = state.atInfos;
+    return c;
+}
+
+QList<ChatEngine::ConversationState*> ChatEngine::listedConversations(const QString& viewer)
+{
+    QList<ConversationState*> list;
+    auto& states = m_conversations[viewer];
+    for (auto it = states.begin(); it != states.end(); ++it) {
+        if (it->listed)
+            list.append(&it.value());
+    }
+    std::sort(list.begin(), list.end(), [](const ConversationState* a, const ConversationState* b) {
+        const auto ka = a->activity + (a->pinned ? PinnedOrderBase : 0);
+        const auto kb = b->activity + (b->pinned ? PinnedOrderBase : 0);
+        return ka > kb;
+    });
+    return list;
+}
+
+int ChatEngine::unreadTotal(const QString& viewer) const
+{
+    int total = 0;
+    for (const auto& state : m_conversations.value(viewer)) {
+        // Muted conversations keep their own count but stay out of the total.
+        if (state.listed && state.recvOpt == ReceiveOpt::Receive)
+            total += state.unread;
+    }
+    return total;
+}
+
+void ChatEngine::announce(const QString& user, const QList<ConversationState*>& added,
+    const QList<ConversationState*>& changed, int totalBefore)
+{
+    auto* client = clientOf(user);
+    if (!client)
+        return;
+    QList<ChatConversation> addedRecords, changedRecords;
+    for (const auto* state : added)
+        addedRecords.append(recordOf(user, *state));
+    for (const auto* state : changed)
+        changedRecords.append(recordOf(user, *state));
+    if (!addedRecords.isEmpty() || !changedRecords.isEmpty())
+        client->engineConversationsChanged(addedRecords, changedRecords);
+    const int total = unreadTotal(user);
+    if (total != totalBefore)
+        client->engineTotalUnreadChanged(total);
+}
+
+ChatEngine::Result<ChatConversationPage> ChatEngine::conversationList(
+    ChatEngineObserver* client, const QString& nextSeq, int count)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<ChatConversationPage>::failureOf(me);
+    bool numeric = false;
+    const int start = nextSeq.isEmpty() ? 0 : nextSeq.toInt(&numeric);
+    if ((!nextSeq.isEmpty() && !numeric) || start < 0 || count <= 0)
+        return fail<ChatConversationPage>(ChatCode::InvalidParameter, QStringLiteral("bad page"));
+    const auto all = listedConversations(me.data);
+    ChatConversationPage page;
+    for (int i = start; i < all.size() && i < start + count; ++i)
+        page.conversationList.append(recordOf(me.data, *all[i]));
+    const int next = std::min<int>(start + count, all.size());
+    page.nextSeq = QString::number(next);
+    page.isFinished = next >= all.size();
+    return Result<ChatConversationPage>::success(page);
+}
+
+ChatEngine::Result<ChatConversation> ChatEngine::conversation(
+    ChatEngineObserver* client, const QString& conversationID)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<ChatConversation>::failureOf(me);
+    int type = 0;
+    QString peer;
+    if (!parseConversation(conversationID, &type, &peer))
+        return fail<ChatConversation>(ChatCode::InvalidParameter, QStringLiteral("bad conversation id"));
+    if (type == ConversationType::Group) {
+        const auto group = m_groups.constFind(peer);
+        if (group == m_groups.constEnd())
+            return fail<ChatConversation>(ChatCode::NoSuchGroup, QStringLiteral("no such group"));
+        if (!memberOf(*group, me.data))
+            return fail<ChatConversation>(ChatCode::NotGroupMember, QStringLiteral("not a member of the group"));
+    } else if (!m_users.contains(peer)) {
+        return fail<ChatConversation>(ChatCode::NoSuchUser, QStringLiteral("no such user"));
+    }
+    return Result<ChatConversation>::success(recordOf(me.data, stateOf(me.data, type, peer)));
+}
+
+ChatEngine::Result<> ChatEngine::pinConversation(
+    ChatEngineObserver* client, const QString& conversationID, bool isPinned)
+{
+    const auto found = conversation(client, conversationID);
+    if (!found.ok())
+        return Result<>::failureOf(found);
+    const auto me = whoIs(client).data;
+    auto& state = stateOf(me, found.data.type, found.data.type == ConversationType::Group ? found.data.groupID
+                                                                                         : found.data.userID);
+    const bool added = !state.listed;
+    state.pinned = isPinned;
+    state.listed = true;
+    if (added)
+        state.activity = ++m_activity;
+    announce(me, added ? QList<ConversationState*> { &state } : QList<ConversationState*> {},
+        added ? QList<ConversationState*> {} : QList<ConversationState*> { &state }, unreadTotal(me));
+    return Result<>::success();
+}
+
+ChatEngine::Result<> ChatEngine::deleteConversation(ChatEngineObserver* client, const QString& conversationID)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<>::failureOf(me);
+    auto& states = m_conversations[me.data];
+    auto it = states.find(conversationID);
+    if (it == states.end() || !it->listed)
+        return fail<None>(ChatCode::NoSuchConversation, QStringLiteral("no such conversation"));
+    const int before = unreadTotal(me.data);
+    // The history goes with the conversation; a later message starts it afresh.
+    const auto thread = m_threads.value(threadOf(it->type, me.data, it->peer));
+    it->clearedSeq = thread.lastSeq;
+    it->listed = false;
+    it->pinned = false;
+    it->unread = 0;
+    it->draft.reset();
+    it->draftTimestamp.reset();
+    it->atInfos.clear();
+    client->engineConversationsDeleted({ conversationID });
+    announce(me.data, {}, {}, before);
+    return Result<>::success();
+}
+
+ChatEngine::Result<> ChatEngine::setDraft(
+    ChatEngineObserver* client, const QString& conversationID, const std::optional<QString>& text)
+{
+    const auto found = conversation(client, conversationID);
+    if (!found.ok())
+        return Result<>::failureOf(found);
+    const auto me = whoIs(client).data;
+    auto& state = stateOf(me, found.data.type, found.data.type == ConversationType::Group ? found.data.groupID
+                                                                                         : found.data.userID);
+    const bool hasText = text && !text->isEmpty();
+    state.draft = hasText ? text : std::nullopt;
+    state.draftTimestamp = hasText ? std::optional<qint64>(nowSeconds()) : std::nullopt;
+    const bool added = !state.listed && hasText;
+    if (added) {
+        state.listed = true;
+        state.activity = ++m_activity;
+    }
+    if (state.listed)
+        announce(me, added ? QList<ConversationState*> { &state } : QList<ConversationState*> {},
+            added ? QList<ConversationState*> {} : QList<ConversationState*> { &state }, unreadTotal(me));
+    return Result<>::success();
+}
+
+ChatEngine::Result<> ChatEngine::markRead(ChatEngineObserver* client, const QString& conversationID)
+{
+    const auto found = conversation(client, conversationID);
+    if (!found.ok())
+        return Result<>::failureOf(found);
+    const auto me = whoIs(client).data;
+    const QString peer = found.data.type == ConversationType::Group ? found.data.groupID : found.data.userID;
+    auto& state = stateOf(me, found.data.type, peer);
+    const int before = unreadTotal(me);
+    const bool changed = state.unread != 0 || !state.atInfos.isEmpty();
+    state.unread = 0;
+    state.atInfos.clear();
+    const auto thread = m_threads.value(threadOf(found.data.type, me, peer));
+    if (found.data.type == ConversationType::C2C && thread.lastSeq > state.readSeq) {
+        state.readSeq = thread.lastSeq;
+        if (auto* peerClient = clientOf(peer)) {
+            ChatMessageReceipt receipt;
+            receipt.userID = me;
+            receipt.isPeerRead = true;
+            receipt.timestamp = nowSeconds();
+            peerClient->engineC2CReadReceipt({ receipt });
+        }
+    }
+    if (changed && state.listed)
+        announce(me, {}, { &state }, before);
+    return Result<>::success();
+}
+
+ChatEngine::Result<int> ChatEngine::totalUnread(ChatEngineObserver* client)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<int>::failureOf(me);
+    return Result<int>::success(unreadTotal(me.data));
+}
+
+ChatEngine::Result<> ChatEngine::clearHistory(ChatEngineObserver* client, const QString& conversationID)
+{
+    const auto found = conversation(client, conversationID);
+    if (!found.ok())
+        return Result<>::failureOf(found);
+    const auto me = whoIs(client).data;
+    const QString peer = found.data.type == ConversationType::Group ? found.data.groupID : found.data.userID;
+    auto& state = stateOf(me, found.data.type, peer);
+    const int before = unreadTotal(me);
+    state.clearedSeq = m_threads.value(threadOf(found.data.type, me, peer)).lastSeq;
+    state.unread = 0;
+    state.atInfos.clear();
+    if (state.listed)
+        announce(me, {}, { &state }, before);
+    return Result<>::success();
+}
+
+// ---- messages ------------------------------------------------------------------
+
+QStringList ChatEngine::participants(const StoredMessage& stored) const
+{
+    if (stored.message.groupID.isEmpty())
+        return { stored.message.sender, stored.message.userID };
+    QStringList ids;
+    for (const auto& member : m_groups.value(stored.message.groupID).members)
+        ids.append(member.userID);
+    return ids;
+}
+
+ChatEngine::Result<ChatMessage> ChatEngine::send(
+    ChatEngineObserver* client, ChatMessage message, const ChatSendOptions& options)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<ChatMessage>::failureOf(me);
+    const bool toGroup = !options.groupID.isEmpty();
+    if (toGroup == !options.receiver.isEmpty())
+        return fail<ChatMessage>(ChatCode::InvalidParameter, QStringLiteral("give either a receiver or a group"));
+    QStringList recipients;
+    int type = ConversationType::C2C;
+    QString peer = options.receiver;
+    if (toGroup) {
+        type = ConversationType::Group;
+        peer = options.groupID;
+        const auto group = m_groups.constFind(peer);
+        if (group == m_groups.constEnd())
+            return fail<ChatMessage>(ChatCode::NoSuchGroup, QStringLiteral("no such group"));
+        if (!memberOf(*group, me.data))
+            return fail<ChatMessage>(ChatCode::NotGroupMember, QStringLiteral("not a member of the group"));
+        if (message.groupAtUserList.contains(AtType::AllMembers) && group->info.groupType == GroupType::Work)
+            return fail<ChatMessage>(ChatCode::InvalidParameter, QStringLiteral("group type Work not support @all"));
+        for (const auto& member : group->members)
+            recipients.append(member.userID);
+    } else {
+        if (!m_users.contains(peer))
+            return fail<ChatMessage>(ChatCode::NoSuchUser, QStringLiteral("no such user"));
+        recipients = QStringList { me.data, peer };
+    }
+
+    const auto threadKey = threadOf(type, me.data, peer);
+    auto& thread = m_threads[threadKey];
+    message.msgID = QStringLiteral("msg-%1").arg(m_nextMessage++);
+    message.seq = QString::number(++thread.lastSeq);
+    message.timestamp = nowSeconds();
+    message.status = MessageStatus::Sent;
+    message.sender = me.data;
+    message.userID = toGroup ? QString() : peer;
+    message.groupID = toGroup ? peer : QString();
+    message.priority = options.priority;
+    message.needReadReceipt = options.needReadReceipt;
+    message.cloudCustomData = options.cloudCustomData;
+    message.localCustomData.clear();
+    message.localCustomInt.reset();
+    message.isSelf.reset();
+    message.isPeerRead.reset();
+
+    StoredMessage stored { message, threadKey, {}, {} };
+    const auto sentView = viewOf(stored, me.data);
+    if (options.onlineUserOnly) {
+        // Not kept: only the recipients online now see it, and no conversation changes.
+        for (const auto& id : recipients) {
+            if (id == me.data)
+                continue;
+            if (auto* target = clientOf(id))
+                target->engineNewMessage(viewOf(stored, id));
+        }
+        return Result<ChatMessage>::success(sentView);
+    }
+    m_messages.insert(message.msgID, stored);
+    thread.msgIDs.append(message.msgID);
+
+    const qint64 activity = ++m_activity;
+    for (const auto& id : recipients) {
+        const int before = unreadTotal(id);
+        auto& state = stateOf(id, type, id == me.data || toGroup ? peer : me.data);
+        const bool added = !state.listed;
+        state.listed = true;
+        state.activity = activity;
+        if (id != me.data) {
+            if (!options.isExcludedFromUnreadCount)
+                ++state.unread;
+            if (toGroup) {
+                const bool atAll = message.groupAtUserList.contains(AtType::AllMembers);
+                const bool atMe = message.groupAtUserList.contains(id);
+                if (atAll || atMe)
+                    state.atInfos.append(ChatGroupAtInfo { message.seq->toLongLong(),
+                        atAll && atMe ? AtType::AtAllAtMe : (atMe ? AtType::AtMe : AtType::AtAll) });
+            }
+            if (auto* target = clientOf(id))
+                target->engineNewMessage(viewOf(stored, id));
+        }
+        announce(id, added ? QList<ConversationState*> { &state } : QList<ConversationState*> {},
+            added ? QList<ConversationState*> {} : QList<ConversationState*> { &state }, before);
+    }
+    return Result<ChatMessage>::success(sentView);
+}
+
+ChatEngine::Result<QList<ChatMessage>> ChatEngine::history(ChatEngineObserver* client, const ChatHistoryQuery& query)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<QList<ChatMessage>>::failureOf(me);
+    const bool group = !query.groupID.isEmpty();
+    if (group == !query.userID.isEmpty() || query.count <= 0)
+        return fail<QList<ChatMessage>>(ChatCode::InvalidParameter, QStringLiteral("give either a user or a group"));
+    if (group) {
+        const auto found = m_groups.constFind(query.groupID);
+        if (found == m_groups.constEnd())
+            return fail<QList<ChatMessage>>(ChatCode::NoSuchGroup, QStringLiteral("no such group"));
+        if (!memberOf(*found, me.data))
+            return fail<QList<ChatMessage>>(ChatCode::NotGroupMember, QStringLiteral("not a member of the group"));
+    }
+    const auto thread = m_threads.value(
+        threadOf(group ? ConversationType::Group : ConversationType::C2C, me.data, group ? query.groupID : query.userID));
+    qsizetype anchor = -1;
+    if (query.lastMsgID && !query.lastMsgID->isEmpty()) {
+        anchor = thread.msgIDs.indexOf(*query.lastMsgID);
+        if (anchor < 0)
+            return fail<QList<ChatMessage>>(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
+    }
+    QList<ChatMessage> page;
+    if (query.direction == HistoryDirection::Newer) {
+        for (auto i = anchor + 1; i < thread.msgIDs.size() && page.size() < query.count; ++i) {
+            const auto& stored = m_messages[thread.msgIDs[i]];
+            if (visibleTo(stored, me.data))
+                page.prepend(viewOf(stored, me.data));
+        }
+    } else {
+        for (auto i = (anchor < 0 ? thread.msgIDs.size() : anchor) - 1; i >= 0 && page.size() < query.count; --i) {
+            const auto& stored = m_messages[thread.msgIDs[i]];
+            if (visibleTo(stored, me.data))
+                page.append(viewOf(stored, me.data));
+        }
+    }
+    return Result<QList<ChatMessage>>::success(page);
+}
+
+ChatEngine::Result<QList<ChatMessage>> ChatEngine::findMessages(ChatEngineObserver* client, const QStringList& msgIDs)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<QList<ChatMessage>>::failureOf(me);
+    QList<ChatMessage> list;
+    for (const auto& id : msgIDs) {
+        const auto it = m_messages.constFind(id);
+        if (it != m_messages.constEnd() && visibleTo(*it, me.data))
+            list.append(viewOf(*it, me.data));
+    }
+    return Result<QList<ChatMessage>>::success(list);
+}
+
+ChatEngine::Result<> ChatEngine::revoke(ChatEngineObserver* client, const QString& msgID)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<>::failureOf(me);
+    auto it = m_messages.find(msgID);
+    if (it == m_messages.end() || !visibleTo(*it, me.data))
+        return fail<None>(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
+    if (it->message.sender != me.data)
+        return fail<None>(ChatCode::NotMessageSender, QStringLiteral("only the sender may recall a message"));
+    if (nowSeconds() - it->message.timestamp >= RecallWindowSeconds)
+        return fail<None>(ChatCode::RecallTooLate, QStringLiteral("too late to recall the message"));
+    it->message.status = MessageStatus::Recalled;
+    const auto stored = *it;
+    for (const auto& id : participants(stored)) {
+        auto* target = clientOf(id);
+        if (!target || !visibleTo(stored, id))
+            continue;
+        if (id != me.data)
+            target->engineMessageRevoked(msgID);
+        const int type = stored.message.groupID.isEmpty() ? ConversationType::C2C : ConversationType::Group;
+        const QString peer = type == ConversationType::Group ? stored.message.groupID
+                                                             : (id == stored.message.sender ? stored.message.userID
+                                                                                            : stored.message.sender);
+        auto& state = stateOf(id, type, peer);
+        if (state.listed)
+            announce(id, {}, { &state }, unreadTotal(id));
+    }
+    return Result<>::success();
+}
+
+ChatEngine::Result<> ChatEngine::deleteMessages(ChatEngineObserver* client, const QStringList& msgIDs)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<>::failureOf(me);
+    for (const auto& id : msgIDs) {
+        const auto it = m_messages.constFind(id);
+        if (it == m_messages.constEnd() || !visibleTo(*it, me.data))
+            return fail<None>(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
+    }
+    QStringList touched;
+    for (const auto& id : msgIDs) {
+        const auto& m = m_messages[id].message;
+        const int type = m.groupID.isEmpty() ? ConversationType::C2C : ConversationType::Group;
+        auto& state = stateOf(me.data, type,
+            type == ConversationType::Group ? m.groupID : (m.sender == me.data ? m.userID : m.sender));
+        state.deleted.insert(id);
+        if (state.listed)
+            touched.append(conversationIdOf(type, state.peer));
+    }
+    // Pointers are taken only now: creating states above may have moved them.
+    touched.removeDuplicates();
+    QList<ConversationState*> changed;
+    for (const auto& conversationID : std::as_const(touched))
+        changed.append(&m_conversations[me.data][conversationID]);
+    announce(me.data, {}, changed, unreadTotal(me.data));
+    return Result<>::success();
+}
+
+ChatMessageReceipt ChatEngine::groupReceipt(const StoredMessage& stored) const
+{
+    const int members = int(m_groups.value(stored.message.groupID).members.size());
+    const int read = int(stored.readers.size());
+    return ChatMessageReceipt { stored.message.msgID, {}, stored.message.groupID, false, nowSeconds(), read,
+        std::max(0, members - 1 - read) };
+}
+
+ChatEngine::Result<> ChatEngine::sendReadReceipts(ChatEngineObserver* client, const QStringList& msgIDs)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<>::failureOf(me);
+    for (const auto& id : msgIDs) {
+        auto it = m_messages.find(id);
+        if (it == m_messages.end() || !visibleTo(*it, me.data) || it->message.groupID.isEmpty())
+            return fail<None>(ChatCode::NoSuchMessage, QStringLiteral("no such group message"));
+    }
+    for (const auto& id : msgIDs) {
+        auto& stored = m_messages[id];
+        if (!stored.message.needReadReceipt || stored.message.sender == me.data || stored.readers.contains(me.data))
+            continue;
+        stored.readers.insert(me.data);
+        if (auto* sender = clientOf(stored.message.sender))
+            sender->engineGroupReadReceipts({ groupReceipt(stored) });
+    }
+    return Result<>::success();
+}
+
+ChatEngine::Result<QList<ChatMessageReceipt>> ChatEngine::readReceipts(
+    ChatEngineObserver* client, const QStringList& msgIDs)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<QList<ChatMessageReceipt>>::failureOf(me);
+    QList<ChatMessageReceipt> list;
+    for (const auto& id : msgIDs) {
+        const auto it = m_messages.constFind(id);
+        if (it == m_messages.constEnd() || !visibleTo(*it, me.data))
+            return fail<QList<ChatMessageReceipt>>(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
+        if (it->message.groupID.isEmpty()) {
+            const auto view = viewOf(*it, me.data);
+            list.append(ChatMessageReceipt { id, view.userID, {}, view.isPeerRead.value_or(false), nowSeconds(), 0, 0 });
+        } else {
+            list.append(groupReceipt(*it));
+        }
+    }
+    return Result<QList<ChatMessageReceipt>>::success(list);
+}
+
+ChatMessageReactions ChatEngine::reactionsRecord(const StoredMessage& stored, const QString& viewer) const
+{
+    ChatMessageReactions record;
+    record.msgID = stored.message.msgID;
+    for (const auto& [reactionID, users] : stored.reactions) {
+        if (!users.isEmpty())
+            record.reactionList.append(
+                ChatReaction { reactionID, int(users.size()), users.mid(0, 10), users.contains(viewer) });
+    }
+    return record;
+}
+
+ChatEngine::Result<> ChatEngine::react(
+    ChatEngineObserver* client, const QString& msgID, const QString& reactionID, bool add)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<>::failureOf(me);
+    auto it = m_messages.find(msgID);
+    if (it == m_messages.end() || !visibleTo(*it, me.data))
+        return fail<None>(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
+    if (reactionID.isEmpty())
+        return fail<None>(ChatCode::InvalidParameter, QStringLiteral("reaction id is empty"));
+    auto& reactions = it->reactions;
+    auto entry = std::find_if(reactions.begin(), reactions.end(), [&](const auto& r) { return r.first == reactionID; });
+    if (add) {
+        if (entry == reactions.end())
+            entry = reactions.insert(reactions.end(), { reactionID, {} });
+        if (entry->second.contains(me.data))
+            return Result<>::success();
+        entry->second.append(me.data);
+    } else {
+        if (entry == reactions.end() || !entry->second.removeOne(me.data))
+            return Result<>::success();
+    }
+    const auto stored = *it;
+    for (const auto& id : participants(stored)) {
+        if (auto* target = clientOf(id); target && visibleTo(stored, id))
+            target->engineReactionsChanged({ reactionsRecord(stored, id) });
+    }
+    return Result<>::success();
+}
+
+ChatEngine::Result<QList<ChatMessageReactions>> ChatEngine::reactions(
+    ChatEngineObserver* client, const QStringList& msgIDs)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<QList<ChatMessageReactions>>::failureOf(me);
+    QList<ChatMessageReactions> list;
+    for (const auto& id : msgIDs) {
+        const auto it = m_messages.constFind(id);
+        if (it != m_messages.constEnd() && visibleTo(*it, me.data))
+            list.append(reactionsRecord(*it, me.data));
+    }
+    return Result<QList<ChatMessageReactions>>::success(list);
+}
+
+// ---- groups --------------------------------------------------------------------
+
+ChatEngine::Result<QList<ChatGroupInfo>> ChatEngine::joinedGroups(ChatEngineObserver* client)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<QList<ChatGroupInfo>>::failureOf(me);
+    QList<ChatGroupInfo> list;
+    for (const auto& group : std::as_const(m_groups)) {
+        if (const auto* member = memberOf(group, me.data)) {
+            auto info = group.info;
+            info.memberCount = int(group.members.size());
+            info.role = member->role;
+            info.recvOpt = stateOf(me.data, ConversationType::Group, info.groupID).recvOpt;
+            list.append(info);
+        }
+    }
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.groupID < b.groupID; });
+    return Result<QList<ChatGroupInfo>>::success(list);
+}
+
+ChatEngine::Result<QList<ChatGroupInfo>> ChatEngine::groupsInfo(ChatEngineObserver* client, const QStringList& groupIDs)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<QList<ChatGroupInfo>>::failureOf(me);
+    QList<ChatGroupInfo> list;
+    for (const auto& id : groupIDs) {
+        const auto group = m_groups.constFind(id);
+        if (group == m_groups.constEnd())
+            return fail<QList<ChatGroupInfo>>(ChatCode::NoSuchGroup, QStringLiteral("no such group"));
+        auto info = group->info;
+        info.memberCount = int(group->members.size());
+        const auto* member = memberOf(*group, me.data);
+        info.role = member ? member->role : 0;
+        list.append(info);
+    }
+    return Result<QList<ChatGroupInfo>>::success(list);
+}
+
+ChatEngine::Result<QList<ChatGroupMember>> ChatEngine::groupMembers(
+    ChatEngineObserver* client, const QString& groupID, const QStringList& onlyUserIDs)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<QList<ChatGroupMember>>::failureOf(me);
+    const auto group = m_groups.constFind(groupID);
+    if (group == m_groups.constEnd())
+        return fail<QList<ChatGroupMember>>(ChatCode::NoSuchGroup, QStringLiteral("no such group"));
+    if (!memberOf(*group, me.data))
+        return fail<QList<ChatGroupMember>>(ChatCode::NotGroupMember, QStringLiteral("not a member of the group"));
+    QList<ChatGroupMember> list;
+    if (onlyUserIDs.isEmpty()) {
+        for (const auto& member : group->members)
+            list.append(memberRecord(*group, member));
+    } else {
+        for (const auto& id : onlyUserIDs) {
+            if (const auto* member = memberOf(*group, id))
+                list.append(memberRecord(*group, *member));
+        }
+    }
+    return Result<QList<ChatGroupMember>>::success(list);
+}
+
+ChatEngine::Result<> ChatEngine::joinGroup(ChatEngineObserver* client, const QString& groupID, const QString& message)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<>::failureOf(me);
+    auto group = m_groups.find(groupID);
+    if (group == m_groups.end())
+        return fail<None>(ChatCode::NoSuchGroup, QStringLiteral("no such group"));
+    if (memberOf(*group, me.data))
+        return fail<None>(ChatCode::AlreadyGroupMember, QStringLiteral("already a member of the group"));
+    if (group->info.groupType == GroupType::Meeting) {
+        group->members.append(Member { me.data, GroupMemberRole::Member, {}, nowSeconds() });
+        const auto record = memberRecord(*group, group->members.last());
+        for (const auto& member : std::as_const(group->members)) {
+            if (auto* target = clientOf(member.userID))
+                target->engineMembersEntered(groupID, { record });
+        }
+        return Result<>::success();
+    }
+    const auto profile = profileOf(me.data);
+    for (auto& application : group->applications) {
+        if (application.fromUser == me.data && application.handleStatus == ApplicationHandleStatus::Unhandled) {
+            application.requestMsg = message;
+            return Result<>::success();
+        }
+    }
+    group->applications.append(ChatGroupApplication { groupID, me.data, profile.nickName, profile.faceUrl,
+        group->info.owner, nowSeconds(), message, {}, 0, ApplicationHandleStatus::Unhandled, 0 });
+    const ChatGroupMember applicant { me.data, profile.nickName, {}, {}, profile.faceUrl, 0, 0 };
+    if (auto* owner = clientOf(group->info.owner))
+        owner->engineJoinApplicationReceived(groupID, applicant, message);
+    return Result<>::success();
+}
+
+ChatEngine::Result<QList<ChatGroupApplication>> ChatEngine::groupApplications(ChatEngineObserver* client)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<QList<ChatGroupApplication>>::failureOf(me);
+    QList<ChatGroupApplication> list;
+    for (const auto& group : std::as_const(m_groups)) {
+        if (group.info.owner == me.data)
+            list.append(group.applications);
+    }
+    return Result<QList<ChatGroupApplication>>::success(list);
+}
+
+ChatEngine::Result<> ChatEngine::handleGroupApplication(
+    ChatEngineObserver* client, const QString& groupID, const QString& fromUser, const QString& reason, bool accept)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<>::failureOf(me);
+    auto group = m_groups.find(groupID);
+    if (group == m_groups.end())
+        return fail<None>(ChatCode::NoSuchGroup, QStringLiteral("no such group"));
+    if (group->info.owner != me.data)
+        return fail<None>(ChatCode::NotGroupOwner, QStringLiteral("only the owner handles requests"));
+    auto application = std::find_if(group->applications.begin(), group->applications.end(), [&](const auto& a) {
+        return a.fromUser == fromUser && a.handleStatus == ApplicationHandleStatus::Unhandled;
+    });
+    if (application == group->applications.end())
+        return fail<None>(ChatCode::NoSuchApplication, QStringLiteral("no such request"));
+    application->handleStatus = ApplicationHandleStatus::HandledBySelf;
+    application->handleResult = accept ? 1 : 0;
+    application->handledMsg = reason;
+    const auto ownerRecord = memberRecord(*group, *memberOf(*group, me.data));
+    if (accept) {
+        group->members.append(Member { fromUser, GroupMemberRole::Member, {}, nowSeconds() });
+        const auto record = memberRecord(*group, group->members.last());
+        for (const auto& member : std::as_const(group->members)) {
+            if (auto* target = clientOf(member.userID); target && member.userID != fromUser)
+                target->engineMembersEntered(groupID, { record });
+        }
+    }
+    if (auto* applicant = clientOf(fromUser))
+        applicant->engineApplicationProcessed(groupID, ownerRecord, accept, reason);
+    return Result<>::success();
+}
+
+// ---- friendship ----------------------------------------------------------------
+
+ChatEngine::Result<QList<ChatFriendInfo>> ChatEngine::friends(ChatEngineObserver* client)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<QList<ChatFriendInfo>>::failureOf(me);
+    QList<ChatFriendInfo> list;
+    for (const auto& id : m_friends.value(me.data))
+        list.append(ChatFriendInfo { id, {}, profileOf(id) });
+    return Result<QList<ChatFriendInfo>>::success(list);
+}
+
+ChatEngine::Result<ChatFriendApplicationList> ChatEngine::friendApplications(ChatEngineObserver* client)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<ChatFriendApplicationList>::failureOf(me);
+    return Result<ChatFriendApplicationList>::success(ChatFriendApplicationList {
+        m_unreadFriendApplications.value(me.data), m_friendApplications.value(me.data) });
+}
+
+ChatEngine::Result<> ChatEngine::addFriend(ChatEngineObserver* client, const QString& userID, const QString& wording)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<>::failureOf(me);
+    if (!m_users.contains(userID) || userID == me.data)
+        return fail<None>(ChatCode::NoSuchUser, QStringLiteral("no such user"));
+    if (m_friends.value(me.data).contains(userID))
+        return fail<None>(ChatCode::AlreadyFriend, QStringLiteral("already a friend"));
+    auto& applications = m_friendApplications[userID];
+    for (const auto& application : applications) {
+        if (application.userID == me.data)
+            return Result<>::success();
+    }
+    const auto profile = profileOf(me.data);
+    const ChatFriendApplication application { me.data, profile.nickName, profile.faceUrl, nowSeconds(), {}, wording,
+        1 };
+    applications.append(application);
+    ++m_unreadFriendApplications[userID];
+    if (auto* target = clientOf(userID))
+        target->engineFriendApplicationsAdded({ application });
+    return Result<>::success();
+}
+
+ChatEngine::Result<> ChatEngine::handleFriendApplication(ChatEngineObserver* client, const QString& userID, bool accept)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<>::failureOf(me);
+    auto& applications = m_friendApplications[me.data];
+    const auto removed = applications.removeIf([&](const auto& a) { return a.userID == userID; });
+    if (removed == 0)
+        return fail<None>(ChatCode::NoSuchApplication, QStringLiteral("no such request"));
+    m_unreadFriendApplications[me.data] = std::min<int>(m_unreadFriendApplications.value(me.data), applications.size());
+    client->engineFriendApplicationsDeleted({ userID });
+    if (accept) {
+        if (!m_friends[me.data].contains(userID))
+            m_friends[me.data].append(userID);
+        if (!m_friends[userID].contains(me.data))
+            m_friends[userID].append(me.data);
+        client->engineFriendsAdded({ ChatFriendInfo { userID, {}, profileOf(userID) } });
+        if (auto* other = clientOf(userID))
+            other->engineFriendsAdded({ ChatFriendInfo { me.data, {}, profileOf(me.data) } });
+    }
+    return Result<>::success();
+}
+
+ChatEngine::Result<> ChatEngine::setFriendApplicationsRead(ChatEngineObserver* client)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<>::failureOf(me);
+    m_unreadFriendApplications[me.data] = 0;
+    client->engineFriendApplicationsRead();
+    return Result<>::success();
+}
+
+ChatEngine::Result<> ChatEngine::deleteFriends(ChatEngineObserver* client, const QStringList& userIDs)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<>::failureOf(me);
+    QStringList removed;
+    for (const auto& id : userIDs) {
+        if (m_friends[me.data].removeOne(id)) {
+            m_friends[id].removeOne(me.data);
+            removed.append(id);
+            if (auto* other = clientOf(id))
+                other->engineFriendsDeleted({ me.data });
+        }
+    }
+    if (!removed.isEmpty())
+        client->engineFriendsDeleted(removed);
+    return Result<>::success();
+}
+
+} // namespace kolvane::chat

@@ -1,0 +1,894 @@
+#include "platform/chat/InProcessChatSdk.h"
+
+#include "platform/chat/ChatTypes.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTimer>
+#include <QUrl>
+
+#include <coroutine>
+
+namespace kolvane::chat {
+
+namespace {
+    // Resumes the awaiting coroutine on a later turn of the event loop, so an answer
+    // never arrives before the call that asked for it has returned.
+    struct NextTurn {
+        QObject* context;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) const
+        {
+            QTimer::singleShot(0, context, [handle] { handle.resume(); });
+        }
+        void await_resume() const noexcept { }
+    };
+
+    struct NoAnswer {
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<>) const noexcept { }
+        void await_resume() const noexcept { }
+    };
+
+    ordered_json text(const QString& value) { return value.toStdString(); }
+
+    ordered_json texts(const QStringList& values) { return ChatJson::toValue(values); }
+
+    QString fileUrl(const QString& path) { return QUrl::fromLocalFile(path).toString(); }
+} // namespace
+
+InProcessChatSdk::InProcessChatSdk(ChatEngine& engine) : m_engine(engine) { }
+
+InProcessChatSdk::~InProcessChatSdk() { m_engine.logout(observer()); }
+
+void InProcessChatSdk::injectFailure(const QString& operation, const ChatInjectedFailure& failure)
+{
+    m_failures.insert(operation, failure);
+}
+
+void InProcessChatSdk::clearFailures() { m_failures.clear(); }
+
+QStringList InProcessChatSdk::operations() const
+{
+    QStringList names;
+    for (const auto& call : m_calls)
+        names.append(call.operation);
+    return names;
+}
+
+template <class T>
+ChatSdk::Answer<T> InProcessChatSdk::answer(
+    QString operation, ordered_json arguments, std::function<ChatResult<T>()> work)
+{
+    m_calls.append(ChatRecordedCall { operation, std::move(arguments) });
+    const auto injected = m_failures.constFind(operation);
+    const std::optional<ChatInjectedFailure> failure
+        = injected == m_failures.constEnd() ? std::nullopt : std::optional(*injected);
+    const bool ready = m_initialised || operation == QLatin1String("initSdk");
+    NextTurn turn { &m_context };
+    co_await turn;
+    if (failure) {
+        if (failure->silent) {
+            NoAnswer never;
+            co_await never;
+        }
+        co_return ChatResult<T>::failure(failure->code, failure->desc);
+    }
+    if (!ready)
+        co_return ChatResult<T>::failure(ChatCode::NotInitialised, QStringLiteral("chat client not initialised"));
+    co_return work();
+}
+
+void InProcessChatSdk::post(std::function<void()> event) { QTimer::singleShot(0, &m_context, std::move(event)); }
+
+ChatMessage InProcessChatSdk::localised(ChatMessage message) const
+{
+    const auto key = message.msgID.isEmpty() ? message.id : message.msgID;
+    if (m_localData.contains(key))
+        message.localCustomData = m_localData.value(key);
+    if (m_localInt.contains(key))
+        message.localCustomInt = m_localInt.value(key);
+    return message;
+}
+
+QList<ChatMessage> InProcessChatSdk::localised(QList<ChatMessage> messages) const
+{
+    for (auto& message : messages)
+        message = localised(message);
+    return messages;
+}
+
+ChatConversation InProcessChatSdk::localised(ChatConversation conversation) const
+{
+    if (conversation.lastMessage)
+        conversation.lastMessage = localised(*conversation.lastMessage);
+    return conversation;
+}
+
+QList<ChatConversation> InProcessChatSdk::localised(QList<ChatConversation> conversations) const
+{
+    for (auto& conversation : conversations)
+        conversation = localised(conversation);
+    return conversations;
+}
+
+// ---- session -------------------------------------------------------------------
+
+ChatSdk::Answer<> InProcessChatSdk::initSdk(qint64 appId, ChatSdkListener* listener)
+{
+    return answer<None>(QStringLiteral("initSdk"), { { "appId", appId } }, [this, appId, listener] {
+        if (appId <= 0)
+            return ChatResult<>::failure(ChatCode::InvalidParameter, QStringLiteral("app id is invalid"));
+        m_initialised = true;
+        m_sdkListener = listener;
+        return ChatResult<>::success();
+    });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::login(const QString& userID, const QString& userSig)
+{
+    // The signature is a secret: the recorder keeps only whether one was given.
+    return answer<None>(QStringLiteral("login"), { { "userID", text(userID) }, { "hasUserSig", !userSig.isEmpty() } },
+        [this, userID, userSig] {
+            if (m_sdkListener)
+                post([this] {
+                    if (m_sdkListener)
+                        m_sdkListener->onConnecting();
+                });
+            auto result = m_engine.login(observer(), userID, userSig);
+            if (result.ok())
+                post([this] {
+                    if (m_sdkListener)
+                        m_sdkListener->onConnectSuccess();
+                });
+            return result;
+        });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::logout()
+{
+    return answer<None>(QStringLiteral("logout"), ordered_json::object(), [this] { return m_engine.logout(observer()); });
+}
+
+ChatSdk::Answer<QString> InProcessChatSdk::getLoginUser()
+{
+    return answer<QString>(
+        QStringLiteral("getLoginUser"), ordered_json::object(), [this] { return m_engine.loginUser(observer()); });
+}
+
+ChatSdk::Answer<QList<ChatUserInfo>> InProcessChatSdk::getUsersInfo(const QStringList& userIDs)
+{
+    return answer<QList<ChatUserInfo>>(QStringLiteral("getUsersInfo"), { { "userIDs", texts(userIDs) } },
+        [this, userIDs] { return m_engine.usersInfo(observer(), userIDs); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::setSelfInfo(const ChatSelfInfoChange& change)
+{
+    return answer<None>(QStringLiteral("setSelfInfo"), change.toJson(),
+        [this, change] { return m_engine.setSelfInfo(observer(), change); });
+}
+
+ChatSdk::Answer<QList<ChatUserStatus>> InProcessChatSdk::getUserStatus(const QStringList& userIDs)
+{
+    return answer<QList<ChatUserStatus>>(QStringLiteral("getUserStatus"), { { "userIDs", texts(userIDs) } },
+        [this, userIDs] { return m_engine.userStatus(observer(), userIDs); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::subscribeUserStatus(const QStringList& userIDs)
+{
+    return answer<None>(QStringLiteral("subscribeUserStatus"), { { "userIDs", texts(userIDs) } },
+        [this, userIDs] { return m_engine.subscribeUserStatus(observer(), userIDs, true); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::unsubscribeUserStatus(const QStringList& userIDs)
+{
+    return answer<None>(QStringLiteral("unsubscribeUserStatus"), { { "userIDs", texts(userIDs) } },
+        [this, userIDs] { return m_engine.subscribeUserStatus(observer(), userIDs, false); });
+}
+
+// ---- conversations -------------------------------------------------------------
+
+ChatSdk::Answer<ChatConversationPage> InProcessChatSdk::getConversationList(const QString& nextSeq, int count)
+{
+    return answer<ChatConversationPage>(QStringLiteral("getConversationList"),
+        { { "nextSeq", text(nextSeq) }, { "count", count } }, [this, nextSeq, count] {
+            auto result = m_engine.conversationList(observer(), nextSeq, count);
+            result.data.conversationList = localised(result.data.conversationList);
+            return result;
+        });
+}
+
+ChatSdk::Answer<ChatConversation> InProcessChatSdk::getConversation(const QString& conversationID)
+{
+    return answer<ChatConversation>(QStringLiteral("getConversation"), { { "conversationID", text(conversationID) } },
+        [this, conversationID] {
+            auto result = m_engine.conversation(observer(), conversationID);
+            result.data = localised(result.data);
+            return result;
+        });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::pinConversation(const QString& conversationID, bool isPinned)
+{
+    return answer<None>(QStringLiteral("pinConversation"),
+        { { "conversationID", text(conversationID) }, { "isPinned", isPinned } },
+        [this, conversationID, isPinned] { return m_engine.pinConversation(observer(), conversationID, isPinned); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::deleteConversation(const QString& conversationID)
+{
+    return answer<None>(QStringLiteral("deleteConversation"), { { "conversationID", text(conversationID) } },
+        [this, conversationID] { return m_engine.deleteConversation(observer(), conversationID); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::setConversationDraft(
+    const QString& conversationID, const std::optional<QString>& draftText)
+{
+    ordered_json arguments { { "conversationID", text(conversationID) } };
+    arguments["draftText"] = draftText ? text(*draftText) : ordered_json();
+    return answer<None>(QStringLiteral("setConversationDraft"), arguments,
+        [this, conversationID, draftText] { return m_engine.setDraft(observer(), conversationID, draftText); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::markConversationRead(const QString& conversationID)
+{
+    return answer<None>(QStringLiteral("markConversationRead"), { { "conversationID", text(conversationID) } },
+        [this, conversationID] { return m_engine.markRead(observer(), conversationID); });
+}
+
+ChatSdk::Answer<int> InProcessChatSdk::getTotalUnreadMessageCount()
+{
+    return answer<int>(QStringLiteral("getTotalUnreadMessageCount"), ordered_json::object(),
+        [this] { return m_engine.totalUnread(observer()); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::clearC2CHistoryMessage(const QString& userID)
+{
+    return answer<None>(QStringLiteral("clearC2CHistoryMessage"), { { "userID", text(userID) } },
+        [this, userID] { return m_engine.clearHistory(observer(), QStringLiteral("c2c_") + userID); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::clearGroupHistoryMessage(const QString& groupID)
+{
+    return answer<None>(QStringLiteral("clearGroupHistoryMessage"), { { "groupID", text(groupID) } },
+        [this, groupID] { return m_engine.clearHistory(observer(), QStringLiteral("group_") + groupID); });
+}
+
+// ---- messages ------------------------------------------------------------------
+
+ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::create(
+    QString operation, ordered_json arguments, std::function<ChatResult<ChatMessage>()> make)
+{
+    return answer<ChatCreatedMessage>(std::move(operation), std::move(arguments), [this, make] {
+        auto made = make();
+        if (!made.ok())
+            return ChatResult<ChatCreatedMessage>::failureOf(made);
+        auto message = made.data;
+        message.id = QStringLiteral("local-%1").arg(m_nextLocalId++);
+        message.status = MessageStatus::Sending;
+        message.isSelf = true;
+        message.timestamp = m_engine.nowMs() / 1000;
+        message.sender = m_engine.loginUser(observer()).data;
+        m_created.insert(message.id, message);
+        return ChatResult<ChatCreatedMessage>::success(ChatCreatedMessage { message.id, message });
+    });
+}
+
+ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createTextMessage(const QString& textValue)
+{
+    return create(QStringLiteral("createTextMessage"), { { "text", text(textValue) } }, [textValue] {
+        ChatMessage m;
+        m.elemType = ElemType::Text;
+        m.textElem = ChatTextElem { textValue };
+        return ChatResult<ChatMessage>::success(m);
+    });
+}
+
+ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createTextAtMessage(
+    const QString& textValue, const QStringList& atUserList)
+{
+    return create(QStringLiteral("createTextAtMessage"), { { "text", text(textValue) }, { "atUserList", texts(atUserList) } },
+        [textValue, atUserList] {
+            ChatMessage m;
+            m.elemType = ElemType::Text;
+            m.textElem = ChatTextElem { textValue };
+            m.groupAtUserList = atUserList;
+            return ChatResult<ChatMessage>::success(m);
+        });
+}
+
+ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createCustomMessage(
+    const QString& data, const QString& desc, const QString& extension)
+{
+    return create(QStringLiteral("createCustomMessage"),
+        { { "data", text(data) }, { "desc", text(desc) }, { "extension", text(extension) } }, [data, desc, extension] {
+            ChatMessage m;
+            m.elemType = ElemType::Custom;
+            m.customElem = ChatCustomElem { data, desc, extension };
+            return ChatResult<ChatMessage>::success(m);
+        });
+}
+
+ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createImageMessage(const QString& imagePath)
+{
+    return create(QStringLiteral("createImageMessage"), { { "imagePath", text(imagePath) } }, [imagePath] {
+        const QFileInfo file(imagePath);
+        if (!file.isFile())
+            return ChatResult<ChatMessage>::failure(ChatCode::InvalidParameter, QStringLiteral("file not found"));
+        const auto size = QImageReader(imagePath).size();
+        ChatMessage m;
+        m.elemType = ElemType::Image;
+        m.imageElem = ChatImageElem { imagePath,
+            { ChatImage { {}, 0, file.size(), size.width(), size.height(), fileUrl(imagePath) } } };
+        return ChatResult<ChatMessage>::success(m);
+    });
+}
+
+ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createSoundMessage(const QString& soundPath, int duration)
+{
+    return create(QStringLiteral("createSoundMessage"), { { "soundPath", text(soundPath) }, { "duration", duration } },
+        [soundPath, duration] {
+            const QFileInfo file(soundPath);
+            if (!file.isFile())
+                return ChatResult<ChatMessage>::failure(ChatCode::InvalidParameter, QStringLiteral("file not found"));
+            ChatMessage m;
+            m.elemType = ElemType::Sound;
+            m.soundElem = ChatSoundElem { soundPath, {}, file.size(), duration, fileUrl(soundPath) };
+            return ChatResult<ChatMessage>::success(m);
+        });
+}
+
+ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createVideoMessage(
+    const QString& videoPath, const QString& type, int duration, const QString& snapshotPath)
+{
+    return create(QStringLiteral("createVideoMessage"),
+        { { "videoPath", text(videoPath) }, { "type", text(type) }, { "duration", duration },
+            { "snapshotPath", text(snapshotPath) } },
+        [videoPath, type, duration, snapshotPath] {
+            const QFileInfo file(videoPath);
+            if (!file.isFile())
+                return ChatResult<ChatMessage>::failure(ChatCode::InvalidParameter, QStringLiteral("file not found"));
+            const auto snapshot = QImageReader(snapshotPath).size();
+            ChatMessage m;
+            m.elemType = ElemType::Video;
+            m.videoElem = ChatVideoElem { videoPath, type, file.size(), duration, fileUrl(videoPath), snapshotPath,
+                snapshot.width(), snapshot.height(), snapshotPath.isEmpty() ? QString() : fileUrl(snapshotPath) };
+            return ChatResult<ChatMessage>::success(m);
+        });
+}
+
+ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createFileMessage(const QString& filePath, const QString& fileName)
+{
+    return create(QStringLiteral("createFileMessage"), { { "filePath", text(filePath) }, { "fileName", text(fileName) } },
+        [filePath, fileName] {
+            const QFileInfo file(filePath);
+            if (!file.isFile())
+                return ChatResult<ChatMessage>::failure(ChatCode::InvalidParameter, QStringLiteral("file not found"));
+            ChatMessage m;
+            m.elemType = ElemType::File;
+            m.fileElem = ChatFileElem { filePath, fileName, {}, fileUrl(filePath), file.size() };
+            return ChatResult<ChatMessage>::success(m);
+        });
+}
+
+ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createLocationMessage(
+    const QString& desc, double longitude, double latitude)
+{
+    return create(QStringLiteral("createLocationMessage"),
+        { { "desc", text(desc) }, { "longitude", longitude }, { "latitude", latitude } }, [desc, longitude, latitude] {
+            ChatMessage m;
+            m.elemType = ElemType::Location;
+            m.locationElem = ChatLocationElem { desc, longitude, latitude };
+            return ChatResult<ChatMessage>::success(m);
+        });
+}
+
+ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createFaceMessage(int index, const QString& data)
+{
+    return create(QStringLiteral("createFaceMessage"), { { "index", index }, { "data", text(data) } }, [index, data] {
+        ChatMessage m;
+        m.elemType = ElemType::Face;
+        m.faceElem = ChatFaceElem { index, data };
+        return ChatResult<ChatMessage>::success(m);
+    });
+}
+
+ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createForwardMessage(const QString& msgID)
+{
+    return create(QStringLiteral("createForwardMessage"), { { "msgID", text(msgID) } }, [this, msgID] {
+        const auto found = m_engine.findMessages(observer(), { msgID });
+        if (!found.ok())
+            return ChatResult<ChatMessage>::failureOf(found);
+        if (found.data.isEmpty())
+            return ChatResult<ChatMessage>::failure(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
+        const auto& original = found.data.first();
+        ChatMessage m;
+        m.elemType = original.elemType;
+        m.textElem = original.textElem;
+        m.customElem = original.customElem;
+        m.imageElem = original.imageElem;
+        m.soundElem = original.soundElem;
+        m.videoElem = original.videoElem;
+        m.fileElem = original.fileElem;
+        m.locationElem = original.locationElem;
+        m.faceElem = original.faceElem;
+        m.mergerElem = original.mergerElem;
+        return ChatResult<ChatMessage>::success(m);
+    });
+}
+
+ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createMergerMessage(
+    const QStringList& msgIDs, const QString& title, const QStringList& abstractList)
+{
+    return create(QStringLiteral("createMergerMessage"),
+        { { "msgIDs", texts(msgIDs) }, { "title", text(title) }, { "abstractList", texts(abstractList) } },
+        [this, msgIDs, title, abstractList] {
+            const auto found = m_engine.findMessages(observer(), msgIDs);
+            if (!found.ok())
+                return ChatResult<ChatMessage>::failureOf(found);
+            if (msgIDs.isEmpty() || found.data.size() != msgIDs.size())
+                return ChatResult<ChatMessage>::failure(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
+            ChatMessage m;
+            m.elemType = ElemType::Merger;
+            m.mergerElem = ChatMergerElem { false, title, abstractList, msgIDs };
+            return ChatResult<ChatMessage>::success(m);
+        });
+}
+
+ChatSdk::Answer<ChatMessage> InProcessChatSdk::sendMessage(const ChatSendOptions& options)
+{
+    auto arguments = options.toJson();
+    const auto created = m_created.constFind(options.id);
+    if (created != m_created.constEnd()) {
+        m_sendOptions.insert(options.id, options);
+        // Files would be uploaded first; here they are at hand at once.
+        if (created->elemType >= ElemType::Image && created->elemType <= ElemType::File) {
+            const auto id = options.id;
+            post([this, id] {
+                for (auto* listener : std::as_const(m_messageListeners))
+                    listener->onSendMessageProgress(id, 100);
+            });
+        }
+    }
+    return answer<ChatMessage>(QStringLiteral("sendMessage"), arguments, [this, options] {
+        const auto created = m_created.constFind(options.id);
+        if (created == m_created.constEnd())
+            return ChatResult<ChatMessage>::failure(ChatCode::InvalidParameter, QStringLiteral("no such created message"));
+        auto result = m_engine.send(observer(), *created, options);
+        if (result.ok()) {
+            m_created.remove(options.id);
+            m_sendOptions.remove(options.id);
+            if (!options.localCustomData.isEmpty())
+                m_localData.insert(result.data.msgID, options.localCustomData);
+            result.data = localised(result.data);
+        } else {
+            m_created[options.id].status = MessageStatus::Failed;
+        }
+        return result;
+    });
+}
+
+ChatSdk::Answer<ChatMessage> InProcessChatSdk::resendMessage(const QString& msgID)
+{
+    // A message that never reached the service has only its local id.
+    return answer<ChatMessage>(QStringLiteral("resendMessage"), { { "msgID", text(msgID) } }, [this, msgID] {
+        const auto options = m_sendOptions.constFind(msgID);
+        if (!m_created.contains(msgID) || options == m_sendOptions.constEnd())
+            return ChatResult<ChatMessage>::failure(ChatCode::NoSuchMessage, QStringLiteral("no failed message to resend"));
+        const auto sendOptions = *options;
+        auto result = m_engine.send(observer(), m_created.value(msgID), sendOptions);
+        if (result.ok()) {
+            m_created.remove(msgID);
+            m_sendOptions.remove(msgID);
+            result.data = localised(result.data);
+        }
+        return result;
+    });
+}
+
+ChatSdk::Answer<QList<ChatMessage>> InProcessChatSdk::getHistoryMessageList(const ChatHistoryQuery& query)
+{
+    return answer<QList<ChatMessage>>(QStringLiteral("getHistoryMessageList"), query.toJson(), [this, query] {
+        auto result = m_engine.history(observer(), query);
+        result.data = localised(result.data);
+        return result;
+    });
+}
+
+ChatSdk::Answer<QList<ChatMessage>> InProcessChatSdk::findMessages(const QStringList& msgIDs)
+{
+    return answer<QList<ChatMessage>>(QStringLiteral("findMessages"), { { "msgIDs", texts(msgIDs) } }, [this, msgIDs] {
+        auto result = m_engine.findMessages(observer(), msgIDs);
+        result.data = localised(result.data);
+        return result;
+    });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::revokeMessage(const QString& msgID)
+{
+    return answer<None>(QStringLiteral("revokeMessage"), { { "msgID", text(msgID) } },
+        [this, msgID] { return m_engine.revoke(observer(), msgID); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::deleteMessages(const QStringList& msgIDs)
+{
+    return answer<None>(QStringLiteral("deleteMessages"), { { "msgIDs", texts(msgIDs) } },
+        [this, msgIDs] { return m_engine.deleteMessages(observer(), msgIDs); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::sendMessageReadReceipts(const QStringList& msgIDs)
+{
+    return answer<None>(QStringLiteral("sendMessageReadReceipts"), { { "msgIDs", texts(msgIDs) } },
+        [this, msgIDs] { return m_engine.sendReadReceipts(observer(), msgIDs); });
+}
+
+ChatSdk::Answer<QList<ChatMessageReceipt>> InProcessChatSdk::getMessageReadReceipts(const QStringList& msgIDs)
+{
+    return answer<QList<ChatMessageReceipt>>(QStringLiteral("getMessageReadReceipts"), { { "msgIDs", texts(msgIDs) } },
+        [this, msgIDs] { return m_engine.readReceipts(observer(), msgIDs); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::addMessageReaction(const QString& msgID, const QString& reactionID)
+{
+    return answer<None>(QStringLiteral("addMessageReaction"), { { "msgID", text(msgID) }, { "reactionID", text(reactionID) } },
+        [this, msgID, reactionID] { return m_engine.react(observer(), msgID, reactionID, true); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::removeMessageReaction(const QString& msgID, const QString& reactionID)
+{
+    return answer<None>(QStringLiteral("removeMessageReaction"),
+        { { "msgID", text(msgID) }, { "reactionID", text(reactionID) } },
+        [this, msgID, reactionID] { return m_engine.react(observer(), msgID, reactionID, false); });
+}
+
+ChatSdk::Answer<QList<ChatMessageReactions>> InProcessChatSdk::getMessageReactions(const QStringList& msgIDs)
+{
+    return answer<QList<ChatMessageReactions>>(QStringLiteral("getMessageReactions"), { { "msgIDs", texts(msgIDs) } },
+        [this, msgIDs] { return m_engine.reactions(observer(), msgIDs); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::setLocalCustomData(const QString& msgID, const QString& data)
+{
+    return answer<None>(QStringLiteral("setLocalCustomData"), { { "msgID", text(msgID) }, { "data", text(data) } },
+        [this, msgID, data] {
+            if (msgID.isEmpty())
+                return ChatResult<>::failure(ChatCode::InvalidParameter, QStringLiteral("message id is empty"));
+            m_localData.insert(msgID, data);
+            return ChatResult<>::success();
+        });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::setLocalCustomInt(const QString& msgID, int value)
+{
+    return answer<None>(QStringLiteral("setLocalCustomInt"), { { "msgID", text(msgID) }, { "value", value } },
+        [this, msgID, value] {
+            if (msgID.isEmpty())
+                return ChatResult<>::failure(ChatCode::InvalidParameter, QStringLiteral("message id is empty"));
+            m_localInt.insert(msgID, value);
+            return ChatResult<>::success();
+        });
+}
+
+// ---- groups and friends --------------------------------------------------------
+
+ChatSdk::Answer<QList<ChatGroupInfo>> InProcessChatSdk::getJoinedGroupList()
+{
+    return answer<QList<ChatGroupInfo>>(QStringLiteral("getJoinedGroupList"), ordered_json::object(),
+        [this] { return m_engine.joinedGroups(observer()); });
+}
+
+ChatSdk::Answer<QList<ChatGroupInfo>> InProcessChatSdk::getGroupsInfo(const QStringList& groupIDs)
+{
+    return answer<QList<ChatGroupInfo>>(QStringLiteral("getGroupsInfo"), { { "groupIDs", texts(groupIDs) } },
+        [this, groupIDs] { return m_engine.groupsInfo(observer(), groupIDs); });
+}
+
+ChatSdk::Answer<QList<ChatGroupMember>> InProcessChatSdk::getGroupMemberList(const QString& groupID)
+{
+    return answer<QList<ChatGroupMember>>(QStringLiteral("getGroupMemberList"), { { "groupID", text(groupID) } },
+        [this, groupID] { return m_engine.groupMembers(observer(), groupID); });
+}
+
+ChatSdk::Answer<QList<ChatGroupMember>> InProcessChatSdk::getGroupMembersInfo(
+    const QString& groupID, const QStringList& userIDs)
+{
+    return answer<QList<ChatGroupMember>>(QStringLiteral("getGroupMembersInfo"),
+        { { "groupID", text(groupID) }, { "userIDs", texts(userIDs) } }, [this, groupID, userIDs] {
+            if (userIDs.isEmpty())
+                return ChatResult<QList<ChatGroupMember>>::success({});
+            return m_engine.groupMembers(observer(), groupID, userIDs);
+        });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::joinGroup(const QString& groupID, const QString& message)
+{
+    return answer<None>(QStringLiteral("joinGroup"), { { "groupID", text(groupID) }, { "message", text(message) } },
+        [this, groupID, message] { return m_engine.joinGroup(observer(), groupID, message); });
+}
+
+ChatSdk::Answer<QList<ChatGroupApplication>> InProcessChatSdk::getGroupApplicationList()
+{
+    return answer<QList<ChatGroupApplication>>(QStringLiteral("getGroupApplicationList"), ordered_json::object(),
+        [this] { return m_engine.groupApplications(observer()); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::acceptGroupApplication(
+    const QString& groupID, const QString& fromUser, const QString& reason)
+{
+    return answer<None>(QStringLiteral("acceptGroupApplication"),
+        { { "groupID", text(groupID) }, { "fromUser", text(fromUser) }, { "reason", text(reason) } },
+        [this, groupID, fromUser, reason] {
+            return m_engine.handleGroupApplication(observer(), groupID, fromUser, reason, true);
+        });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::refuseGroupApplication(
+    const QString& groupID, const QString& fromUser, const QString& reason)
+{
+    return answer<None>(QStringLiteral("refuseGroupApplication"),
+        { { "groupID", text(groupID) }, { "fromUser", text(fromUser) }, { "reason", text(reason) } },
+        [this, groupID, fromUser, reason] {
+            return m_engine.handleGroupApplication(observer(), groupID, fromUser, reason, false);
+        });
+}
+
+ChatSdk::Answer<QList<ChatFriendInfo>> InProcessChatSdk::getFriendList()
+{
+    return answer<QList<ChatFriendInfo>>(
+        QStringLiteral("getFriendList"), ordered_json::object(), [this] { return m_engine.friends(observer()); });
+}
+
+ChatSdk::Answer<ChatFriendApplicationList> InProcessChatSdk::getFriendApplicationList()
+{
+    return answer<ChatFriendApplicationList>(QStringLiteral("getFriendApplicationList"), ordered_json::object(),
+        [this] { return m_engine.friendApplications(observer()); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::addFriend(const QString& userID, const QString& wording)
+{
+    return answer<None>(QStringLiteral("addFriend"), { { "userID", text(userID) }, { "wording", text(wording) } },
+        [this, userID, wording] { return m_engine.addFriend(observer(), userID, wording); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::acceptFriendApplication(const QString& userID)
+{
+    return answer<None>(QStringLiteral("acceptFriendApplication"), { { "userID", text(userID) } },
+        [this, userID] { return m_engine.handleFriendApplication(observer(), userID, true); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::refuseFriendApplication(const QString& userID)
+{
+    return answer<None>(QStringLiteral("refuseFriendApplication"), { { "userID", text(userID) } },
+        [this, userID] { return m_engine.handleFriendApplication(observer(), userID, false); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::setFriendApplicationRead()
+{
+    return answer<None>(QStringLiteral("setFriendApplicationRead"), ordered_json::object(),
+        [this] { return m_engine.setFriendApplicationsRead(observer()); });
+}
+
+ChatSdk::Answer<> InProcessChatSdk::deleteFromFriendList(const QStringList& userIDs)
+{
+    return answer<None>(QStringLiteral("deleteFromFriendList"), { { "userIDs", texts(userIDs) } },
+        [this, userIDs] { return m_engine.deleteFriends(observer(), userIDs); });
+}
+
+// ---- listeners -----------------------------------------------------------------
+
+void InProcessChatSdk::addConversationListener(ChatConversationListener* l)
+{
+    if (!m_conversationListeners.contains(l))
+        m_conversationListeners.append(l);
+}
+void InProcessChatSdk::removeConversationListener(ChatConversationListener* l) { m_conversationListeners.removeAll(l); }
+void InProcessChatSdk::addMessageListener(ChatMessageListener* l)
+{
+    if (!m_messageListeners.contains(l))
+        m_messageListeners.append(l);
+}
+void InProcessChatSdk::removeMessageListener(ChatMessageListener* l) { m_messageListeners.removeAll(l); }
+void InProcessChatSdk::addGroupListener(ChatGroupListener* l)
+{
+    if (!m_groupListeners.contains(l))
+        m_groupListeners.append(l);
+}
+void InProcessChatSdk::removeGroupListener(ChatGroupListener* l) { m_groupListeners.removeAll(l); }
+void InProcessChatSdk::addFriendshipListener(ChatFriendshipListener* l)
+{
+    if (!m_friendshipListeners.contains(l))
+        m_friendshipListeners.append(l);
+}
+void InProcessChatSdk::removeFriendshipListener(ChatFriendshipListener* l) { m_friendshipListeners.removeAll(l); }
+
+// ---- engine events, passed on later --------------------------------------------
+// Each delivery walks the listener list as it is then, so a listener removed in
+// between hears nothing more.
+
+void InProcessChatSdk::engineKickedOffline()
+{
+    post([this] {
+        if (m_sdkListener)
+            m_sdkListener->onKickedOffline();
+    });
+}
+
+void InProcessChatSdk::engineSignatureExpired()
+{
+    post([this] {
+        if (m_sdkListener)
+            m_sdkListener->onUserSigExpired();
+    });
+}
+
+void InProcessChatSdk::engineSelfInfoUpdated(const ChatUserInfo& info)
+{
+    post([this, info] {
+        if (m_sdkListener)
+            m_sdkListener->onSelfInfoUpdated(info);
+    });
+}
+
+void InProcessChatSdk::engineUserStatusChanged(const QList<ChatUserStatus>& statuses)
+{
+    post([this, statuses] {
+        if (m_sdkListener)
+            m_sdkListener->onUserStatusChanged(statuses);
+    });
+}
+
+void InProcessChatSdk::engineNewMessage(const ChatMessage& message)
+{
+    post([this, message] {
+        const auto m = localised(message);
+        for (auto* l : std::as_const(m_messageListeners))
+            l->onRecvNewMessage(m);
+    });
+}
+
+void InProcessChatSdk::engineMessageRevoked(const QString& msgID)
+{
+    post([this, msgID] {
+        for (auto* l : std::as_const(m_messageListeners))
+            l->onRecvMessageRevoked(msgID);
+    });
+}
+
+void InProcessChatSdk::engineC2CReadReceipt(const QList<ChatMessageReceipt>& receipts)
+{
+    post([this, receipts] {
+        for (auto* l : std::as_const(m_messageListeners))
+            l->onRecvC2CReadReceipt(receipts);
+    });
+}
+
+void InProcessChatSdk::engineGroupReadReceipts(const QList<ChatMessageReceipt>& receipts)
+{
+    post([this, receipts] {
+        for (auto* l : std::as_const(m_messageListeners))
+            l->onRecvMessageReadReceipts(receipts);
+    });
+}
+
+void InProcessChatSdk::engineReactionsChanged(const QList<ChatMessageReactions>& changes)
+{
+    post([this, changes] {
+        for (auto* l : std::as_const(m_messageListeners))
+            l->onRecvMessageReactionsChanged(changes);
+    });
+}
+
+void InProcessChatSdk::engineConversationsChanged(
+    const QList<ChatConversation>& added, const QList<ChatConversation>& changed)
+{
+    post([this, added, changed] {
+        const auto newOnes = localised(added);
+        const auto changedOnes = localised(changed);
+        for (auto* l : std::as_const(m_conversationListeners)) {
+            if (!newOnes.isEmpty())
+                l->onNewConversation(newOnes);
+            if (!changedOnes.isEmpty())
+                l->onConversationChanged(changedOnes);
+        }
+    });
+}
+
+void InProcessChatSdk::engineConversationsDeleted(const QStringList& conversationIDs)
+{
+    post([this, conversationIDs] {
+        for (auto* l : std::as_const(m_conversationListeners))
+            l->onConversationDeleted(conversationIDs);
+    });
+}
+
+void InProcessChatSdk::engineTotalUnreadChanged(int count)
+{
+    post([this, count] {
+        for (auto* l : std::as_const(m_conversationListeners))
+            l->onTotalUnreadMessageCountChanged(count);
+    });
+}
+
+void InProcessChatSdk::engineFriendApplicationsAdded(const QList<ChatFriendApplication>& list)
+{
+    post([this, list] {
+        for (auto* l : std::as_const(m_friendshipListeners))
+            l->onFriendApplicationListAdded(list);
+    });
+}
+
+void InProcessChatSdk::engineFriendApplicationsDeleted(const QStringList& userIDs)
+{
+    post([this, userIDs] {
+        for (auto* l : std::as_const(m_friendshipListeners))
+            l->onFriendApplicationListDeleted(userIDs);
+    });
+}
+
+void InProcessChatSdk::engineFriendApplicationsRead()
+{
+    post([this] {
+        for (auto* l : std::as_const(m_friendshipListeners))
+            l->onFriendApplicationListRead();
+    });
+}
+
+void InProcessChatSdk::engineFriendsAdded(const QList<ChatFriendInfo>& list)
+{
+    post([this, list] {
+        for (auto* l : std::as_const(m_friendshipListeners))
+            l->onFriendListAdded(list);
+    });
+}
+
+void InProcessChatSdk::engineFriendsDeleted(const QStringList& userIDs)
+{
+    post([this, userIDs] {
+        for (auto* l : std::as_const(m_friendshipListeners))
+            l->onFriendListDeleted(userIDs);
+    });
+}
+
+void InProcessChatSdk::engineGroupInfoChanged(const QString& groupID, const QList<ChatGroupChangeInfo>& changes)
+{
+    post([this, groupID, changes] {
+        for (auto* l : std::as_const(m_groupListeners))
+            l->onGroupInfoChanged(groupID, changes);
+    });
+}
+
+void InProcessChatSdk::engineMembersEntered(const QString& groupID, const QList<ChatGroupMember>& members)
+{
+    post([this, groupID, members] {
+        for (auto* l : std::as_const(m_groupListeners))
+            l->onMemberEnter(groupID, members);
+    });
+}
+
+void InProcessChatSdk::engineMemberLeft(const QString& groupID, const ChatGroupMember& member)
+{
+    post([this, groupID, member] {
+        for (auto* l : std::as_const(m_groupListeners))
+            l->onMemberLeave(groupID, member);
+    });
+}
+
+void InProcessChatSdk::engineJoinApplicationReceived(
+    const QString& groupID, const ChatGroupMember& applicant, const QString& reason)
+{
+    post([this, groupID, applicant, reason] {
+        for (auto* l : std::as_const(m_groupListeners))
+            l->onReceiveJoinApplication(groupID, applicant, reason);
+    });
+}
+
+void InProcessChatSdk::engineApplicationProcessed(
+    const QString& groupID, const ChatGroupMember& opUser, bool isAgreeJoin, const QString& reason)
+{
+    post([this, groupID, opUser, isAgreeJoin, reason] {
+        for (auto* l : std::as_const(m_groupListeners))
+            l->onApplicationProcessed(groupID, opUser, isAgreeJoin, reason);
+    });
+}
+
+} // namespace kolvane::chat
