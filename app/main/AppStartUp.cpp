@@ -1,5 +1,6 @@
 #include "main/AppStartUp.h"
 
+#include "services/ConstConfig.h"
 #include "services/Settings.h"
 #include "services/TlsTrust.h"
 #include "services/WindowService.h"
@@ -22,6 +23,7 @@ QWidget* AppStartUp::rootView() { return rootViewPointer().data(); }
 QCoro::Task<int> AppStartUp::run()
 {
     Settings::instance();
+    ConstConfig::loadStartingValues();
     QString trustError;
     if (!TlsTrust::install(&trustError)) {
         std::fprintf(stderr, "kolvanedisk: %s\n", qPrintable(trustError));
