@@ -1,6 +1,6 @@
 #include "services/ConstantUserId.h"
 
-#include "models/common/JsonReadError.h"
+#include "services/LoggerManager.h"
 #include "services/GlobalData.h"
 #include "services/Storage.h"
 
@@ -9,9 +9,12 @@ QCoro::Task<qint64> ConstantUserId::getData()
     const std::optional<nlohmann::ordered_json> stored = Storage::getData(Key);
     qint64 userId = 0;
     if (stored && !stored->is_null()) {
-        if (!stored->is_number_integer())
-            throw JsonReadError("MyUserId does not hold an integer");
-        userId = stored->get<qint64>();
+        // A broken value counts as nobody signed in; an exception thrown out
+        // of a task would leave its awaiter waiting forever.
+        if (stored->is_number_integer())
+            userId = stored->get<qint64>();
+        else
+            LoggerManager::error(QStringLiteral("MyUserId does not hold an integer; treated as nobody signed in"));
     }
     GlobalData::userId = userId;
     co_return userId;

@@ -10,8 +10,8 @@ class APP_EXPORT ConstantUserId {
 public:
     static inline const QString Key = QStringLiteral("MyUserId");
 
-    // 0 when nothing is stored; a stored value that is not an integer throws
-    // JsonReadError to the caller.
+    // 0 when nothing is stored, or when the stored value is not an integer
+    // (logged as an error).
     static QCoro::Task<qint64> getData();
     static QCoro::Task<> setData(qint64 userId);
     static QCoro::Task<> clearData();
