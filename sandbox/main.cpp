@@ -1,13 +1,14 @@
 // kolvane-sandbox: the loopback stand-in of the platform for local runs. It
 // serves on a fixed port and writes the settings the client needs to use it.
 
-#include "SandboxServer.h"
+#include "PlatformDouble.h"
 #include "services/Settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -25,9 +26,27 @@ int main(int argc, char* argv[])
     parser.addOption(portOption);
     parser.process(app);
 
-    SandboxServer server;
+    QHash<QString, QString> settings;
+    QFile existing(Settings::filePath());
+    if (existing.open(QIODevice::ReadOnly | QIODevice::Text))
+        settings = Settings::parse(QString::fromUtf8(existing.readAll()));
+    existing.close();
+
+    // A salt chosen once and kept in the settings, so client and double agree.
+    QString salt = settings.value(Settings::Salt);
+    if (salt.isEmpty()) {
+        QByteArray random(16, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
+        salt = QString::fromLatin1(random.toHex());
+    }
+    if (settings.value(Settings::Referer).isEmpty())
+        settings.insert(Settings::Referer, QStringLiteral("https://sandbox.kolvane.invalid/"));
+    settings.insert(Settings::Salt, salt);
+
+    PlatformDouble platform(salt);
+    SandboxServer& server = platform.server();
     QString error;
-    if (!server.start(static_cast<quint16>(parser.value(portOption).toUInt()), &error)) {
+    if (!platform.start(static_cast<quint16>(parser.value(portOption).toUInt()), &error)) {
         std::fprintf(stderr, "kolvane-sandbox: %s\n", qPrintable(error));
         return 1;
     }
@@ -43,10 +62,6 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    QHash<QString, QString> settings;
-    QFile existing(Settings::filePath());
-    if (existing.open(QIODevice::ReadOnly | QIODevice::Text))
-        settings = Settings::parse(QString::fromUtf8(existing.readAll()));
     settings.insert(Settings::ServerUrl, server.baseUrl().toString());
     settings.insert(Settings::CaFile, caPath);
     if (!Settings::write(Settings::filePath(), settings, &error)) {

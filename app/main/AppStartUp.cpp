@@ -1,6 +1,7 @@
 #include "main/AppStartUp.h"
 
 #include "router/Router.h"
+#include "services/ConstConfig.h"
 #include "services/Settings.h"
 #include "services/SystemTray.h"
 #include "services/TlsTrust.h"
@@ -24,6 +25,7 @@ QWidget* AppStartUp::rootView() { return rootViewPointer().data(); }
 QCoro::Task<int> AppStartUp::run()
 {
     Settings::instance();
+    ConstConfig::loadStartingValues();
     QString trustError;
     if (!TlsTrust::install(&trustError)) {
         std::fprintf(stderr, "kolvanedisk: %s\n", qPrintable(trustError));

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+// The object every platform reply carries. Read leniently: a key that is
+// missing or of another kind leaves its field empty or 0.
+struct APP_EXPORT ResponseEnvelope {
+    qint64 code = 0;
+    nlohmann::ordered_json data;
+    nlohmann::ordered_json exdata;
+    QString message;
+    qint64 time = 0;
+    QString token;
+    // A reply without an integer "code" is never a success.
+    bool hasCode = false;
+
+    // Nothing when there was no reply or it is not a JSON object.
+    static std::optional<ResponseEnvelope> read(const std::optional<nlohmann::ordered_json>& reply);
+    bool ok() const { return hasCode && code == 0; }
+};

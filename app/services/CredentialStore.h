@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <chrono>
+
+// The desktop's credential store (Secret Service, through QtKeychain). Every
+// job is awaited with a time-out, and no insecure fallback is ever allowed.
+class APP_EXPORT CredentialStore {
+public:
+    enum class Status { Ok, NotFound, Unavailable };
+    struct Result {
+        Status status = Status::Unavailable;
+        QString value; // what a read found
+        QString error; // why the store was unavailable
+    };
+
+    static QCoro::Task<Result> read(QString service, QString key);
+    static QCoro::Task<Result> write(QString service, QString key, QString value);
+    static QCoro::Task<Result> remove(QString service, QString key);
+
+    static inline std::chrono::milliseconds timeout{5000};
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+// The preferences of the client: every value kept as JSON text under a key.
+// The four protected keys live in the desktop's credential store, everything
+// else in the preferences file of the host. `init` loads both, so reads answer
+// from memory at once; writes update memory first and then the store.
+class APP_EXPORT Storage {
+public:
+    static inline const QStringList ProtectedKeys{QStringLiteral("MyToken"), QStringLiteral("AppConfig"),
+                                                  QStringLiteral("BaiduDiskAuth"), QStringLiteral("TransferList")};
+    static inline const QString DefaultCredentialService = QStringLiteral("kolvanedisk");
+
+    static QCoro::Task<> init();
+    static std::optional<nlohmann::ordered_json> getData(const QString& key);
+    static QCoro::Task<bool> setData(QString key, nlohmann::ordered_json value);
+    static QCoro::Task<bool> remove(QString key);
+
+    static bool isProtectedKey(const QString& key) { return ProtectedKeys.contains(key); }
+    // False once the credential store has failed in this run; the protected
+    // values are then held in memory only.
+    static bool credentialStoreAvailable();
+
+    // Forgets everything held in memory, as a new run would; tests name their
+    // own credential service so that suites running side by side don't meet.
+    static void resetForTest(const QString& credentialService = DefaultCredentialService);
+
+private:
+    static void credentialStoreFailed(const QString& error);
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "SandboxServer.h"
+
+#include <QObject>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+// The platform server's loopback double. Every request must carry a
+// "verify-encrypt" that is the MD5 of the salt it was given followed by its
+// "verify-time"; others are answered 401 and kept apart. Accepted requests are
+// recorded and answered by the handlers installed per method and path.
+class PlatformDouble : public QObject {
+    Q_OBJECT
+public:
+    using Handler = SandboxServer::Handler;
+
+    explicit PlatformDouble(QString salt, QObject* parent = nullptr);
+
+    bool start(quint16 port = 0, QString* error = nullptr);
+
+    SandboxServer& server() { return m_server; }
+    QUrl baseUrl() const { return m_server.baseUrl(); }
+    QString caFile() const { return m_server.caFile(); }
+
+    QString salt() const { return m_salt; }
+    void setSalt(const QString& salt) { m_salt = salt; }
+
+    // "mobileapp/x" and "/mobileapp/x" name the same path.
+    void on(const QByteArray& method, const QString& path, Handler handler);
+    // Answers a path with a fixed envelope every time.
+    void reply(const QByteArray& method, const QString& path, const nlohmann::ordered_json& envelope);
+
+    QList<RecordedRequest> accepted() const { return m_accepted; }
+    QList<RecordedRequest> acceptedTo(const QString& path) const;
+    QList<RecordedRequest> rejected() const { return m_rejected; }
+    void clearRecords();
+
+    static QByteArray signatureOf(const QString& salt, const QByteArray& timeText);
+    // An envelope as the platform writes it.
+    static nlohmann::ordered_json envelope(qint64 code, const nlohmann::ordered_json& data = nullptr,
+                                           const QString& message = {}, const QString& token = {},
+                                           const nlohmann::ordered_json& exdata = nullptr);
+    static SandboxResponse json(const nlohmann::ordered_json& body, int status = 200);
+
+Q_SIGNALS:
+    void requestAccepted(const RecordedRequest& request);
+
+private:
+    SandboxResponse dispatch(const RecordedRequest& request);
+
+    SandboxServer m_server;
+    QString m_salt;
+    QHash<QString, Handler> m_handlers;
+    QList<RecordedRequest> m_accepted;
+    QList<RecordedRequest> m_rejected;
+};

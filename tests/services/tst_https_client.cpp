@@ -1,0 +1,341 @@
+#include "MemoryPreferences.h"
+#include "MessageCapture.h"
+#include "PlatformDouble.h"
+#include "TestPluginHost.h"
+#include "TestTasks.h"
+#include "models/common/ResponseEnvelope.h"
+#include "services/Clock.h"
+#include "services/ConstConfig.h"
+#include "services/GlobalData.h"
+#include "services/HttpsClient.h"
+#include "services/Settings.h"
+#include "services/Storage.h"
+#include "services/TlsTrust.h"
+#include "services/TokenService.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTest>
+
+using nlohmann::ordered_json;
+using Pairs = QList<QPair<QString, QString>>;
+
+namespace {
+const QString Salt = QStringLiteral("salt-ok");
+
+QDateTime at(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
+} // namespace
+
+class TestHttpsClient : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestPluginHost> m_host;
+    MemoryPreferences m_preferences;
+    PlatformDouble m_platform{Salt};
+
+    void useServer(const QString& url)
+    {
+        qputenv("KOLVANE_SERVER_URL", url.toUtf8());
+        Settings::resetForTest();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_platform.start(0, &error), qPrintable(error));
+        QVERIFY2(TlsTrust::install(m_platform.caFile(), &error), qPrintable(error));
+        qputenv("KOLVANE_SALT", Salt.toUtf8());
+        qputenv("KOLVANE_REFERER", "https://referer.example/");
+        m_host = std::make_unique<TestPluginHost>();
+        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
+        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-https-client"));
+        runTask(Storage::init());
+        m_platform.on("GET", "/mobileapp/ping", [](const RecordedRequest&) {
+            return PlatformDouble::json(PlatformDouble::envelope(0, "pong", {}, "fresh-token"));
+        });
+        m_platform.on("POST", "/mobileapp/echo", [](const RecordedRequest& r) {
+            return PlatformDouble::json(PlatformDouble::envelope(0, ordered_json::parse(r.body.toStdString())));
+        });
+    }
+
+    void init()
+    {
+        useServer(m_platform.baseUrl().toString());
+        ConstConfig::loadStartingValues();
+        GlobalData::resetForTest();
+        Clock::setForTest({});
+        m_platform.clearRecords();
+        m_platform.setSalt(Salt);
+    }
+
+    void cleanupTestCase()
+    {
+        runTask(TokenService::clearData());
+        m_host.reset();
+    }
+
+    void theSignatureIsTheMd5OfSaltAndTime_data()
+    {
+        QTest::addColumn<QString>("salt");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("ascii") << "salt-ok" << QByteArray("53c243b28b984dc694d8eebc0cc848bd");
+        QTest::newRow("utf-8") << "盐" << QByteArray("0fd4dd311a0017c7243d49ab133f12b3");
+    }
+    void theSignatureIsTheMd5OfSaltAndTime()
+    {
+        QFETCH(QString, salt);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(HttpsClient::signature(salt, "1700000000000"), expected);
+
+        ConstConfig::Encrypt = salt;
+        Clock::setForTest([] { return at(1700000000000); });
+        HttpsClient client;
+        const HttpsClient::Headers headers = HttpsClient::sharedHeaders();
+        QVERIFY(headers.contains(qMakePair(QByteArray("verify-time"), QByteArray("1700000000000"))));
+        QVERIFY(headers.contains(qMakePair(QByteArray("verify-encrypt"), expected)));
+    }
+
+    void everyRequestCarriesThePairOfTheLastConstruction()
+    {
+        Clock::setForTest([] { return at(1700000000000); });
+        HttpsClient first;
+        Clock::setForTest([] { return at(1700000003000); });
+        HttpsClient second;
+        Clock::setForTest({});
+
+        const auto reply = runTask(first.get("mobileapp/ping"));
+        QVERIFY(reply.has_value());
+        QCOMPARE(m_platform.accepted().size(), 1);
+        const RecordedRequest r = m_platform.accepted().first();
+        QCOMPARE(r.header("verify-time"), QByteArray("1700000003000"));
+        QCOMPARE(r.header("verify-encrypt"), HttpsClient::signature(Salt, "1700000003000"));
+        QCOMPARE(r.header("referer"), QByteArray("https://referer.example/"));
+    }
+
+    void aWrongSaltIsRefusedByThePlatform()
+    {
+        ConstConfig::Encrypt = QStringLiteral("not-the-salt");
+        HttpsClient client;
+        MessageCapture console;
+        QVERIFY(!runTask(client.get("mobileapp/ping")).has_value());
+        QCOMPARE(m_platform.rejected().size(), 1);
+        QVERIFY(m_platform.accepted().isEmpty());
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), 1);
+    }
+
+    void authorizationFollowsTheStoredToken()
+    {
+        HttpsClient client;
+        runTask(TokenService::setData(QStringLiteral("tok-abc-123")));
+        QVERIFY(runTask(client.get("mobileapp/ping")).has_value());
+        runTask(TokenService::clearData());
+        QVERIFY(runTask(client.get("mobileapp/ping")).has_value());
+
+        // Stored again, then left to expire: 14 days and a second later.
+        runTask(TokenService::setData(QStringLiteral("tok-abc-456")));
+        const QDateTime later = QDateTime::currentDateTime().addSecs(TokenService::LifetimeSeconds + 1);
+        Clock::setForTest([later] { return later; });
+        QVERIFY(runTask(client.get("mobileapp/ping")).has_value());
+
+        const QList<RecordedRequest> sent = m_platform.acceptedTo("/mobileapp/ping");
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent.at(0).header("Authorization"), QByteArray("tok-abc-123"));
+        QVERIFY(!sent.at(1).hasHeader("Authorization"));
+        QVERIFY(!sent.at(2).hasHeader("Authorization"));
+        QVERIFY(!Storage::getData("MyToken").has_value());
+    }
+
+    void theQueryIsEncodedInMapOrder_data()
+    {
+        QTest::addColumn<QString>("query"); // JSON text, keeps its order
+        QTest::addColumn<Pairs>("expected");
+        QTest::newRow("list repeats its key in order")
+            << R"({"page":1,"status":[1,2],"user_id":7})"
+            << Pairs{{"page", "1"}, {"status", "1"}, {"status", "2"}, {"user_id", "7"}};
+        QTest::newRow("reserved and non-ascii text intact")
+            << R"({"kw":"a+b&c=d#e 中"})" << Pairs{{"kw", "a+b&c=d#e 中"}};
+        QTest::newRow("truth values and nothing") << R"({"is_buyer":true,"clean":false,"bare":null})"
+                                                  << Pairs{{"is_buyer", "true"}, {"clean", "false"}, {"bare", ""}};
+        QTest::newRow("empty text keeps the equals") << R"({"kw":""})" << Pairs{{"kw", ""}};
+        QTest::newRow("real number") << R"({"x":1.5})" << Pairs{{"x", "1.5"}};
+    }
+    void theQueryIsEncodedInMapOrder()
+    {
+        QFETCH(QString, query);
+        QFETCH(Pairs, expected);
+        HttpsClient client;
+        QVERIFY(runTask(client.get("mobileapp/ping", ordered_json::parse(query.toStdString()))).has_value());
+        const RecordedRequest r = m_platform.accepted().value(0);
+        QCOMPARE(r.query, expected);
+        if (QTest::currentDataTag() == QByteArray("truth values and nothing"))
+            QVERIFY(r.rawQuery.endsWith("&bare"));
+        if (QTest::currentDataTag() == QByteArray("reserved and non-ascii text intact"))
+            QVERIFY(r.rawQuery.contains("%2B"));
+    }
+
+    void aLeadingSlashMakesNoDifference_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("path");
+        const QString base = m_platform.baseUrl().toString();
+        QTest::newRow("relative") << base << "mobileapp/ping";
+        QTest::newRow("absolute") << base << "/mobileapp/ping";
+        QTest::newRow("base without slash") << base.chopped(1) << "/mobileapp/ping";
+    }
+    void aLeadingSlashMakesNoDifference()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, path);
+        useServer(base);
+        HttpsClient client;
+        QVERIFY(runTask(client.get(path)).has_value());
+        QCOMPARE(m_platform.accepted().value(0).path, QStringLiteral("/mobileapp/ping"));
+    }
+
+    void postSendsTheBodyAsJsonInMapOrder()
+    {
+        HttpsClient client;
+        const ordered_json body = ordered_json::parse(R"({"z":1,"a":"中","list":[1,2],"none":null,"ok":true})");
+        const auto reply = runTask(client.post("/mobileapp/echo", body));
+        QVERIFY(reply.has_value());
+        const RecordedRequest r = m_platform.accepted().value(0);
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(r.header("content-type"), QByteArray("application/json"));
+        QCOMPARE(r.body, QByteArray::fromStdString(body.dump()));
+        QVERIFY(r.hasHeader("verify-encrypt"));
+        const auto envelope = ResponseEnvelope::read(reply);
+        QVERIFY(envelope && envelope->ok());
+        QCOMPARE(envelope->data.dump(), body.dump());
+    }
+
+    void aSilentServerGivesNothingAfterFiveSeconds()
+    {
+        m_platform.on("GET", "/mobileapp/silent", [](const RecordedRequest&) { return SandboxResponse::silent(); });
+        HttpsClient client;
+        MessageCapture console;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!runTask(client.get("mobileapp/silent")).has_value());
+        QVERIFY2(elapsed.elapsed() >= 4500 && elapsed.elapsed() < 8000, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), 1);
+    }
+
+    void failedRepliesGiveNothing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::newRow("status 500 with an envelope") << 500 << QByteArray(R"({"code":0,"data":1})")
+                                                     << QByteArray("application/json");
+        QTest::newRow("json that does not parse") << 200 << QByteArray("{\"code\":") << QByteArray("application/json");
+    }
+    void failedRepliesGiveNothing()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        m_platform.on("GET", "/mobileapp/bad", [=](const RecordedRequest&) {
+            return SandboxResponse::bytes(body, contentType, status);
+        });
+        HttpsClient client;
+        MessageCapture console;
+        QVERIFY(!runTask(client.get("mobileapp/bad")).has_value());
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), 1);
+    }
+
+    void aRefusedConnectionGivesNothing()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        useServer(QStringLiteral("https://127.0.0.1:%1/").arg(port));
+        HttpsClient client;
+        MessageCapture console;
+        QVERIFY(!runTask(client.get("mobileapp/ping")).has_value());
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), 1);
+    }
+
+    void aFailureCodeStillGivesTheEnvelope()
+    {
+        m_platform.reply("GET", "/mobileapp/refused", PlatformDouble::envelope(3, nullptr, "余额不足"));
+        HttpsClient client;
+        const auto envelope = ResponseEnvelope::read(runTask(client.get("mobileapp/refused")));
+        QVERIFY(envelope.has_value());
+        QCOMPARE(envelope->code, 3);
+        QCOMPARE(envelope->message, QStringLiteral("余额不足"));
+        QVERIFY(!envelope->ok());
+    }
+
+    void aReplyThatIsNotJsonArrivesAsText()
+    {
+        m_platform.on("GET", "/mobileapp/text", [](const RecordedRequest&) {
+            return SandboxResponse::bytes("hello 中", "text/plain; charset=utf-8");
+        });
+        m_platform.on("GET", "/mobileapp/problem", [](const RecordedRequest&) {
+            return SandboxResponse::bytes(R"({"code":0})", "application/problem+json");
+        });
+        HttpsClient client;
+        const auto text = runTask(client.get("mobileapp/text"));
+        QVERIFY(text && text->is_string());
+        QCOMPARE(QString::fromStdString(text->get<std::string>()), QStringLiteral("hello 中"));
+        QVERIFY(!ResponseEnvelope::read(text).has_value());
+        const auto problem = runTask(client.get("mobileapp/problem"));
+        QVERIFY(problem && problem->is_object());
+    }
+
+    void theErrorLineHoldsNoSecret()
+    {
+        m_platform.on("GET", "/mobileapp/broken", [](const RecordedRequest&) {
+            return SandboxResponse::json(R"({"code":1})", 502);
+        });
+        runTask(TokenService::setData(QStringLiteral("session-secret-777")));
+        HttpsClient client;
+        MessageCapture console;
+        QVERIFY(!runTask(client.get("mobileapp/broken", {{"access_token", "drive-secret-888"}, {"phone", "13800000000"}}))
+                     .has_value());
+        QCOMPARE(m_platform.acceptedTo("mobileapp/broken").value(0).header("Authorization"),
+                 QByteArray("session-secret-777"));
+        const QString line = console.linesStartingWith("请求错误: ").value(0);
+        QVERIFY(line.contains("/mobileapp/broken"));
+        for (const char* secret : {"session-secret-777", "drive-secret-888", "13800000000", "salt-ok"})
+            QVERIFY2(!console.contains(secret), qPrintable(line));
+        runTask(TokenService::clearData());
+    }
+
+    void theEnvelopeIsReadLeniently_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("code");
+        QTest::addColumn<QString>("token");
+        QTest::newRow("full") << R"({"code":0,"data":[1],"exdata":null,"message":"","time":5,"token":"t"})" << true
+                              << true << qint64(0) << "t";
+        QTest::newRow("missing keys") << R"({"code":0})" << true << true << qint64(0) << "";
+        QTest::newRow("no code is no success") << R"({"data":1})" << true << false << qint64(0) << "";
+        QTest::newRow("code as text is no success") << R"({"code":"0"})" << true << false << qint64(0) << "";
+        QTest::newRow("null token") << R"({"code":7,"token":null})" << true << false << qint64(7) << "";
+        QTest::newRow("list") << R"([1,2])" << false << false << qint64(0) << "";
+        QTest::newRow("text") << R"("oops")" << false << false << qint64(0) << "";
+    }
+    void theEnvelopeIsReadLeniently()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, present);
+        QFETCH(bool, ok);
+        QFETCH(qint64, code);
+        QFETCH(QString, token);
+        const auto envelope = ResponseEnvelope::read(ordered_json::parse(reply.toStdString()));
+        QCOMPARE(envelope.has_value(), present);
+        if (!envelope)
+            return;
+        QCOMPARE(envelope->ok(), ok);
+        QCOMPARE(envelope->code, code);
+        QCOMPARE(envelope->token, token);
+        QVERIFY(!ResponseEnvelope::read(std::nullopt).has_value());
+    }
+};
+
+QTEST_MAIN(TestHttpsClient)
+#include "tst_https_client.moc"

@@ -1,0 +1,104 @@
+#include "MessageCapture.h"
+#include "PlatformDouble.h"
+#include "TestPluginHost.h"
+#include "TestTasks.h"
+#include "models/common/ResponseEnvelope.h"
+#include "services/ConstConfig.h"
+#include "services/ConstantAppConfig.h"
+#include "services/CredentialStore.h"
+#include "services/GlobalData.h"
+#include "services/HttpsClient.h"
+#include "services/LoggerManager.h"
+#include "services/Settings.h"
+#include "services/Storage.h"
+#include "services/TlsTrust.h"
+#include "services/TokenService.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+using nlohmann::ordered_json;
+
+namespace {
+const QString Service = QStringLiteral("kolvanedisk-tst-secrets-at-rest");
+const QString Salt = QStringLiteral("header-salt-at-rest-31337");
+const QString Token = QStringLiteral("session-token-at-rest-27182");
+const QString DriveSecret = QStringLiteral("drive-secret-at-rest-16180");
+
+QStringList filesHolding(const QString& needle)
+{
+    QStringList found;
+    const QStringList roots{QDir::homePath(), qEnvironmentVariable("XDG_CONFIG_HOME"),
+                            qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("XDG_CACHE_HOME")};
+    for (const QString& root : roots) {
+        if (root.isEmpty())
+            continue;
+        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            // The keyring's own file is encrypted; it is the one place allowed.
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle.toUtf8()))
+                found.append(file.fileName());
+        }
+    }
+    return found;
+}
+} // namespace
+
+// A whole session of what this part of the client does — sign-in token from
+// the server, saved configuration, failures, log lines — leaves no secret in
+// any file or console line.
+class TestSecretsAtRest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aSessionLeavesNoSecretOutsideTheCredentialStore()
+    {
+        PlatformDouble platform(Salt);
+        QString error;
+        QVERIFY2(platform.start(0, &error), qPrintable(error));
+        QVERIFY2(TlsTrust::install(platform.caFile(), &error), qPrintable(error));
+        platform.reply("POST", "/mobileapp/user/pass/post_login_password",
+                       PlatformDouble::envelope(0, 8, {}, Token, Token.toStdString()));
+        platform.on("GET", "/mobileapp/fail", [](const RecordedRequest&) { return SandboxResponse::statusOnly(500); });
+        qputenv("KOLVANE_SERVER_URL", platform.baseUrl().toString().toUtf8());
+        qputenv("KOLVANE_SALT", Salt.toUtf8());
+        Settings::resetForTest();
+        ConstConfig::loadStartingValues();
+
+        TestPluginHost host;
+        LoggerManager::resetForTest(true);
+        Storage::resetForTest(Service);
+        runTask(Storage::init());
+        QVERIFY(Storage::credentialStoreAvailable());
+        MessageCapture console;
+
+        HttpsClient client;
+        const auto envelope = ResponseEnvelope::read(
+            runTask(client.post("/mobileapp/user/pass/post_login_password", {{"phone", "13800000000"}})));
+        QVERIFY(envelope && envelope->ok());
+        runTask(TokenService::setData(envelope->token));
+        runTask(ConstantAppConfig::setData({{"Encrypt", Salt.toStdString()}, {"BaiduSecretKey", DriveSecret.toStdString()}}));
+        QVERIFY(!runTask(client.get("mobileapp/fail", {{"access_token", DriveSecret.toStdString()}})).has_value());
+        LoggerManager::info(QStringLiteral("signed in with %1, drive %2?access_token=%3, salt %4")
+                                .arg(Token, "https://pan.example/x", DriveSecret, Salt));
+        LoggerManager::error(QStringLiteral("configuration: Encrypt=%1").arg(Salt));
+
+        QCOMPARE(platform.acceptedTo("mobileapp/fail").value(0).header("Authorization"), Token.toUtf8());
+        QVERIFY(QFile::exists(LoggerManager::currentFilePath()));
+        for (const QString& secret : {Token, Salt, DriveSecret}) {
+            QCOMPARE(filesHolding(secret), QStringList());
+            QVERIFY2(!console.contains(secret), qPrintable(secret));
+        }
+        // ...while the credential store holds them for the next run.
+        QCOMPARE(runTask(CredentialStore::read(Service, "MyToken")).value, "\"" + Token + "\"");
+
+        runTask(TokenService::clearData());
+        runTask(Storage::remove("AppConfig"));
+        LoggerManager::resetForTest();
+    }
+};
+
+QTEST_MAIN(TestSecretsAtRest)
+#include "tst_secrets_at_rest.moc"

@@ -1,0 +1,81 @@
+#include "MessageCapture.h"
+#include "PreferencesPlugin.h"
+#include "TestPluginHost.h"
+#include "TestTasks.h"
+#include "services/Storage.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+using nlohmann::ordered_json;
+
+namespace {
+const QByteArray Secret = "token-secret-no-keyring-5150";
+
+// Every file under the folders a desktop program writes to.
+QStringList filesHolding(const QByteArray& needle)
+{
+    QStringList found;
+    const QStringList roots{QDir::homePath(), qEnvironmentVariable("XDG_CONFIG_HOME"),
+                            qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("XDG_CACHE_HOME")};
+    for (const QString& root : roots) {
+        if (root.isEmpty())
+            continue;
+        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.size() < 64 * 1024 * 1024 && file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
+                found.append(file.fileName());
+        }
+    }
+    return found;
+}
+} // namespace
+
+// With no Secret Service reachable, the protected values live in memory for
+// the run, one warning says so, and no file ever receives them.
+class TestStorageWithoutKeyring : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestPluginHost> m_host;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Before anything opens the session bus.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kolvane-no-bus");
+        QFile::remove(PreferencesPlugin::filePath());
+        m_host = std::make_unique<TestPluginHost>();
+    }
+
+    void protectedValuesStayInMemoryWithOneWarning()
+    {
+        MessageCapture console;
+        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-no-keyring"));
+        runTask(Storage::init());
+        QVERIFY(!Storage::credentialStoreAvailable());
+
+        QVERIFY(runTask(Storage::setData("MyToken", Secret.toStdString())));
+        QVERIFY(runTask(Storage::setData("TransferList", ordered_json::array({{{"accessToken", Secret.toStdString()}}}))));
+        QVERIFY(runTask(Storage::setData("MyUserId", 8)));
+        QCOMPARE(Storage::getData("MyToken"), std::optional<ordered_json>(Secret.toStdString()));
+
+        const QStringList warnings = console.linesStartingWith("凭据存储不可用");
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY(warnings.first().contains("MyToken"));
+        QVERIFY(!console.contains(QString::fromLatin1(Secret)));
+
+        QVERIFY(QFile::exists(PreferencesPlugin::filePath()));
+        QCOMPARE(filesHolding(Secret), QStringList());
+
+        // A new run starts without them; plain values are still there.
+        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-no-keyring"));
+        runTask(Storage::init());
+        QVERIFY(!Storage::getData("MyToken").has_value());
+        QCOMPARE(Storage::getData("MyUserId"), std::optional<ordered_json>(8));
+        QVERIFY(runTask(Storage::remove("MyToken")));
+    }
+};
+
+QTEST_MAIN(TestStorageWithoutKeyring)
+#include "tst_storage_without_keyring.moc"
