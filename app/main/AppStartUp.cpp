@@ -1,7 +1,17 @@
 #include "main/AppStartUp.h"
 
+#include "main/MyApp.h"
 #include "router/Router.h"
+#include "platform/chat/kit/ChatServiceLocator.h"
 #include "services/ConstConfig.h"
+#include "services/HiveServe.h"
+#include "services/InitAppConfig.h"
+#include "services/InitDeviceInfo.h"
+#include "services/Storage.h"
+#include "services/TokenService.h"
+#include "utils/tximUtils/InitStep.h"
+#include "utils/tximUtils/InitTxim.h"
+#include "utils/tximUtils/provider/LoginUserInfo.h"
 #include "services/Settings.h"
 #include "services/SystemTray.h"
 #include "services/TlsTrust.h"
@@ -22,38 +32,65 @@ QPointer<QWidget>& rootViewPointer()
 
 QWidget* AppStartUp::rootView() { return rootViewPointer().data(); }
 
+namespace {
+int fail(const QString& step, const QString& error)
+{
+    std::fprintf(stderr, "kolvanedisk: start-up stopped at %s: %s\n", qPrintable(step), qPrintable(error));
+    return 1;
+}
+
+void registerChatState()
+{
+    kolvane::chat::ChatServiceLocator::instance().registerSingleton(std::make_shared<LoginUserInfo>());
+}
+} // namespace
+
+QSize AppStartUp::windowSizeFor(bool signedIn) { return signedIn ? SignedInSize : SignedOutSize; }
+
 QCoro::Task<int> AppStartUp::run()
 {
     Settings::instance();
     ConstConfig::loadStartingValues();
-    QString trustError;
-    if (!TlsTrust::install(&trustError)) {
-        std::fprintf(stderr, "kolvanedisk: %s\n", qPrintable(trustError));
-        co_return 1;
-    }
+    QString error;
+    if (!TlsTrust::install(&error))
+        co_return fail(QStringLiteral("trust"), error);
 
-    auto* root = new QWidget;
-    root->setObjectName(QStringLiteral("rootView"));
-    root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, QColor(0x1F, 0x1F, 0x1F));
-    root->setPalette(palette);
+    co_await Storage::init();
+
+    HiveServe hive(1024);
+    if (!co_await hive.init(&error))
+        co_return fail(QStringLiteral("HiveServe"), error);
+
+    if (!co_await InitDeviceInfo::call())
+        co_return fail(QStringLiteral("InitDeviceInfo"), QStringLiteral("the device information could not be read"));
+
+    // Never fails: the saved copy stands in for an unreachable server.
+    co_await InitAppConfig::initEncrypt();
+
+    // Chat problems are reported by the chat start-up itself and never stop the client.
+    InitTxim initTxim;
+    co_await initTxim.initIMSDKAndAddIMListeners();
+
+    registerChatState();
+    InitStep::setTheme();
+
+    const bool signedIn = co_await TokenService::isUserLoggedIn();
+
+    Router::instance().setSignedInCheck(&TokenService::isUserLoggedIn);
+    auto* root = new MyApp;
     rootViewPointer() = root;
-    router().attach(root);
-    router().start();
+    root->build();
 
     if (!co_await WindowService::setContent(root)) {
         delete root;
-        std::fprintf(stderr, "kolvanedisk: the main window did not take the root view\n");
-        co_return 1;
+        co_return fail(QStringLiteral("window"), QStringLiteral("the main window did not take the root view"));
     }
-    const bool shaped = co_await WindowService::resizeFixedMinimum(SignedOutSize);
+    const bool shaped = co_await WindowService::resizeFixedMinimum(windowSizeFor(signedIn));
     const bool titled = co_await WindowService::setTitle(WindowTitle);
     const bool shown = co_await WindowService::show();
-    if (!shaped || !titled || !shown) {
-        std::fprintf(stderr, "kolvanedisk: the main window could not be shown\n");
-        co_return 1;
-    }
+    if (!shaped || !titled || !shown)
+        co_return fail(QStringLiteral("window"), QStringLiteral("the main window could not be shown"));
+
     co_await SystemTray::initSystemTray();
     co_return 0;
 }

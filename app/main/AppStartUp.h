@@ -11,10 +11,13 @@ class QWidget;
 class APP_EXPORT AppStartUp {
 public:
     static inline const QSize SignedOutSize{400, 500};
+    static inline const QSize SignedInSize{1000, 600};
     static inline const QString WindowTitle = QStringLiteral("Ostrela");
 
     // Returns 0 when the window is up, otherwise the process exit status.
     static QCoro::Task<int> run();
+
+    static QSize windowSizeFor(bool signedIn);
 
     // The view put into the host's window; owned by the window once set.
     static QWidget* rootView();

@@ -1,5 +1,9 @@
 #include "services/ConstConfig.h"
 
+#include "models/init/AppConfigData.h"
+
+#include <QRegularExpression>
+
 #include "services/Settings.h"
 
 void ConstConfig::loadStartingValues()
@@ -15,6 +19,20 @@ void ConstConfig::setAppConfig(const QString& encrypt, const QString& cdnReferer
     Encrypt = encrypt;
     CdnReferer = cdnReferer;
     TximAppId = tximAppId;
+}
+
+bool ConstConfig::setAppConfig(const AppConfigData& config, QString* error)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    bool ok = decimal.match(config.TximAppId).hasMatch();
+    const qint64 appId = ok ? config.TximAppId.toLongLong(&ok) : 0;
+    if (!ok) {
+        if (error)
+            *error = QStringLiteral("TximAppId is not a decimal integer");
+        return false;
+    }
+    setAppConfig(config.Encrypt, config.CdnReferer, appId);
+    return true;
 }
 
 void ConstConfig::resetForTest()

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+struct AppConfigData;
+
 // Configuration values of the run. Salt, referer and chat app id start from the
 // settings and are replaced once the server's configuration has been applied.
 class APP_EXPORT ConstConfig {
@@ -18,6 +20,9 @@ public:
     // Takes the starting values from the `salt`, `referer` and `chat_app_id` settings.
     static void loadStartingValues();
     static void setAppConfig(const QString& encrypt, const QString& cdnReferer, qint64 tximAppId);
+    // False (with the reason) when "TximAppId" is not a decimal integer; then
+    // nothing is changed.
+    static bool setAppConfig(const AppConfigData& config, QString* error = nullptr);
 
     static void resetForTest();
 };

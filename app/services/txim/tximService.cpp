@@ -1,0 +1,63 @@
+#include "services/txim/tximService.h"
+
+#include "platform/chat/ChatConversation.h"
+#include "platform/chat/ChatSendOptions.h"
+#include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatKitCore.h"
+#include "router/SimpleRouteService.h"
+#include "services/GlobalData.h"
+#include "widgets/CustomSnackbar.h"
+
+#include <QPointer>
+#include <QWidget>
+
+using namespace kolvane::chat;
+
+namespace {
+ChatSendOptions groupTextOptions(const QString& msgID, const QString& groupId)
+{
+    ChatSendOptions options;
+    options.id = msgID;
+    options.receiver = QString();
+    options.groupID = groupId;
+    options.priority = MessagePriority::High;
+    options.onlineUserOnly = false;
+    options.needReadReceipt = false;
+    return options;
+}
+} // namespace
+
+QCoro::Task<bool> tximService::sendMessage(QWidget* context, QString groupId, QString text)
+{
+    QPointer<QWidget> page(context);
+    ChatSdk& sdk = ChatKitCore::instance().sdk();
+    const ChatResult<ChatCreatedMessage> created = co_await sdk.createTextMessage(text);
+    if (!created.ok()) {
+        showErrorToast(page, QStringLiteral("创建消息失败：") + created.desc);
+        co_return false;
+    }
+    const ChatResult<ChatMessage> sent = co_await sdk.sendMessage(groupTextOptions(created.data.id, groupId));
+    if (!sent.ok()) {
+        showErrorToast(page, QStringLiteral("发送消息失败") + sent.desc);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<qint64> tximService::freshUnreadMessageCount()
+{
+    const ChatResult<int> total = co_await ChatKitCore::instance().sdk().getTotalUnreadMessageCount();
+    const qint64 count = total.ok() ? total.data : 0;
+    GlobalData::tximTotalUnreadMessageCount().setValue(count);
+    co_return count;
+}
+
+void tximService::jumpToCustomerServiceChat()
+{
+    ChatConversation conversation;
+    conversation.conversationID = QStringLiteral("c2c_") + CustomerServiceId;
+    conversation.type = ConversationType::C2C;
+    conversation.userID = CustomerServiceId;
+    conversation.showName = CustomerServiceName;
+    SimpleRouteService::routeToChatPage(conversation.toJson());
+}

@@ -1,0 +1,139 @@
+#include "utils/tximUtils/InitTxim.h"
+
+#include "models/common/ResponseEnvelope.h"
+#include "models/init/UserSigModel.h"
+#include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/kit/ChatThemeModel.h"
+#include "platform/chat/kit/ChatTranslation.h"
+#include "router/Router.h"
+#include "services/ConstConfig.h"
+#include "services/ConstantUserId.h"
+#include "services/GlobalData.h"
+#include "services/HttpsClient.h"
+#include "services/TokenService.h"
+#include "utils/tximUtils/TximListener.h"
+#include "utils/tximUtils/ToastUtils.h"
+#include "utils/tximUtils/provider/LoginUserInfo.h"
+#include "widgets/CustomSnackbar.h"
+
+#include <QDebug>
+
+using namespace kolvane::chat;
+using Json = nlohmann::ordered_json;
+
+namespace {
+void toastTranslated(const QString& text) { ToastUtils::toast(ChatTranslation::tr(text)); }
+
+// Kept out of the coroutine: g++ 12 mishandles braced initialisers there.
+Json userSigQuery(qint64 userId)
+{
+    Json query = Json::object();
+    query["user_id"] = InitTxim::chatUserId(userId).toStdString();
+    return query;
+}
+
+void startChatSignIn(const QString& userId, const QString& userSig)
+{
+    // Not awaited: a refusal arrives later through the error report.
+    ChatKitCore::instance().login(userId, userSig);
+}
+} // namespace
+
+QCoro::Task<> InitTxim::initIMSDKAndAddIMListeners()
+{
+    ChatThemeModel::instance().selectBuiltInDarkTheme();
+
+    QString userSig;
+    if (GlobalData::userId >= 1) {
+        const std::optional<QString> fetched = co_await getUserSig();
+        if (fetched)
+            userSig = *fetched;
+    }
+
+    if (m_isInitialized)
+        co_return;
+
+    ChatKitCore& kit = ChatKitCore::instance();
+    const bool initialised
+        = co_await kit.init(ConstConfig::TximAppId, &TximListener::instance(), &InitTxim::onErrorReport,
+                            &InitTxim::getLoginUserInfo);
+    if (!initialised) {
+        toastTranslated(InitFailedText);
+        co_return;
+    }
+
+    if (GlobalData::token && !GlobalData::token->isEmpty() && GlobalData::userId != 0) {
+        startChatSignIn(chatUserId(GlobalData::userId), userSig);
+        co_await kit.sdk().getLoginUser();
+        TximListener::instance().installOnce();
+    }
+    m_isInitialized = true;
+}
+
+QCoro::Task<std::optional<QString>> InitTxim::getUserSig()
+{
+    const qint64 userId = co_await ConstantUserId::getData();
+    HttpsClient client;
+    const std::optional<Json> raw = co_await client.get(UserSigPath, userSigQuery(userId));
+    const std::optional<ResponseEnvelope> reply = ResponseEnvelope::read(raw);
+    if (!reply || !reply->ok()) {
+        qInfo().noquote() << QStringLiteral("Failed to get user sig");
+        co_return std::nullopt;
+    }
+    co_await TokenService::setData(reply->token);
+    try {
+        co_return UserSigModel::fromJson(*raw).data.sig;
+    } catch (const std::exception& e) {
+        qInfo().noquote() << QStringLiteral("Failed to get user sig: ") + QString::fromUtf8(e.what());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> InitTxim::onKickedOffline()
+{
+    showErrorToast(Router::instance().currentPage(), ChatTranslation::tr(KickedOfflineText));
+    co_return;
+}
+
+QCoro::Task<> InitTxim::getLoginUserInfo()
+{
+    ChatSdk& sdk = ChatKitCore::instance().sdk();
+    const ChatResult<QString> me = co_await sdk.getLoginUser();
+    if (!me.ok())
+        co_return;
+    QStringList ids;
+    ids.append(me.data);
+    const ChatResult<QList<ChatUserInfo>> profiles = co_await sdk.getUsersInfo(ids);
+    if (!profiles.ok() || profiles.data.isEmpty())
+        co_return;
+    if (const auto user = LoginUserInfo::registered())
+        user->setLoginUserInfo(profiles.data.first());
+}
+
+void InitTxim::onErrorReport(const ChatErrorReport& report)
+{
+    switch (report.kind) {
+    case ChatErrorKind::Information:
+        if (report.infoRecommendText && !report.infoRecommendText->isEmpty())
+            toastTranslated(*report.infoRecommendText);
+        return;
+    case ChatErrorKind::InterfaceError: {
+        qInfo().noquote() << QStringLiteral("Error from TUIKit: ") + report.errorText.value_or(QStringLiteral("null"))
+                + QStringLiteral(", Code: ") + QString::number(report.code);
+        if (report.code == 10004 && report.errorText && report.errorText->contains(QStringLiteral("not support @all"))) {
+            toastTranslated(QStringLiteral("当前群组不支持@全体成员"));
+            return;
+        }
+        if (report.code == -4 || report.code == -1)
+            return;
+        if (report.errorText && !report.errorText->isEmpty())
+            toastTranslated(*report.errorText);
+        else
+            ToastUtils::toast(QString::number(report.code));
+        return;
+    }
+    case ChatErrorKind::Internal:
+        qInfo().noquote() << report.stackTrace;
+        return;
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app_export.h"
+#include "platform/chat/kit/ChatErrorReport.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+// Starts the chat service: initialises the chat kit with the app id, fetches
+// the user signature and signs the chat user in when a session exists. A new
+// object is made for every start-up.
+class APP_EXPORT InitTxim {
+public:
+    static inline const QString UserSigPath = QStringLiteral("mobileapp/common/usersig/get_user_sig");
+    static inline const QString InitFailedText = QStringLiteral("即时通信 SDK初始化失败");
+    static inline const QString KickedOfflineText = QStringLiteral("您的账号已在其他设备登录");
+
+    InitTxim() = default;
+
+    QCoro::Task<> initIMSDKAndAddIMListeners();
+    bool isInitialized() const { return m_isInitialized; }
+
+    // The signature, or nothing after printing "Failed to get user sig". The
+    // signature itself is never printed.
+    static QCoro::Task<std::optional<QString>> getUserSig();
+    static QCoro::Task<> onKickedOffline();
+    static QCoro::Task<> getLoginUserInfo();
+    static void onErrorReport(const kolvane::chat::ChatErrorReport& report);
+
+    static QString chatUserId(qint64 userId) { return QStringLiteral("txim") + QString::number(userId); }
+
+private:
+    bool m_isInitialized = false;
+};

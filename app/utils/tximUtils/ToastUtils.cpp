@@ -1,0 +1,35 @@
+#include "utils/tximUtils/ToastUtils.h"
+
+#include "widgets/overlay/OverlayHost.h"
+#include "widgets/overlay/OverlayTimer.h"
+
+#include <QDebug>
+#include <QLabel>
+
+void ToastUtils::toast(const QString& text)
+{
+    QWidget* host = OverlayHost::forContext(nullptr);
+    if (!host) {
+        qInfo().noquote() << text;
+        return;
+    }
+    auto* label = new QLabel(text, host);
+    label->setObjectName(QStringLiteral("chatToast"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(false);
+    label->setStyleSheet(QStringLiteral("QLabel#chatToast { color: white; background: rgba(0, 0, 0, 115);"
+                                        " border-radius: 25px; padding: 14px 24px; }"));
+    label->adjustSize();
+    label->move((host->width() - label->width()) / 2, host->height() - label->height() - 60);
+    label->show();
+    label->raise();
+    OverlayTimer::after(label, DurationMs, [label] { label->deleteLater(); });
+}
+
+void ToastUtils::log(const QString& text)
+{
+    const QString rule(35, QLatin1Char('='));
+    qInfo().noquote() << rule;
+    qInfo().noquote() << QStringLiteral("TENCENT_IM_PRINT:") + text;
+    qInfo().noquote() << rule;
+}

@@ -1,0 +1,23 @@
+#include "UserSigEndpoint.h"
+
+#include "PlatformDouble.h"
+#include "platform/chat/ChatSignature.h"
+
+#include <QDateTime>
+
+using Json = nlohmann::ordered_json;
+
+void UserSigEndpoint::install(PlatformDouble& platform, const QByteArray& chatKey, qint64 chatAppId,
+                              const QString& refreshedToken)
+{
+    platform.on("GET", Path, [chatKey, chatAppId, refreshedToken](const RecordedRequest& request) {
+        const QString userId = request.queryValues(QStringLiteral("user_id")).value(0);
+        if (!userId.startsWith(QStringLiteral("txim")) || userId.size() <= 4)
+            return PlatformDouble::json(PlatformDouble::envelope(1, nullptr, QStringLiteral("用户不存在")));
+        const qint64 expires = QDateTime::currentSecsSinceEpoch() + 7 * 24 * 3600;
+        Json data = Json::object();
+        data["sig"] = kolvane::chat::ChatSignature::make(chatKey, userId, expires).toStdString();
+        data["appid"] = chatAppId;
+        return PlatformDouble::json(PlatformDouble::envelope(0, data, QStringLiteral("success"), refreshedToken));
+    });
+}

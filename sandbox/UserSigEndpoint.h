@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class PlatformDouble;
+
+// The chat user signature for "user_id" = "txim" + app user id, sealed with the
+// chat service's key (which the client never holds).
+class UserSigEndpoint {
+public:
+    static inline const QString Path = QStringLiteral("/mobileapp/common/usersig/get_user_sig");
+
+    static void install(PlatformDouble& platform, const QByteArray& chatKey, qint64 chatAppId,
+                        const QString& refreshedToken = QStringLiteral("sandbox-refreshed-token"));
+};
