@@ -43,6 +43,11 @@ void PlatformDouble::reply(const QByteArray& method, const QString& path, const 
     on(method, path, [envelope](const RecordedRequest&) { return json(envelope); });
 }
 
+void PlatformDouble::announceLatestVersion(const nlohmann::ordered_json& data)
+{
+    reply("GET", LatestVersionPath, envelope(0, data));
+}
+
 QList<RecordedRequest> PlatformDouble::acceptedTo(const QString& path) const
 {
     QList<RecordedRequest> found;

@@ -32,6 +32,10 @@ public:
     // Answers a path with a fixed envelope every time.
     void reply(const QByteArray& method, const QString& path, const nlohmann::ordered_json& envelope);
 
+    static inline const QString LatestVersionPath = QStringLiteral("/mobileapp/settings/version/get_latest_version");
+    // Answers the client's version check with the given "data" (null: nothing announced).
+    void announceLatestVersion(const nlohmann::ordered_json& data);
+
     QList<RecordedRequest> accepted() const { return m_accepted; }
     QList<RecordedRequest> acceptedTo(const QString& path) const;
     QList<RecordedRequest> rejected() const { return m_rejected; }

@@ -166,11 +166,13 @@ bool SandboxServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
         std::shared_ptr<QHttpServerResponder> later(std::move(responder));
         QTimer::singleShot(response.delayMs, this, [this, alive, later, response] {
             if (alive)
-                respond(*later, response);
+                respond(*later, response, alive);
         });
         return true;
     }
-    respond(*responder, response);
+    respond(*responder, response, socket);
+    if (response.stallAfter >= 0)
+        m_held.push_back(std::move(responder));
     return true;
 }
 
@@ -179,12 +181,21 @@ void SandboxServer::missingHandler(const QHttpServerRequest& request, QTcpSocket
     makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
 }
 
-void SandboxServer::respond(QHttpServerResponder& responder, const SandboxResponse& response)
+void SandboxServer::respond(QHttpServerResponder& responder, const SandboxResponse& response, QTcpSocket* socket)
 {
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
     responder.writeHeader("Content-Type", response.contentType);
-    responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
+    if (response.withoutLength)
+        responder.writeHeader("Connection", "close");
+    else
+        responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
     for (const auto& [key, value] : response.headers)
         responder.writeHeader(key, value);
+    if (response.stallAfter >= 0) {
+        responder.writeBody(response.body.left(response.stallAfter));
+        return;
+    }
     responder.writeBody(response.body);
+    if (response.withoutLength && socket)
+        socket->disconnectFromHost();
 }

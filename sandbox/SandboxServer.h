@@ -40,6 +40,8 @@ struct SandboxResponse {
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;    // answer later
     bool never = false; // keep the connection open and never answer
+    bool withoutLength = false; // no Content-Length: the body ends when the connection closes
+    qsizetype stallAfter = -1;  // send only this many bytes of the body, then hold the connection
 
     static SandboxResponse json(const QByteArray& body, int status = 200);
     static SandboxResponse bytes(const QByteArray& body, const QByteArray& contentType, int status = 200);
@@ -85,7 +87,7 @@ protected:
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
-    void respond(QHttpServerResponder& responder, const SandboxResponse& response);
+    void respond(QHttpServerResponder& responder, const SandboxResponse& response, QTcpSocket* socket);
 
     SandboxCertificate m_certificate;
     QTemporaryDir m_dir;

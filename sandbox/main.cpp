@@ -2,6 +2,7 @@
 // serves on a fixed port and writes the settings the client needs to use it.
 
 #include "PlatformDouble.h"
+#include "UpdatePublisher.h"
 #include "services/Settings.h"
 
 #include <QCommandLineParser>
@@ -24,6 +25,10 @@ int main(int argc, char* argv[])
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("HTTPS port (default 8443)."),
                                   QStringLiteral("port"), QStringLiteral("8443"));
     parser.addOption(portOption);
+    QCommandLineOption updateVersionOption(QStringLiteral("update-version"),
+                                           QStringLiteral("Version announced as the latest (default 99.0.0)."),
+                                           QStringLiteral("version"), QStringLiteral("99.0.0"));
+    parser.addOption(updateVersionOption);
     parser.process(app);
 
     QHash<QString, QString> settings;
@@ -61,6 +66,20 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "kolvane-sandbox: could not write %s\n", qPrintable(caPath));
         return 1;
     }
+
+    // An update signed with a key pair made for this run only; the client
+    // learns the public half through the settings.
+    UpdatePublisher updates;
+    if (!updates.isValid()) {
+        std::fprintf(stderr, "kolvane-sandbox: could not make the update signing key\n");
+        return 1;
+    }
+    const QString updateVersion = parser.value(updateVersionOption);
+    const QUrl package = updates.publish(server, QStringLiteral("/downloads/kolvanedisk-%1.txt").arg(updateVersion),
+                                         QByteArrayLiteral("kolvanedisk sandbox update ") + updateVersion.toUtf8() + '\n');
+    platform.announceLatestVersion(UpdatePublisher::announcement(
+        updateVersion, package.toString(), QStringLiteral("沙盒中的更新\\n仅用于试用"), false));
+    settings.insert(Settings::UpdatePublicKey, updates.publicKey());
 
     settings.insert(Settings::ServerUrl, server.baseUrl().toString());
     settings.insert(Settings::CaFile, caPath);

@@ -1,5 +1,7 @@
 // Runs the real kolvanedisk program.
 
+#include "XServer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,39 +12,6 @@
 namespace {
 QString binDir() { return qEnvironmentVariable("KOLVANE_BIN_DIR"); }
 QString testDir() { return qEnvironmentVariable("KOLVANE_TEST_DIR"); }
-
-// A private X server for one test; the display number comes back through -displayfd.
-class XServer {
-public:
-    bool start()
-    {
-        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        if (xvfb.isEmpty())
-            return false;
-        m_process.setProgram(xvfb);
-        m_process.setArguments({"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QByteArray out;
-        for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
-            m_process.waitForReadyRead(100);
-            out += m_process.readAllStandardOutput();
-        }
-        m_display = ":" + QString::fromLatin1(out.trimmed());
-        return out.contains('\n');
-    }
-    ~XServer()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(3000);
-    }
-    QString display() const { return m_display; }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
 
 QProcessEnvironment environmentFor(const QString& display)
 {

@@ -221,14 +221,6 @@ private Q_SLOTS:
         QCOMPARE(router().shell()->footerName(), QString());
     }
 
-    void updateCheckGetsTheShell()
-    {
-        QWidget* context = nullptr;
-        NavigationHooks::checkForUpdate = [&context](QWidget* shell) { context = shell; };
-        m_shell->menu()->actions().at(0)->trigger();
-        QCOMPARE(context, m_shell.data());
-    }
-
     void dragStripMovesTheWindow()
     {
         TestPluginHost host;

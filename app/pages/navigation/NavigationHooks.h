@@ -20,8 +20,6 @@ public:
     // cloud-space usage, the cloud-drive authorisation with its membership
     // level and the stored transfer list. Started, not awaited.
     static inline std::function<void(QWidget* shell)> startSessionLoads;
-    // "检测更新": the version check, started with the shell as its context.
-    static inline std::function<void(QWidget* context)> checkForUpdate;
     // "退出登录": ends the session (token, user id, the stored profile) before
     // the shell shrinks the window and opens sign-in.
     static inline std::function<QCoro::Task<>()> signOut;
@@ -30,7 +28,6 @@ public:
     {
         loadProfile = nullptr;
         startSessionLoads = nullptr;
-        checkForUpdate = nullptr;
         signOut = nullptr;
     }
 };

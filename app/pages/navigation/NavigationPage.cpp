@@ -2,6 +2,7 @@
 
 #include "pages/navigation/NavigationHooks.h"
 #include "router/Router.h"
+#include "services/VersionServe.h"
 #include "services/WindowService.h"
 #include "widgets/RoundAvatar.h"
 
@@ -314,11 +315,7 @@ void NavigationPage::openMenu()
     m_menu->popup(anchor - QPoint(0, m_menu->sizeHint().height()));
 }
 
-void NavigationPage::checkForUpdate()
-{
-    if (NavigationHooks::checkForUpdate)
-        NavigationHooks::checkForUpdate(this);
-}
+void NavigationPage::checkForUpdate() { VersionServe::start(this); }
 
 void NavigationPage::signOut() { signOutAndLeave(); }
 
