@@ -1,0 +1,260 @@
+#include "MemoryPreferences.h"
+#include "MessageCapture.h"
+#include "PlatformDouble.h"
+#include "TestPluginHost.h"
+#include "TestTasks.h"
+#include "UserSigEndpoint.h"
+#include "platform/chat/ChatClientManager.h"
+#include "platform/chat/ChatEngine.h"
+#include "platform/chat/InProcessChatSdk.h"
+#include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/kit/ChatServiceLocator.h"
+#include "platform/chat/kit/ChatThemeModel.h"
+#include "services/ConstConfig.h"
+#include "services/ConstantUserId.h"
+#include "services/GlobalData.h"
+#include "services/Settings.h"
+#include "services/Storage.h"
+#include "services/TlsTrust.h"
+#include "services/TokenService.h"
+#include "utils/tximUtils/InitStep.h"
+#include "utils/tximUtils/InitTxim.h"
+#include "utils/tximUtils/TximListener.h"
+#include "utils/tximUtils/provider/LoginUserInfo.h"
+#include "widgets/overlay/FriendRequestNotice.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace kolvane::chat;
+using Json = nlohmann::ordered_json;
+
+namespace {
+const QString Salt = QStringLiteral("txim-salt");
+const QByteArray ChatKey = "chat-service-key-for-tests";
+const QString SigPath = QStringLiteral("/mobileapp/common/usersig/get_user_sig");
+
+QStringList chatToasts(QWidget* window)
+{
+    QStringList texts;
+    for (QLabel* label : window->findChildren<QLabel*>(QStringLiteral("chatToast")))
+        texts.append(label->text());
+    return texts;
+}
+} // namespace
+
+class TestInitTxim : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestPluginHost> m_host;
+    MemoryPreferences m_preferences;
+    PlatformDouble m_platform{Salt};
+    std::unique_ptr<ChatEngine> m_engine;
+    InProcessChatSdk* m_sdk = nullptr;
+    std::unique_ptr<QWidget> m_window;
+
+    void signIn(qint64 userId)
+    {
+        runTask(ConstantUserId::setData(userId));
+        runTask(TokenService::setData(QStringLiteral("session-token")));
+        GlobalData::userId = userId;
+        GlobalData::token = QStringLiteral("session-token");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_platform.start(0, &error), qPrintable(error));
+        QVERIFY2(TlsTrust::install(m_platform.caFile(), &error), qPrintable(error));
+        qputenv("KOLVANE_SALT", Salt.toUtf8());
+        qputenv("KOLVANE_SERVER_URL", m_platform.baseUrl().toString().toUtf8());
+        Settings::resetForTest();
+        m_host = std::make_unique<TestPluginHost>();
+        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
+        UserSigEndpoint::install(m_platform, ChatKey, 1400000001, QStringLiteral("token-from-sig"));
+    }
+
+    void init()
+    {
+        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-init-txim"));
+        runTask(Storage::init());
+        ConstConfig::resetForTest();
+        ConstConfig::TximAppId = 1400000001;
+        GlobalData::resetForTest();
+        TximListener::resetForTest();
+        ChatKitCore::resetForTest();
+        ChatServiceLocator::resetForTest();
+        ChatServiceLocator::instance().registerSingleton(std::make_shared<LoginUserInfo>());
+        m_engine = std::make_unique<ChatEngine>();
+        m_engine->setSignatureKey(ChatKey);
+        auto sdk = std::make_unique<InProcessChatSdk>(*m_engine);
+        m_sdk = sdk.get();
+        ChatClientManager::instance().install(std::move(sdk));
+        m_platform.clearRecords();
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1000, 600);
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+    }
+
+    void cleanup()
+    {
+        TximListener::resetForTest();
+        ChatClientManager::resetForTest();
+        m_engine.reset();
+        m_window.reset();
+        runTask(TokenService::clearData());
+        runTask(ConstantUserId::clearData());
+    }
+
+    void aSessionSignsTheChatUserInAndInstallsTheListeners()
+    {
+        signIn(42);
+        InitTxim start;
+        runTask(start.initIMSDKAndAddIMListeners());
+        QVERIFY(start.isInitialized());
+
+        const QList<RecordedRequest> sig = m_platform.acceptedTo(SigPath);
+        QCOMPARE(sig.size(), 1);
+        QCOMPARE(sig.first().query, (QList<QPair<QString, QString>>{{"user_id", "txim42"}}));
+        QTRY_VERIFY(m_engine->isSignedIn(QStringLiteral("txim42")));
+        QVERIFY(TximListener::instance().isInstalled());
+        // The reply's token is the session's now.
+        QCOMPARE(runTask(TokenService::getData()), QStringLiteral("token-from-sig"));
+        QCOMPARE(ChatThemeModel::instance().theme(), ChatTheme::builtInDarkTheme().overlaidOn(ChatTheme::defaultTheme()));
+    }
+
+    void withoutAUserNoSignatureIsAskedAndNobodySignsIn()
+    {
+        InitTxim start;
+        runTask(start.initIMSDKAndAddIMListeners());
+        QVERIFY(start.isInitialized());
+        QVERIFY(m_platform.acceptedTo(SigPath).isEmpty());
+        QVERIFY(!m_sdk->operations().contains(QStringLiteral("login")));
+        QVERIFY(!TximListener::instance().isInstalled());
+    }
+
+    void aNegativeIdAsksNothingButStillTriesTheSignIn()
+    {
+        signIn(-5);
+        InitTxim start;
+        MessageCapture console;
+        runTask(start.initIMSDKAndAddIMListeners());
+        QVERIFY(m_platform.acceptedTo(SigPath).isEmpty());
+        QTRY_VERIFY(m_sdk->operations().contains(QStringLiteral("login")));
+        // The refusal arrives as an interface error with its toast.
+        QTRY_VERIFY(console.contains(QStringLiteral("Error from TUIKit: ")));
+        QTRY_COMPARE(chatToasts(m_window.get()).size(), 1);
+    }
+
+    void aFailedInitialisationSaysSoAndSignsNobodyIn()
+    {
+        signIn(42);
+        ChatInjectedFailure failure;
+        failure.code = 6013;
+        failure.desc = QStringLiteral("sdk not ready");
+        m_sdk->injectFailure(QStringLiteral("initSdk"), failure);
+        InitTxim start;
+        runTask(start.initIMSDKAndAddIMListeners());
+        QVERIFY(!start.isInitialized());
+        QCOMPARE(chatToasts(m_window.get()), QStringList{QStringLiteral("即时通信 SDK初始化失败")});
+        QVERIFY(!m_sdk->operations().contains(QStringLiteral("login")));
+        QVERIFY(!TximListener::instance().isInstalled());
+    }
+
+    void aSignatureReplyThatDoesNotParseStillStoresItsToken()
+    {
+        signIn(42);
+        m_platform.on("GET", SigPath, [](const RecordedRequest&) {
+            Json data = Json::object();
+            data["sig"] = 5;
+            return PlatformDouble::json(PlatformDouble::envelope(0, data, "success", "token-kept"));
+        });
+        MessageCapture console;
+        QCOMPARE(runTask(InitTxim::getUserSig()), std::optional<QString>());
+        QCOMPARE(runTask(TokenService::getData()), QStringLiteral("token-kept"));
+        QVERIFY(console.contains(QStringLiteral("Failed to get user sig")));
+        UserSigEndpoint::install(m_platform, ChatKey, 1400000001, QStringLiteral("token-from-sig"));
+    }
+
+    void errorReports_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("toasts");
+        QTest::newRow("@all not supported") << int(ChatErrorKind::InterfaceError) << 10004
+                                            << "group type Work not support @all"
+                                            << QStringList{"当前群组不支持@全体成员"};
+        QTest::newRow("10004 other text") << int(ChatErrorKind::InterfaceError) << 10004 << "invalid parameter"
+                                          << QStringList{"invalid parameter"};
+        QTest::newRow("-1 silent") << int(ChatErrorKind::InterfaceError) << -1 << "failed" << QStringList{};
+        QTest::newRow("-4 silent") << int(ChatErrorKind::InterfaceError) << -4 << "not initialised" << QStringList{};
+        QTest::newRow("no text shows the code") << int(ChatErrorKind::InterfaceError) << 1002 << QString()
+                                                << QStringList{"1002"};
+        QTest::newRow("information") << int(ChatErrorKind::Information) << 0 << "已复制" << QStringList{"已复制"};
+        QTest::newRow("internal prints only") << int(ChatErrorKind::Internal) << 0 << "boom" << QStringList{};
+    }
+    void errorReports()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QFETCH(QStringList, toasts);
+        ChatErrorReport report;
+        report.kind = ChatErrorKind(kind);
+        report.code = code;
+        if (!text.isNull()) {
+            report.errorText = text;
+            report.infoRecommendText = text;
+        }
+        report.stackTrace = QStringLiteral("stack of the kit");
+        MessageCapture console;
+        InitTxim::onErrorReport(report);
+        QCOMPARE(chatToasts(m_window.get()), toasts);
+        if (report.kind == ChatErrorKind::InterfaceError)
+            QVERIFY(console.contains(QStringLiteral("Error from TUIKit: %1, Code: %2")
+                                         .arg(text.isNull() ? QStringLiteral("null") : text)
+                                         .arg(code)));
+        if (report.kind == ChatErrorKind::Internal)
+            QVERIFY(console.contains(QStringLiteral("stack of the kit")));
+    }
+
+    void countersFollowTheEventsAndListenersAreAddedOnce()
+    {
+        signIn(42);
+        InitTxim first;
+        runTask(first.initIMSDKAndAddIMListeners());
+        InitTxim second;
+        runTask(second.initIMSDKAndAddIMListeners());
+        QVERIFY(TximListener::instance().isInstalled());
+
+        GlobalData::tximTotalUnreadFriendApplicationCount().setValue(9);
+        QList<ChatFriendApplication> three;
+        for (int i = 0; i < 3; ++i)
+            three.append(ChatFriendApplication());
+        TximListener::instance().onFriendApplicationListAdded(three);
+        QCOMPARE(GlobalData::tximTotalUnreadFriendApplicationCount().value(), 3);
+        QCOMPARE(m_window->findChildren<FriendRequestNotice*>().size(), 1);
+
+        TximListener::instance().onTotalUnreadMessageCountChanged(17);
+        QCOMPARE(GlobalData::tximTotalUnreadMessageCount().value(), 17);
+    }
+
+    void aProfileWithoutAFaceGetsADefaultAvatar()
+    {
+        signIn(42);
+        InitTxim start;
+        runTask(start.initIMSDKAndAddIMListeners());
+        QTRY_VERIFY(m_engine->isSignedIn(QStringLiteral("txim42")));
+        const auto user = LoginUserInfo::registered();
+        ChatUserInfo info;
+        info.userID = QStringLiteral("txim42");
+        user->setLoginUserInfo(info);
+        QTRY_VERIFY(LoginUserInfo::defaultAvatarList.contains(user->userInfo().faceUrl));
+        QTRY_VERIFY(m_sdk->operations().contains(QStringLiteral("setSelfInfo")));
+    }
+};
+
+QTEST_MAIN(TestInitTxim)
+#include "tst_init_txim.moc"
