@@ -17,6 +17,8 @@
 #include "services/Storage.h"
 #include "services/TlsTrust.h"
 #include "services/TokenService.h"
+#include "services/txim/tximService.h"
+#include "widgets/overlay/Toast.h"
 #include "utils/tximUtils/InitStep.h"
 #include "utils/tximUtils/InitTxim.h"
 #include "utils/tximUtils/TximListener.h"
@@ -253,6 +255,67 @@ private Q_SLOTS:
         user->setLoginUserInfo(info);
         QTRY_VERIFY(LoginUserInfo::defaultAvatarList.contains(user->userInfo().faceUrl));
         QTRY_VERIFY(m_sdk->operations().contains(QStringLiteral("setSelfInfo")));
+    }
+
+    void sendingToAGroupAndItsFailures_data()
+    {
+        QTest::addColumn<QString>("groupId");
+        QTest::addColumn<bool>("failCreation");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("toastStart");
+        QTest::newRow("member of the order group") << "@KWDX#5" << false << true << QString();
+        QTest::newRow("not a member") << "@KWDX#6" << false << false << "发送消息失败";
+        QTest::newRow("no such group") << "@KWDX#404" << false << false << "发送消息失败";
+        QTest::newRow("creation fails") << "@KWDX#5" << true << false << "创建消息失败：";
+    }
+    void sendingToAGroupAndItsFailures()
+    {
+        QFETCH(QString, groupId);
+        QFETCH(bool, failCreation);
+        QFETCH(bool, sent);
+        QFETCH(QString, toastStart);
+        ChatUserInfo other;
+        other.userID = QStringLiteral("txim77");
+        m_engine->addUser(other);
+        ChatGroupInfo order5;
+        order5.groupID = QStringLiteral("@KWDX#5");
+        order5.groupName = QStringLiteral("订单5");
+        order5.groupType = QStringLiteral("Work");
+        QVERIFY(m_engine->createGroup(order5, {QStringLiteral("txim42"), QStringLiteral("txim77")}).ok());
+        ChatGroupInfo order6 = order5;
+        order6.groupID = QStringLiteral("@KWDX#6");
+        QVERIFY(m_engine->createGroup(order6, {QStringLiteral("txim77")}).ok());
+        signIn(42);
+        InitTxim start;
+        runTask(start.initIMSDKAndAddIMListeners());
+        QTRY_VERIFY(m_engine->isSignedIn(QStringLiteral("txim42")));
+        if (failCreation) {
+            ChatInjectedFailure failure;
+            failure.code = 8001;
+            failure.desc = QStringLiteral("too long");
+            m_sdk->injectFailure(QStringLiteral("createTextMessage"), failure);
+        }
+        auto* page = new QWidget(m_window.get());
+        tximService service;
+        QCOMPARE(runTask(service.sendMessage(page, groupId, QStringLiteral("已上传原图"))), sent);
+        const QList<Toast*> toasts = m_window->findChildren<Toast*>();
+        if (toastStart.isEmpty()) {
+            QVERIFY(toasts.isEmpty());
+        } else {
+            QCOMPARE(toasts.size(), 1);
+            QVERIFY2(toasts.first()->text().startsWith(toastStart), qPrintable(toasts.first()->text()));
+            QVERIFY(toasts.first()->text().size() > toastStart.size());
+        }
+        QCOMPARE(m_sdk->operations().contains(QStringLiteral("sendMessage")), !failCreation);
+    }
+
+    void theUnreadCountIsRefreshed()
+    {
+        GlobalData::tximTotalUnreadMessageCount().setValue(5);
+        tximService service;
+        // Nobody is signed in: the failure counts as 0.
+        QCOMPARE(runTask(service.freshUnreadMessageCount()), 0);
+        QCOMPARE(GlobalData::tximTotalUnreadMessageCount().value(), 0);
     }
 };
 
