@@ -11,6 +11,9 @@ void UserSigEndpoint::install(PlatformDouble& platform, const QByteArray& chatKe
                               const QString& refreshedToken)
 {
     platform.on("GET", Path, [chatKey, chatAppId, refreshedToken](const RecordedRequest& request) {
+        // A user's chat signature is handed out only inside a session.
+        if (request.header("Authorization").isEmpty())
+            return PlatformDouble::json(PlatformDouble::envelope(401, nullptr, QStringLiteral("请先登录")));
         const QString userId = request.queryValues(QStringLiteral("user_id")).value(0);
         if (!userId.startsWith(QStringLiteral("txim")) || userId.size() <= 4)
             return PlatformDouble::json(PlatformDouble::envelope(1, nullptr, QStringLiteral("用户不存在")));

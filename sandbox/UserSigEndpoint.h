@@ -6,7 +6,8 @@
 class PlatformDouble;
 
 // The chat user signature for "user_id" = "txim" + app user id, sealed with the
-// chat service's key (which the client never holds).
+// chat service's key (which the client never holds); only for a request that
+// carries a session token.
 class UserSigEndpoint {
 public:
     static inline const QString Path = QStringLiteral("/mobileapp/common/usersig/get_user_sig");
