@@ -2,8 +2,32 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
-PlatformDouble::PlatformDouble(QString salt, QObject* parent) : QObject(parent), m_salt(std::move(salt))
+namespace {
+nlohmann::ordered_json bodyOf(const RecordedRequest& request)
+{
+    return nlohmann::ordered_json::parse(request.body.toStdString(), nullptr, false);
+}
+
+QString textField(const nlohmann::ordered_json& body, const char* key)
+{
+    if (!body.is_object() || !body.contains(key) || !body[key].is_string())
+        return {};
+    return QString::fromStdString(body[key].get<std::string>());
+}
+
+bool isPhone(const QString& text)
+{
+    static const QRegularExpression elevenDigits(QStringLiteral("^[0-9]{11}$"));
+    return elevenDigits.match(text).hasMatch();
+}
+} // namespace
+
+PlatformDouble::PlatformDouble(QString salt, QObject* parent)
+    : QObject(parent)
+    , m_salt(std::move(salt))
 {
     m_server.setFallback([this](const RecordedRequest& request) { return dispatch(request); });
 }
@@ -15,16 +39,12 @@ QByteArray PlatformDouble::signatureOf(const QString& salt, const QByteArray& ti
     return QCryptographicHash::hash(salt.toUtf8() + timeText, QCryptographicHash::Md5).toHex();
 }
 
-nlohmann::ordered_json PlatformDouble::envelope(qint64 code, const nlohmann::ordered_json& data,
-                                                const QString& message, const QString& token,
-                                                const nlohmann::ordered_json& exdata)
+nlohmann::ordered_json PlatformDouble::envelope(qint64 code, const nlohmann::ordered_json& data, const QString& message,
+    const QString& token, const nlohmann::ordered_json& exdata)
 {
-    return nlohmann::ordered_json{{"code", code},
-                                  {"data", data},
-                                  {"exdata", exdata},
-                                  {"message", message.toStdString()},
-                                  {"time", QDateTime::currentSecsSinceEpoch()},
-                                  {"token", token.toStdString()}};
+    return nlohmann::ordered_json { { "code", code }, { "data", data }, { "exdata", exdata },
+        { "message", message.toStdString() }, { "time", QDateTime::currentSecsSinceEpoch() },
+        { "token", token.toStdString() } };
 }
 
 SandboxResponse PlatformDouble::json(const nlohmann::ordered_json& body, int status)
@@ -35,7 +55,7 @@ SandboxResponse PlatformDouble::json(const nlohmann::ordered_json& body, int sta
 void PlatformDouble::on(const QByteArray& method, const QString& path, Handler handler)
 {
     m_handlers.insert(QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + SandboxServer::normalisePath(path),
-                      std::move(handler));
+        std::move(handler));
 }
 
 void PlatformDouble::reply(const QByteArray& method, const QString& path, const nlohmann::ordered_json& envelope)
@@ -75,4 +95,33 @@ SandboxResponse PlatformDouble::dispatch(const RecordedRequest& request)
     if (!handler)
         return json(envelope(404, nullptr, QStringLiteral("sandbox: no handler for ") + request.path), 404);
     return handler(request);
+}
+
+void PlatformDouble::serveSignIn(const QString& code, const QString& password, qint64 userId)
+{
+    on("POST", SignInCodePath, [](const RecordedRequest& request) {
+        if (!isPhone(textField(bodyOf(request), "phone")))
+            return json(envelope(0, 1, QStringLiteral("手机号不正确")));
+        return json(envelope(0, 0, QStringLiteral("验证码已发送")));
+    });
+    const auto signIn = [this, userId](const QString& phone, bool secretMatches, const QString& refusal) {
+        if (!isPhone(phone) || !secretMatches)
+            return json(envelope(1, nullptr, refusal));
+        m_issuedToken = QStringLiteral("sandbox-") + QString::number(QRandomGenerator::global()->generate64(), 16);
+        return json(envelope(0, userId, QStringLiteral("登录成功"), m_issuedToken, m_issuedToken.toStdString()));
+    };
+    on("POST", VerifyCodePath, [signIn, code](const RecordedRequest& request) {
+        const nlohmann::ordered_json body = bodyOf(request);
+        return signIn(textField(body, "phone"), textField(body, "code") == code, QStringLiteral("验证码错误"));
+    });
+    on("POST", PasswordPath, [signIn, password](const RecordedRequest& request) {
+        const nlohmann::ordered_json body = bodyOf(request);
+        return signIn(
+            textField(body, "phone"), textField(body, "password") == password, QStringLiteral("手机号或密码错误"));
+    });
+    on("POST", DeviceInfoPath, [this](const RecordedRequest& request) {
+        if (m_issuedToken.isEmpty() || request.header("Authorization") != m_issuedToken.toUtf8())
+            return json(envelope(401, nullptr, QStringLiteral("请先登录")));
+        return json(envelope(0, nullptr, {}, m_issuedToken));
+    });
 }

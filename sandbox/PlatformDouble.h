@@ -32,6 +32,18 @@ public:
     // Answers a path with a fixed envelope every time.
     void reply(const QByteArray& method, const QString& path, const nlohmann::ordered_json& envelope);
 
+    // Sign-in for a test account: any 11-digit phone, with this code or this
+    // password, signs in as `userId` with a fresh token; the device report is
+    // accepted only with the session token of the last sign-in.
+    void serveSignIn(const QString& code, const QString& password, qint64 userId);
+    // The token handed out by the last sign-in (empty before one).
+    QString issuedToken() const { return m_issuedToken; }
+
+    static inline const QString SignInCodePath = QStringLiteral("/mobileapp/user/pass/post_login_code");
+    static inline const QString VerifyCodePath = QStringLiteral("/mobileapp/user/pass/post_verify_code");
+    static inline const QString PasswordPath = QStringLiteral("/mobileapp/user/pass/post_login_password");
+    static inline const QString DeviceInfoPath = QStringLiteral("/mobileapp/user/pass/post_login_device_info");
+
     QList<RecordedRequest> accepted() const { return m_accepted; }
     QList<RecordedRequest> acceptedTo(const QString& path) const;
     QList<RecordedRequest> rejected() const { return m_rejected; }
@@ -40,8 +52,7 @@ public:
     static QByteArray signatureOf(const QString& salt, const QByteArray& timeText);
     // An envelope as the platform writes it.
     static nlohmann::ordered_json envelope(qint64 code, const nlohmann::ordered_json& data = nullptr,
-                                           const QString& message = {}, const QString& token = {},
-                                           const nlohmann::ordered_json& exdata = nullptr);
+        const QString& message = {}, const QString& token = {}, const nlohmann::ordered_json& exdata = nullptr);
     static SandboxResponse json(const nlohmann::ordered_json& body, int status = 200);
 
 Q_SIGNALS:
@@ -55,4 +66,5 @@ private:
     QHash<QString, Handler> m_handlers;
     QList<RecordedRequest> m_accepted;
     QList<RecordedRequest> m_rejected;
+    QString m_issuedToken;
 };
