@@ -16,8 +16,7 @@ QString firmwareText(const QString& name)
 }
 } // namespace
 
-DeviceInfoPlugin::DeviceInfoPlugin(QObject* parent)
-    : HostPlugin(kolvane::channels::plugin::DeviceInfo, parent)
+DeviceInfoPlugin::DeviceInfoPlugin(QObject* parent) : HostPlugin(kolvane::channels::plugin::DeviceInfo, parent)
 {
     addSyncMethod(QStringLiteral("info"), [](const QVariantList&) { return ChannelReply::success(info()); });
 }
@@ -26,18 +25,18 @@ QVariantMap DeviceInfoPlugin::info()
 {
     // machineId stays inside the process: the library derives its own
     // identifier from it and never sends it as it is.
-    return QVariantMap {
-        { QStringLiteral("computerName"), QSysInfo::machineHostName() },
-        { QStringLiteral("hostName"), QSysInfo::machineHostName() },
-        { QStringLiteral("osName"), QSysInfo::productType() },
-        { QStringLiteral("osVersion"), QSysInfo::productVersion() },
-        { QStringLiteral("osPrettyName"), QSysInfo::prettyProductName() },
-        { QStringLiteral("kernelVersion"), QSysInfo::kernelVersion() },
-        { QStringLiteral("arch"), QSysInfo::currentCpuArchitecture() },
-        { QStringLiteral("model"), QSysInfo::currentCpuArchitecture() },
-        { QStringLiteral("vendor"), firmwareText(QStringLiteral("sys_vendor")) },
-        { QStringLiteral("productName"), firmwareText(QStringLiteral("product_name")) },
-        { QStringLiteral("processorCount"), QThread::idealThreadCount() },
-        { QStringLiteral("machineId"), QString::fromLatin1(QSysInfo::machineUniqueId()) },
+    return QVariantMap{
+        {QStringLiteral("computerName"), QSysInfo::machineHostName()},
+        {QStringLiteral("hostName"), QSysInfo::machineHostName()},
+        {QStringLiteral("osName"), QSysInfo::productType()},
+        {QStringLiteral("osVersion"), QSysInfo::productVersion()},
+        {QStringLiteral("osPrettyName"), QSysInfo::prettyProductName()},
+        {QStringLiteral("kernelVersion"), QSysInfo::kernelVersion()},
+        {QStringLiteral("arch"), QSysInfo::currentCpuArchitecture()},
+        {QStringLiteral("model"), QSysInfo::currentCpuArchitecture()},
+        {QStringLiteral("vendor"), firmwareText(QStringLiteral("sys_vendor"))},
+        {QStringLiteral("productName"), firmwareText(QStringLiteral("product_name"))},
+        {QStringLiteral("processorCount"), QThread::idealThreadCount()},
+        {QStringLiteral("machineId"), QString::fromLatin1(QSysInfo::machineUniqueId())},
     };
 }

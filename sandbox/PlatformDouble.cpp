@@ -25,9 +25,7 @@ bool isPhone(const QString& text)
 }
 } // namespace
 
-PlatformDouble::PlatformDouble(QString salt, QObject* parent)
-    : QObject(parent)
-    , m_salt(std::move(salt))
+PlatformDouble::PlatformDouble(QString salt, QObject* parent) : QObject(parent), m_salt(std::move(salt))
 {
     m_server.setFallback([this](const RecordedRequest& request) { return dispatch(request); });
 }
@@ -39,12 +37,16 @@ QByteArray PlatformDouble::signatureOf(const QString& salt, const QByteArray& ti
     return QCryptographicHash::hash(salt.toUtf8() + timeText, QCryptographicHash::Md5).toHex();
 }
 
-nlohmann::ordered_json PlatformDouble::envelope(qint64 code, const nlohmann::ordered_json& data, const QString& message,
-    const QString& token, const nlohmann::ordered_json& exdata)
+nlohmann::ordered_json PlatformDouble::envelope(qint64 code, const nlohmann::ordered_json& data,
+                                                const QString& message, const QString& token,
+                                                const nlohmann::ordered_json& exdata)
 {
-    return nlohmann::ordered_json { { "code", code }, { "data", data }, { "exdata", exdata },
-        { "message", message.toStdString() }, { "time", QDateTime::currentSecsSinceEpoch() },
-        { "token", token.toStdString() } };
+    return nlohmann::ordered_json{{"code", code},
+                                  {"data", data},
+                                  {"exdata", exdata},
+                                  {"message", message.toStdString()},
+                                  {"time", QDateTime::currentSecsSinceEpoch()},
+                                  {"token", token.toStdString()}};
 }
 
 SandboxResponse PlatformDouble::json(const nlohmann::ordered_json& body, int status)
@@ -55,7 +57,7 @@ SandboxResponse PlatformDouble::json(const nlohmann::ordered_json& body, int sta
 void PlatformDouble::on(const QByteArray& method, const QString& path, Handler handler)
 {
     m_handlers.insert(QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + SandboxServer::normalisePath(path),
-        std::move(handler));
+                      std::move(handler));
 }
 
 void PlatformDouble::reply(const QByteArray& method, const QString& path, const nlohmann::ordered_json& envelope)

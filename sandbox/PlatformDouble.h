@@ -52,7 +52,8 @@ public:
     static QByteArray signatureOf(const QString& salt, const QByteArray& timeText);
     // An envelope as the platform writes it.
     static nlohmann::ordered_json envelope(qint64 code, const nlohmann::ordered_json& data = nullptr,
-        const QString& message = {}, const QString& token = {}, const nlohmann::ordered_json& exdata = nullptr);
+                                           const QString& message = {}, const QString& token = {},
+                                           const nlohmann::ordered_json& exdata = nullptr);
     static SandboxResponse json(const nlohmann::ordered_json& body, int status = 200);
 
 Q_SIGNALS:

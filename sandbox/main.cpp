@@ -22,7 +22,7 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("Loopback platform doubles for kolvanedisk"));
     parser.addHelpOption();
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("HTTPS port (default 8443)."),
-        QStringLiteral("port"), QStringLiteral("8443"));
+                                  QStringLiteral("port"), QStringLiteral("8443"));
     parser.addOption(portOption);
     parser.process(app);
 
@@ -75,8 +75,8 @@ int main(int argc, char* argv[])
 
     std::printf("kolvane-sandbox: serving %s\n", qPrintable(server.baseUrl().toString()));
     std::printf("kolvane-sandbox: settings written to %s\n", qPrintable(Settings::filePath()));
-    std::printf("kolvane-sandbox: sign in with any 11-digit phone and code %s or password %s\n", qPrintable(signInCode),
-        qPrintable(signInPassword));
+    std::printf("kolvane-sandbox: sign in with any 11-digit phone and code %s or password %s\n",
+                qPrintable(signInCode), qPrintable(signInPassword));
     std::printf("kolvane-sandbox: ready\n");
     std::fflush(stdout);
     return QCoreApplication::exec();
