@@ -40,7 +40,8 @@ QPushButton* link(const QString& name, QWidget* parent)
     button->setObjectName(name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #4C9AFF; padding: 0; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #4C9AFF; padding: 0; }"
+                                         "QPushButton:disabled { color: #8A8A8A; }"));
     return button;
 }
 
