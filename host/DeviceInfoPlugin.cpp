@@ -1,7 +1,20 @@
 #include "DeviceInfoPlugin.h"
 
+#include <QFile>
 #include <QSysInfo>
 #include <QThread>
+
+namespace {
+// The firmware's description of the machine (empty inside most containers
+// and on machines whose firmware leaves it blank).
+QString firmwareText(const QString& name)
+{
+    QFile file(QStringLiteral("/sys/class/dmi/id/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.read(256)).trimmed();
+}
+} // namespace
 
 DeviceInfoPlugin::DeviceInfoPlugin(QObject* parent) : HostPlugin(kolvane::channels::plugin::DeviceInfo, parent)
 {
@@ -21,6 +34,8 @@ QVariantMap DeviceInfoPlugin::info()
         {QStringLiteral("kernelVersion"), QSysInfo::kernelVersion()},
         {QStringLiteral("arch"), QSysInfo::currentCpuArchitecture()},
         {QStringLiteral("model"), QSysInfo::currentCpuArchitecture()},
+        {QStringLiteral("vendor"), firmwareText(QStringLiteral("sys_vendor"))},
+        {QStringLiteral("productName"), firmwareText(QStringLiteral("product_name"))},
         {QStringLiteral("processorCount"), QThread::idealThreadCount()},
         {QStringLiteral("machineId"), QString::fromLatin1(QSysInfo::machineUniqueId())},
     };

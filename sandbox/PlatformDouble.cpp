@@ -2,6 +2,28 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace {
+nlohmann::ordered_json bodyOf(const RecordedRequest& request)
+{
+    return nlohmann::ordered_json::parse(request.body.toStdString(), nullptr, false);
+}
+
+QString textField(const nlohmann::ordered_json& body, const char* key)
+{
+    if (!body.is_object() || !body.contains(key) || !body[key].is_string())
+        return {};
+    return QString::fromStdString(body[key].get<std::string>());
+}
+
+bool isPhone(const QString& text)
+{
+    static const QRegularExpression elevenDigits(QStringLiteral("^[0-9]{11}$"));
+    return elevenDigits.match(text).hasMatch();
+}
+} // namespace
 
 PlatformDouble::PlatformDouble(QString salt, QObject* parent) : QObject(parent), m_salt(std::move(salt))
 {
@@ -80,4 +102,33 @@ SandboxResponse PlatformDouble::dispatch(const RecordedRequest& request)
     if (!handler)
         return json(envelope(404, nullptr, QStringLiteral("sandbox: no handler for ") + request.path), 404);
     return handler(request);
+}
+
+void PlatformDouble::serveSignIn(const QString& code, const QString& password, qint64 userId)
+{
+    on("POST", SignInCodePath, [](const RecordedRequest& request) {
+        if (!isPhone(textField(bodyOf(request), "phone")))
+            return json(envelope(0, 1, QStringLiteral("手机号不正确")));
+        return json(envelope(0, 0, QStringLiteral("验证码已发送")));
+    });
+    const auto signIn = [this, userId](const QString& phone, bool secretMatches, const QString& refusal) {
+        if (!isPhone(phone) || !secretMatches)
+            return json(envelope(1, nullptr, refusal));
+        m_issuedToken = QStringLiteral("sandbox-") + QString::number(QRandomGenerator::global()->generate64(), 16);
+        return json(envelope(0, userId, QStringLiteral("登录成功"), m_issuedToken, m_issuedToken.toStdString()));
+    };
+    on("POST", VerifyCodePath, [signIn, code](const RecordedRequest& request) {
+        const nlohmann::ordered_json body = bodyOf(request);
+        return signIn(textField(body, "phone"), textField(body, "code") == code, QStringLiteral("验证码错误"));
+    });
+    on("POST", PasswordPath, [signIn, password](const RecordedRequest& request) {
+        const nlohmann::ordered_json body = bodyOf(request);
+        return signIn(
+            textField(body, "phone"), textField(body, "password") == password, QStringLiteral("手机号或密码错误"));
+    });
+    on("POST", DeviceInfoPath, [this](const RecordedRequest& request) {
+        if (m_issuedToken.isEmpty() || request.header("Authorization") != m_issuedToken.toUtf8())
+            return json(envelope(401, nullptr, QStringLiteral("请先登录")));
+        return json(envelope(0, nullptr, {}, m_issuedToken));
+    });
 }

@@ -36,6 +36,18 @@ public:
     // Answers the client's version check with the given "data" (null: nothing announced).
     void announceLatestVersion(const nlohmann::ordered_json& data);
 
+    // Sign-in for a test account: any 11-digit phone, with this code or this
+    // password, signs in as `userId` with a fresh token; the device report is
+    // accepted only with the session token of the last sign-in.
+    void serveSignIn(const QString& code, const QString& password, qint64 userId);
+    // The token handed out by the last sign-in (empty before one).
+    QString issuedToken() const { return m_issuedToken; }
+
+    static inline const QString SignInCodePath = QStringLiteral("/mobileapp/user/pass/post_login_code");
+    static inline const QString VerifyCodePath = QStringLiteral("/mobileapp/user/pass/post_verify_code");
+    static inline const QString PasswordPath = QStringLiteral("/mobileapp/user/pass/post_login_password");
+    static inline const QString DeviceInfoPath = QStringLiteral("/mobileapp/user/pass/post_login_device_info");
+
     QList<RecordedRequest> accepted() const { return m_accepted; }
     QList<RecordedRequest> acceptedTo(const QString& path) const;
     QList<RecordedRequest> rejected() const { return m_rejected; }
@@ -59,4 +71,5 @@ private:
     QHash<QString, Handler> m_handlers;
     QList<RecordedRequest> m_accepted;
     QList<RecordedRequest> m_rejected;
+    QString m_issuedToken;
 };

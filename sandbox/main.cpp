@@ -49,6 +49,10 @@ int main(int argc, char* argv[])
     settings.insert(Settings::Salt, salt);
 
     PlatformDouble platform(salt);
+    // The test account: any 11-digit phone signs in with this code or password.
+    const QString signInCode = QStringLiteral("246810");
+    const QString signInPassword = QStringLiteral("sandbox2024");
+    platform.serveSignIn(signInCode, signInPassword, 10001);
     SandboxServer& server = platform.server();
     QString error;
     if (!platform.start(static_cast<quint16>(parser.value(portOption).toUInt()), &error)) {
@@ -90,6 +94,8 @@ int main(int argc, char* argv[])
 
     std::printf("kolvane-sandbox: serving %s\n", qPrintable(server.baseUrl().toString()));
     std::printf("kolvane-sandbox: settings written to %s\n", qPrintable(Settings::filePath()));
+    std::printf("kolvane-sandbox: sign in with any 11-digit phone and code %s or password %s\n",
+                qPrintable(signInCode), qPrintable(signInPassword));
     std::printf("kolvane-sandbox: ready\n");
     std::fflush(stdout);
     return QCoreApplication::exec();

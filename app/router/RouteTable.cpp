@@ -1,5 +1,6 @@
 #include "router/RouteTable.h"
 
+#include "pages/login/LoginPage.h"
 #include "pages/placeholder/FavoritesPage.h"
 #include "pages/placeholder/MyProfilePage.h"
 #include "pages/placeholder/PasswordPage.h"
@@ -59,7 +60,8 @@ std::optional<QVariantMap> conversationArguments(const RouteQuery& query)
 QList<RouteDefinition> makeRoutes()
 {
     return {
-        pendingPage(QStringLiteral("/login"), false),
+        { QStringLiteral("/login"), QStringLiteral("login"), false, noArguments,
+            [](const QVariantMap&) -> QWidget* { return new LoginPage; } },
         pendingPage(QStringLiteral("/file"), true),
         plainPage<PhotoPage>(QStringLiteral("/photo")),
         plainPage<PasswordPage>(QStringLiteral("/password")),

@@ -20,6 +20,10 @@ struct APP_EXPORT ResponseEnvelope {
     // A reply without an integer "code" is never a success.
     bool hasCode = false;
 
+    // What an error toast says when a call got no reply at all, and so no
+    // "message" to show.
+    static inline const QString NoReplyMessage = QStringLiteral("网络异常，请稍后重试");
+
     // Nothing when there was no reply or it is not a JSON object.
     static std::optional<ResponseEnvelope> read(const std::optional<nlohmann::ordered_json>& reply);
     bool ok() const { return hasCode && code == 0; }

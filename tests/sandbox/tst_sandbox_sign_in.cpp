@@ -1,0 +1,99 @@
+#include "TestTasks.h"
+#include "services/ConstConfig.h"
+#include "services/HttpsClient.h"
+#include "services/Settings.h"
+#include "services/TlsTrust.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using nlohmann::ordered_json;
+
+namespace {
+ordered_json signInBody(const QString& phone, const char* key, const QString& secret)
+{
+    ordered_json body = ordered_json::object();
+    body["phone"] = phone.toStdString();
+    body[key] = secret.toStdString();
+    return body;
+}
+} // namespace
+
+// The local sandbox program, as a newcomer runs it: it prints a test account
+// that signs in both ways.
+class TestSandboxSignIn : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+    QProcess m_sandbox;
+    QString m_code;
+    QString m_password;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const QString port = QString::number(probe.serverPort());
+        probe.close();
+
+        m_sandbox.setProcessChannelMode(QProcess::MergedChannels);
+        m_sandbox.start(qEnvironmentVariable("KOLVANE_BIN_DIR") + "/kolvane-sandbox", { "--port", port });
+        QVERIFY(m_sandbox.waitForStarted());
+        QString printed;
+        QTRY_VERIFY_WITH_TIMEOUT((printed += QString::fromUtf8(m_sandbox.readAll())).contains("ready"), 10000);
+        const QRegularExpressionMatch account
+            = QRegularExpression("any 11-digit phone and code (\\S+) or password (\\S+)").match(printed);
+        QVERIFY2(account.hasMatch(), qPrintable(printed));
+        m_code = account.captured(1);
+        m_password = account.captured(2);
+
+        Settings::resetForTest();
+        ConstConfig::loadStartingValues();
+        QString error;
+        QVERIFY2(TlsTrust::install(&error), qPrintable(error));
+    }
+
+    void cleanupTestCase()
+    {
+        m_sandbox.terminate();
+        m_sandbox.waitForFinished();
+    }
+
+    void thePrintedAccountSignsInBothWays_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("code") << "/mobileapp/user/pass/post_verify_code"
+                              << "code";
+        QTest::newRow("password") << "/mobileapp/user/pass/post_login_password"
+                                  << "password";
+    }
+    void thePrintedAccountSignsInBothWays()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, key);
+        const QString secret = key == "code" ? m_code : m_password;
+        HttpsClient client;
+        const auto codeSent = runTask(
+            client.post("/mobileapp/user/pass/post_login_code", ordered_json::object({ { "phone", "13912345678" } })));
+        QVERIFY(codeSent && (*codeSent)["code"] == 0 && (*codeSent)["data"] == 0);
+
+        const auto reply = runTask(client.post(path, signInBody("13912345678", key.toUtf8().constData(), secret)));
+        QVERIFY(reply.has_value());
+        QVERIFY((*reply)["code"] == 0);
+        QVERIFY((*reply)["data"].is_number_integer() && (*reply)["data"].get<qint64>() > 0);
+        QVERIFY((*reply)["exdata"].is_string() && !(*reply)["exdata"].get<std::string>().empty());
+
+        const auto refused = runTask(client.post(path, signInBody("13912345678", key.toUtf8().constData(), "wrong")));
+        QVERIFY(refused && (*refused)["code"] != 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSandboxSignIn)
+#include "tst_sandbox_sign_in.moc"
