@@ -21,6 +21,9 @@ void UserSigEndpoint::install(PlatformDouble& platform, const QByteArray& chatKe
         Json data = Json::object();
         data["sig"] = kolvane::chat::ChatSignature::make(chatKey, userId, expires).toStdString();
         data["appid"] = chatAppId;
-        return PlatformDouble::json(PlatformDouble::envelope(0, data, QStringLiteral("success"), refreshedToken));
+        // Without a token of its own to hand out, the session's token comes back.
+        const QString token
+            = refreshedToken.isEmpty() ? QString::fromUtf8(request.header("Authorization")) : refreshedToken;
+        return PlatformDouble::json(PlatformDouble::envelope(0, data, QStringLiteral("success"), token));
     });
 }

@@ -12,6 +12,7 @@ class UserSigEndpoint {
 public:
     static inline const QString Path = QStringLiteral("/mobileapp/common/usersig/get_user_sig");
 
+    // An empty `refreshedToken` answers with the request's own session token.
     static void install(PlatformDouble& platform, const QByteArray& chatKey, qint64 chatAppId,
-                        const QString& refreshedToken = QStringLiteral("sandbox-refreshed-token"));
+                        const QString& refreshedToken = {});
 };

@@ -1,7 +1,9 @@
 // kolvane-sandbox: the loopback stand-in of the platform for local runs. It
 // serves on a fixed port and writes the settings the client needs to use it.
 
+#include "AppConfigEndpoint.h"
 #include "PlatformDouble.h"
+#include "UserSigEndpoint.h"
 #include "UpdatePublisher.h"
 #include "services/Settings.h"
 
@@ -47,12 +49,32 @@ int main(int argc, char* argv[])
     if (settings.value(Settings::Referer).isEmpty())
         settings.insert(Settings::Referer, QStringLiteral("https://sandbox.kolvane.invalid/"));
     settings.insert(Settings::Salt, salt);
+    // The configuration key is shared with the client the same way.
+    QByteArray configKey = settings.value(Settings::ConfigKey).toLatin1();
+    if (configKey.size() != 32) {
+        QByteArray random(24, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
+        configKey = random.toBase64(); // 32 printable characters
+    }
+    settings.insert(Settings::ConfigKey, QString::fromLatin1(configKey));
+    bool appIdOk = false;
+    qint64 chatAppId = settings.value(Settings::ChatAppId).toLongLong(&appIdOk);
+    if (!appIdOk || chatAppId <= 0)
+        chatAppId = 1400000001;
+    settings.insert(Settings::ChatAppId, QString::number(chatAppId));
 
     PlatformDouble platform(salt);
     // The test account: any 11-digit phone signs in with this code or password.
     const QString signInCode = QStringLiteral("246810");
     const QString signInPassword = QStringLiteral("sandbox2024");
     platform.serveSignIn(signInCode, signInPassword, 10001);
+    AppConfigEndpoint::install(platform, configKey,
+                               AppConfigEndpoint::sample(salt, settings.value(Settings::Referer), chatAppId));
+    // The chat service's own key stays in this process; the client only ever
+    // sees signatures made with it.
+    QByteArray chatKey(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(chatKey.data()), chatKey.size() / 4);
+    UserSigEndpoint::install(platform, chatKey, chatAppId);
     SandboxServer& server = platform.server();
     QString error;
     if (!platform.start(static_cast<quint16>(parser.value(portOption).toUInt()), &error)) {
