@@ -32,6 +32,12 @@ public:
     // Answers a path with a fixed envelope every time.
     void reply(const QByteArray& method, const QString& path, const nlohmann::ordered_json& envelope);
 
+    // A plausible profile of a signed-in user, in the platform's form.
+    static nlohmann::ordered_json sampleUserProfile();
+    // Answers the profile fetch with this profile whatever the user id, and
+    // hands the caller's token back as the renewed one, as the platform does.
+    void serveUserProfile(const nlohmann::ordered_json& profile = sampleUserProfile());
+
     QList<RecordedRequest> accepted() const { return m_accepted; }
     QList<RecordedRequest> acceptedTo(const QString& path) const;
     QList<RecordedRequest> rejected() const { return m_rejected; }

@@ -44,6 +44,7 @@ int main(int argc, char* argv[])
     settings.insert(Settings::Salt, salt);
 
     PlatformDouble platform(salt);
+    platform.serveUserProfile();
     SandboxServer& server = platform.server();
     QString error;
     if (!platform.start(static_cast<quint16>(parser.value(portOption).toUInt()), &error)) {
