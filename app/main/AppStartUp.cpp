@@ -1,9 +1,12 @@
 #include "main/AppStartUp.h"
 
+#include "router/RouteTable.h"
 #include "router/Router.h"
 #include "services/ConstConfig.h"
+#include "services/GlobalData.h"
 #include "services/Settings.h"
 #include "services/SystemTray.h"
+#include "services/TokenService.h"
 #include "services/TlsTrust.h"
 #include "services/WindowService.h"
 
@@ -40,6 +43,9 @@ QCoro::Task<int> AppStartUp::run()
     root->setPalette(palette);
     rootViewPointer() = root;
     router().attach(root);
+    // The router asks the session keepers, never keeps a session of its own.
+    router().setSignedInCheck(&TokenService::isUserLoggedIn);
+    RouteTable::setUserIdSource([] { return GlobalData::userId; });
     router().start();
 
     if (!co_await WindowService::setContent(root)) {

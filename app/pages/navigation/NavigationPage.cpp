@@ -2,6 +2,9 @@
 
 #include "pages/navigation/NavigationHooks.h"
 #include "router/Router.h"
+#include "services/GetUserInfoServe.h"
+#include "services/GlobalData.h"
+#include "services/Logout.h"
 #include "services/WindowService.h"
 #include "widgets/RoundAvatar.h"
 
@@ -265,7 +268,7 @@ void NavigationPage::tapEntry(int position)
         entry.action();
 }
 
-void NavigationPage::setProfile(const std::optional<NavigationProfile>& profile)
+void NavigationPage::setProfile(const std::optional<MyUserInfoData>& profile)
 {
     m_profile = profile;
     m_name->setText(profile ? profile->name : QString());
@@ -289,10 +292,8 @@ void NavigationPage::startUpLoads()
 
 QCoro::Task<> NavigationPage::getUserInfo()
 {
-    if (!NavigationHooks::loadProfile)
-        co_return;
     QPointer<NavigationPage> self(this);
-    const std::optional<NavigationProfile> profile = co_await NavigationHooks::loadProfile();
+    const std::optional<MyUserInfoData> profile = co_await GetUserInfoServe::call(GlobalData::userId);
     if (self)
         self->setProfile(profile);
 }
@@ -327,8 +328,7 @@ QCoro::Task<> NavigationPage::signOutAndLeave()
     // The stored token must be gone before sign-in is opened, or sign-in
     // would send the user straight back to the order list. Nothing here
     // touches the shell, which sign-in replaces.
-    if (NavigationHooks::signOut)
-        co_await NavigationHooks::signOut();
+    co_await Logout::call();
     co_await WindowService::setMinimumSize(SignedOutSize);
     co_await WindowService::setSize(SignedOutSize);
     router().go(QStringLiteral("login"));
