@@ -132,3 +132,70 @@ void PlatformDouble::serveSignIn(const QString& code, const QString& password, q
         return json(envelope(0, nullptr, {}, m_issuedToken));
     });
 }
+
+nlohmann::ordered_json PlatformDouble::sampleUserProfile()
+{
+    using Json = nlohmann::ordered_json;
+    Json settings{{"chat_notification", true},     {"comment_notification", true},
+                  {"fans_notification", true},     {"favorites_notification", false},
+                  {"likes_notification", true},    {"notification_settings_id", 7001}};
+    Json chapters = Json::array();
+    chapters.push_back(Json{{"id", 1}, {"title", "人像"}});
+    chapters.push_back(Json{{"id", 2}, {"title", "街拍"}});
+    return Json{{"accum_buy", 3},
+                {"accum_sell", 12},
+                {"avatar_url", ""},
+                {"watermark_url", ""},
+                {"birthday", 631152000},
+                {"chapters", chapters},
+                {"createtime", 1672531200},
+                {"education", "本科"},
+                {"email", "sandbox@kolvane.invalid"},
+                {"gender", 1},
+                {"intro", "沙盒里的摄影师"},
+                {"location", "杭州"},
+                {"name", "沙盒摄影师"},
+                {"num_contents", 8},
+                {"num_fans", 120},
+                {"num_follows", 35},
+                {"num_received_comments", 40},
+                {"num_received_favorites", 66},
+                {"num_received_forwards", 5},
+                {"num_received_likes", 310},
+                {"num_unread_comments", 0},
+                {"num_unread_favorites", 0},
+                {"num_unread_fans", 2},
+                {"num_unread_likes", 1},
+                {"phone", "13800000000"},
+                {"status", 0},
+                {"work", "自由摄影师"},
+                {"allow_recommend", true},
+                {"identity_verification", false},
+                {"notification_settings", settings},
+                {"style", "日系"},
+                {"equipment_info", "无反相机"},
+                {"equipment_value", "20000"},
+                {"mbti", "INFP"},
+                {"is_jury", false},
+                {"jury_type", 0},
+                {"accum_qez_buy", 0},
+                {"accum_model_buy", 1},
+                {"accum_activity_buy", 0},
+                {"recent_qez_judge", "4.8"},
+                {"recent_model_judge", 4.5},
+                {"recent_activity_judge", nullptr},
+                {"is_overdue", false},
+                {"last_overdue_time", 0},
+                {"cloud_space_quota", 10737418240LL},
+                {"allow_model_archive", true},
+                {"is_realname_verified", true},
+                {"background_img_url", ""},
+                {"true_birthday", 631152000}};
+}
+
+void PlatformDouble::serveUserProfile(const nlohmann::ordered_json& profile)
+{
+    on("GET", QStringLiteral("/mobileapp/user/user_info/get_my_user_info"), [profile](const RecordedRequest& r) {
+        return json(envelope(0, profile, {}, QString::fromUtf8(r.header("Authorization"))));
+    });
+}

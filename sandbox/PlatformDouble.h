@@ -48,6 +48,12 @@ public:
     static inline const QString PasswordPath = QStringLiteral("/mobileapp/user/pass/post_login_password");
     static inline const QString DeviceInfoPath = QStringLiteral("/mobileapp/user/pass/post_login_device_info");
 
+    // A plausible profile of a signed-in user, in the platform's form.
+    static nlohmann::ordered_json sampleUserProfile();
+    // Answers the profile fetch with this profile whatever the user id, and
+    // hands the caller's token back as the renewed one, as the platform does.
+    void serveUserProfile(const nlohmann::ordered_json& profile = sampleUserProfile());
+
     QList<RecordedRequest> accepted() const { return m_accepted; }
     QList<RecordedRequest> acceptedTo(const QString& path) const;
     QList<RecordedRequest> rejected() const { return m_rejected; }

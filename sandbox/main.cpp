@@ -75,6 +75,7 @@ int main(int argc, char* argv[])
     QByteArray chatKey(32, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(chatKey.data()), chatKey.size() / 4);
     UserSigEndpoint::install(platform, chatKey, chatAppId);
+    platform.serveUserProfile();
     SandboxServer& server = platform.server();
     QString error;
     if (!platform.start(static_cast<quint16>(parser.value(portOption).toUInt()), &error)) {

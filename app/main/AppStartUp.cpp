@@ -1,21 +1,23 @@
 #include "main/AppStartUp.h"
 
 #include "main/MyApp.h"
-#include "router/Router.h"
 #include "platform/chat/kit/ChatServiceLocator.h"
+#include "router/RouteTable.h"
+#include "router/Router.h"
 #include "services/ConstConfig.h"
+#include "services/GlobalData.h"
 #include "services/HiveServe.h"
 #include "services/InitAppConfig.h"
 #include "services/InitDeviceInfo.h"
+#include "services/Settings.h"
 #include "services/Storage.h"
+#include "services/SystemTray.h"
+#include "services/TlsTrust.h"
 #include "services/TokenService.h"
+#include "services/WindowService.h"
 #include "utils/tximUtils/InitStep.h"
 #include "utils/tximUtils/InitTxim.h"
 #include "utils/tximUtils/provider/LoginUserInfo.h"
-#include "services/Settings.h"
-#include "services/SystemTray.h"
-#include "services/TlsTrust.h"
-#include "services/WindowService.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -76,7 +78,9 @@ QCoro::Task<int> AppStartUp::run()
 
     const bool signedIn = co_await TokenService::isUserLoggedIn();
 
+    // The router asks the session keepers, never keeps a session of its own.
     Router::instance().setSignedInCheck(&TokenService::isUserLoggedIn);
+    RouteTable::setUserIdSource([] { return GlobalData::userId; });
     auto* root = new MyApp;
     rootViewPointer() = root;
     root->build();

@@ -34,6 +34,7 @@ void GlobalData::resetForTest()
 {
     userId = 0;
     token.reset();
+    myUserInfo.reset();
     isOverdue = false;
     isCloudSpaceFull = false;
     sellerWatermarkImage.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "models/user/MyUserInfoData.h"
 #include "utils/ObservableInt.h"
 #include "utils/ObservableText.h"
 
@@ -16,6 +17,10 @@ class APP_EXPORT GlobalData {
 public:
     static inline qint64 userId = 0; // 0: nobody signed in
     static inline std::optional<QString> token;
+    // The signed-in user's profile as last fetched; nothing before the first
+    // fetch and after sign-out.
+    static inline std::optional<MyUserInfoData> myUserInfo;
+    // A copy of the profile's overdue flag: uploads wait while it is set.
     static inline bool isOverdue = false;
     static inline bool isCloudSpaceFull = false;
     static inline std::optional<QImage> sellerWatermarkImage;

@@ -29,6 +29,15 @@ QCoro::Task<> TokenService::setData(std::optional<QString> token)
     co_await Storage::setData(ExpiryKey, expiryText(Clock::now().addSecs(LifetimeSeconds)).toStdString());
 }
 
+QCoro::Task<bool> TokenService::renewData(std::optional<QString> token)
+{
+    const std::optional<QString> stored = storedText(TokenKey);
+    if (!stored || stored->isEmpty())
+        co_return false;
+    co_await setData(std::move(token));
+    co_return true;
+}
+
 bool TokenService::_isValid(const std::optional<QString>& expiry)
 {
     if (!expiry)
@@ -53,6 +62,9 @@ QCoro::Task<QString> TokenService::getData()
 
 QCoro::Task<> TokenService::clearData()
 {
+    const std::optional<QString> stored = storedText(TokenKey);
+    if ((stored && !stored->isEmpty()) || (GlobalData::token && !GlobalData::token->isEmpty()))
+        ++s_sessionEnds;
     GlobalData::token.reset();
     co_await Storage::remove(TokenKey);
     co_await Storage::remove(ExpiryKey);

@@ -1,20 +1,45 @@
+#include "MemoryPreferences.h"
+#include "PlatformDouble.h"
 #include "ScriptedPlugin.h"
 #include "TestPluginHost.h"
+#include "TestTasks.h"
 #include "main/AppStartUp.h"
 #include "pages/navigation/NavigationHooks.h"
 #include "pages/navigation/NavigationPage.h"
+#include "platform/chat/ChatClientManager.h"
+#include "platform/chat/ChatSignature.h"
+#include "platform/chat/InProcessChatSdk.h"
 #include "router/PendingRoutePage.h"
 #include "router/Router.h"
+#include "services/ConstConfig.h"
+#include "services/ConstantMyUserInfoManager.h"
+#include "services/ConstantUserId.h"
+#include "services/GetUserInfoServe.h"
+#include "services/GlobalData.h"
+#include "services/Settings.h"
+#include "services/Storage.h"
+#include "services/TlsTrust.h"
+#include "services/TokenService.h"
 #include "widgets/RoundAvatar.h"
 
 #include <QAbstractButton>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace kolvane::channels;
+using namespace kolvane::chat;
+using Json = nlohmann::ordered_json;
 
 namespace {
-QCoro::Task<std::optional<NavigationProfile>> profileOf(std::optional<NavigationProfile> profile) { co_return profile; }
+const QString Salt = QStringLiteral("salt-shell");
+
+Json profileNamed(const QString& name)
+{
+    Json profile = PlatformDouble::sampleUserProfile();
+    profile["name"] = name.toStdString();
+    return profile;
+}
 
 QVariant statusOnScreen()
 {
@@ -27,6 +52,20 @@ QVariant statuses(QList<int> list) { return QVariant::fromValue(list); }
 class TestNavigationPage : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_platform.start(0, &error), qPrintable(error));
+        QVERIFY2(TlsTrust::install(m_platform.caFile(), &error), qPrintable(error));
+        qputenv("KOLVANE_SALT", Salt.toUtf8());
+        qputenv("KOLVANE_SERVER_URL", m_platform.baseUrl().toString().toUtf8());
+        qputenv("KOLVANE_CA_FILE", m_platform.caFile().toUtf8());
+        Settings::resetForTest();
+        ConstConfig::loadStartingValues();
+        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-navigation-page"));
+        m_platform.serveUserProfile(profileNamed(QString()));
+    }
+
     void init()
     {
         NavigationHooks::resetForTest();
@@ -174,7 +213,9 @@ private Q_SLOTS:
         QVERIFY(!m_shell->avatar()->showsPersonIcon());
         QCOMPARE(m_shell->avatar()->url(), QString());
 
-        m_shell->setProfile(NavigationProfile { QString(), QStringLiteral("小林") });
+        MyUserInfoData profile;
+        profile.name = QStringLiteral("小林");
+        m_shell->setProfile(profile);
         QCOMPARE(m_shell->footerName(), QStringLiteral("小林"));
         QVERIFY(m_shell->avatar()->showsPersonIcon());
 
@@ -194,31 +235,32 @@ private Q_SLOTS:
     {
         router().resetForTest();
         router().attach(m_root.get());
-        int profileLoads = 0;
         int sessionLoads = 0;
-        NavigationHooks::loadProfile = [&profileLoads] {
-            ++profileLoads;
-            return profileOf(NavigationProfile { QStringLiteral(""), QStringLiteral("阿青") });
-        };
         NavigationHooks::startSessionLoads = [&sessionLoads](QWidget*) { ++sessionLoads; };
+        GlobalData::userId = 42;
+        m_platform.serveUserProfile(profileNamed(QStringLiteral("阿青")));
+        m_platform.clearRecords();
         router().go("manageOrder");
         QTRY_COMPARE(router().shell()->footerName(), QStringLiteral("阿青"));
+        QVERIFY(router().shell()->avatar()->showsPersonIcon());
+        QCOMPARE(GlobalData::myUserInfo->name, QStringLiteral("阿青"));
         router().go("calendar");
         router().go("file");
         QCoreApplication::processEvents();
-        QCOMPARE(profileLoads, 1);
+        const QList<RecordedRequest> fetches = m_platform.acceptedTo(GetUserInfoServe::Path);
+        QCOMPARE(fetches.size(), 1);
+        QCOMPARE(fetches.first().queryValues("user_id"), QStringList{"42"});
         QCOMPARE(sessionLoads, 1);
 
-        // A failed fetch leaves the footer empty.
+        // A refused fetch leaves the new shell's footer empty.
         router().go("login");
-        NavigationHooks::loadProfile = [&profileLoads] {
-            ++profileLoads;
-            return profileOf(std::nullopt);
-        };
+        m_platform.reply("GET", GetUserInfoServe::Path, PlatformDouble::envelope(1, nullptr, "用户不存在"));
         router().go("file");
-        QTRY_COMPARE(profileLoads, 2);
+        QTRY_COMPARE(m_platform.acceptedTo(GetUserInfoServe::Path).size(), 2);
         QCOMPARE(sessionLoads, 2);
+        QCoreApplication::processEvents();
         QCOMPARE(router().shell()->footerName(), QString());
+        m_platform.serveUserProfile(profileNamed(QString()));
     }
 
     void dragStripMovesTheWindow()
@@ -232,34 +274,75 @@ private Q_SLOTS:
         QTRY_VERIFY(frame.methodsCalled().contains("startDragging"));
     }
 
-    void signOutShrinksTheWindowAndOpensSignIn()
+    void signOutEndsTheSessionEverywhere()
     {
         TestPluginHost host;
+        MemoryPreferences preferences;
+        host.replace(plugin::Preferences, &preferences);
+        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-navigation-page"));
+        runTask(Storage::init());
+        const auto closeStorage = qScopeGuard([] {
+            runTask(TokenService::clearData());
+            Storage::resetForTest(QStringLiteral("kolvanedisk-tst-navigation-page"));
+        });
+
+        // A signed-in chat client; it refers to the engine, so it goes first.
+        ChatEngine engine;
+        engine.setSignatureKey("k");
+        const auto uninstall = qScopeGuard([] { ChatClientManager::resetForTest(); });
+        ChatClientManager::instance().install(std::make_unique<InProcessChatSdk>(engine));
+        ChatSdk& chat = ChatClientManager::instance().sdk();
+        ChatSdkListener listener;
+        QVERIFY(runTask(chat.initSdk(1400000001, &listener)).ok());
+        QVERIFY(runTask(chat.login("txim42", ChatSignature::make("k", "txim42", engine.nowMs() / 1000 + 600))).ok());
+        QVERIFY(engine.isSignedIn("txim42"));
+
+        runTask(TokenService::setData(QStringLiteral("tok-session")));
+        runTask(ConstantUserId::setData(42));
+        runTask(Storage::setData(ConstantMyUserInfoManager::Key, Json{{"name", "旧资料"}}));
+        GlobalData::tximTotalUnreadMessageCount().setValue(5);
+        GlobalData::tximTotalUnreadFriendApplicationCount().setValue(2);
+
+        // With a session, sign-in sends the user on to the order list.
         QCOMPARE(runStartUp(), 0);
-        router().setSignedInCheck([this]() -> QCoro::Task<bool> { co_return m_signedIn; });
-        m_signedIn = true;
-        router().go("login");
         QTRY_COMPARE(router().location(), QStringLiteral("/manageOrder"));
+        QTRY_VERIFY(GlobalData::myUserInfo.has_value());
+        router().go("calendar");
+        auto* calendar = qobject_cast<PendingRoutePage*>(router().currentPage());
+        QVERIFY(calendar);
+        QCOMPARE(calendar->arguments().value("userId").toLongLong(), 42);
         host.window().setMinimumSize(1000, 600);
         host.window().resize(1000, 600);
 
-        bool signedOutFirst = false;
-        NavigationHooks::signOut = [this, &signedOutFirst]() -> QCoro::Task<> {
-            m_signedIn = false;
-            signedOutFirst = true;
-            co_return;
-        };
         QPointer<NavigationPage> shell = router().shell();
         shell->menu()->actions().at(1)->trigger();
         QTRY_COMPARE(router().location(), QStringLiteral("/login"));
-        QVERIFY(signedOutFirst);
+        for (const QString& key : {TokenService::TokenKey, TokenService::ExpiryKey, ConstantUserId::Key,
+                                   ConstantMyUserInfoManager::Key})
+            QVERIFY2(!Storage::getData(key), qPrintable(key));
+        QVERIFY(!preferences.values.contains(ConstantUserId::Key));
+        QVERIFY(!preferences.values.contains(ConstantMyUserInfoManager::Key));
+        QVERIFY(!GlobalData::token);
+        QCOMPARE(GlobalData::userId, 0);
+        QVERIFY(!GlobalData::myUserInfo);
+        QVERIFY(!engine.isSignedIn("txim42"));
+        QCOMPARE(GlobalData::tximTotalUnreadMessageCount().value(), 0);
+        QCOMPARE(GlobalData::tximTotalUnreadFriendApplicationCount().value(), 0);
         QCOMPARE(host.window().size(), QSize(400, 500));
         QCOMPARE(host.window().minimumSize(), QSize(400, 500));
         QTRY_VERIFY(shell.isNull());
+        QVERIFY(router().currentPage()->isVisible());
 
-        // Signing in again makes a fresh shell.
+        // Without a session, sign-in stays.
+        router().go("login");
+        QCoreApplication::processEvents();
+        QCOMPARE(router().location(), QStringLiteral("/login"));
+
+        // Signing in again makes a fresh shell, which fetches the profile again.
+        m_platform.clearRecords();
         router().go("manageOrder");
         QVERIFY(router().shell());
+        QTRY_COMPARE(m_platform.acceptedTo(GetUserInfoServe::Path).size(), 1);
         router().resetForTest();
     }
 
@@ -268,10 +351,8 @@ private:
 
     std::unique_ptr<QWidget> m_root;
     QPointer<NavigationPage> m_shell;
-    bool m_signedIn = false;
+    PlatformDouble m_platform { Salt };
 };
-
-#include "TestTasks.h"
 
 int TestNavigationPage::runStartUp() { return runTask(AppStartUp::run()); }
 

@@ -123,6 +123,20 @@ private Q_SLOTS:
         QCOMPARE(runTask(TokenService::getData()), QString());
     }
 
+    void aReplyTokenRenewsOnlyAStoredSession()
+    {
+        QVERIFY(!runTask(TokenService::renewData(QStringLiteral("from-a-reply"))));
+        QCOMPARE(Storage::getData("MyToken"), std::nullopt);
+        QVERIFY(!GlobalData::token);
+
+        runTask(TokenService::setData(QStringLiteral("signed-in")));
+        setNow(Now.addDays(3));
+        QVERIFY(runTask(TokenService::renewData(QStringLiteral("renewed"))));
+        QCOMPARE(Storage::getData("MyToken"), std::optional<ordered_json>("renewed"));
+        QCOMPARE(Storage::getData("TokenExpiry"),
+                 std::optional<ordered_json>(TokenService::expiryText(Now.addDays(17)).toStdString()));
+    }
+
     void theUserIdIsStoredAndMirrored()
     {
         GlobalData::userId = 99;

@@ -3,6 +3,9 @@
 #include "pages/navigation/NavigationHooks.h"
 #include "router/Router.h"
 #include "services/VersionServe.h"
+#include "services/GetUserInfoServe.h"
+#include "services/GlobalData.h"
+#include "services/Logout.h"
 #include "services/WindowService.h"
 #include "widgets/RoundAvatar.h"
 
@@ -266,7 +269,7 @@ void NavigationPage::tapEntry(int position)
         entry.action();
 }
 
-void NavigationPage::setProfile(const std::optional<NavigationProfile>& profile)
+void NavigationPage::setProfile(const std::optional<MyUserInfoData>& profile)
 {
     m_profile = profile;
     m_name->setText(profile ? profile->name : QString());
@@ -290,10 +293,8 @@ void NavigationPage::startUpLoads()
 
 QCoro::Task<> NavigationPage::getUserInfo()
 {
-    if (!NavigationHooks::loadProfile)
-        co_return;
     QPointer<NavigationPage> self(this);
-    const std::optional<NavigationProfile> profile = co_await NavigationHooks::loadProfile();
+    const std::optional<MyUserInfoData> profile = co_await GetUserInfoServe::call(GlobalData::userId);
     if (self)
         self->setProfile(profile);
 }
@@ -324,8 +325,7 @@ QCoro::Task<> NavigationPage::signOutAndLeave()
     // The stored token must be gone before sign-in is opened, or sign-in
     // would send the user straight back to the order list. Nothing here
     // touches the shell, which sign-in replaces.
-    if (NavigationHooks::signOut)
-        co_await NavigationHooks::signOut();
+    co_await Logout::call();
     co_await WindowService::setMinimumSize(SignedOutSize);
     co_await WindowService::setSize(SignedOutSize);
     router().go(QStringLiteral("login"));

@@ -2,7 +2,7 @@
 
 #include "app_export.h"
 #include "pages/navigation/NavigationEntry.h"
-#include "pages/navigation/NavigationProfile.h"
+#include "models/user/MyUserInfoData.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -62,8 +62,8 @@ public:
     QAbstractButton* entryButton(int position) const { return m_buttons.value(position); }
     bool isGroupOpen(int position) const { return m_open.value(position); }
 
-    std::optional<NavigationProfile> profile() const { return m_profile; }
-    void setProfile(const std::optional<NavigationProfile>& profile);
+    const std::optional<MyUserInfoData>& profile() const { return m_profile; }
+    void setProfile(const std::optional<MyUserInfoData>& profile);
 
     QWidget* dragStrip() const { return m_dragStrip; }
     QAbstractButton* gearButton() const { return m_gear; }
@@ -93,7 +93,7 @@ private:
     int m_postListShown = -1;
     int m_transferListShown = -1;
     QList<NavigationEntry> m_entries;
-    std::optional<NavigationProfile> m_profile;
+    std::optional<MyUserInfoData> m_profile;
 
     QHash<int, QAbstractButton*> m_buttons;
     QHash<int, bool> m_open;

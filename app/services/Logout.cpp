@@ -1,0 +1,26 @@
+#include "services/Logout.h"
+
+#include "platform/chat/ChatClientManager.h"
+#include "services/ConstantMyUserInfoManager.h"
+#include "services/ConstantUserId.h"
+#include "services/GlobalData.h"
+#include "services/LoggerManager.h"
+#include "services/TokenService.h"
+
+QCoro::Task<> Logout::call()
+{
+    // The token goes first: whoever navigates afterwards must find no session.
+    co_await TokenService::clearData();
+    co_await ConstantUserId::clearData();
+    co_await ConstantMyUserInfoManager::removeData();
+    // The next user must not inherit this one's profile, overdue pause included.
+    GlobalData::myUserInfo.reset();
+    GlobalData::isOverdue = false;
+
+    const auto signedOut = co_await kolvane::chat::ChatClientManager::instance().sdk().logout();
+    if (!signedOut.ok())
+        LoggerManager::warning(
+            QStringLiteral("chat sign-out refused (%1): %2").arg(signedOut.code).arg(signedOut.desc));
+    GlobalData::tximTotalUnreadMessageCount().setValue(0);
+    GlobalData::tximTotalUnreadFriendApplicationCount().setValue(0);
+}
