@@ -1,9 +1,13 @@
 #include "services/InitAfterLogin.h"
 
 #include "services/GlobalData.h"
+#include "utils/tximUtils/InitTxim.h"
 
 QCoro::Task<> InitAfterLogin::init(qint64 userId)
 {
     GlobalData::userId = userId;
-    co_return;
+    // A new start-up object initialises the chat kit afresh and, with the
+    // session now stored, signs this user in to chat.
+    InitTxim initTxim;
+    co_await initTxim.initIMSDKAndAddIMListeners();
 }

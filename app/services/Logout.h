@@ -12,4 +12,8 @@ public:
     // Never fails: a chat service that refuses the sign-out does not keep the
     // session alive on this side.
     static QCoro::Task<> call();
+    // Sign-out as the user sees it, wherever it starts (the side bar, or the
+    // chat service ending the session): `call`, then the small window and the
+    // sign-in page.
+    static QCoro::Task<> callAndShowSignIn();
 };

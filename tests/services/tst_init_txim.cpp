@@ -179,6 +179,28 @@ private Q_SLOTS:
         UserSigEndpoint::install(m_platform, ChatKey, 1400000001, QStringLiteral("token-from-sig"));
     }
 
+    void signedInElsewhereEndsTheSession()
+    {
+        signIn(42);
+        InitTxim start;
+        runTask(start.initIMSDKAndAddIMListeners());
+        QTRY_VERIFY(m_engine->isSignedIn(QStringLiteral("txim42")));
+
+        // The same chat user signs in on another device.
+        InProcessChatSdk elsewhere(*m_engine);
+        ChatSdkListener quiet;
+        QVERIFY(runTask(elsewhere.initSdk(1400000001, &quiet)).ok());
+        const QString sig = runTask(InitTxim::getUserSig()).value_or(QString());
+        QVERIFY(!sig.isEmpty());
+        QVERIFY(runTask(elsewhere.login(QStringLiteral("txim42"), sig)).ok());
+
+        QTRY_VERIFY(!m_window->findChildren<Toast*>().isEmpty());
+        QCOMPARE(m_window->findChildren<Toast*>().first()->text(), QStringLiteral("您的账号已在其他设备登录"));
+        QTRY_VERIFY(!runTask(TokenService::isUserLoggedIn()));
+        QCOMPARE(runTask(ConstantUserId::getData()), 0);
+        QCOMPARE(m_host->window().minimumSize(), QSize(400, 500));
+    }
+
     void errorReports_data()
     {
         QTest::addColumn<int>("kind");

@@ -24,7 +24,6 @@
 
 namespace {
 const QString Location = QStringLiteral("location");
-const QSize SignedOutSize(400, 500);
 
 QString statusOrders(int shown)
 {
@@ -322,11 +321,6 @@ void NavigationPage::signOut() { signOutAndLeave(); }
 
 QCoro::Task<> NavigationPage::signOutAndLeave()
 {
-    // The stored token must be gone before sign-in is opened, or sign-in
-    // would send the user straight back to the order list. Nothing here
-    // touches the shell, which sign-in replaces.
-    co_await Logout::call();
-    co_await WindowService::setMinimumSize(SignedOutSize);
-    co_await WindowService::setSize(SignedOutSize);
-    router().go(QStringLiteral("login"));
+    // Nothing here touches the shell, which sign-in replaces.
+    co_await Logout::callAndShowSignIn();
 }

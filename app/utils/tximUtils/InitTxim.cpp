@@ -10,6 +10,7 @@
 #include "services/ConstantUserId.h"
 #include "services/GlobalData.h"
 #include "services/HttpsClient.h"
+#include "services/Logout.h"
 #include "services/TokenService.h"
 #include "utils/tximUtils/TximListener.h"
 #include "utils/tximUtils/ToastUtils.h"
@@ -92,6 +93,8 @@ QCoro::Task<std::optional<QString>> InitTxim::getUserSig()
 QCoro::Task<> InitTxim::onKickedOffline()
 {
     showErrorToast(Router::instance().currentPage(), ChatTranslation::tr(KickedOfflineText));
+    // Not awaited: the chat event that brought us here must not wait on it.
+    Logout::callAndShowSignIn();
     co_return;
 }
 
