@@ -1,3 +1,4 @@
+#include "ManualClock.h"
 #include "MemoryPreferences.h"
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
@@ -34,46 +35,6 @@ const QString Phone = QStringLiteral("13800138000");
 const QString Code = QStringLiteral("246810");
 const QString Password = QStringLiteral("Secret42");
 constexpr qint64 UserId = 10001;
-
-// Time that moves only when the test says so.
-class ManualClock {
-public:
-    ManualClock()
-    {
-        OverlayTimer::setSchedulerForTest([this](QObject* owner, int ms, std::function<void()> fire) {
-            m_due.append({ m_now + ms, QPointer<QObject>(owner), std::move(fire) });
-        });
-    }
-    ~ManualClock() { OverlayTimer::setSchedulerForTest(nullptr); }
-
-    void advance(int ms)
-    {
-        const qint64 end = m_now + ms;
-        for (;;) {
-            qsizetype next = -1;
-            for (qsizetype i = 0; i < m_due.size(); ++i) {
-                if (m_due[i].at <= end && (next < 0 || m_due[i].at < m_due[next].at))
-                    next = i;
-            }
-            if (next < 0)
-                break;
-            Due due = m_due.takeAt(next);
-            m_now = due.at;
-            if (due.owner)
-                due.fire();
-        }
-        m_now = end;
-    }
-
-private:
-    struct Due {
-        qint64 at;
-        QPointer<QObject> owner;
-        std::function<void()> fire;
-    };
-    qint64 m_now = 0;
-    QList<Due> m_due;
-};
 
 // A stored value as JSON text; empty when nothing is stored.
 QString stored(const QString& key)
