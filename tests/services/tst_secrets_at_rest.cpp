@@ -1,3 +1,4 @@
+#include "DiskScan.h"
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
 #include "TestPluginHost.h"
@@ -26,24 +27,6 @@ const QString Salt = QStringLiteral("header-salt-at-rest-31337");
 const QString Token = QStringLiteral("session-token-at-rest-27182");
 const QString DriveSecret = QStringLiteral("drive-secret-at-rest-16180");
 
-QStringList filesHolding(const QString& needle)
-{
-    QStringList found;
-    const QStringList roots{QDir::homePath(), qEnvironmentVariable("XDG_CONFIG_HOME"),
-                            qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("XDG_CACHE_HOME")};
-    for (const QString& root : roots) {
-        if (root.isEmpty())
-            continue;
-        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            // The keyring's own file is encrypted; it is the one place allowed.
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle.toUtf8()))
-                found.append(file.fileName());
-        }
-    }
-    return found;
-}
 } // namespace
 
 // A whole session of what this part of the client does — sign-in token from
@@ -88,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(platform.acceptedTo("mobileapp/fail").value(0).header("Authorization"), Token.toUtf8());
         QVERIFY(QFile::exists(LoggerManager::currentFilePath()));
         for (const QString& secret : {Token, Salt, DriveSecret}) {
-            QCOMPARE(filesHolding(secret), QStringList());
+            QCOMPARE(filesHolding(secret.toUtf8()), QStringList());
             QVERIFY2(!console.contains(secret), qPrintable(secret));
         }
         // ...while the credential store holds them for the next run.

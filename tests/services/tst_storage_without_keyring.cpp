@@ -1,3 +1,4 @@
+#include "DiskScan.h"
 #include "MessageCapture.h"
 #include "PreferencesPlugin.h"
 #include "TestPluginHost.h"
@@ -13,24 +14,6 @@ using nlohmann::ordered_json;
 namespace {
 const QByteArray Secret = "token-secret-no-keyring-5150";
 
-// Every file under the folders a desktop program writes to.
-QStringList filesHolding(const QByteArray& needle)
-{
-    QStringList found;
-    const QStringList roots{QDir::homePath(), qEnvironmentVariable("XDG_CONFIG_HOME"),
-                            qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("XDG_CACHE_HOME")};
-    for (const QString& root : roots) {
-        if (root.isEmpty())
-            continue;
-        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (file.size() < 64 * 1024 * 1024 && file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
-                found.append(file.fileName());
-        }
-    }
-    return found;
-}
 } // namespace
 
 // With no Secret Service reachable, the protected values live in memory for
