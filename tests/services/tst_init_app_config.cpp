@@ -168,6 +168,22 @@ private Q_SLOTS:
         QCOMPARE(GlobalData::token, std::optional<QString>(QString()));
     }
 
+    void aConfigurationThatIsNotJsonKeepsItsSecretsOutOfTheLog()
+    {
+        // Cut inside the drive secret: the parser's complaint must not quote it.
+        const std::string text = freshConfig().dump();
+        const std::string secret = "sandbox-drive-secret";
+        const QByteArray cut = QByteArray::fromStdString(text.substr(0, text.find(secret) + secret.size()));
+        m_reply = [cut] {
+            return PlatformDouble::json(PlatformDouble::envelope(0, PayloadCipher::encrypt(cut, Key).toStdString()));
+        };
+        MessageCapture console;
+        QVERIFY(!runTask(InitAppConfig::initEncrypt()));
+        QVERIFY(console.contains(QStringLiteral("InitAppConfig initEncrypt error: ")));
+        QVERIFY2(!console.contains(QString::fromStdString(secret)), qPrintable(console.lines().join('\n')));
+        QCOMPARE(ConstConfig::Encrypt, StartSalt);
+    }
+
     void aSavedCopyThatCannotBeAppliedLeavesTheValues()
     {
         Json saved = AppConfigEndpoint::sample("bad-saved", "https://saved.example/", 1);

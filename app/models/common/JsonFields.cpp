@@ -90,8 +90,12 @@ Json JsonFields::fromText(const QString& text)
 {
     try {
         return Json::parse(text.toStdString());
-    } catch (const Json::exception& e) {
-        throw JsonReadError(std::string("not JSON: ") + e.what());
+    } catch (const Json::parse_error& e) {
+        // Only the position: the parser's own message quotes the text it last
+        // read, which may be part of a secret.
+        throw JsonReadError("not JSON (at byte " + std::to_string(e.byte) + ")");
+    } catch (const Json::exception&) {
+        throw JsonReadError("not JSON");
     }
 }
 
