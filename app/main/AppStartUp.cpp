@@ -58,6 +58,10 @@ QCoro::Task<int> AppStartUp::run()
         co_return fail(QStringLiteral("trust"), error);
 
     co_await Storage::init();
+    // Without the preferences a sign-in could not be kept: the session would
+    // vanish at the next request.
+    if (!Storage::isOpen())
+        co_return fail(QStringLiteral("Storage"), QStringLiteral("the preferences could not be opened"));
 
     HiveServe hive(1024);
     if (!co_await hive.init(&error))

@@ -49,6 +49,8 @@ std::optional<QString> jsonText(const nlohmann::ordered_json& value)
 
 bool Storage::credentialStoreAvailable() { return state().credentialsAvailable; }
 
+bool Storage::isOpen() { return state().opened; }
+
 void Storage::credentialStoreFailed(const QString& error)
 {
     State& s = state();

@@ -25,6 +25,9 @@ public:
     static QCoro::Task<bool> setData(QString key, nlohmann::ordered_json value);
     static QCoro::Task<bool> remove(QString key);
 
+    // True once `init` has loaded the preferences.
+    static bool isOpen();
+
     static bool isProtectedKey(const QString& key) { return ProtectedKeys.contains(key); }
     // False once the credential store has failed in this run; the protected
     // values are then held in memory only.

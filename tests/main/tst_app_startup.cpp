@@ -3,6 +3,7 @@
 #include "TestTasks.h"
 #include "main/AppStartUp.h"
 #include "services/Settings.h"
+#include "services/Storage.h"
 
 #include <QTest>
 
@@ -49,6 +50,18 @@ private Q_SLOTS:
         host.replace(plugin::WindowFrame, &frame);
         QVERIFY(runTask(AppStartUp::run()) != 0);
         QVERIFY(frame.methodsCalled().contains("show"));
+    }
+
+    void unreadablePreferencesFailTheStartUp()
+    {
+        TestPluginHost host;
+        ScriptedPlugin preferences;
+        preferences.on("getAll", [](const QVariantList&) { return ChannelReply::failure("disk gone"); });
+        host.replace(plugin::Preferences, &preferences);
+        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-app-startup"));
+        QVERIFY(runTask(AppStartUp::run()) != 0);
+        QVERIFY(!host.window().isVisible());
+        QVERIFY(!Storage::isOpen());
     }
 
     void anUnreadableCaFileFailsTheStartUp()
