@@ -126,6 +126,31 @@ private Q_SLOTS:
         QCOMPARE(ChatThemeModel::instance().theme(), ChatTheme::builtInDarkTheme().overlaidOn(ChatTheme::defaultTheme()));
     }
 
+    void theAppThemeLastsUntilTheNextChatStartUp()
+    {
+        InitStep::setTheme();
+        const ChatTheme& applied = ChatThemeModel::instance().theme();
+        QCOMPARE(applied.primaryColor, QColor::fromRgba(0xFF00449E));
+        QCOMPARE(applied.lightPrimaryColor, QColor::fromRgba(0xFF3371CD));
+        QCOMPARE(applied.inputFillColor, QColor::fromRgba(0xFFEDEDED));
+        QCOMPARE(applied.conversationItemBgColor, QColor::fromRgba(0xFF202020));
+        QCOMPARE(applied.chatBgColor, QColor::fromRgba(0xFF202020));
+        QCOMPARE(applied.desktopMessageInputBgColor, QColor::fromRgba(0xFF7F7F7F));
+        QCOMPARE(applied.chatHeaderBgColor, QColor::fromRgba(0xFF7E91FA));
+        QCOMPARE(applied.chatMessageTextColor, QColor(Qt::white));
+        QCOMPARE(applied.selfMessageBgColor, QColor::fromRgba(0xFF333333));
+        QCOMPARE(applied.othersMessageBgColor, QColor::fromRgba(0xFF333333));
+        QCOMPARE(applied.jumpTongueBgColor, QColor::fromRgba(0xFFF44336));
+        // Roles the app leaves alone keep the kit's defaults.
+        QCOMPARE(applied.badgeColor, ChatTheme::defaultTheme().badgeColor);
+
+        // A sign-in later in the run starts the chat again: the kit's own dark theme returns.
+        signIn(42);
+        InitTxim afterSignIn;
+        runTask(afterSignIn.initIMSDKAndAddIMListeners());
+        QCOMPARE(ChatThemeModel::instance().theme(), ChatTheme::builtInDarkTheme().overlaidOn(ChatTheme::defaultTheme()));
+    }
+
     void withoutAUserNoSignatureIsAskedAndNobodySignsIn()
     {
         InitTxim start;
