@@ -58,6 +58,9 @@ WindowFramePlugin::WindowFramePlugin(MainWindow* window, QObject* parent)
         return ChannelReply::success(m_window->windowTitle());
     }));
     addSyncMethod(QStringLiteral("show"), withWindow([this](const QVariantList&) {
+        // show() alone leaves a minimised window minimised.
+        if (m_window->isMinimized())
+            m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
         m_window->show();
         if (m_centreWhenShown) {
             m_centreWhenShown = false;
