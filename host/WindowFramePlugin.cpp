@@ -2,9 +2,12 @@
 
 #include "MainWindow.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
 
 WindowFramePlugin::WindowFramePlugin(MainWindow* window, QObject* parent)
     : HostPlugin(kolvane::channels::plugin::WindowFrame, parent), m_window(window)
@@ -55,6 +58,9 @@ WindowFramePlugin::WindowFramePlugin(MainWindow* window, QObject* parent)
         return ChannelReply::success(m_window->windowTitle());
     }));
     addSyncMethod(QStringLiteral("show"), withWindow([this](const QVariantList&) {
+        // show() alone leaves a minimised window minimised.
+        if (m_window->isMinimized())
+            m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
         m_window->show();
         if (m_centreWhenShown) {
             m_centreWhenShown = false;
@@ -72,7 +78,12 @@ WindowFramePlugin::WindowFramePlugin(MainWindow* window, QObject* parent)
         return ChannelReply::success(m_window->isVisible());
     }));
     addSyncMethod(QStringLiteral("close"), withWindow([this](const QVariantList&) {
+        const bool wasShown = m_window->isVisible();
         m_window->close();
+        // Closing a window that is already hidden is not its last window
+        // closing for Qt, so the run would go on with nothing on screen.
+        if (!wasShown && QGuiApplication::quitOnLastWindowClosed() && !anyWindowShown())
+            QCoreApplication::quit();
         return ChannelReply::success();
     }));
     addSyncMethod(QStringLiteral("startDragging"), withWindow([this](const QVariantList&) {
@@ -81,6 +92,12 @@ WindowFramePlugin::WindowFramePlugin(MainWindow* window, QObject* parent)
         const bool moving = handle && handle->startSystemMove();
         return ChannelReply::success(moving);
     }));
+}
+
+bool WindowFramePlugin::anyWindowShown()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(), [](const QWindow* w) { return w->isVisible(); });
 }
 
 bool WindowFramePlugin::centre()

@@ -15,6 +15,7 @@ public:
 
 private:
     bool centre();
+    static bool anyWindowShown();
 
     QPointer<MainWindow> m_window;
     bool m_centreWhenShown = false;

@@ -35,6 +35,19 @@ namespace {
     ordered_json texts(const QStringList& values) { return ChatJson::toValue(values); }
 
     QString fileUrl(const QString& path) { return QUrl::fromLocalFile(path).toString(); }
+
+    // Walks the listeners registered when the event is delivered. A listener may
+    // remove itself or others from inside its callback: the walk goes over a copy
+    // and skips whoever has been removed meanwhile, so nobody removed is called.
+    template <class Listener, class Call>
+    void deliver(const QList<Listener*>& listeners, Call call)
+    {
+        const QList<Listener*> snapshot = listeners;
+        for (Listener* listener : snapshot) {
+            if (listeners.contains(listener))
+                call(listener);
+        }
+    }
 } // namespace
 
 InProcessChatSdk::InProcessChatSdk(ChatEngine& engine) : m_engine(engine) { }
@@ -445,8 +458,7 @@ ChatSdk::Answer<ChatMessage> InProcessChatSdk::sendMessage(const ChatSendOptions
         if (created->elemType >= ElemType::Image && created->elemType <= ElemType::File) {
             const auto id = options.id;
             post([this, id] {
-                for (auto* listener : std::as_const(m_messageListeners))
-                    listener->onSendMessageProgress(id, 100);
+                deliver(m_messageListeners, [&](auto* listener) { listener->onSendMessageProgress(id, 100); });
             });
         }
     }
@@ -741,40 +753,35 @@ void InProcessChatSdk::engineNewMessage(const ChatMessage& message)
 {
     post([this, message] {
         const auto m = localised(message);
-        for (auto* l : std::as_const(m_messageListeners))
-            l->onRecvNewMessage(m);
+        deliver(m_messageListeners, [&](auto* l) { l->onRecvNewMessage(m); });
     });
 }
 
 void InProcessChatSdk::engineMessageRevoked(const QString& msgID)
 {
     post([this, msgID] {
-        for (auto* l : std::as_const(m_messageListeners))
-            l->onRecvMessageRevoked(msgID);
+        deliver(m_messageListeners, [&](auto* l) { l->onRecvMessageRevoked(msgID); });
     });
 }
 
 void InProcessChatSdk::engineC2CReadReceipt(const QList<ChatMessageReceipt>& receipts)
 {
     post([this, receipts] {
-        for (auto* l : std::as_const(m_messageListeners))
-            l->onRecvC2CReadReceipt(receipts);
+        deliver(m_messageListeners, [&](auto* l) { l->onRecvC2CReadReceipt(receipts); });
     });
 }
 
 void InProcessChatSdk::engineGroupReadReceipts(const QList<ChatMessageReceipt>& receipts)
 {
     post([this, receipts] {
-        for (auto* l : std::as_const(m_messageListeners))
-            l->onRecvMessageReadReceipts(receipts);
+        deliver(m_messageListeners, [&](auto* l) { l->onRecvMessageReadReceipts(receipts); });
     });
 }
 
 void InProcessChatSdk::engineReactionsChanged(const QList<ChatMessageReactions>& changes)
 {
     post([this, changes] {
-        for (auto* l : std::as_const(m_messageListeners))
-            l->onRecvMessageReactionsChanged(changes);
+        deliver(m_messageListeners, [&](auto* l) { l->onRecvMessageReactionsChanged(changes); });
     });
 }
 
@@ -784,92 +791,82 @@ void InProcessChatSdk::engineConversationsChanged(
     post([this, added, changed] {
         const auto newOnes = localised(added);
         const auto changedOnes = localised(changed);
-        for (auto* l : std::as_const(m_conversationListeners)) {
+        deliver(m_conversationListeners, [&](auto* l) {
             if (!newOnes.isEmpty())
                 l->onNewConversation(newOnes);
-            if (!changedOnes.isEmpty())
+            if (!changedOnes.isEmpty() && m_conversationListeners.contains(l))
                 l->onConversationChanged(changedOnes);
-        }
+        });
     });
 }
 
 void InProcessChatSdk::engineConversationsDeleted(const QStringList& conversationIDs)
 {
     post([this, conversationIDs] {
-        for (auto* l : std::as_const(m_conversationListeners))
-            l->onConversationDeleted(conversationIDs);
+        deliver(m_conversationListeners, [&](auto* l) { l->onConversationDeleted(conversationIDs); });
     });
 }
 
 void InProcessChatSdk::engineTotalUnreadChanged(int count)
 {
     post([this, count] {
-        for (auto* l : std::as_const(m_conversationListeners))
-            l->onTotalUnreadMessageCountChanged(count);
+        deliver(m_conversationListeners, [&](auto* l) { l->onTotalUnreadMessageCountChanged(count); });
     });
 }
 
 void InProcessChatSdk::engineFriendApplicationsAdded(const QList<ChatFriendApplication>& list)
 {
     post([this, list] {
-        for (auto* l : std::as_const(m_friendshipListeners))
-            l->onFriendApplicationListAdded(list);
+        deliver(m_friendshipListeners, [&](auto* l) { l->onFriendApplicationListAdded(list); });
     });
 }
 
 void InProcessChatSdk::engineFriendApplicationsDeleted(const QStringList& userIDs)
 {
     post([this, userIDs] {
-        for (auto* l : std::as_const(m_friendshipListeners))
-            l->onFriendApplicationListDeleted(userIDs);
+        deliver(m_friendshipListeners, [&](auto* l) { l->onFriendApplicationListDeleted(userIDs); });
     });
 }
 
 void InProcessChatSdk::engineFriendApplicationsRead()
 {
     post([this] {
-        for (auto* l : std::as_const(m_friendshipListeners))
-            l->onFriendApplicationListRead();
+        deliver(m_friendshipListeners, [&](auto* l) { l->onFriendApplicationListRead(); });
     });
 }
 
 void InProcessChatSdk::engineFriendsAdded(const QList<ChatFriendInfo>& list)
 {
     post([this, list] {
-        for (auto* l : std::as_const(m_friendshipListeners))
-            l->onFriendListAdded(list);
+        deliver(m_friendshipListeners, [&](auto* l) { l->onFriendListAdded(list); });
     });
 }
 
 void InProcessChatSdk::engineFriendsDeleted(const QStringList& userIDs)
 {
     post([this, userIDs] {
-        for (auto* l : std::as_const(m_friendshipListeners))
-            l->onFriendListDeleted(userIDs);
+        deliver(m_friendshipListeners, [&](auto* l) { l->onFriendListDeleted(userIDs); });
     });
 }
 
 void InProcessChatSdk::engineGroupInfoChanged(const QString& groupID, const QList<ChatGroupChangeInfo>& changes)
 {
     post([this, groupID, changes] {
-        for (auto* l : std::as_const(m_groupListeners))
-            l->onGroupInfoChanged(groupID, changes);
+        deliver(m_groupListeners, [&](auto* l) { l->onGroupInfoChanged(groupID, changes); });
     });
 }
 
 void InProcessChatSdk::engineMembersEntered(const QString& groupID, const QList<ChatGroupMember>& members)
 {
     post([this, groupID, members] {
-        for (auto* l : std::as_const(m_groupListeners))
-            l->onMemberEnter(groupID, members);
+        deliver(m_groupListeners, [&](auto* l) { l->onMemberEnter(groupID, members); });
     });
 }
 
 void InProcessChatSdk::engineMemberLeft(const QString& groupID, const ChatGroupMember& member)
 {
     post([this, groupID, member] {
-        for (auto* l : std::as_const(m_groupListeners))
-            l->onMemberLeave(groupID, member);
+        deliver(m_groupListeners, [&](auto* l) { l->onMemberLeave(groupID, member); });
     });
 }
 
@@ -877,8 +874,7 @@ void InProcessChatSdk::engineJoinApplicationReceived(
     const QString& groupID, const ChatGroupMember& applicant, const QString& reason)
 {
     post([this, groupID, applicant, reason] {
-        for (auto* l : std::as_const(m_groupListeners))
-            l->onReceiveJoinApplication(groupID, applicant, reason);
+        deliver(m_groupListeners, [&](auto* l) { l->onReceiveJoinApplication(groupID, applicant, reason); });
     });
 }
 
@@ -886,8 +882,7 @@ void InProcessChatSdk::engineApplicationProcessed(
     const QString& groupID, const ChatGroupMember& opUser, bool isAgreeJoin, const QString& reason)
 {
     post([this, groupID, opUser, isAgreeJoin, reason] {
-        for (auto* l : std::as_const(m_groupListeners))
-            l->onApplicationProcessed(groupID, opUser, isAgreeJoin, reason);
+        deliver(m_groupListeners, [&](auto* l) { l->onApplicationProcessed(groupID, opUser, isAgreeJoin, reason); });
     });
 }
 

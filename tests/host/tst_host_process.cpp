@@ -86,7 +86,8 @@ private Q_SLOTS:
         probe(x.display(), {"close", found.at(0)}, &status);
         QVERIFY(host.waitForFinished(10000));
         QCOMPARE(host.exitCode(), 0);
-        QVERIFY(!host.readAll().contains("系统托盘不可用"));
+        // The console lines go to the standard error.
+        QVERIFY(!host.readAllStandardError().contains("系统托盘不可用"));
         trayer.terminate();
         trayer.waitForFinished(3000);
     }

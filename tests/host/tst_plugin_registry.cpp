@@ -111,6 +111,19 @@ private Q_SLOTS:
         QTRY_COMPARE(dropped, (QStringList{"/tmp/a.jpg", "/tmp/b.png"}));
     }
 
+    // The tray's "打开主面板" brings back a window the user had minimised.
+    void showBringsBackAMinimisedWindow()
+    {
+        TestPluginHost host;
+        const PluginChannel frame(plugin::WindowFrame);
+        QVERIFY(runTask(frame.call(QStringLiteral("show"))).ok);
+        host.window().showMinimized();
+        QTRY_VERIFY(host.window().isMinimized());
+        QVERIFY(runTask(frame.call(QStringLiteral("show"))).ok);
+        QTRY_VERIFY(!host.window().isMinimized());
+        QVERIFY(host.window().isVisible());
+    }
+
     void windowKeepsItsFrameWhenTheRootViewIsPut()
     {
         MainWindow window;

@@ -358,6 +358,45 @@ private Q_SLOTS:
         QCOMPARE(reactions[0].partialUserList, QStringList({ "txim2" }));
         QVERIFY(!reactions[0].reactedByMyself);
     }
+
+    // A view that closes on a new message takes its neighbour's listener with it.
+    void aListenerRemovedDuringADeliveryHearsNothingMore()
+    {
+        struct Closer : ChatMessageListener {
+            InProcessChatSdk* sdk = nullptr;
+            ChatMessageListener* other = nullptr;
+            int heard = 0;
+            void onRecvNewMessage(const ChatMessage&) override
+            {
+                ++heard;
+                sdk->removeMessageListener(this);
+                sdk->removeMessageListener(other);
+            }
+        };
+        struct Counter : ChatMessageListener {
+            int heard = 0;
+            void onRecvNewMessage(const ChatMessage&) override { ++heard; }
+        };
+        auto& a = signIn("txim1");
+        auto& b = signIn("txim2");
+        b.sdk->removeMessageListener(&b.ear);
+        Closer closer;
+        Counter counter;
+        closer.sdk = b.sdk.get();
+        closer.other = &counter;
+        b.sdk->addMessageListener(&closer);
+        b.sdk->addMessageListener(&counter);
+        b.sdk->addMessageListener(&b.ear);
+
+        sendText(a, "one", "txim2");
+        QTRY_COMPARE(b.ear.messages.size(), 1);
+        QCOMPARE(closer.heard, 1);
+        QCOMPARE(counter.heard, 0);
+        sendText(a, "two", "txim2");
+        QTRY_COMPARE(b.ear.messages.size(), 2);
+        QCOMPARE(closer.heard, 1);
+        QCOMPARE(counter.heard, 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestChatClient)
