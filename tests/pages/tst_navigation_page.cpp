@@ -1,9 +1,11 @@
 #include "MemoryPreferences.h"
+#include "ScreenColours.h"
 #include "PlatformDouble.h"
 #include "ScriptedPlugin.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "main/AppStartUp.h"
+#include "main/MyApp.h"
 #include "pages/navigation/NavigationHooks.h"
 #include "pages/navigation/NavigationPage.h"
 #include "platform/chat/ChatClientManager.h"
@@ -229,6 +231,28 @@ private Q_SLOTS:
         QCOMPARE(m_shell->menu()->actions().size(), 2);
         QCOMPARE(m_shell->menu()->actions().at(0)->text(), QStringLiteral("检测更新"));
         QCOMPARE(m_shell->menu()->actions().at(1)->text(), QStringLiteral("退出登录"));
+    }
+
+    void footerReadsOnTheDarkRoot()
+    {
+        // A shell the router does not hold loads nothing: only its looks count here.
+        router().resetForTest();
+        MyApp root;
+        root.resize(1000, 600);
+        auto* shell = new NavigationPage(new QWidget, &root);
+        shell->setGeometry(root.rect());
+        MyUserInfoData profile;
+        profile.name = QStringLiteral("小林");
+        shell->setProfile(profile);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        const QImage shot = ScreenColours::shot(&root);
+        // The gear is the only way to the menu, sign-out included.
+        for (QWidget* widget :
+            { static_cast<QWidget*>(shell->gearButton()), shell->footer()->findChild<QWidget*>("footerName") }) {
+            const double contrast = ScreenColours::textContrast(shot, ScreenColours::areaOf(&root, widget));
+            QVERIFY2(contrast >= 4.5, qPrintable(widget->objectName() + ": " + QString::number(contrast)));
+        }
     }
 
     void startUpLoadsRunOncePerShell()

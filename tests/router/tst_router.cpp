@@ -1,3 +1,5 @@
+#include "ScreenColours.h"
+#include "main/MyApp.h"
 #include "pages/navigation/NavigationPage.h"
 #include "pages/placeholder/CounterView.h"
 #include "pages/placeholder/FixedTextView.h"
@@ -7,6 +9,7 @@
 #include "router/Router.h"
 #include "router/SimpleRouteService.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -266,6 +269,31 @@ private Q_SLOTS:
         QCOMPARE(photo->text(), QStringLiteral("PhotoPage--3"));
         router().go("favorites");
         QCOMPARE(qobject_cast<CounterView*>(router().currentPage())->text(), QStringLiteral("PhotoPage--3"));
+    }
+
+    void placeholderTextsReadOnTheDarkRoot_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name :
+            { "photo", "favorites", "recentlyPlayed", "recycle", "subscribe", "myProfile", "password", "settings" })
+            QTest::newRow(name) << name;
+    }
+    void placeholderTextsReadOnTheDarkRoot()
+    {
+        QFETCH(QString, name);
+        MyApp root;
+        root.resize(1000, 600);
+        router().resetForTest();
+        router().attach(&root);
+        router().go(name);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QLabel* text = router().currentPage()->findChild<QLabel*>();
+        QVERIFY(text);
+        const double contrast
+            = ScreenColours::textContrast(ScreenColours::shot(&root), ScreenColours::areaOf(&root, text));
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+        router().resetForTest();
     }
 
 private:

@@ -1,8 +1,12 @@
+#include "ScreenColours.h"
+#include "main/MyApp.h"
 #include "widgets/DialogManager.h"
 #include "widgets/captcha/CaptchaDialog.h"
 #include "widgets/overlay/ModalBarrier.h"
 #include "widgets/captcha/CaptchaWidget.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -114,6 +118,32 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(done);
         QCOMPARE(result, answer);
+    }
+
+    void theDialogStandsOnItsOwnGround()
+    {
+        // Over the sign-in page's light fields on the dark root, as a user meets it.
+        MyApp root;
+        root.resize(400, 500);
+        for (int y = 100; y < 400; y += 60)
+            (new QLineEdit(&root))->setGeometry(30, y, 340, 44);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        DialogManager::showCaptchaDialog(&root);
+        auto* dialog = qobject_cast<CaptchaDialog*>(root.findChild<ModalBarrier*>()->dialog());
+        QVERIFY(dialog);
+        QLabel* title = dialog->findChild<QLabel*>();
+        QCOMPARE(title->text(), QStringLiteral("请完成验证"));
+
+        const QImage shot = ScreenColours::shot(&root);
+        // Inside the rounded corners, beside the title and the puzzle.
+        QRegion ground(ScreenColours::areaOf(&root, dialog).adjusted(10, 10, -10, -10));
+        ground -= ScreenColours::areaOf(&root, title);
+        ground -= ScreenColours::areaOf(&root, dialog->puzzle());
+        QVERIFY2(ScreenColours::groundShare(shot, ground) > 0.95,
+            qPrintable(QString::number(ScreenColours::groundShare(shot, ground))));
+        const double contrast = ScreenColours::textContrast(shot, ScreenColours::areaOf(&root, title));
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
     }
 
     void theDialogAnswersThroughItsSignal()

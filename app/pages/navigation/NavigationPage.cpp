@@ -51,6 +51,7 @@ NavigationPage::NavigationPage(QWidget* child, QWidget* parent)
         "#sideBar QPushButton[selected=\"true\"] { background: rgba(255, 255, 255, 36);"
         "  border-left: 3px solid #7E91FA; }"
         "#footerName { color: white; font-size: 14px; }"
+        "#gearButton { color: #EEEEEE; font-size: 16px; }"
         "QMenu::item { padding: 12px 24px; }"));
 
     m_dragStrip = new QWidget(this);

@@ -9,6 +9,9 @@ FixedTextView::FixedTextView(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, this);
     label->setAlignment(Qt::AlignCenter);
+    // The shell's style sheet resets the inherited light text to the
+    // application's dark default, which would vanish on the dark page.
+    label->setStyleSheet(QStringLiteral("color: #EEEEEE;"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
 }

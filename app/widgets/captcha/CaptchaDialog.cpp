@@ -8,10 +8,16 @@
 CaptchaDialog::CaptchaDialog(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("captchaDialog"));
+    // A card of its own: without it the title would sit on whatever fields of
+    // the page show through the dimmed backdrop.
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#captchaDialog { background: #2B2B2B; border-radius: 8px; }"
+                                 "#captchaTitle { color: #F0F0F0; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(16);
     auto* title = new QLabel(QStringLiteral("请完成验证"), this);
+    title->setObjectName(QStringLiteral("captchaTitle"));
     QFont font = title->font();
     font.setPixelSize(20);
     title->setFont(font);
