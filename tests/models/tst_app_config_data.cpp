@@ -1,3 +1,4 @@
+#include "AppConfigEndpoint.h"
 #include "models/common/JsonReadError.h"
 #include "models/init/AppConfigData.h"
 
@@ -8,30 +9,10 @@ using Json = nlohmann::ordered_json;
 namespace {
 Json serverConfig()
 {
-    Json j = Json::object();
-    j["AMapAndroidKey"] = "a";
-    j["AMapIosKey"] = "b";
-    j["AMapWebKey"] = "c";
-    j["CdnReferer"] = "https://ref.example/";
-    j["Encrypt"] = "salt-1";
-    j["TximAppId"] = "1400000001";
-    j["OssEndpoint"] = "oss.example";
-    j["OssBucketName"] = "bucket";
-    j["WxAppId"] = "wx";
-    j["WxCorpId"] = "corp";
-    j["WxCustomerServiceUrl"] = "https://kf.example/";
-    j["QQAppId"] = "qq";
-    j["WbAppId"] = "wb";
-    j["AlipayAndroidAppId"] = "aa";
-    j["AlipayIosAppId"] = "ai";
-    j["AssistantPrice"] = "12.5";
+    Json j = AppConfigEndpoint::sample(QStringLiteral("salt-1"), QStringLiteral("https://ref.example/"), 1400000001);
     j["CreatorPortion"] = 0.3;
     j["DistributorPortion"] = 1;
-    j["CloudPricePerGB"] = 5;
-    j["AppleStoreId"] = "id1";
     j["AllowPay"] = true;
-    j["BaiduDiskAppKey"] = "k";
-    j["BaiduDiskAppSecret"] = "s";
     return j;
 }
 } // namespace
