@@ -1,3 +1,4 @@
+#include "TestPlatform.h"
 #include "MemoryPreferences.h"
 #include "ScreenColours.h"
 #include "PlatformDouble.h"
@@ -57,13 +58,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_platform.start(0, &error), qPrintable(error));
-        QVERIFY2(TlsTrust::install(m_platform.caFile(), &error), qPrintable(error));
-        qputenv("KOLVANE_SALT", Salt.toUtf8());
-        qputenv("KOLVANE_SERVER_URL", m_platform.baseUrl().toString().toUtf8());
-        qputenv("KOLVANE_CA_FILE", m_platform.caFile().toUtf8());
-        Settings::resetForTest();
-        ConstConfig::loadStartingValues();
+        QVERIFY2(useTestPlatform(m_platform, &error), qPrintable(error));
         Storage::resetForTest(QStringLiteral("kolvanedisk-tst-navigation-page"));
         m_platform.serveUserProfile(profileNamed(QString()));
     }

@@ -1,3 +1,4 @@
+#include "TestPlatform.h"
 #include "MemoryPreferences.h"
 #include "PlatformDouble.h"
 #include "TestPluginHost.h"
@@ -52,12 +53,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_platform.start(0, &error), qPrintable(error));
-        QVERIFY2(TlsTrust::install(m_platform.caFile(), &error), qPrintable(error));
-        qputenv("KOLVANE_SALT", Salt.toUtf8());
-        qputenv("KOLVANE_SERVER_URL", m_platform.baseUrl().toString().toUtf8());
-        Settings::resetForTest();
-        ConstConfig::loadStartingValues();
+        QVERIFY2(useTestPlatform(m_platform, &error), qPrintable(error));
         m_host = std::make_unique<TestPluginHost>();
         m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
         Storage::resetForTest(QStringLiteral("kolvanedisk-tst-get-user-info"));

@@ -1,3 +1,4 @@
+#include "TestPlatform.h"
 #include "MemoryPreferences.h"
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
@@ -66,11 +67,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_platform.start(0, &error), qPrintable(error));
-        QVERIFY2(TlsTrust::install(m_platform.caFile(), &error), qPrintable(error));
-        qputenv("KOLVANE_SALT", Salt.toUtf8());
-        qputenv("KOLVANE_SERVER_URL", m_platform.baseUrl().toString().toUtf8());
-        Settings::resetForTest();
+        QVERIFY2(useTestPlatform(m_platform, &error), qPrintable(error));
         m_host = std::make_unique<TestPluginHost>();
         m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
         UserSigEndpoint::install(m_platform, ChatKey, 1400000001, QStringLiteral("token-from-sig"));
