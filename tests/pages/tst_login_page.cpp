@@ -414,7 +414,7 @@ private Q_SLOTS:
         m_platform.on("POST", LoginPage::PasswordLoginPath, [](const RecordedRequest&) {
             SandboxResponse response
                 = PlatformDouble::json(PlatformDouble::envelope(1, nullptr, QStringLiteral("密码错误")));
-            response.delayMs = 300;
+            response.delayMs = 1500; // the second press comes while the first sign-in still waits
             return response;
         });
         signIn(LoginPage::Form::Password);

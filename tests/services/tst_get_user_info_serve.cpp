@@ -143,7 +143,7 @@ private Q_SLOTS:
         m_platform.on("GET", GetUserInfoServe::Path, [](const RecordedRequest& r) {
             SandboxResponse response = PlatformDouble::json(PlatformDouble::envelope(
                 0, profileNamed(QStringLiteral("阿青"), false), {}, QString::fromUtf8(r.header("Authorization"))));
-            response.delayMs = 300;
+            response.delayMs = 2000; // long enough for the sign-out to land first, even on a loaded machine
             return response;
         });
         auto fetch = GetUserInfoServe::call(42);

@@ -447,7 +447,7 @@ private Q_SLOTS:
         const QUrl url = announce("2.0.0", "kolvanedisk-9.0.0.deb", UpdatePublisher::Signing::Signed, true);
         m_platform.server().on("GET", url.path(), [](const RecordedRequest&) {
             SandboxResponse r = SandboxResponse::bytes(Package, "application/octet-stream");
-            r.delayMs = 300;
+            r.delayMs = 2000; // the dialog is cancelled well before the package arrives
             return r;
         });
         VersionServe serve;
