@@ -1,6 +1,7 @@
 #include "main/AppStartUp.h"
 
 #include "main/MyApp.h"
+#include "platform/channels/PluginChannel.h"
 #include "platform/chat/kit/ChatServiceLocator.h"
 #include "router/RouteTable.h"
 #include "router/Router.h"
@@ -11,6 +12,7 @@
 #include "services/InitDeviceInfo.h"
 #include "services/Settings.h"
 #include "services/Storage.h"
+#include "services/SystemAppearance.h"
 #include "services/SystemTray.h"
 #include "services/TlsTrust.h"
 #include "services/TokenService.h"
@@ -44,6 +46,31 @@ int fail(const QString& step, const QString& error)
 void registerChatState()
 {
     kolvane::chat::ChatServiceLocator::instance().registerSingleton(std::make_shared<LoginUserInfo>());
+}
+
+bool isUnsupported(const kolvane::channels::ChannelReply& reply)
+{
+    return !reply.ok && reply.error.contains(QStringLiteral("unsupported"), Qt::CaseInsensitive);
+}
+
+// The translucent window effect. Linux has none: the host answers
+// "unsupported" and the window stays opaque, which is not a failure.
+QCoro::Task<QString> initWindowEffect()
+{
+    using kolvane::channels::ChannelReply;
+    using kolvane::channels::PluginChannel;
+    PluginChannel effects(kolvane::channels::plugin::WindowEffects);
+    const ChannelReply initialised = co_await effects.call(QStringLiteral("initialize"));
+    if (isUnsupported(initialised))
+        co_return QString();
+    if (!initialised.ok)
+        co_return initialised.error;
+    QVariantList arguments;
+    arguments.append(QStringLiteral("acrylic"));
+    const ChannelReply applied = co_await effects.call(QStringLiteral("setEffect"), arguments);
+    if (!applied.ok && !isUnsupported(applied))
+        co_return applied.error;
+    co_return QString();
 }
 } // namespace
 
@@ -80,12 +107,19 @@ QCoro::Task<int> AppStartUp::run()
     registerChatState();
     InitStep::setTheme();
 
+    const QString effectError = co_await initWindowEffect();
+    if (!effectError.isEmpty())
+        co_return fail(QStringLiteral("window effect"), effectError);
+
     const bool signedIn = co_await TokenService::isUserLoggedIn();
 
     // The router asks the session keepers, never keeps a session of its own.
     Router::instance().setSignedInCheck(&TokenService::isUserLoggedIn);
     RouteTable::setUserIdSource([] { return GlobalData::userId; });
-    auto* root = new MyApp;
+    // The desktop's appearance picks one of the root view's two themes.
+    const SystemAppearance::Scheme scheme = co_await SystemAppearance::read();
+    auto* root = new MyApp(
+        nullptr, scheme == SystemAppearance::Scheme::Dark ? AppTheme::Appearance::Dark : AppTheme::Appearance::Light);
     rootViewPointer() = root;
     root->build();
 

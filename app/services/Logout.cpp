@@ -1,14 +1,12 @@
 #include "services/Logout.h"
 
-#include "main/AppStartUp.h"
 #include "platform/chat/ChatClientManager.h"
-#include "router/Router.h"
 #include "services/ConstantMyUserInfoManager.h"
 #include "services/ConstantUserId.h"
 #include "services/GlobalData.h"
 #include "services/LoggerManager.h"
 #include "services/TokenService.h"
-#include "services/WindowService.h"
+#include "utils/tximUtils/provider/LoginUserInfo.h"
 
 QCoro::Task<> Logout::call()
 {
@@ -24,16 +22,9 @@ QCoro::Task<> Logout::call()
     if (!signedOut.ok())
         LoggerManager::warning(
             QStringLiteral("chat sign-out refused (%1): %2").arg(signedOut.code).arg(signedOut.desc));
+    // The chat views must not show this user's chat profile to the next one.
+    if (const auto chatProfile = LoginUserInfo::registered())
+        chatProfile->clear();
     GlobalData::tximTotalUnreadMessageCount().setValue(0);
     GlobalData::tximTotalUnreadFriendApplicationCount().setValue(0);
-}
-
-QCoro::Task<> Logout::callAndShowSignIn()
-{
-    // The stored token must be gone before sign-in is opened, or sign-in
-    // would send the user straight back to the order list.
-    co_await call();
-    co_await WindowService::setMinimumSize(AppStartUp::SignedOutSize);
-    co_await WindowService::setSize(AppStartUp::SignedOutSize);
-    Router::instance().go(QStringLiteral("login"));
 }

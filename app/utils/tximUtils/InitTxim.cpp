@@ -6,14 +6,14 @@
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
 #include "router/Router.h"
+#include "router/SignOutRoute.h"
 #include "services/ConstConfig.h"
 #include "services/ConstantUserId.h"
 #include "services/GlobalData.h"
 #include "services/HttpsClient.h"
-#include "services/Logout.h"
 #include "services/TokenService.h"
-#include "utils/tximUtils/TximListener.h"
 #include "utils/tximUtils/ToastUtils.h"
+#include "utils/tximUtils/TximListener.h"
 #include "utils/tximUtils/provider/LoginUserInfo.h"
 #include "widgets/CustomSnackbar.h"
 
@@ -55,9 +55,8 @@ QCoro::Task<> InitTxim::initIMSDKAndAddIMListeners()
         co_return;
 
     ChatKitCore& kit = ChatKitCore::instance();
-    const bool initialised
-        = co_await kit.init(ConstConfig::TximAppId, &TximListener::instance(), &InitTxim::onErrorReport,
-                            &InitTxim::getLoginUserInfo);
+    const bool initialised = co_await kit.init(
+        ConstConfig::TximAppId, &TximListener::instance(), &InitTxim::onErrorReport, &InitTxim::getLoginUserInfo);
     if (!initialised) {
         toastTranslated(InitFailedText);
         co_return;
@@ -94,7 +93,7 @@ QCoro::Task<> InitTxim::onKickedOffline()
 {
     showErrorToast(Router::instance().currentPage(), ChatTranslation::tr(KickedOfflineText));
     // Not awaited: the chat event that brought us here must not wait on it.
-    Logout::callAndShowSignIn();
+    SignOutRoute::leave();
     co_return;
 }
 
@@ -123,7 +122,8 @@ void InitTxim::onErrorReport(const ChatErrorReport& report)
     case ChatErrorKind::InterfaceError: {
         qInfo().noquote() << QStringLiteral("Error from TUIKit: ") + report.errorText.value_or(QStringLiteral("null"))
                 + QStringLiteral(", Code: ") + QString::number(report.code);
-        if (report.code == 10004 && report.errorText && report.errorText->contains(QStringLiteral("not support @all"))) {
+        if (report.code == 10004 && report.errorText
+            && report.errorText->contains(QStringLiteral("not support @all"))) {
             toastTranslated(QStringLiteral("当前群组不支持@全体成员"));
             return;
         }
