@@ -254,7 +254,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, closed);
         m_platform.on("GET", "/mobileapp/partial", [closed](const RecordedRequest&) {
-            SandboxResponse r = SandboxResponse::json(R"({"code":0,"data":{"list":[1,2,3]},"message":"ok"})");
+            // Text, so that whatever part arrived could pass for a whole reply.
+            SandboxResponse r = SandboxResponse::bytes("a reply that is cut short", "text/plain");
             r.stallAfter = 10;
             r.closeAfterStall = closed;
             return r;
