@@ -130,8 +130,13 @@ HttpsClient::HttpsClient()
     SharedConnection& connection = shared();
     const QByteArray time = QByteArray::number(Clock::currentMSecsSinceEpoch());
     // Lives as long as the application object, so it is never used after it.
-    if (!connection.network)
-        connection.network = new QNetworkAccessManager(QCoreApplication::instance());
+    // It goes among the application's last clean-ups, while the application
+    // object still exists: its TLS connections, closed later, would reach for
+    // an application object that is gone.
+    if (!connection.network) {
+        connection.network = new QNetworkAccessManager;
+        qAddPostRoutine([] { delete shared().network.data(); });
+    }
     connection.baseUrl = Settings::instance().value(Settings::ServerUrl);
     setHeader(connection.headers, VerifyEncrypt, signature(ConstConfig::Encrypt, time));
     setHeader(connection.headers, VerifyTime, time);
