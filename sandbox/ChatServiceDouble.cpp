@@ -34,11 +34,13 @@ ChatServiceDouble::~ChatServiceDouble()
     // Sessions leave the engine before it goes.
     for (const auto& session : std::as_const(m_sessions))
         delete session.data();
+    // Children acting on the engine (the demo's peers) go while it is still here.
+    qDeleteAll(findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 bool ChatServiceDouble::start(quint16 port, QString* error)
 {
-    m_certificate = SandboxCertificate::generate();
+    m_certificate = SandboxCertificate::generate(2, "kolvane sandbox chat");
     if (m_certificate.certificatePem.isEmpty() || !m_dir.isValid()) {
         if (error)
             *error = QStringLiteral("could not make the chat service's certificate");

@@ -4,8 +4,8 @@
 #include "AppConfigEndpoint.h"
 #include "ChatServiceDouble.h"
 #include "PlatformDouble.h"
-#include "UpdatePublisher.h"
 #include "UserSigEndpoint.h"
+#include "UpdatePublisher.h"
 #include "demo/ChatDemo.h"
 #include "services/Settings.h"
 
@@ -27,14 +27,14 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("Loopback platform doubles for kolvanedisk"));
     parser.addHelpOption();
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("HTTPS port (default 8443)."),
-        QStringLiteral("port"), QStringLiteral("8443"));
+                                  QStringLiteral("port"), QStringLiteral("8443"));
     parser.addOption(portOption);
     QCommandLineOption chatPortOption(QStringLiteral("chat-port"), QStringLiteral("Chat service port (default 8444)."),
-        QStringLiteral("port"), QStringLiteral("8444"));
+                                      QStringLiteral("port"), QStringLiteral("8444"));
     parser.addOption(chatPortOption);
     QCommandLineOption updateVersionOption(QStringLiteral("update-version"),
-        QStringLiteral("Version announced as the latest (default 99.0.0)."), QStringLiteral("version"),
-        QStringLiteral("99.0.0"));
+                                           QStringLiteral("Version announced as the latest (default 99.0.0)."),
+                                           QStringLiteral("version"), QStringLiteral("99.0.0"));
     parser.addOption(updateVersionOption);
     parser.process(app);
 
@@ -73,8 +73,8 @@ int main(int argc, char* argv[])
     const QString signInCode = QStringLiteral("246810");
     const QString signInPassword = QStringLiteral("sandbox2024");
     platform.serveSignIn(signInCode, signInPassword, 10001);
-    AppConfigEndpoint::install(
-        platform, configKey, AppConfigEndpoint::sample(salt, settings.value(Settings::Referer), chatAppId));
+    AppConfigEndpoint::install(platform, configKey,
+                               AppConfigEndpoint::sample(salt, settings.value(Settings::Referer), chatAppId));
     // The chat service's own key stays in this process; the client only ever
     // sees signatures made with it.
     QByteArray chatKey(32, Qt::Uninitialized);
@@ -123,7 +123,7 @@ int main(int argc, char* argv[])
     }
     const QString updateVersion = parser.value(updateVersionOption);
     const QUrl package = updates.publish(server, QStringLiteral("/downloads/kolvanedisk-%1.txt").arg(updateVersion),
-        QByteArrayLiteral("kolvanedisk sandbox update ") + updateVersion.toUtf8() + '\n');
+                                         QByteArrayLiteral("kolvanedisk sandbox update ") + updateVersion.toUtf8() + '\n');
     platform.announceLatestVersion(UpdatePublisher::announcement(
         updateVersion, package.toString(), QStringLiteral("沙盒中的更新\\n仅用于试用"), false));
     settings.insert(Settings::UpdatePublicKey, updates.publicKey());
@@ -139,8 +139,8 @@ int main(int argc, char* argv[])
     std::printf("kolvane-sandbox: serving %s\n", qPrintable(server.baseUrl().toString()));
     std::printf("kolvane-sandbox: chat service %s\n", qPrintable(chat.url().toString()));
     std::printf("kolvane-sandbox: settings written to %s\n", qPrintable(Settings::filePath()));
-    std::printf("kolvane-sandbox: sign in with any 11-digit phone and code %s or password %s\n", qPrintable(signInCode),
-        qPrintable(signInPassword));
+    std::printf("kolvane-sandbox: sign in with any 11-digit phone and code %s or password %s\n",
+                qPrintable(signInCode), qPrintable(signInPassword));
     std::printf("kolvane-sandbox: ready\n");
     std::fflush(stdout);
     return QCoreApplication::exec();

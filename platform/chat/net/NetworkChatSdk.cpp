@@ -297,9 +297,7 @@ void NetworkChatSdk::signInFinished(const Call& call)
 {
     m_signIn.reset();
     if (call.code == 0) {
-        const bool again = m_everReady;
         m_phase = Phase::Ready;
-        m_everReady = true;
         m_attempt = 0;
         m_pingTimer.start(m_options.pingIntervalMs);
         const auto waiting = m_calls.values();
@@ -309,8 +307,7 @@ void NetworkChatSdk::signInFinished(const Call& call)
             if (m_sdkListener)
                 m_sdkListener->onConnectSuccess();
         });
-        if (again)
-            afterReconnect();
+        afterSignIn();
         return;
     }
     if (!call.answered && (call.code == ConnectionLost || call.code == ChatCode::TimedOut)) {
@@ -381,7 +378,6 @@ void NetworkChatSdk::endSession(int code, const QString& desc)
     m_reconnectTimer.stop();
     m_phase = Phase::SignedOut;
     m_userSig.clear();
-    m_everReady = false;
     m_attempt = 0;
     closeSocket();
     if (m_signIn)
@@ -389,7 +385,7 @@ void NetworkChatSdk::endSession(int code, const QString& desc)
     failAll(code, desc, false);
 }
 
-void NetworkChatSdk::afterReconnect()
+void NetworkChatSdk::afterSignIn()
 {
     startCall(QStringLiteral("getTotalUnreadMessageCount"), ordered_json::object(), [this](const Call& call) {
         if (call.code != 0 || !call.data.is_number_integer())

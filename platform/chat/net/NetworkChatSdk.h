@@ -39,7 +39,9 @@ struct NetworkChatOptions {
 // it. Every call fails with TimedOut when no answer came within the request time-out,
 // and with ConnectionLost when the connection drops while it is in flight. After a
 // drop, or a first sign-in that could not connect, the client signs in again by
-// itself with the signature it holds in memory; being signed in elsewhere, an expired
+// itself with the signature it holds in memory. After each sign-in it reads the total
+// unread and the first conversations again and delivers them as changes, between
+// onSyncServerStart and onSyncServerFinish. Being signed in elsewhere, an expired
 // signature, a refused sign-in or `logout` end the session for good.
 //
 // The signature never leaves memory except in the sign-in frame. Device-only message
@@ -167,7 +169,8 @@ private:
     void scheduleReconnect();
     void closeSocket(bool graceful = true);
     void endSession(int code, const QString& desc);
-    void afterReconnect();
+    // What the client may have missed: the total unread and the first conversations.
+    void afterSignIn();
     void ping();
 
     void onFrame(const QString& text);
@@ -198,7 +201,6 @@ private:
     ChatSdkListener* m_sdkListener = nullptr;
     QString m_userID;
     QString m_userSig;
-    bool m_everReady = false;
     int m_attempt = 0;
     qint64 m_nextId = 1;
     std::shared_ptr<Call> m_signIn;

@@ -215,7 +215,9 @@ private Q_SLOTS:
     void afterADropTheClientComesBackAndCatchesUp()
     {
         auto& a = signedIn("a", "u1");
+        QTRY_VERIFY(a.ear.events.contains("syncFinish"));
         a.ear.events.clear();
+        a.ear.totals.clear();
         m_service->refuseConnections(true);
         m_service->dropAll();
         QTRY_VERIFY(a.ear.events.contains("connecting"));
@@ -261,7 +263,8 @@ private Q_SLOTS:
         QCOMPARE(runTask(a.sdk->getLoginUser()).data, QStringLiteral("u1"));
         QCOMPARE(runTask(std::move(unread)).code, 0);
         QCOMPARE(runTask(std::move(signIn)).code, 0);
-        QCOMPARE(m_service->operations(), QStringList({ "login", "getTotalUnreadMessageCount" }));
+        QCOMPARE(m_service->operations().first(), QStringLiteral("login"));
+        QVERIFY(m_service->operations().contains(QStringLiteral("getTotalUnreadMessageCount")));
     }
 
     void anUntrustedCertificateFailsTheSignInBeforeAnyFrame()
