@@ -1,6 +1,7 @@
 #include "services/Logout.h"
 
 #include "platform/chat/ChatClientManager.h"
+#include "platform/chat/kit/ChatConversationModel.h"
 #include "services/ConstantMyUserInfoManager.h"
 #include "services/ConstantUserId.h"
 #include "services/GlobalData.h"
@@ -22,6 +23,7 @@ QCoro::Task<> Logout::call()
     if (!signedOut.ok())
         LoggerManager::warning(
             QStringLiteral("chat sign-out refused (%1): %2").arg(signedOut.code).arg(signedOut.desc));
+    kolvane::chat::ChatConversationModel::instance().clear();
     // The chat views must not show this user's chat profile to the next one.
     if (const auto chatProfile = LoginUserInfo::registered())
         chatProfile->clear();

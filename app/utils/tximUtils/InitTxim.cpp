@@ -72,6 +72,7 @@ QCoro::Task<> InitTxim::initIMSDKAndAddIMListeners()
 
 QCoro::Task<std::optional<QString>> InitTxim::getUserSig()
 {
+    const quint64 session = TokenService::sessionEnds();
     const qint64 userId = co_await ConstantUserId::getData();
     HttpsClient client;
     const std::optional<Json> raw = co_await client.get(UserSigPath, userSigQuery(userId));
@@ -80,7 +81,7 @@ QCoro::Task<std::optional<QString>> InitTxim::getUserSig()
         qInfo().noquote() << QStringLiteral("Failed to get user sig");
         co_return std::nullopt;
     }
-    co_await TokenService::setData(reply->token);
+    co_await TokenService::renewData(reply->token, session);
     try {
         co_return UserSigModel::fromJson(*raw).data.sig;
     } catch (const std::exception& e) {
