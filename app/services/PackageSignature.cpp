@@ -75,7 +75,10 @@ bool PackageSignature::verifyFile(const QString& path, const QByteArray& signatu
 
 QCoro::Task<bool> PackageSignature::verifyFileOffLoop(QString path, QByteArray signature, QString publicKey)
 {
-    const bool valid
-        = co_await QtConcurrent::run([path, signature, publicKey] { return verifyFile(path, signature, publicKey); });
+    // A named future, not a temporary awaited in place (g++ 12 mishandles
+    // temporaries in a co_await expression).
+    QFuture<bool> check
+        = QtConcurrent::run([path, signature, publicKey] { return verifyFile(path, signature, publicKey); });
+    const bool valid = co_await check;
     co_return valid;
 }

@@ -16,6 +16,7 @@
 #include <QCoroNetworkReply>
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -205,6 +206,11 @@ void VersionServe::abandonDownloads()
         const std::function<void()> abandon = download->abandon;
         abandon();
     }
+    // The routines waiting on the aborted transfers resume through queued
+    // calls; at quit no loop runs any more, so they are run now and reach
+    // their end, which discards each unfinished file.
+    if (!downloads.isEmpty())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 void VersionServe::setExitHandlerForTest(std::function<void(int)> handler) { exitHandler() = std::move(handler); }

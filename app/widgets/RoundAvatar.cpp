@@ -26,8 +26,12 @@ RoundAvatar::~RoundAvatar()
 QNetworkAccessManager& RoundAvatar::network()
 {
     static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!manager) {
+        manager = new QNetworkAccessManager;
+        // Among the application's last clean-ups, while the application
+        // object still exists for its closing TLS connections.
+        qAddPostRoutine([] { delete manager.data(); });
+    }
     return *manager;
 }
 

@@ -473,10 +473,10 @@ private Q_SLOTS:
         QTRY_VERIFY(visibleDialog<DownloadProgressDialog>(m_window.get()));
         QTRY_COMPARE(
             visibleDialog<DownloadProgressDialog>(m_window.get())->progressText(), QStringLiteral("下载进度：50.0%"));
-        QVERIFY(!filesInUpdateFolder().isEmpty());
-
         VersionServe::abandonDownloads();
-        // Nothing more runs after the quit: the file is gone at once.
+        // Nothing more runs after the quit: the download has ended and its
+        // unfinished file is gone at once (where the file system cannot keep
+        // it unnamed, it is a hidden file beside the package).
         QVERIFY(flow.isReady());
         QCOMPARE(filesInUpdateFolder(), QStringList());
         QVERIFY(m_opener.calls.isEmpty());
