@@ -5,7 +5,7 @@
 #include "PlatformDouble.h"
 #include "UserSigEndpoint.h"
 #include "UpdatePublisher.h"
-#include "services/Settings.h"
+#include "services/core/Settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
