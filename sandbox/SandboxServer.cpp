@@ -195,6 +195,12 @@ void SandboxServer::respond(QHttpServerResponder& responder, const SandboxRespon
         responder.writeBody(response.body.left(response.stallAfter));
         return;
     }
+    if (response.cutAfter >= 0) {
+        responder.writeBody(response.body.left(response.cutAfter));
+        if (socket)
+            socket->disconnectFromHost();
+        return;
+    }
     responder.writeBody(response.body);
     if (response.withoutLength && socket)
         socket->disconnectFromHost();

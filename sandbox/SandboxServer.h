@@ -42,6 +42,7 @@ struct SandboxResponse {
     bool never = false; // keep the connection open and never answer
     bool withoutLength = false; // no Content-Length: the body ends when the connection closes
     qsizetype stallAfter = -1;  // send only this many bytes of the body, then hold the connection
+    qsizetype cutAfter = -1;    // announce the whole length, send this many bytes, then close
 
     static SandboxResponse json(const QByteArray& body, int status = 200);
     static SandboxResponse bytes(const QByteArray& body, const QByteArray& contentType, int status = 200);

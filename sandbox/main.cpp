@@ -2,9 +2,12 @@
 // serves on a fixed port and writes the settings the client needs to use it.
 
 #include "AppConfigEndpoint.h"
+#include "DriveAuthEndpoint.h"
+#include "DriveDouble.h"
 #include "PlatformDouble.h"
 #include "UserSigEndpoint.h"
 #include "UpdatePublisher.h"
+#include "demo/DriveDemo.h"
 #include "services/core/Settings.h"
 
 #include <QCommandLineParser>
@@ -76,6 +79,9 @@ int main(int argc, char* argv[])
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(chatKey.data()), chatKey.size() / 4);
     UserSigEndpoint::install(platform, chatKey, chatAppId);
     platform.serveUserProfile();
+    DriveDouble drive;
+    DriveAuthEndpoint::install(platform, drive);
+    const int drivePictures = DriveDemo::install(drive);
     SandboxServer& server = platform.server();
     QString error;
     if (!platform.start(static_cast<quint16>(parser.value(portOption).toUInt()), &error)) {
@@ -108,6 +114,22 @@ int main(int argc, char* argv[])
         updateVersion, package.toString(), QStringLiteral("沙盒中的更新\\n仅用于试用"), false));
     settings.insert(Settings::UpdatePublicKey, updates.publicKey());
 
+    // The drive double has a certificate of its own; the client trusts both.
+    const uint platformPort = parser.value(portOption).toUInt();
+    const quint16 drivePort = static_cast<quint16>(platformPort == 0 ? 0 : platformPort + 1);
+    if (!drive.start(drivePort, &error)) {
+        std::fprintf(stderr, "kolvane-sandbox: drive double: %s\n", qPrintable(error));
+        return 1;
+    }
+    QFile caOut(caPath);
+    QFile driveCa(drive.caFile());
+    if (!caOut.open(QIODevice::Append) || !driveCa.open(QIODevice::ReadOnly) || caOut.write(driveCa.readAll()) < 0) {
+        std::fprintf(stderr, "kolvane-sandbox: could not write %s\n", qPrintable(caPath));
+        return 1;
+    }
+    caOut.close();
+    settings.insert(Settings::DriveApiUrl, drive.baseUrl().toString());
+    settings.insert(Settings::DriveUploadUrl, drive.baseUrl().toString());
     settings.insert(Settings::ServerUrl, server.baseUrl().toString());
     settings.insert(Settings::CaFile, caPath);
     if (!Settings::write(Settings::filePath(), settings, &error)) {
@@ -119,6 +141,8 @@ int main(int argc, char* argv[])
     std::printf("kolvane-sandbox: settings written to %s\n", qPrintable(Settings::filePath()));
     std::printf("kolvane-sandbox: sign in with any 11-digit phone and code %s or password %s\n",
                 qPrintable(signInCode), qPrintable(signInPassword));
+    std::printf("kolvane-sandbox: cloud drive %s with %d demo pictures\n", qPrintable(drive.baseUrl().toString()),
+                drivePictures);
     std::printf("kolvane-sandbox: ready\n");
     std::fflush(stdout);
     return QCoreApplication::exec();

@@ -1,6 +1,7 @@
 #include "main/AppStartUp.h"
 
 #include "main/MyApp.h"
+#include "pages/navigation/NavigationHooks.h"
 #include "platform/chat/kit/ChatServiceLocator.h"
 #include "router/RouteTable.h"
 #include "router/Router.h"
@@ -15,6 +16,7 @@
 #include "services/core/TokenService.h"
 #include "services/core/WindowService.h"
 #include "services/drive/HiveServe.h"
+#include "services/drive/SessionLoads.h"
 #include "utils/tximUtils/InitStep.h"
 #include "utils/tximUtils/InitTxim.h"
 #include "utils/tximUtils/provider/LoginUserInfo.h"
@@ -85,6 +87,7 @@ QCoro::Task<int> AppStartUp::run()
     // The router asks the session keepers, never keeps a session of its own.
     Router::instance().setSignedInCheck(&TokenService::isUserLoggedIn);
     RouteTable::setUserIdSource([] { return GlobalData::userId; });
+    NavigationHooks::startSessionLoads = [](QWidget*) { SessionLoads::start(); };
     auto* root = new MyApp;
     rootViewPointer() = root;
     root->build();

@@ -39,6 +39,7 @@ void GlobalData::resetForTest()
     isCloudSpaceFull = false;
     sellerWatermarkImage.reset();
     baiduDiskVipType = 0;
+    baiduDiskAuthData = {};
     province().setValue({});
     city().setValue({});
     latestLocationId().setValue(238);

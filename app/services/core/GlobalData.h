@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "models/baiduDisk/BaiduDiskAuthData.h"
 #include "models/user/MyUserInfoData.h"
 #include "utils/ObservableInt.h"
 #include "utils/ObservableText.h"
@@ -26,6 +27,8 @@ public:
     static inline std::optional<QImage> sellerWatermarkImage;
     // Until the drive account's level is read, uploads assume an ordinary account.
     static inline int baiduDiskVipType = 0;
+    // The user's own drive authorisation as last renewed; empty when signed out.
+    static inline BaiduDiskAuthData baiduDiskAuthData;
     static inline const QStringList allowedExtensions{
         QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),  QStringLiteral("bmp"),
         QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("tiff"), QStringLiteral("heic"),

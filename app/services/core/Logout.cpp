@@ -9,6 +9,7 @@
 #include "services/core/LoggerManager.h"
 #include "services/core/TokenService.h"
 #include "services/core/WindowService.h"
+#include "services/drive/ConstantBaiduDiskAuth.h"
 
 QCoro::Task<> Logout::call()
 {
@@ -19,6 +20,9 @@ QCoro::Task<> Logout::call()
     // The next user must not inherit this one's profile, overdue pause included.
     GlobalData::myUserInfo.reset();
     GlobalData::isOverdue = false;
+    // Nor the drive access of this account.
+    co_await ConstantBaiduDiskAuth::removeData();
+    GlobalData::baiduDiskAuthData = {};
 
     const auto signedOut = co_await kolvane::chat::ChatClientManager::instance().sdk().logout();
     if (!signedOut.ok())
