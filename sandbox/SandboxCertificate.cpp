@@ -9,7 +9,8 @@
 #include <memory>
 
 namespace {
-template <typename T, void (*Free)(T*)> struct Deleter {
+template <typename T, void (*Free)(T*)>
+struct Deleter {
     void operator()(T* p) const { Free(p); }
 };
 using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
@@ -37,7 +38,7 @@ bool addExtension(X509* cert, int nid, const char* value)
 }
 } // namespace
 
-SandboxCertificate SandboxCertificate::generate(int validDays)
+SandboxCertificate SandboxCertificate::generate(int validDays, const QByteArray& organisation)
 {
     KeyPtr key(EVP_EC_gen("P-256"));
     CertPtr cert(X509_new());
@@ -56,15 +57,15 @@ SandboxCertificate SandboxCertificate::generate(int validDays)
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), static_cast<long>(validDays) * 24 * 3600);
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(
-        name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(
-        name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("kolvane sandbox"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1,
+                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(organisation.constData()),
+                               -1, -1, 0);
     // A name of its own per certificate: with several doubles trusted at once,
     // a verifier that finds its trust anchor by name must not meet a namesake.
     const QByteArray unit = QByteArray(reinterpret_cast<const char*>(serial), sizeof serial).toHex();
-    X509_NAME_add_entry_by_txt(
-        name, "OU", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(unit.constData()), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "OU", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(unit.constData()), -1,
+                               -1, 0);
     X509_set_issuer_name(cert.get(), name);
 
     if (!addExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE")
@@ -81,5 +82,5 @@ SandboxCertificate SandboxCertificate::generate(int validDays)
     if (PEM_write_bio_X509(certBio.get(), cert.get()) != 1
         || PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
         return {};
-    return { drain(certBio.get()), drain(keyBio.get()) };
+    return {drain(certBio.get()), drain(keyBio.get())};
 }
