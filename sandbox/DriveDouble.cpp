@@ -475,7 +475,9 @@ SandboxResponse DriveDouble::download(Account& account, const RecordedRequest& r
     SandboxResponse response = SandboxResponse::bytes(n->content, "application/octet-stream");
     if (m_downloadMode == DownloadMode::WithoutLength)
         response.withoutLength = true;
-    if (m_downloadMode == DownloadMode::CutShort)
-        response.cutAfter = n->content.size() / 2;
+    if (m_downloadMode == DownloadMode::CutShort) {
+        response.stallAfter = n->content.size() / 2;
+        response.closeAfterStall = true;
+    }
     return response;
 }
