@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_export.h"
-#include "services/WindowService.h"
+#include "services/core/WindowService.h"
 
 #include <QCoroTask>
 #include <QSize>

@@ -1,8 +1,8 @@
 #include "router/SignOutRoute.h"
 
 #include "router/Router.h"
-#include "services/Logout.h"
-#include "services/WindowService.h"
+#include "services/core/Logout.h"
+#include "services/core/WindowService.h"
 
 QCoro::Task<> SignOutRoute::leave()
 {

@@ -1,6 +1,6 @@
 #include "widgets/RoundAvatar.h"
 
-#include "services/TlsTrust.h"
+#include "services/core/TlsTrust.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>

@@ -3,10 +3,10 @@
 #include "pages/navigation/NavigationHooks.h"
 #include "router/Router.h"
 #include "router/SignOutRoute.h"
-#include "services/GetUserInfoServe.h"
-#include "services/GlobalData.h"
-#include "services/VersionServe.h"
-#include "services/WindowService.h"
+#include "services/core/GetUserInfoServe.h"
+#include "services/core/GlobalData.h"
+#include "services/core/VersionServe.h"
+#include "services/core/WindowService.h"
 #include "widgets/RoundAvatar.h"
 
 #include <QFrame>

@@ -4,7 +4,7 @@
 #include "main/MyApp.h"
 #include "pages/navigation/NavigationPage.h"
 #include "router/Router.h"
-#include "services/SystemAppearance.h"
+#include "services/core/SystemAppearance.h"
 #include "utils/tximUtils/provider/DefaultThemeData.h"
 
 #include <QApplication>

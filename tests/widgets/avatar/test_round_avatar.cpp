@@ -1,6 +1,6 @@
 #include "SandboxServer.h"
 #include "SuiteMain.h"
-#include "services/TlsTrust.h"
+#include "services/core/TlsTrust.h"
 #include "widgets/RoundAvatar.h"
 
 #include <QBuffer>
