@@ -5,6 +5,7 @@
 #include "PlatformDouble.h"
 #include "UserSigEndpoint.h"
 #include "UpdatePublisher.h"
+#include "demo/OrdersDemo.h"
 #include "services/Settings.h"
 
 #include <QCommandLineParser>
@@ -76,6 +77,7 @@ int main(int argc, char* argv[])
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(chatKey.data()), chatKey.size() / 4);
     UserSigEndpoint::install(platform, chatKey, chatAppId);
     platform.serveUserProfile();
+    OrdersDemo::install(platform);
     SandboxServer& server = platform.server();
     QString error;
     if (!platform.start(static_cast<quint16>(parser.value(portOption).toUInt()), &error)) {
