@@ -57,7 +57,7 @@ Json withAddresses(Json row, const QString& base)
 
 SandboxResponse list(const OrdersEndpoint::Book& book, const RecordedRequest& request, const QString& base)
 {
-    if (!signedIn(request))
+    if (book.requireSession && !signedIn(request))
         return notSignedIn();
     const qint64 userId = integerOf(request, QStringLiteral("user_id"), 0);
     const qint64 page = integerOf(request, QStringLiteral("page"), 1);

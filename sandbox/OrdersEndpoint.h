@@ -35,6 +35,8 @@ public:
         // Pictures recorded through the original-picture call, in order.
         QList<nlohmann::ordered_json> recordedOriginals;
         qint64 nextPictureId = 1;
+        // Off only for measurements that run without a session.
+        bool requireSession = true;
     };
 
     // Picture addresses in rows that start with "/" are the double's own and
