@@ -8,10 +8,10 @@
 #include "PlatformDouble.h"
 #include "pages/orderPages/manageOrder/ManageOrderListState.h"
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
-#include "services/ConstConfig.h"
-#include "services/GlobalData.h"
-#include "services/Settings.h"
-#include "services/TlsTrust.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Settings.h"
+#include "services/core/TlsTrust.h"
 #include "services/image/NetworkPictureCache.h"
 
 #include <QApplication>

@@ -148,6 +148,25 @@ QList<OrdersEndpoint::Order> OrdersDemo::orders()
     return out;
 }
 
+QList<DriveDemo::OrderFolder> OrdersDemo::driveFolders()
+{
+    QList<DriveDemo::OrderFolder> folders;
+    int asSeller = 0;
+    int asBuyer = 0;
+    for (const OrdersEndpoint::Order& order : orders()) {
+        const Json& row = order.row;
+        if (row["goods_type_id"] != 1 || row["status"] != 0 || row["buyer_phase_sort"].get<int>() < 5)
+            continue;
+        const bool seller = row["seller_id"] == DemoUser;
+        if ((seller && asSeller >= 4) || (!seller && asBuyer >= 2))
+            continue;
+        (seller ? asSeller : asBuyer)++;
+        folders.append(DriveDemo::OrderFolder { row["id"].get<qint64>(), row["seller_id"].get<qint64>(),
+            QString::fromStdString(row["buyer_name"].get<std::string>()) });
+    }
+    return folders;
+}
+
 std::shared_ptr<OrdersEndpoint::Book> OrdersDemo::install(PlatformDouble& platform)
 {
     for (int n = 0; n < CoverCount; ++n) {

@@ -1,6 +1,6 @@
 #include "services/image/NetworkPictureCache.h"
 
-#include "services/TlsTrust.h"
+#include "services/core/TlsTrust.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "services/order/GetOrderInfoServe.h"
 
 #include "models/order/SimpleOrderInfoModel.h"
-#include "services/HttpsClient.h"
-#include "services/LoggerManager.h"
+#include "services/core/HttpsClient.h"
+#include "services/core/LoggerManager.h"
 #include "services/order/OrderReplyToken.h"
 
 using Json = nlohmann::ordered_json;

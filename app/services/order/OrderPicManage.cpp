@@ -1,7 +1,7 @@
 #include "services/order/OrderPicManage.h"
 
 #include "models/common/JsonRecord.h"
-#include "services/HttpsClient.h"
+#include "services/core/HttpsClient.h"
 #include "services/order/OrderReplyToken.h"
 
 using Json = nlohmann::ordered_json;

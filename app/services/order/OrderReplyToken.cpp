@@ -1,6 +1,6 @@
 #include "services/order/OrderReplyToken.h"
 
-#include "services/TokenService.h"
+#include "services/core/TokenService.h"
 
 QCoro::Task<> OrderReplyToken::renew(nlohmann::ordered_json reply)
 {

@@ -1,7 +1,7 @@
 #include "services/order/UpdateOrderServe.h"
 
 #include "models/common/ResponseEnvelope.h"
-#include "services/HttpsClient.h"
+#include "services/core/HttpsClient.h"
 #include "services/order/OrderReplyToken.h"
 #include "widgets/CustomSnackbar.h"
 

@@ -3,9 +3,9 @@
 #include "TestPlatform.h"
 #include "TestTasks.h"
 #include "pages/orderPages/manageOrder/ManageOrderListState.h"
-#include "services/GlobalData.h"
-#include "services/Storage.h"
-#include "services/TokenService.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Storage.h"
+#include "services/core/TokenService.h"
 #include "services/image/NetworkPictureCache.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 #include "pages/orderPages/manageOrder/ManageOrderListState.h"
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "router/Router.h"
-#include "services/FormatDate.h"
+#include "services/core/FormatDate.h"
 #include "widgets/overlay/Toast.h"
 
 #include <QAction>

@@ -2,11 +2,11 @@
 
 #include "models/common/ResponseEnvelope.h"
 #include "models/order/ManageOrderListModel.h"
-#include "services/Clock.h"
-#include "services/GlobalData.h"
-#include "services/HttpsClient.h"
-#include "services/LoggerManager.h"
-#include "services/SqlSecureServe.h"
+#include "services/core/Clock.h"
+#include "services/core/GlobalData.h"
+#include "services/core/HttpsClient.h"
+#include "services/core/LoggerManager.h"
+#include "services/core/SqlSecureServe.h"
 #include "services/order/OrderReplyToken.h"
 
 #include <QDebug>

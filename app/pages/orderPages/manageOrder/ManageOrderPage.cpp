@@ -6,8 +6,8 @@
 #include "pages/orderPages/manageOrder/OrderCardModel.h"
 #include "pages/orderPages/manageOrder/OrderListIcons.h"
 #include "router/SimpleRouteService.h"
-#include "services/FormatDate.h"
-#include "services/GlobalData.h"
+#include "services/core/FormatDate.h"
+#include "services/core/GlobalData.h"
 #include "services/image/NetworkPictureCache.h"
 #include "widgets/CustomSnackbar.h"
 

@@ -2,7 +2,7 @@
 
 #include "models/order/ManageOrderData.h"
 #include "pages/orderPages/manageOrder/OrderCardModel.h"
-#include "services/GlobalData.h"
+#include "services/core/GlobalData.h"
 #include "services/image/NetworkPictureCache.h"
 
 #include <QPainter>
