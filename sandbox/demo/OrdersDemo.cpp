@@ -158,7 +158,7 @@ QList<DriveDemo::OrderFolder> OrdersDemo::driveFolders()
         if (row["goods_type_id"] != 1 || row["status"] != 0 || row["buyer_phase_sort"].get<int>() < 5)
             continue;
         const bool seller = row["seller_id"] == DemoUser;
-        if ((seller && asSeller >= 4) || (!seller && asBuyer >= 2))
+        if ((seller && asSeller >= 2) || (!seller && asBuyer >= 1))
             continue;
         (seller ? asSeller : asBuyer)++;
         folders.append(DriveDemo::OrderFolder { row["id"].get<qint64>(), row["seller_id"].get<qint64>(),

@@ -19,8 +19,8 @@ public:
     // The orders of the demo world, the same on every run.
     static QList<OrdersEndpoint::Order> orders();
     // The drive folders of a few of these orders whose pictures are managed
-    // (goods type 1, in progress, past the shoot): four with 10001 as seller
-    // and two as buyer, each on its seller's drive.
+    // (goods type 1, in progress, past the shoot): two with 10001 as seller
+    // and one as buyer, each on its seller's drive.
     static QList<DriveDemo::OrderFolder> driveFolders();
     static std::shared_ptr<OrdersEndpoint::Book> install(PlatformDouble& platform);
 };
