@@ -10,6 +10,7 @@
 #include "UpdatePublisher.h"
 #include "demo/ChatDemo.h"
 #include "demo/DriveDemo.h"
+#include "demo/OrdersDemo.h"
 #include "services/core/Settings.h"
 
 #include <QCommandLineParser>
@@ -94,7 +95,8 @@ int main(int argc, char* argv[])
     platform.serveUserProfile();
     DriveDouble drive;
     DriveAuthEndpoint::install(platform, drive);
-    const int drivePictures = DriveDemo::install(drive);
+    const int drivePictures = DriveDemo::install(drive, OrdersDemo::driveFolders());
+    OrdersDemo::install(platform);
     SandboxServer& server = platform.server();
     QString error;
     if (!platform.start(static_cast<quint16>(parser.value(portOption).toUInt()), &error)) {

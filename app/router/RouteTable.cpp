@@ -1,6 +1,7 @@
 #include "router/RouteTable.h"
 
 #include "pages/login/LoginPage.h"
+#include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "pages/placeholder/FavoritesPage.h"
 #include "pages/placeholder/MyProfilePage.h"
 #include "pages/placeholder/PasswordPage.h"
@@ -81,11 +82,14 @@ QList<RouteDefinition> makeRoutes()
                 const qint64 userId = userIdSource() ? userIdSource()() : 0;
                 return QVariantMap { { QStringLiteral("userId"), userId } };
             }),
-        pendingPage(QStringLiteral("/manageOrder"), true,
+        { QStringLiteral("/manageOrder"), QStringLiteral("manageOrder"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("status"),
                     statuses(q.statusList(QStringLiteral("status"), { 1 })) } };
-            }),
+            },
+            [](const QVariantMap& values) -> QWidget* {
+                return new ManageOrderPage(values.value(QStringLiteral("status")).value<QList<int>>());
+            } },
         pendingPage(QStringLiteral("/manageImage"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("orderId"), q.integer(QStringLiteral("order_id")) },

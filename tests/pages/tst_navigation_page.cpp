@@ -12,6 +12,8 @@
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatSignature.h"
 #include "platform/chat/InProcessChatSdk.h"
+#include "pages/orderPages/manageOrder/ManageOrderListState.h"
+#include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "router/PendingRoutePage.h"
 #include "router/Router.h"
 #include "services/core/ConstConfig.h"
@@ -46,6 +48,8 @@ Json profileNamed(const QString& name)
 
 QVariant statusOnScreen()
 {
+    if (auto* orders = qobject_cast<ManageOrderPage*>(router().currentPage()))
+        return QVariant::fromValue(orders->state()->statusList());
     auto* page = qobject_cast<PendingRoutePage*>(router().currentPage());
     return page ? page->arguments().value("status") : QVariant();
 }

@@ -1,6 +1,8 @@
 #include "ScreenColours.h"
 #include "main/MyApp.h"
 #include "pages/navigation/NavigationPage.h"
+#include "pages/orderPages/manageOrder/ManageOrderListState.h"
+#include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "pages/placeholder/CounterView.h"
 #include "pages/placeholder/FixedTextView.h"
 #include "provider/Counter.h"
@@ -127,8 +129,9 @@ private Q_SLOTS:
         router().go("manageOrder", { { "status", "0" } });
         QCOMPARE(router().location(), QStringLiteral("/manageOrder?status=0"));
         router().goPath("/manageOrder?status=1,2");
-        QCOMPARE(
-            qobject_cast<PendingRoutePage*>(router().currentPage())->arguments().value("status"), statuses({ 1, 2 }));
+        const auto* orders = qobject_cast<ManageOrderPage*>(router().currentPage());
+        QVERIFY(orders);
+        QCOMPARE(orders->state()->statusList(), (QList<int> { 1, 2 }));
     }
 
     void shellSurvivesNavigationBetweenItsPages()
@@ -211,7 +214,9 @@ private Q_SLOTS:
         router().setSignedInCheck([] { return answer(true); });
         router().start();
         QTRY_COMPARE(router().location(), QStringLiteral("/manageOrder"));
-        QCOMPARE(qobject_cast<PendingRoutePage*>(router().currentPage())->arguments().value("status"), statuses({ 1 }));
+        const auto* orders = qobject_cast<ManageOrderPage*>(router().currentPage());
+        QVERIFY(orders);
+        QCOMPARE(orders->state()->statusList(), QList<int> { 1 });
         QVERIFY(router().shell());
 
         router().setSignedInCheck([] { return answer(false); });
