@@ -5,6 +5,7 @@
 #include "PlatformDouble.h"
 #include "UserSigEndpoint.h"
 #include "UpdatePublisher.h"
+#include "demo/CalendarDemo.h"
 #include "services/Settings.h"
 
 #include <QCommandLineParser>
@@ -82,6 +83,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "kolvane-sandbox: %s\n", qPrintable(error));
         return 1;
     }
+    CalendarDemo::install(platform, 10001);
 
     // The certificate must outlive this run's temporary folder only as long as
     // the client runs against it; keep a copy beside the settings.
