@@ -21,6 +21,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const QStringList DayLabels { QStringLiteral("周一:"), QStringLiteral("周二:"), QStringLiteral("周三:"),
     QStringLiteral("周四:"), QStringLiteral("周五:"), QStringLiteral("周六:"), QStringLiteral("周日:") };
@@ -180,6 +182,17 @@ void AddScheduleDialog::rebuild()
     }
     m_body = m_hoursView ? _buildEditRecurrenceWidget() : _buildEditCalendarWidget();
     m_layout->addWidget(m_body);
+    m_body->show();
+    // The two views differ in height: fit the new one and stay centred.
+    m_layout->activate();
+    setMinimumHeight(std::max(m_layout->minimumSize().height(), sizeHint().height()));
+    resize(width(), minimumHeight());
+    if (QWidget* host = parentWidget()) {
+        QRect area = geometry();
+        area.setSize(size().boundedTo(host->size() - QSize(32, 32)));
+        area.moveCenter(host->rect().center());
+        setGeometry(area);
+    }
 }
 
 QWidget* AddScheduleDialog::titleRow()

@@ -198,6 +198,7 @@ private Q_SLOTS:
         QVERIFY(!button(d, "saveButton")->isEnabled());
         QVERIFY(hours.wait(10000));
         QVERIFY(button(d, "dayStart1")->isEnabled());
+        QVERIFY(button(d, "dayStart1")->isVisible());
         QCOMPARE(button(d, "dayStart1")->text(), QStringLiteral("08:00"));
         QCOMPARE(button(d, "dayEnd2")->text(), QStringLiteral("17:00"));
         d->applyDayTime(1, true, QTime(7, 5));

@@ -245,4 +245,5 @@ private Q_SLOTS:
 };
 
 KOLVANE_TEST_CLASS(TestDetailCalendar)
+
 #include "test_detail_calendar.moc"
