@@ -2,10 +2,12 @@
 // serves on a fixed port and writes the settings the client needs to use it.
 
 #include "AppConfigEndpoint.h"
+#include "ChatServiceDouble.h"
 #include "PlatformDouble.h"
 #include "UserSigEndpoint.h"
 #include "UpdatePublisher.h"
 #include "demo/CalendarDemo.h"
+#include "demo/ChatDemo.h"
 #include "services/Settings.h"
 
 #include <QCommandLineParser>
@@ -28,6 +30,9 @@ int main(int argc, char* argv[])
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("HTTPS port (default 8443)."),
                                   QStringLiteral("port"), QStringLiteral("8443"));
     parser.addOption(portOption);
+    QCommandLineOption chatPortOption(QStringLiteral("chat-port"), QStringLiteral("Chat service port (default 8444)."),
+                                      QStringLiteral("port"), QStringLiteral("8444"));
+    parser.addOption(chatPortOption);
     QCommandLineOption updateVersionOption(QStringLiteral("update-version"),
                                            QStringLiteral("Version announced as the latest (default 99.0.0)."),
                                            QStringLiteral("version"), QStringLiteral("99.0.0"));
@@ -76,6 +81,8 @@ int main(int argc, char* argv[])
     QByteArray chatKey(32, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(chatKey.data()), chatKey.size() / 4);
     UserSigEndpoint::install(platform, chatKey, chatAppId);
+    ChatServiceDouble chat(chatKey, chatAppId);
+    ChatDemo::install(chat);
     platform.serveUserProfile();
     SandboxServer& server = platform.server();
     QString error;
@@ -85,16 +92,29 @@ int main(int argc, char* argv[])
     }
     CalendarDemo::install(platform, 10001);
 
+    if (!chat.start(static_cast<quint16>(parser.value(chatPortOption).toUInt()), &error)) {
+        std::fprintf(stderr, "kolvane-sandbox: %s\n", qPrintable(error));
+        return 1;
+    }
+    // One line per chat request; the signature is already only a flag in it.
+    QObject::connect(&chat, &ChatServiceDouble::requestReceived, [](const kolvane::chat::ChatRecordedCall& call) {
+        std::printf("kolvane-sandbox: chat %s %s\n", qPrintable(call.operation), call.arguments.dump().c_str());
+        std::fflush(stdout);
+    });
+
     // The certificate must outlive this run's temporary folder only as long as
     // the client runs against it; keep a copy beside the settings.
     const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dataDir);
     const QString caPath = dataDir + QStringLiteral("/sandbox-ca.pem");
     QFile::remove(caPath);
-    if (!QFile::copy(server.caFile(), caPath)) {
+    QFile caOut(caPath);
+    // Both doubles' certificates: the platform's and the chat service's.
+    if (!caOut.open(QIODevice::WriteOnly) || caOut.write(server.certificatePem() + '\n' + chat.certificatePem()) <= 0) {
         std::fprintf(stderr, "kolvane-sandbox: could not write %s\n", qPrintable(caPath));
         return 1;
     }
+    caOut.close();
 
     // An update signed with a key pair made for this run only; the client
     // learns the public half through the settings.
@@ -112,12 +132,14 @@ int main(int argc, char* argv[])
 
     settings.insert(Settings::ServerUrl, server.baseUrl().toString());
     settings.insert(Settings::CaFile, caPath);
+    settings.insert(Settings::ChatUrl, chat.url().toString());
     if (!Settings::write(Settings::filePath(), settings, &error)) {
         std::fprintf(stderr, "kolvane-sandbox: could not write settings: %s\n", qPrintable(error));
         return 1;
     }
 
     std::printf("kolvane-sandbox: serving %s\n", qPrintable(server.baseUrl().toString()));
+    std::printf("kolvane-sandbox: chat service %s\n", qPrintable(chat.url().toString()));
     std::printf("kolvane-sandbox: settings written to %s\n", qPrintable(Settings::filePath()));
     std::printf("kolvane-sandbox: sign in with any 11-digit phone and code %s or password %s\n",
                 qPrintable(signInCode), qPrintable(signInPassword));
