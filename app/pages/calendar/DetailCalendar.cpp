@@ -5,10 +5,10 @@
 #include "platform/calendar/CalendarController.h"
 #include "platform/calendar/CalendarView.h"
 #include "platform/views/NetworkImageCache.h"
-#include "services/Clock.h"
-#include "services/FormatDate.h"
 #include "services/calendar/CalendarServe.h"
 #include "services/calendar/DeleteScheduleServe.h"
+#include "services/core/Clock.h"
+#include "services/core/FormatDate.h"
 #include "widgets/CustomSnackbar.h"
 #include "widgets/DialogManager.h"
 

@@ -1,8 +1,8 @@
 #include "services/calendar/CalendarServe.h"
 
 #include "models/common/ResponseEnvelope.h"
-#include "services/HttpsClient.h"
-#include "services/TokenService.h"
+#include "services/core/HttpsClient.h"
+#include "services/core/TokenService.h"
 
 #include <QDebug>
 

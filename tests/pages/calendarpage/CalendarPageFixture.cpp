@@ -2,10 +2,10 @@
 
 #include "TestPlatform.h"
 #include "TestTasks.h"
-#include "services/Clock.h"
-#include "services/GlobalData.h"
-#include "services/Storage.h"
-#include "services/TokenService.h"
+#include "services/core/Clock.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Storage.h"
+#include "services/core/TokenService.h"
 #include "widgets/overlay/Toast.h"
 
 #include <QDateTime>

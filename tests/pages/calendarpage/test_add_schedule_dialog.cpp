@@ -1,8 +1,8 @@
 #include "CalendarPageFixture.h"
 #include "SuiteMain.h"
 #include "pages/calendar/AddScheduleDialog.h"
-#include "services/Clock.h"
 #include "services/calendar/CalendarServe.h"
+#include "services/core/Clock.h"
 #include "widgets/autoUnfocusTextField/AutoUnfocusTextField.h"
 
 #include <QLineEdit>

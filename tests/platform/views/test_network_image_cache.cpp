@@ -1,7 +1,7 @@
 #include "SandboxServer.h"
 #include "SuiteMain.h"
 #include "platform/views/NetworkImageCache.h"
-#include "services/TlsTrust.h"
+#include "services/core/TlsTrust.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -6,12 +6,12 @@
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "models/common/ResponseEnvelope.h"
-#include "services/FormatDate.h"
-#include "services/GlobalData.h"
-#include "services/Storage.h"
-#include "services/TokenService.h"
 #include "services/calendar/CalendarServe.h"
 #include "services/calendar/DeleteScheduleServe.h"
+#include "services/core/FormatDate.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Storage.h"
+#include "services/core/TokenService.h"
 #include "widgets/overlay/Toast.h"
 
 #include <QTest>
