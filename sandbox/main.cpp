@@ -8,6 +8,7 @@
 #include "PlatformDouble.h"
 #include "UserSigEndpoint.h"
 #include "UpdatePublisher.h"
+#include "demo/CalendarDemo.h"
 #include "demo/ChatDemo.h"
 #include "demo/DriveDemo.h"
 #include "demo/OrdersDemo.h"
@@ -103,6 +104,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "kolvane-sandbox: %s\n", qPrintable(error));
         return 1;
     }
+    CalendarDemo::install(platform, 10001);
 
     if (!chat.start(static_cast<quint16>(parser.value(chatPortOption).toUInt()), &error)) {
         std::fprintf(stderr, "kolvane-sandbox: %s\n", qPrintable(error));

@@ -1,5 +1,6 @@
 #include "router/RouteTable.h"
 
+#include "pages/calendar/DetailCalendar.h"
 #include "pages/login/LoginPage.h"
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "pages/placeholder/FavoritesPage.h"
@@ -77,11 +78,14 @@ QList<RouteDefinition> makeRoutes()
                     statuses(q.statusList(QStringLiteral("status"), { 1 })) } };
             }),
         plainPage<SettingsPage>(QStringLiteral("/settings")),
-        pendingPage(QStringLiteral("/calendar"), true,
+        { QStringLiteral("/calendar"), QStringLiteral("calendar"), true,
             [](const RouteQuery&) -> std::optional<QVariantMap> {
                 const qint64 userId = userIdSource() ? userIdSource()() : 0;
                 return QVariantMap { { QStringLiteral("userId"), userId } };
-            }),
+            },
+            [](const QVariantMap& values) -> QWidget* {
+                return new DetailCalendar(values.value(QStringLiteral("userId")).toLongLong());
+            } },
         { QStringLiteral("/manageOrder"), QStringLiteral("manageOrder"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("status"),

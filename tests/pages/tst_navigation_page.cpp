@@ -8,6 +8,7 @@
 #include "main/AppStartUp.h"
 #include "main/MyApp.h"
 #include "pages/navigation/NavigationHooks.h"
+#include "pages/calendar/DetailCalendar.h"
 #include "pages/navigation/NavigationPage.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatSignature.h"
@@ -331,9 +332,9 @@ private Q_SLOTS:
         QTRY_COMPARE(router().location(), QStringLiteral("/manageOrder"));
         QTRY_VERIFY(GlobalData::myUserInfo.has_value());
         router().go("calendar");
-        auto* calendar = qobject_cast<PendingRoutePage*>(router().currentPage());
+        auto* calendar = qobject_cast<DetailCalendar*>(router().currentPage());
         QVERIFY(calendar);
-        QCOMPARE(calendar->arguments().value("userId").toLongLong(), 42);
+        QCOMPARE(calendar->userId(), 42);
         host.window().setMinimumSize(1000, 600);
         host.window().resize(1000, 600);
 

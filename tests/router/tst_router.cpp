@@ -1,5 +1,6 @@
 #include "ScreenColours.h"
 #include "main/MyApp.h"
+#include "pages/calendar/DetailCalendar.h"
 #include "pages/navigation/NavigationPage.h"
 #include "pages/orderPages/manageOrder/ManageOrderListState.h"
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
@@ -114,11 +115,11 @@ private Q_SLOTS:
         qint64 userId = 5;
         RouteTable::setUserIdSource([&userId] { return userId; });
         router().go("calendar");
-        QCOMPARE(qobject_cast<PendingRoutePage*>(router().currentPage())->arguments().value("userId"), qint64(5));
+        QCOMPARE(qobject_cast<DetailCalendar*>(router().currentPage())->userId(), qint64(5));
         userId = 9;
         router().go("photo");
         router().go("calendar");
-        QCOMPARE(qobject_cast<PendingRoutePage*>(router().currentPage())->arguments().value("userId"), qint64(9));
+        QCOMPARE(qobject_cast<DetailCalendar*>(router().currentPage())->userId(), qint64(9));
         RouteTable::setUserIdSource(nullptr);
     }
 
