@@ -3,8 +3,9 @@
 
 #include "AppConfigEndpoint.h"
 #include "PlatformDouble.h"
-#include "UserSigEndpoint.h"
 #include "UpdatePublisher.h"
+#include "UserSigEndpoint.h"
+#include "demo/ObjectStoreDemo.h"
 #include "services/Settings.h"
 
 #include <QCommandLineParser>
@@ -25,11 +26,11 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("Loopback platform doubles for kolvanedisk"));
     parser.addHelpOption();
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("HTTPS port (default 8443)."),
-                                  QStringLiteral("port"), QStringLiteral("8443"));
+        QStringLiteral("port"), QStringLiteral("8443"));
     parser.addOption(portOption);
     QCommandLineOption updateVersionOption(QStringLiteral("update-version"),
-                                           QStringLiteral("Version announced as the latest (default 99.0.0)."),
-                                           QStringLiteral("version"), QStringLiteral("99.0.0"));
+        QStringLiteral("Version announced as the latest (default 99.0.0)."), QStringLiteral("version"),
+        QStringLiteral("99.0.0"));
     parser.addOption(updateVersionOption);
     parser.process(app);
 
@@ -68,8 +69,8 @@ int main(int argc, char* argv[])
     const QString signInCode = QStringLiteral("246810");
     const QString signInPassword = QStringLiteral("sandbox2024");
     platform.serveSignIn(signInCode, signInPassword, 10001);
-    AppConfigEndpoint::install(platform, configKey,
-                               AppConfigEndpoint::sample(salt, settings.value(Settings::Referer), chatAppId));
+    AppConfigEndpoint::install(
+        platform, configKey, AppConfigEndpoint::sample(salt, settings.value(Settings::Referer), chatAppId));
     // The chat service's own key stays in this process; the client only ever
     // sees signatures made with it.
     QByteArray chatKey(32, Qt::Uninitialized);
@@ -94,6 +95,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    ObjectStoreDemo::install(platform, settings, caPath);
+
     // An update signed with a key pair made for this run only; the client
     // learns the public half through the settings.
     UpdatePublisher updates;
@@ -103,7 +106,7 @@ int main(int argc, char* argv[])
     }
     const QString updateVersion = parser.value(updateVersionOption);
     const QUrl package = updates.publish(server, QStringLiteral("/downloads/kolvanedisk-%1.txt").arg(updateVersion),
-                                         QByteArrayLiteral("kolvanedisk sandbox update ") + updateVersion.toUtf8() + '\n');
+        QByteArrayLiteral("kolvanedisk sandbox update ") + updateVersion.toUtf8() + '\n');
     platform.announceLatestVersion(UpdatePublisher::announcement(
         updateVersion, package.toString(), QStringLiteral("沙盒中的更新\\n仅用于试用"), false));
     settings.insert(Settings::UpdatePublicKey, updates.publicKey());
@@ -117,8 +120,8 @@ int main(int argc, char* argv[])
 
     std::printf("kolvane-sandbox: serving %s\n", qPrintable(server.baseUrl().toString()));
     std::printf("kolvane-sandbox: settings written to %s\n", qPrintable(Settings::filePath()));
-    std::printf("kolvane-sandbox: sign in with any 11-digit phone and code %s or password %s\n",
-                qPrintable(signInCode), qPrintable(signInPassword));
+    std::printf("kolvane-sandbox: sign in with any 11-digit phone and code %s or password %s\n", qPrintable(signInCode),
+        qPrintable(signInPassword));
     std::printf("kolvane-sandbox: ready\n");
     std::fflush(stdout);
     return QCoreApplication::exec();
