@@ -8,10 +8,13 @@ using Json = nlohmann::ordered_json;
 void AppConfigEndpoint::install(PlatformDouble& platform, const QByteArray& key, const Json& config)
 {
     platform.on("GET", Path, [key, config](const RecordedRequest& request) {
-        if (request.queryValues(QStringLiteral("app")) != QStringList{QStringLiteral("kolvane")})
+        if (request.queryValues(QStringLiteral("app")) != QStringList { QStringLiteral("kolvane") })
             return PlatformDouble::json(PlatformDouble::envelope(1, nullptr, QStringLiteral("未知的应用")));
         const QByteArray sealed = PayloadCipher::encrypt(QByteArray::fromStdString(config.dump()), key);
-        return PlatformDouble::json(PlatformDouble::envelope(0, sealed.toStdString()));
+        // A token of the configuration's own, as a server may hand one to
+        // anybody: it must never start or renew a session.
+        return PlatformDouble::json(
+            PlatformDouble::envelope(0, sealed.toStdString(), {}, QStringLiteral("sandbox-configuration-token")));
     });
 }
 

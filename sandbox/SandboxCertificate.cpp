@@ -40,7 +40,7 @@ bool addExtension(X509* cert, int nid, const char* value)
 }
 } // namespace
 
-SandboxCertificate SandboxCertificate::generate(int validDays)
+SandboxCertificate SandboxCertificate::generate(int validDays, const QByteArray& organisation)
 {
     KeyPtr key(EVP_EC_gen("P-256"));
     CertPtr cert(X509_new());
@@ -61,7 +61,7 @@ SandboxCertificate SandboxCertificate::generate(int validDays)
     X509_NAME* name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1,
                                -1, 0);
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("kolvane sandbox"),
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(organisation.constData()),
                                -1, -1, 0);
     // A subject of its own: with two doubles trusted side by side (platform
     // and object store), the same name on both would make the verifier take

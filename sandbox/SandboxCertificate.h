@@ -13,6 +13,7 @@ struct SandboxCertificate {
     QSslCertificate certificate() const { return QSslCertificate(certificatePem, QSsl::Pem); }
     QSslKey privateKey() const { return QSslKey(privateKeyPem, QSsl::Ec, QSsl::Pem); }
 
-    // Empty on failure.
-    static SandboxCertificate generate(int validDays = 2);
+    // Empty on failure. Certificates trusted side by side need different
+    // organisations: a verifier finds the issuer by name.
+    static SandboxCertificate generate(int validDays = 2, const QByteArray& organisation = "kolvane sandbox");
 };

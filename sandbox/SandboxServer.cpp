@@ -46,8 +46,8 @@ QList<QPair<QString, QString>> RecordedRequest::decodeQuery(const QByteArray& ra
         const qsizetype eq = part.indexOf('=');
         const QByteArray key = eq < 0 ? part : part.left(eq);
         const QByteArray value = eq < 0 ? QByteArray() : part.mid(eq + 1);
-        pairs.append({QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
-                      QString::fromUtf8(QByteArray::fromPercentEncoding(value))});
+        pairs.append({ QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
+            QString::fromUtf8(QByteArray::fromPercentEncoding(value)) });
     }
     return pairs;
 }
@@ -76,7 +76,8 @@ SandboxResponse SandboxResponse::silent()
     return r;
 }
 
-SandboxServer::SandboxServer(QObject* parent) : QAbstractHttpServer(parent)
+SandboxServer::SandboxServer(QObject* parent)
+    : QAbstractHttpServer(parent)
 {
     m_fallback = [](const RecordedRequest&) {
         return SandboxResponse::json(R"({"code":404,"message":"sandbox: no handler"})", 404);
@@ -120,8 +121,8 @@ QString SandboxServer::normalisePath(const QString& path)
 
 void SandboxServer::on(const QByteArray& method, const QString& path, Handler handler)
 {
-    m_handlers.insert(QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + normalisePath(path),
-                      std::move(handler));
+    m_handlers.insert(
+        QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + normalisePath(path), std::move(handler));
 }
 
 void SandboxServer::setFallback(Handler handler) { m_fallback = std::move(handler); }
@@ -152,8 +153,8 @@ bool SandboxServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     m_requests.append(recorded);
     Q_EMIT requestReceived(recorded);
 
-    const Handler handler = m_handlers.value(QString::fromLatin1(recorded.method) + QLatin1Char(' ') + recorded.path,
-                                             m_fallback);
+    const Handler handler
+        = m_handlers.value(QString::fromLatin1(recorded.method) + QLatin1Char(' ') + recorded.path, m_fallback);
     const SandboxResponse response = handler(recorded);
 
     auto responder = std::make_unique<QHttpServerResponder>(makeResponder(request, socket));
@@ -171,7 +172,7 @@ bool SandboxServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
         return true;
     }
     respond(*responder, response, socket);
-    if (response.stallAfter >= 0)
+    if (response.stallAfter >= 0 && !response.closeAfterStall)
         m_held.push_back(std::move(responder));
     return true;
 }
@@ -193,6 +194,8 @@ void SandboxServer::respond(QHttpServerResponder& responder, const SandboxRespon
         responder.writeHeader(key, value);
     if (response.stallAfter >= 0) {
         responder.writeBody(response.body.left(response.stallAfter));
+        if (response.closeAfterStall && socket)
+            socket->disconnectFromHost();
         return;
     }
     responder.writeBody(response.body);

@@ -21,8 +21,8 @@ class QHttpServerResponder;
 struct RecordedRequest {
     QByteArray method;
     QString path;
-    QByteArray rawQuery;                    // as sent, still percent-encoded
-    QList<QPair<QString, QString>> query;   // decoded pairs, in order; a bare key has an empty value
+    QByteArray rawQuery; // as sent, still percent-encoded
+    QList<QPair<QString, QString>> query; // decoded pairs, in order; a bare key has an empty value
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 
@@ -38,10 +38,11 @@ struct SandboxResponse {
     QByteArray body;
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers;
-    int delayMs = 0;    // answer later
+    int delayMs = 0; // answer later
     bool never = false; // keep the connection open and never answer
     bool withoutLength = false; // no Content-Length: the body ends when the connection closes
-    qsizetype stallAfter = -1;  // send only this many bytes of the body, then hold the connection
+    qsizetype stallAfter = -1; // send only this many bytes of the body, then hold the connection
+    bool closeAfterStall = false; // with stallAfter: close the connection instead of holding it
 
     static SandboxResponse json(const QByteArray& body, int status = 200);
     static SandboxResponse bytes(const QByteArray& body, const QByteArray& contentType, int status = 200);

@@ -2,9 +2,11 @@
 // serves on a fixed port and writes the settings the client needs to use it.
 
 #include "AppConfigEndpoint.h"
+#include "ChatServiceDouble.h"
 #include "PlatformDouble.h"
-#include "UpdatePublisher.h"
 #include "UserSigEndpoint.h"
+#include "UpdatePublisher.h"
+#include "demo/ChatDemo.h"
 #include "demo/ObjectStoreDemo.h"
 #include "services/Settings.h"
 
@@ -26,11 +28,14 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("Loopback platform doubles for kolvanedisk"));
     parser.addHelpOption();
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("HTTPS port (default 8443)."),
-        QStringLiteral("port"), QStringLiteral("8443"));
+                                  QStringLiteral("port"), QStringLiteral("8443"));
     parser.addOption(portOption);
+    QCommandLineOption chatPortOption(QStringLiteral("chat-port"), QStringLiteral("Chat service port (default 8444)."),
+                                      QStringLiteral("port"), QStringLiteral("8444"));
+    parser.addOption(chatPortOption);
     QCommandLineOption updateVersionOption(QStringLiteral("update-version"),
-        QStringLiteral("Version announced as the latest (default 99.0.0)."), QStringLiteral("version"),
-        QStringLiteral("99.0.0"));
+                                           QStringLiteral("Version announced as the latest (default 99.0.0)."),
+                                           QStringLiteral("version"), QStringLiteral("99.0.0"));
     parser.addOption(updateVersionOption);
     parser.process(app);
 
@@ -69,13 +74,15 @@ int main(int argc, char* argv[])
     const QString signInCode = QStringLiteral("246810");
     const QString signInPassword = QStringLiteral("sandbox2024");
     platform.serveSignIn(signInCode, signInPassword, 10001);
-    AppConfigEndpoint::install(
-        platform, configKey, AppConfigEndpoint::sample(salt, settings.value(Settings::Referer), chatAppId));
+    AppConfigEndpoint::install(platform, configKey,
+                               AppConfigEndpoint::sample(salt, settings.value(Settings::Referer), chatAppId));
     // The chat service's own key stays in this process; the client only ever
     // sees signatures made with it.
     QByteArray chatKey(32, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(chatKey.data()), chatKey.size() / 4);
     UserSigEndpoint::install(platform, chatKey, chatAppId);
+    ChatServiceDouble chat(chatKey, chatAppId);
+    ChatDemo::install(chat);
     platform.serveUserProfile();
     SandboxServer& server = platform.server();
     QString error;
@@ -84,17 +91,29 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    if (!chat.start(static_cast<quint16>(parser.value(chatPortOption).toUInt()), &error)) {
+        std::fprintf(stderr, "kolvane-sandbox: %s\n", qPrintable(error));
+        return 1;
+    }
+    // One line per chat request; the signature is already only a flag in it.
+    QObject::connect(&chat, &ChatServiceDouble::requestReceived, [](const kolvane::chat::ChatRecordedCall& call) {
+        std::printf("kolvane-sandbox: chat %s %s\n", qPrintable(call.operation), call.arguments.dump().c_str());
+        std::fflush(stdout);
+    });
+
     // The certificate must outlive this run's temporary folder only as long as
     // the client runs against it; keep a copy beside the settings.
     const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dataDir);
     const QString caPath = dataDir + QStringLiteral("/sandbox-ca.pem");
     QFile::remove(caPath);
-    if (!QFile::copy(server.caFile(), caPath)) {
+    QFile caOut(caPath);
+    // Both doubles' certificates: the platform's and the chat service's.
+    if (!caOut.open(QIODevice::WriteOnly) || caOut.write(server.certificatePem() + '\n' + chat.certificatePem()) <= 0) {
         std::fprintf(stderr, "kolvane-sandbox: could not write %s\n", qPrintable(caPath));
         return 1;
     }
-
+    caOut.close();
     ObjectStoreDemo::install(platform, settings, caPath);
 
     // An update signed with a key pair made for this run only; the client
@@ -106,22 +125,24 @@ int main(int argc, char* argv[])
     }
     const QString updateVersion = parser.value(updateVersionOption);
     const QUrl package = updates.publish(server, QStringLiteral("/downloads/kolvanedisk-%1.txt").arg(updateVersion),
-        QByteArrayLiteral("kolvanedisk sandbox update ") + updateVersion.toUtf8() + '\n');
+                                         QByteArrayLiteral("kolvanedisk sandbox update ") + updateVersion.toUtf8() + '\n');
     platform.announceLatestVersion(UpdatePublisher::announcement(
         updateVersion, package.toString(), QStringLiteral("沙盒中的更新\\n仅用于试用"), false));
     settings.insert(Settings::UpdatePublicKey, updates.publicKey());
 
     settings.insert(Settings::ServerUrl, server.baseUrl().toString());
     settings.insert(Settings::CaFile, caPath);
+    settings.insert(Settings::ChatUrl, chat.url().toString());
     if (!Settings::write(Settings::filePath(), settings, &error)) {
         std::fprintf(stderr, "kolvane-sandbox: could not write settings: %s\n", qPrintable(error));
         return 1;
     }
 
     std::printf("kolvane-sandbox: serving %s\n", qPrintable(server.baseUrl().toString()));
+    std::printf("kolvane-sandbox: chat service %s\n", qPrintable(chat.url().toString()));
     std::printf("kolvane-sandbox: settings written to %s\n", qPrintable(Settings::filePath()));
-    std::printf("kolvane-sandbox: sign in with any 11-digit phone and code %s or password %s\n", qPrintable(signInCode),
-        qPrintable(signInPassword));
+    std::printf("kolvane-sandbox: sign in with any 11-digit phone and code %s or password %s\n",
+                qPrintable(signInCode), qPrintable(signInPassword));
     std::printf("kolvane-sandbox: ready\n");
     std::fflush(stdout);
     return QCoreApplication::exec();

@@ -18,11 +18,14 @@ extern "C" APP_EXPORT int kolvane_app_main(kolvane::channels::ChannelMessenger* 
     kolvane::channels::PluginChannel::setMessenger(messenger);
 
     QCoro::connect(AppStartUp::run(), QCoreApplication::instance(), [](int status) {
-        if (status != 0) {
-            // A failed start-up must end the process: a hidden window would
-            // otherwise keep it alive with nothing on screen.
-            QCoreApplication::exit(status);
-        }
+        if (status == 0)
+            return;
+        // A failed start-up must end the process: a hidden window would
+        // otherwise keep it alive with nothing on screen. Queued, because a
+        // step that fails before start-up first waits ends here before the
+        // host has entered its event loop, and an exit asked for then is lost.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
     });
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "main/AppStartUp.h"
 
 #include "main/MyApp.h"
+#include "platform/chat/ChatClientManager.h"
+#include "platform/chat/kit/ChatConversationController.h"
 #include "platform/chat/kit/ChatServiceLocator.h"
 #include "router/RouteTable.h"
 #include "router/Router.h"
@@ -41,9 +43,23 @@ int fail(const QString& step, const QString& error)
     return 1;
 }
 
+// With a chat service address the network client takes the place of the built-in
+// one; a bad address is reported and chat stays without a service.
+void installChatClient()
+{
+    const QString chatUrl = Settings::instance().value(Settings::ChatUrl);
+    if (chatUrl.isEmpty())
+        return;
+    QString error;
+    if (!kolvane::chat::ChatClientManager::instance().installNetworkClient(chatUrl, &error))
+        std::fprintf(stderr, "kolvanedisk: chat_url not used: %s\n", qPrintable(error));
+}
+
 void registerChatState()
 {
-    kolvane::chat::ChatServiceLocator::instance().registerSingleton(std::make_shared<LoginUserInfo>());
+    auto& locator = kolvane::chat::ChatServiceLocator::instance();
+    locator.registerSingleton(std::make_shared<LoginUserInfo>());
+    locator.registerSingleton(std::make_shared<kolvane::chat::ChatConversationController>());
 }
 } // namespace
 
@@ -74,6 +90,7 @@ QCoro::Task<int> AppStartUp::run()
     co_await InitAppConfig::initEncrypt();
 
     // Chat problems are reported by the chat start-up itself and never stop the client.
+    installChatClient();
     InitTxim initTxim;
     co_await initTxim.initIMSDKAndAddIMListeners();
 

@@ -1,8 +1,9 @@
 #include "services/ConstantUserId.h"
 
-#include "services/LoggerManager.h"
 #include "services/GlobalData.h"
+#include "services/LoggerManager.h"
 #include "services/Storage.h"
+#include "services/TokenService.h"
 
 QCoro::Task<qint64> ConstantUserId::getData()
 {
@@ -23,7 +24,13 @@ QCoro::Task<qint64> ConstantUserId::getData()
 QCoro::Task<> ConstantUserId::setData(qint64 userId)
 {
     GlobalData::userId = userId;
-    co_await Storage::setData(Key, userId);
+    // The id is stored only beside a stored token: a token that stayed in
+    // memory for this run must not leave a later run with this id and the
+    // token the credential store still holds, perhaps another user's.
+    if (Storage::isStored(TokenService::TokenKey))
+        co_await Storage::setData(Key, userId);
+    else
+        co_await Storage::keepForRun(Key, userId);
 }
 
 QCoro::Task<> ConstantUserId::clearData()

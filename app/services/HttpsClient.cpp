@@ -45,7 +45,7 @@ void setHeader(HttpsClient::Headers& headers, const QByteArray& name, const QByt
             return;
         }
     }
-    headers.append({name, value});
+    headers.append({ name, value });
 }
 
 void removeHeader(HttpsClient::Headers& headers, const QByteArray& name)
@@ -130,8 +130,13 @@ HttpsClient::HttpsClient()
     SharedConnection& connection = shared();
     const QByteArray time = QByteArray::number(Clock::currentMSecsSinceEpoch());
     // Lives as long as the application object, so it is never used after it.
-    if (!connection.network)
-        connection.network = new QNetworkAccessManager(QCoreApplication::instance());
+    // It goes among the application's last clean-ups, while the application
+    // object still exists: its TLS connections, closed later, would reach for
+    // an application object that is gone.
+    if (!connection.network) {
+        connection.network = new QNetworkAccessManager;
+        qAddPostRoutine([] { delete shared().network.data(); });
+    }
     connection.baseUrl = Settings::instance().value(Settings::ServerUrl);
     setHeader(connection.headers, VerifyEncrypt, signature(ConstConfig::Encrypt, time));
     setHeader(connection.headers, VerifyTime, time);
@@ -145,7 +150,7 @@ QCoro::Task<HttpsClient::Headers> HttpsClient::_getUpdatedHeaders()
     Headers headers;
     const QString token = co_await TokenService::getData();
     if (!token.isEmpty())
-        headers.append({Authorization, token.toUtf8()});
+        headers.append({ Authorization, token.toUtf8() });
     co_return headers;
 }
 
@@ -166,9 +171,8 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::post(QString pat
     co_return co_await send(QByteArrayLiteral("POST"), std::move(path), QByteArray(), std::move(text));
 }
 
-QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(QByteArray method, QString path,
-                                                                       QByteArray query,
-                                                                       std::optional<QByteArray> body)
+QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
+    QByteArray method, QString path, QByteArray query, std::optional<QByteArray> body)
 {
     try {
         const Headers updated = co_await _getUpdatedHeaders();
@@ -194,8 +198,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(QByteArray 
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
         std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-            body ? connection.network->sendCustomRequest(request, method, *body)
-                 : connection.network->get(request));
+            body ? connection.network->sendCustomRequest(request, method, *body) : connection.network->get(request));
 
         // Qt has no connect time-out of its own: the request must be on the
         // wire within the limit. A time-out and a user abort look alike in
@@ -216,17 +219,18 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(QByteArray 
 
         const QString where = QString::fromLatin1(method) + QLatin1Char(' ') + withoutQuery(url);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError && status == 0) {
+        // Any error fails the call, also one after the headers arrived: a
+        // body that stalled or broke off is no reply.
+        const bool statusOk = status >= 200 && status <= 299;
+        if (reply->error() != QNetworkReply::NoError || !statusOk) {
             QString why = *reason;
             if (why.isEmpty() && reply->error() == QNetworkReply::OperationCanceledError)
                 why = QStringLiteral("receive time-out after %1 ms").arg(ReceiveTimeoutMs);
+            if (why.isEmpty() && status != 0 && !statusOk)
+                why = QStringLiteral("status %1").arg(status);
             if (why.isEmpty())
                 why = reply->errorString().replace(url.toString(), withoutQuery(url));
             reportFailure(where + QStringLiteral(": ") + why);
-            co_return std::nullopt;
-        }
-        if (status < 200 || status > 299) {
-            reportFailure(where + QStringLiteral(": status %1").arg(status));
             co_return std::nullopt;
         }
         const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();

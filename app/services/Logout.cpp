@@ -2,6 +2,7 @@
 
 #include "main/AppStartUp.h"
 #include "platform/chat/ChatClientManager.h"
+#include "platform/chat/kit/ChatConversationModel.h"
 #include "router/Router.h"
 #include "services/ConstantMyUserInfoManager.h"
 #include "services/ConstantUserId.h"
@@ -24,6 +25,7 @@ QCoro::Task<> Logout::call()
     if (!signedOut.ok())
         LoggerManager::warning(
             QStringLiteral("chat sign-out refused (%1): %2").arg(signedOut.code).arg(signedOut.desc));
+    kolvane::chat::ChatConversationModel::instance().clear();
     GlobalData::tximTotalUnreadMessageCount().setValue(0);
     GlobalData::tximTotalUnreadFriendApplicationCount().setValue(0);
 }

@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QSet>
 
 using kolvane::channels::ChannelReply;
 using kolvane::channels::PluginChannel;
@@ -17,6 +18,7 @@ struct State {
     bool warned = false;
     QString credentialService = Storage::DefaultCredentialService;
     QHash<QString, QString> texts; // key → JSON text
+    QSet<QString> unstored; // keys whose value in memory is not the stored one
 };
 
 State& state()
@@ -120,24 +122,70 @@ QCoro::Task<bool> Storage::setData(QString key, nlohmann::ordered_json value)
     if (!text)
         co_return false;
     s.texts.insert(key, *text);
+    // Until the store has answered, memory is ahead of it.
+    s.unstored.insert(key);
 
     if (isProtectedKey(key)) {
-        if (!s.credentialsAvailable)
-            co_return true; // kept for this run only; never written to a plain file
+        // Kept for this run only when the store is unavailable; never
+        // written to a plain file.
+        if (!s.credentialsAvailable) {
+            printWriteFailure(QStringLiteral("%1: the credential store is unavailable").arg(key));
+            co_return false;
+        }
         const CredentialStore::Result written = co_await CredentialStore::write(s.credentialService, key, *text);
-        if (written.status == CredentialStore::Status::Unavailable)
+        if (written.status != CredentialStore::Status::Ok) {
             credentialStoreFailed(written.error);
-        co_return true;
+            printWriteFailure(QStringLiteral("%1: %2").arg(key, written.error));
+            co_return false;
+        }
+    } else {
+        // Named first: g++ 12 cannot keep an initializer list alive across co_await.
+        QVariantList arguments { key, *text };
+        const ChannelReply reply = co_await preferences().call(Set, std::move(arguments));
+        if (!reply.ok) {
+            printWriteFailure(reply.error);
+            co_return false;
+        }
     }
-
-    // Named first: g++ 12 cannot keep an initializer list alive across co_await.
-    QVariantList arguments{key, *text};
-    const ChannelReply reply = co_await preferences().call(Set, std::move(arguments));
-    if (!reply.ok) {
-        printWriteFailure(reply.error);
-        co_return false;
-    }
+    // A later write of the same key may have overtaken this one.
+    if (s.texts.value(key) == *text)
+        s.unstored.remove(key);
     co_return true;
+}
+
+namespace {
+QCoro::Task<bool> removeStored(const QString& key)
+{
+    State& s = state();
+    if (Storage::isProtectedKey(key)) {
+        if (!s.credentialsAvailable)
+            co_return false;
+        const CredentialStore::Result removed = co_await CredentialStore::remove(s.credentialService, key);
+        co_return removed.status != CredentialStore::Status::Unavailable;
+    }
+    QVariantList arguments { key };
+    const ChannelReply reply = co_await preferences().call(Remove, std::move(arguments));
+    co_return reply.ok;
+}
+} // namespace
+
+QCoro::Task<bool> Storage::keepForRun(QString key, nlohmann::ordered_json value)
+{
+    State& s = state();
+    if (!s.opened)
+        co_return false;
+    const std::optional<QString> text = jsonText(value);
+    if (!text)
+        co_return false;
+    s.texts.insert(key, *text);
+    s.unstored.insert(key);
+    co_return co_await removeStored(key);
+}
+
+bool Storage::isStored(const QString& key)
+{
+    const State& s = state();
+    return s.opened && s.texts.contains(key) && !s.unstored.contains(key);
 }
 
 QCoro::Task<bool> Storage::remove(QString key)
@@ -146,9 +194,8 @@ QCoro::Task<bool> Storage::remove(QString key)
     if (!s.opened)
         co_return false;
     s.texts.remove(key);
-    if (isProtectedKey(key)) {
-        if (!s.credentialsAvailable)
-            co_return true;
+    s.unstored.remove(key);
+    if (isProtectedKey(key) && s.credentialsAvailable) {
         const CredentialStore::Result removed = co_await CredentialStore::remove(s.credentialService, key);
         if (removed.status == CredentialStore::Status::Unavailable) {
             credentialStoreFailed(removed.error);
@@ -156,14 +203,12 @@ QCoro::Task<bool> Storage::remove(QString key)
         }
         co_return true;
     }
-    QVariantList arguments{key};
-    const ChannelReply reply = co_await preferences().call(Remove, std::move(arguments));
-    co_return reply.ok;
+    co_return co_await removeStored(key);
 }
 
 void Storage::resetForTest(const QString& credentialService)
 {
     State& s = state();
-    s = State{};
+    s = State {};
     s.credentialService = credentialService;
 }

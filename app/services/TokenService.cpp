@@ -20,21 +20,36 @@ QString TokenService::expiryText(const QDateTime& expiry)
     return expiry.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-QCoro::Task<> TokenService::setData(std::optional<QString> token)
+QCoro::Task<bool> TokenService::store(QString token)
+{
+    const QString expiry = expiryText(Clock::now().addSecs(LifetimeSeconds));
+    if (co_await Storage::setData(TokenKey, token.toStdString())) {
+        co_await Storage::setData(ExpiryKey, expiry.toStdString());
+        co_return true;
+    }
+    co_await Storage::keepForRun(ExpiryKey, expiry.toStdString());
+    co_return false;
+}
+
+QCoro::Task<bool> TokenService::setData(std::optional<QString> token)
 {
     GlobalData::token = token;
     if (!token || token->isEmpty())
-        co_return;
-    co_await Storage::setData(TokenKey, token->toStdString());
-    co_await Storage::setData(ExpiryKey, expiryText(Clock::now().addSecs(LifetimeSeconds)).toStdString());
+        co_return false;
+    co_return co_await store(*token);
 }
 
-QCoro::Task<bool> TokenService::renewData(std::optional<QString> token)
+QCoro::Task<bool> TokenService::renewData(std::optional<QString> token, std::optional<quint64> sessionAtRequest)
 {
-    const std::optional<QString> stored = storedText(TokenKey);
-    if (!stored || stored->isEmpty())
+    if (!token || token->isEmpty())
         co_return false;
-    co_await setData(std::move(token));
+    if (sessionAtRequest && *sessionAtRequest != s_sessionEnds)
+        co_return false;
+    const std::optional<QString> stored = storedText(TokenKey);
+    if (!stored || stored->isEmpty() || !_isValid(storedText(ExpiryKey)))
+        co_return false;
+    GlobalData::token = token;
+    co_await store(*token);
     co_return true;
 }
 

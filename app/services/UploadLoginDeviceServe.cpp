@@ -46,6 +46,7 @@ QCoro::Task<ordered_json> UploadLoginDeviceServe::getDeviceInfo()
 
 QCoro::Task<bool> UploadLoginDeviceServe::call()
 {
+    const quint64 session = TokenService::sessionEnds();
     HttpsClient client;
     const QVariantMap device = co_await readInfo(kolvane::channels::plugin::DeviceInfo);
     ordered_json report = _readMacOsDeviceInfo(device);
@@ -64,6 +65,6 @@ QCoro::Task<bool> UploadLoginDeviceServe::call()
     const std::optional<ResponseEnvelope> reply = ResponseEnvelope::read(co_await client.post(Path, report));
     if (!reply || !reply->ok())
         co_return false;
-    TokenService::setData(reply->token);
+    TokenService::renewData(reply->token, session);
     co_return true;
 }

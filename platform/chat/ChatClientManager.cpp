@@ -2,6 +2,7 @@
 
 #include "platform/chat/ChatEngine.h"
 #include "platform/chat/InProcessChatSdk.h"
+#include "platform/chat/net/NetworkChatSdk.h"
 
 namespace kolvane::chat {
 
@@ -28,6 +29,18 @@ void ChatClientManager::install(std::unique_ptr<ChatSdk> sdk)
     m_sdk = std::move(sdk);
     if (!m_sdk)
         m_engine.reset();
+}
+
+bool ChatClientManager::installNetworkClient(const QString& chatUrl, QString* error)
+{
+    const QUrl url(chatUrl, QUrl::StrictMode);
+    if (!NetworkChatSdk::isAcceptableUrl(url)) {
+        if (error)
+            *error = QStringLiteral("the chat address must be wss (ws only to this machine)");
+        return false;
+    }
+    install(std::make_unique<NetworkChatSdk>(url));
+    return true;
 }
 
 void ChatClientManager::resetForTest()

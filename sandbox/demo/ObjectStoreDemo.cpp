@@ -15,7 +15,8 @@ bool install(PlatformDouble& platform, QHash<QString, QString>& settings, const 
 {
     auto* store = new ObjectStoreDouble(ObjectStoreDouble::DefaultEndpoint, QCoreApplication::instance());
     QString error;
-    const quint16 preferred = quint16(platform.server().port() + 1);
+    // Beside the platform (8443) and the chat service (8444).
+    const quint16 preferred = quint16(platform.server().port() + 2);
     if (!store->start(preferred, &error) && !store->start(0, &error)) {
         std::fprintf(stderr, "kolvane-sandbox: object store: %s\n", qPrintable(error));
         return false;

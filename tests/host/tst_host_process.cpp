@@ -45,16 +45,16 @@ private Q_SLOTS:
         QVERIFY(host.waitForStarted(5000));
 
         int status = 0;
-        const QStringList found = probe(x.display(), {"find", "Ostrela", "15000"}, &status).split(' ');
+        const QStringList found = probe(x.display(), { "find", "Ostrela", "15000" }, &status).split(' ');
         QVERIFY2(status == 0, qPrintable("no window titled Ostrela appeared: " + host.readAllStandardError()));
         QCOMPARE(found.size(), 3);
         QCOMPARE(found.at(1).toInt(), 400);
         QCOMPARE(found.at(2).toInt(), 500);
-        QCOMPARE(probe(x.display(), {"count", "Ostrela"}, &status), QStringLiteral("1"));
+        QCOMPARE(probe(x.display(), { "count", "Ostrela" }, &status), QStringLiteral("1"));
         QByteArray console;
         QTRY_VERIFY_WITH_TIMEOUT((console += host.readAllStandardError()).contains("系统托盘不可用"), 5000);
 
-        probe(x.display(), {"close", found.at(0)}, &status);
+        probe(x.display(), { "close", found.at(0) }, &status);
         QVERIFY2(host.waitForFinished(10000), "the program outlived its window");
         QCOMPARE(host.exitStatus(), QProcess::NormalExit);
         QCOMPARE(host.exitCode(), 0);
@@ -68,22 +68,22 @@ private Q_SLOTS:
         QVERIFY2(!trayerPath.isEmpty(), "trayer is not installed");
         QProcess trayer;
         trayer.setProcessEnvironment(environmentFor(x.display()));
-        trayer.start(trayerPath, {"--edge", "top", "--align", "right"});
+        trayer.start(trayerPath, { "--edge", "top", "--align", "right" });
         QVERIFY(trayer.waitForStarted(5000));
         int status = 0;
-        probe(x.display(), {"find", "panel", "10000"}, &status);
+        probe(x.display(), { "find", "panel", "10000" }, &status);
         QVERIFY2(status == 0, qPrintable("trayer put up no panel: " + trayer.readAllStandardError()));
 
         QProcess host;
         host.setProcessEnvironment(environmentFor(x.display()));
         host.start(binDir() + "/kolvanedisk");
         QVERIFY(host.waitForStarted(5000));
-        const QStringList found = probe(x.display(), {"find", "Ostrela", "15000"}, &status).split(' ');
+        const QStringList found = probe(x.display(), { "find", "Ostrela", "15000" }, &status).split(' ');
         QCOMPARE(status, 0);
-        probe(x.display(), {"embedded", "panel", "kolvanedisk", "10000"}, &status);
+        probe(x.display(), { "embedded", "panel", "kolvanedisk", "10000" }, &status);
         QVERIFY2(status == 0, "the tray icon did not appear in the tray");
 
-        probe(x.display(), {"close", found.at(0)}, &status);
+        probe(x.display(), { "close", found.at(0) }, &status);
         QVERIFY(host.waitForFinished(10000));
         QCOMPARE(host.exitCode(), 0);
         // The console lines go to the standard error.
@@ -92,12 +92,55 @@ private Q_SLOTS:
         trayer.waitForFinished(3000);
     }
 
+    // Early (before start-up first waits) and late failures alike end the
+    // run with status 1 and the step's line, before any window shows.
+    void aFailingStartUpStepEndsTheRun_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("trust, before the first wait") << "KOLVANE_CA_FILE"
+                                                      << "start-up stopped at trust";
+        QTest::newRow("picture boxes, after waits") << "HOME"
+                                                    << "start-up stopped at HiveServe";
+    }
+    void aFailingStartUpStepEndsTheRun()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, step);
+        QTemporaryDir dir;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        if (variable == "KOLVANE_CA_FILE") {
+            env.insert(variable, "/nonexistent.pem");
+        } else {
+            // The picture boxes live in the documents folder; a file in its
+            // place leaves them nowhere to go.
+            QVERIFY(QDir(dir.path()).mkpath("home"));
+            QFile blocker(dir.filePath("home/Documents"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            env.insert("HOME", dir.filePath("home"));
+            env.remove("XDG_DOCUMENTS_DIR");
+            env.insert("XDG_CONFIG_HOME", dir.filePath("home/.config"));
+        }
+        QProcess host;
+        host.setProcessEnvironment(env);
+        host.start(binDir() + "/kolvanedisk");
+        QVERIFY(host.waitForStarted(5000));
+        QVERIFY2(host.waitForFinished(30000), "the run went on after a failed start-up step");
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(host.exitCode(), 1);
+        const QString err = QString::fromUtf8(host.readAllStandardError());
+        QVERIFY2(err.contains(step), qPrintable(err));
+    }
+
     void aMissingOrBrokenLibraryStopsWithAMessage_data()
     {
         QTest::addColumn<QString>("library");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing") << QString() << "the App library is missing";
-        QTest::newRow("no entry") << testDir() + "/libNoEntryLibrary.so" << "has no entry kolvane_app_main";
+        QTest::newRow("no entry") << testDir() + "/libNoEntryLibrary.so"
+                                  << "has no entry kolvane_app_main";
     }
     void aMissingOrBrokenLibraryStopsWithAMessage()
     {

@@ -17,12 +17,14 @@ private Q_SLOTS:
         QCOMPARE(DecryptServe::decryptAES(QString::fromLatin1(payload), Key), QString::fromUtf8(plain));
     }
 
-    void aKnownVectorDecrypts()
+    void anIndependentVectorDecrypts()
     {
-        // Fixed nonce, so the Base64 text is stable across runs.
-        const QByteArray payload = PayloadCipher::encrypt("hello", Key, QByteArray(12, '\x01'));
-        QCOMPARE(payload.left(16), QByteArray("AQEBAQEBAQEBAQEB"));
-        QCOMPARE(DecryptServe::decryptAES(QString::fromLatin1(payload), Key), QStringLiteral("hello"));
+        // Made once with Python's cryptography package (Debian's
+        // python3-cryptography 38), not with our own sealing:
+        //   AESGCM(b"0123456789abcdefghijklmnopqrstuv").encrypt(bytes(range(0xa0, 0xac)),
+        //       '{"Encrypt":"盐","n":1}'.encode(), None), Base64 of nonce + ciphertext + tag.
+        const QString payload = QStringLiteral("oKGio6SlpqeoqaqrThv0HQVCcN4XoycHfdoLQnr6dL7PXSA2tyYBjQzF7Hyff+wo7bLZ");
+        QCOMPARE(DecryptServe::decryptAES(payload, Key), QStringLiteral(R"({"Encrypt":"盐","n":1})"));
     }
 
     void malformedPayloadsAreErrors_data()

@@ -30,7 +30,7 @@ class TestHttpsClient : public QObject {
     Q_OBJECT
     std::unique_ptr<TestPluginHost> m_host;
     MemoryPreferences m_preferences;
-    PlatformDouble m_platform{Salt};
+    PlatformDouble m_platform { Salt };
 
     void useServer(const QString& url)
     {
@@ -151,13 +151,14 @@ private Q_SLOTS:
         QTest::addColumn<Pairs>("expected");
         QTest::newRow("list repeats its key in order")
             << R"({"page":1,"status":[1,2],"user_id":7})"
-            << Pairs{{"page", "1"}, {"status", "1"}, {"status", "2"}, {"user_id", "7"}};
+            << Pairs { { "page", "1" }, { "status", "1" }, { "status", "2" }, { "user_id", "7" } };
         QTest::newRow("reserved and non-ascii text intact")
-            << R"({"kw":"a+b&c=d#e 中"})" << Pairs{{"kw", "a+b&c=d#e 中"}};
-        QTest::newRow("truth values and nothing") << R"({"is_buyer":true,"clean":false,"bare":null})"
-                                                  << Pairs{{"is_buyer", "true"}, {"clean", "false"}, {"bare", ""}};
-        QTest::newRow("empty text keeps the equals") << R"({"kw":""})" << Pairs{{"kw", ""}};
-        QTest::newRow("real number") << R"({"x":1.5})" << Pairs{{"x", "1.5"}};
+            << R"({"kw":"a+b&c=d#e 中"})" << Pairs { { "kw", "a+b&c=d#e 中" } };
+        QTest::newRow("truth values and nothing")
+            << R"({"is_buyer":true,"clean":false,"bare":null})"
+            << Pairs { { "is_buyer", "true" }, { "clean", "false" }, { "bare", "" } };
+        QTest::newRow("empty text keeps the equals") << R"({"kw":""})" << Pairs { { "kw", "" } };
+        QTest::newRow("real number") << R"({"x":1.5})" << Pairs { { "x", "1.5" } };
     }
     void theQueryIsEncodedInMapOrder()
     {
@@ -225,8 +226,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
-        QTest::newRow("status 500 with an envelope") << 500 << QByteArray(R"({"code":0,"data":1})")
-                                                     << QByteArray("application/json");
+        QTest::newRow("status 500 with an envelope")
+            << 500 << QByteArray(R"({"code":0,"data":1})") << QByteArray("application/json");
         QTest::newRow("json that does not parse") << 200 << QByteArray("{\"code\":") << QByteArray("application/json");
     }
     void failedRepliesGiveNothing()
@@ -234,13 +235,37 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, contentType);
-        m_platform.on("GET", "/mobileapp/bad", [=](const RecordedRequest&) {
-            return SandboxResponse::bytes(body, contentType, status);
-        });
+        m_platform.on("GET", "/mobileapp/bad",
+            [=](const RecordedRequest&) { return SandboxResponse::bytes(body, contentType, status); });
         HttpsClient client;
         MessageCapture console;
         QVERIFY(!runTask(client.get("mobileapp/bad")).has_value());
         QCOMPARE(console.linesStartingWith("请求错误: ").size(), 1);
+    }
+
+    // The status and headers arrived, the body did not: no present, empty reply.
+    void aBodyThatStallsOrBreaksOffGivesNothing_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("stalled") << false;
+        QTest::newRow("broken off") << true;
+    }
+    void aBodyThatStallsOrBreaksOffGivesNothing()
+    {
+        QFETCH(bool, closed);
+        m_platform.on("GET", "/mobileapp/partial", [closed](const RecordedRequest&) {
+            // Text, so that whatever part arrived could pass for a whole reply.
+            SandboxResponse r = SandboxResponse::bytes("a reply that is cut short", "text/plain");
+            r.stallAfter = 10;
+            r.closeAfterStall = closed;
+            return r;
+        });
+        HttpsClient client;
+        MessageCapture console;
+        QVERIFY(!runTask(client.get("mobileapp/partial")).has_value());
+        const QStringList lines = console.linesStartingWith("请求错误: ");
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains("mobileapp/partial"), qPrintable(lines.first()));
     }
 
     void aRefusedConnectionGivesNothing()
@@ -269,12 +294,10 @@ private Q_SLOTS:
 
     void aReplyThatIsNotJsonArrivesAsText()
     {
-        m_platform.on("GET", "/mobileapp/text", [](const RecordedRequest&) {
-            return SandboxResponse::bytes("hello 中", "text/plain; charset=utf-8");
-        });
-        m_platform.on("GET", "/mobileapp/problem", [](const RecordedRequest&) {
-            return SandboxResponse::bytes(R"({"code":0})", "application/problem+json");
-        });
+        m_platform.on("GET", "/mobileapp/text",
+            [](const RecordedRequest&) { return SandboxResponse::bytes("hello 中", "text/plain; charset=utf-8"); });
+        m_platform.on("GET", "/mobileapp/problem",
+            [](const RecordedRequest&) { return SandboxResponse::bytes(R"({"code":0})", "application/problem+json"); });
         HttpsClient client;
         const auto text = runTask(client.get("mobileapp/text"));
         QVERIFY(text && text->is_string());
@@ -286,19 +309,19 @@ private Q_SLOTS:
 
     void theErrorLineHoldsNoSecret()
     {
-        m_platform.on("GET", "/mobileapp/broken", [](const RecordedRequest&) {
-            return SandboxResponse::json(R"({"code":1})", 502);
-        });
+        m_platform.on("GET", "/mobileapp/broken",
+            [](const RecordedRequest&) { return SandboxResponse::json(R"({"code":1})", 502); });
         runTask(TokenService::setData(QStringLiteral("session-secret-777")));
         HttpsClient client;
         MessageCapture console;
-        QVERIFY(!runTask(client.get("mobileapp/broken", {{"access_token", "drive-secret-888"}, {"phone", "13800000000"}}))
+        QVERIFY(!runTask(
+            client.get("mobileapp/broken", { { "access_token", "drive-secret-888" }, { "phone", "13800000000" } }))
                      .has_value());
         QCOMPARE(m_platform.acceptedTo("mobileapp/broken").value(0).header("Authorization"),
-                 QByteArray("session-secret-777"));
+            QByteArray("session-secret-777"));
         const QString line = console.linesStartingWith("请求错误: ").value(0);
         QVERIFY(line.contains("/mobileapp/broken"));
-        for (const char* secret : {"session-secret-777", "drive-secret-888", "13800000000", "salt-ok"})
+        for (const char* secret : { "session-secret-777", "drive-secret-888", "13800000000", "salt-ok" })
             QVERIFY2(!console.contains(secret), qPrintable(line));
         runTask(TokenService::clearData());
     }

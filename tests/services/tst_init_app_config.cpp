@@ -27,11 +27,18 @@ const QString FreshSalt = QStringLiteral("fresh-salt");
 const QByteArray Key = "kolvane-config-key-0123456789abc";
 const QString ConfigPath = QStringLiteral("/mobileapp/init/app_config/get_encrypted_app_config");
 
-Json freshConfig() { return AppConfigEndpoint::sample(FreshSalt, QStringLiteral("https://fresh.example/"), 1400000042); }
+Json freshConfig()
+{
+    return AppConfigEndpoint::sample(FreshSalt, QStringLiteral("https://fresh.example/"), 1400000042);
+}
+
+// The configuration reply carries a token of its own, which is not a session's.
+const QString ConfigReplyToken = QStringLiteral("token-of-the-configuration-reply");
 
 SandboxResponse sealed(const Json& config)
 {
-    return PlatformDouble::json(PlatformDouble::envelope(0, PayloadCipher::encrypt(QByteArray::fromStdString(config.dump()), Key).toStdString()));
+    return PlatformDouble::json(PlatformDouble::envelope(
+        0, PayloadCipher::encrypt(QByteArray::fromStdString(config.dump()), Key).toStdString(), {}, ConfigReplyToken));
 }
 } // namespace
 
@@ -39,13 +46,13 @@ class TestInitAppConfig : public QObject {
     Q_OBJECT
     std::unique_ptr<TestPluginHost> m_host;
     MemoryPreferences m_preferences;
-    PlatformDouble m_platform{StartSalt};
+    PlatformDouble m_platform { StartSalt };
     std::function<SandboxResponse()> m_reply;
 
     void saveCopy(const QString& salt)
     {
         runTask(Storage::setData(QStringLiteral("AppConfig"),
-                                 AppConfigEndpoint::sample(salt, QStringLiteral("https://saved.example/"), 1400000007)));
+            AppConfigEndpoint::sample(salt, QStringLiteral("https://saved.example/"), 1400000007)));
     }
 
 private Q_SLOTS:
@@ -94,12 +101,13 @@ private Q_SLOTS:
         QVERIFY(runTask(InitAppConfig::initEncrypt()));
 
         const RecordedRequest request = m_platform.acceptedTo(ConfigPath).value(0);
-        QCOMPARE(request.query, (QList<QPair<QString, QString>>{{"app", "kolvane"}}));
+        QCOMPARE(request.query, (QList<QPair<QString, QString>> { { "app", "kolvane" } }));
         QCOMPARE(ConstConfig::Encrypt, FreshSalt);
         QCOMPARE(ConstConfig::CdnReferer, QStringLiteral("https://fresh.example/"));
         QCOMPARE(ConstConfig::TximAppId, 1400000042);
         QCOMPARE(GlobalData::userId, 42);
         QCOMPARE(GlobalData::token, std::optional<QString>(QStringLiteral("token-of-42")));
+        QCOMPARE(Storage::getData(QStringLiteral("MyToken")), std::optional<Json>("token-of-42"));
         QTRY_VERIFY(Storage::getData(QStringLiteral("AppConfig")).has_value());
         QVERIFY(*Storage::getData(QStringLiteral("AppConfig")) == AppConfigData::fromJson(freshConfig()).toJson());
 
@@ -110,12 +118,20 @@ private Q_SLOTS:
         QVERIFY(m_platform.rejected().isEmpty());
     }
 
+    void theConfigurationReplysTokenStartsNoSession()
+    {
+        QVERIFY(runTask(InitAppConfig::initEncrypt()));
+        QCOMPARE(ConstConfig::Encrypt, FreshSalt);
+        QVERIFY(!Storage::getData(QStringLiteral("MyToken")).has_value());
+        QVERIFY(!runTask(TokenService::isUserLoggedIn()));
+    }
+
     void faultsFallBackToTheSavedCopy_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("savedCopy");
-        const QStringList faults{"unreachable", "code 1", "tag mismatch", "short payload", "bad base64",
-                                 "no AllowPay", "CloudPricePerGB real", "TximAppId not decimal", "not an object"};
+        const QStringList faults { "unreachable", "code 1", "tag mismatch", "short payload", "bad base64",
+            "no AllowPay", "CloudPricePerGB real", "TximAppId not decimal", "not an object" };
         for (const QString& fault : faults) {
             QTest::newRow(qPrintable(fault + ", saved copy")) << fault << true;
             QTest::newRow(qPrintable(fault + ", nothing saved")) << fault << false;
@@ -142,7 +158,8 @@ private Q_SLOTS:
             if (fault == "bad base64")
                 return PlatformDouble::json(PlatformDouble::envelope(0, "###"));
             if (fault == "not an object")
-                return PlatformDouble::json(PlatformDouble::envelope(0, PayloadCipher::encrypt("[1,2]", Key).toStdString()));
+                return PlatformDouble::json(
+                    PlatformDouble::envelope(0, PayloadCipher::encrypt("[1,2]", Key).toStdString()));
             if (fault == "no AllowPay")
                 config.erase("AllowPay");
             if (fault == "CloudPricePerGB real")
@@ -161,7 +178,8 @@ private Q_SLOTS:
         Settings::resetForTest();
 
         QVERIFY(!fresh);
-        QVERIFY2(console.contains(QStringLiteral("InitAppConfig initEncrypt error: ")), qPrintable(console.lines().join('\n')));
+        QVERIFY2(console.contains(QStringLiteral("InitAppConfig initEncrypt error: ")),
+            qPrintable(console.lines().join('\n')));
         QCOMPARE(ConstConfig::Encrypt, savedCopy ? QStringLiteral("saved-salt") : StartSalt);
         QCOMPARE(ConstConfig::TximAppId, savedCopy ? 1400000007 : 1400000001);
         QCOMPARE(GlobalData::userId, 7);

@@ -2,6 +2,9 @@
 #include "MemoryPreferences.h"
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
+#include "ChatServiceDouble.h"
+#include "demo/ChatDemo.h"
+#include "platform/chat/net/NetworkChatSdk.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "UserSigEndpoint.h"
@@ -61,6 +64,20 @@ class TestInitTxim : public QObject {
         runTask(TokenService::setData(QStringLiteral("session-token")));
         GlobalData::userId = userId;
         GlobalData::token = QStringLiteral("session-token");
+    }
+
+    static NetworkChatOptions clientOptions(const ChatServiceDouble& service)
+    {
+        NetworkChatOptions options;
+        options.caCertificates = QSslCertificate::fromData(service.certificatePem(), QSsl::Pem);
+        options.reconnectDelaysMs = QList<int>({ 20, 40 });
+        return options;
+    }
+
+    void installNetworkClient(const ChatServiceDouble& service)
+    {
+        m_sdk = nullptr;
+        ChatClientManager::instance().install(std::make_unique<NetworkChatSdk>(service.url(), clientOptions(service)));
     }
 
 private Q_SLOTS:
@@ -221,6 +238,53 @@ private Q_SLOTS:
         QTRY_VERIFY(!runTask(TokenService::isUserLoggedIn()));
         QCOMPARE(runTask(ConstantUserId::getData()), 0);
         QCOMPARE(m_host->window().minimumSize(), QSize(400, 500));
+    }
+
+    void overTheNetworkTheAccountSignsInAndCountsItsUnread()
+    {
+        ChatServiceDouble service(ChatKey, 1400000001);
+        QString error;
+        QVERIFY2(service.start(0, &error), qPrintable(error));
+        ChatDemo::install(service, 42);
+        installNetworkClient(service);
+        signIn(42);
+        InitTxim start;
+        runTask(start.initIMSDKAndAddIMListeners());
+        QTRY_VERIFY(service.engine().isSignedIn(QStringLiteral("txim42")));
+        QTRY_VERIFY(GlobalData::tximTotalUnreadMessageCount().value() > 0);
+        QCOMPARE(GlobalData::tximTotalUnreadMessageCount().value(), runTask(ChatKitCore::instance().sdk().getTotalUnreadMessageCount()).data);
+        QVERIFY(chatToasts(m_window.get()).isEmpty());
+        QVERIFY(m_window->findChildren<Toast*>().isEmpty());
+        const auto login = service.requests().first();
+        QCOMPARE(login.operation, QStringLiteral("login"));
+        QVERIFY(!login.arguments.contains("userSig"));
+        QCOMPARE(login.arguments["hasUserSig"].get<bool>(), true);
+    }
+
+    void overTheNetworkSignedInElsewhereEndsTheSession()
+    {
+        ChatServiceDouble service(ChatKey, 1400000001);
+        QString error;
+        QVERIFY2(service.start(0, &error), qPrintable(error));
+        installNetworkClient(service);
+        signIn(42);
+        InitTxim start;
+        runTask(start.initIMSDKAndAddIMListeners());
+        QTRY_VERIFY(service.engine().isSignedIn(QStringLiteral("txim42")));
+
+        NetworkChatSdk elsewhere(service.url(), clientOptions(service));
+        ChatSdkListener quiet;
+        QVERIFY(runTask(elsewhere.initSdk(1400000001, &quiet)).ok());
+        QVERIFY(runTask(elsewhere.login(QStringLiteral("txim42"), service.signatureFor(QStringLiteral("txim42")))).ok());
+
+        QTRY_VERIFY(!m_window->findChildren<Toast*>().isEmpty());
+        QCOMPARE(m_window->findChildren<Toast*>().first()->text(), QStringLiteral("您的账号已在其他设备登录"));
+        QTRY_VERIFY(!runTask(TokenService::isUserLoggedIn()));
+        QCOMPARE(m_host->window().minimumSize(), QSize(400, 500));
+        // The first device stays out: it does not sign in again and throw the other out.
+        QTest::qWait(300);
+        QCOMPARE(service.operations().count(QStringLiteral("login")), 2);
+        QCOMPARE(m_window->findChildren<Toast*>().size(), 1);
     }
 
     void errorReports_data()

@@ -24,19 +24,43 @@ private Q_SLOTS:
         m_host->replace(plugin::DeviceInfo, &m_device);
     }
 
-    void beforeSignInNobodyIsSignedIn()
+    // The values a run starts with, as this process got them: nothing has
+    // reset them, so a wrong starting value cannot hide behind the reset.
+    void theRunStartsWithNobodySignedIn()
     {
+        QCOMPARE(GlobalData::userId, qint64(0));
+        QVERIFY(!GlobalData::token.has_value());
+        QVERIFY(!GlobalData::myUserInfo.has_value());
+        QVERIFY(!GlobalData::isOverdue);
+        QVERIFY(!GlobalData::isCloudSpaceFull);
+        QVERIFY(!GlobalData::sellerWatermarkImage.has_value());
+        QCOMPARE(GlobalData::baiduDiskVipType, 0);
+        QCOMPARE(GlobalData::province().value(), QString());
+        QCOMPARE(GlobalData::city().value(), QString());
+        QCOMPARE(GlobalData::latestLocationId().value(), qint64(238));
+        QCOMPARE(GlobalData::tximTotalUnreadMessageCount().value(), qint64(0));
+        QCOMPARE(GlobalData::tximTotalUnreadFriendApplicationCount().value(), qint64(0));
+        QCOMPARE(GlobalData::allowedExtensions.size(), 11);
+        QCOMPARE(GlobalData::allowedExtensions.first(), QStringLiteral("jpg"));
+        QCOMPARE(GlobalData::allowedExtensions.last(), QStringLiteral("raw"));
+        QCOMPARE(ConstConfig::TximAppId, qint64(0));
+        QCOMPARE(ConstConfig::platform, QString());
+        QCOMPARE(ConstConfig::deviceId, QStringLiteral("unknown"));
+    }
+
+    void changesAreAnnouncedAndTheResetGoesBackToTheStart()
+    {
+        QSignalSpy changed(&GlobalData::tximTotalUnreadMessageCount(), &ObservableInt::changed);
+        GlobalData::tximTotalUnreadMessageCount().setValue(3);
+        QCOMPARE(changed.size(), 1);
+        GlobalData::userId = 5;
+        GlobalData::token = QStringLiteral("t");
+        GlobalData::latestLocationId().setValue(1);
         GlobalData::resetForTest();
         QCOMPARE(GlobalData::userId, qint64(0));
         QVERIFY(!GlobalData::token.has_value());
         QCOMPARE(GlobalData::latestLocationId().value(), qint64(238));
-        QCOMPARE(GlobalData::allowedExtensions.size(), 11);
-        QCOMPARE(GlobalData::allowedExtensions.first(), QStringLiteral("jpg"));
-        QCOMPARE(GlobalData::allowedExtensions.last(), QStringLiteral("raw"));
-        QSignalSpy changed(&GlobalData::tximTotalUnreadMessageCount(), &ObservableInt::changed);
-        GlobalData::tximTotalUnreadMessageCount().setValue(3);
-        QCOMPARE(changed.size(), 1);
-        GlobalData::resetForTest();
+        QCOMPARE(GlobalData::tximTotalUnreadMessageCount().value(), qint64(0));
     }
 
     void startingValuesComeFromTheSettings()
@@ -64,7 +88,7 @@ private Q_SLOTS:
         QFETCH(QVariant, machineId);
         QFETCH(bool, derived);
         m_device.on("info", [machineId](const QVariantList&) {
-            QVariantMap info{{"hostName", "desk"}};
+            QVariantMap info { { "hostName", "desk" } };
             if (machineId.isValid())
                 info.insert("machineId", machineId);
             return ChannelReply::success(info);

@@ -38,14 +38,21 @@ private Q_SLOTS:
         runTask(Storage::init());
         QVERIFY(!Storage::credentialStoreAvailable());
 
-        QVERIFY(runTask(Storage::setData("MyToken", Secret.toStdString())));
-        QVERIFY(runTask(Storage::setData("TransferList", ordered_json::array({{{"accessToken", Secret.toStdString()}}}))));
+        // Writes that did not reach the store say so, and the run keeps the values.
+        QVERIFY(!runTask(Storage::setData("MyToken", Secret.toStdString())));
+        QVERIFY(!runTask(
+            Storage::setData("TransferList", ordered_json::array({ { { "accessToken", Secret.toStdString() } } }))));
         QVERIFY(runTask(Storage::setData("MyUserId", 8)));
         QCOMPARE(Storage::getData("MyToken"), std::optional<ordered_json>(Secret.toStdString()));
+        QVERIFY(!Storage::isStored("MyToken"));
+        QVERIFY(Storage::isStored("MyUserId"));
 
         const QStringList warnings = console.linesStartingWith("凭据存储不可用");
         QCOMPARE(warnings.size(), 1);
         QVERIFY(warnings.first().contains("MyToken"));
+        const QStringList failures = console.linesStartingWith("存储数据失败: ");
+        QCOMPARE(failures.size(), 2);
+        QVERIFY(failures.first().contains("MyToken"));
         QVERIFY(!console.contains(QString::fromLatin1(Secret)));
 
         QVERIFY(QFile::exists(PreferencesPlugin::filePath()));
@@ -56,7 +63,8 @@ private Q_SLOTS:
         runTask(Storage::init());
         QVERIFY(!Storage::getData("MyToken").has_value());
         QCOMPARE(Storage::getData("MyUserId"), std::optional<ordered_json>(8));
-        QVERIFY(runTask(Storage::remove("MyToken")));
+        // A removal that cannot reach the store is no success either.
+        QVERIFY(!runTask(Storage::remove("MyToken")));
     }
 };
 

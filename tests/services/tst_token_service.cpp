@@ -134,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(runTask(TokenService::renewData(QStringLiteral("renewed"))));
         QCOMPARE(Storage::getData("MyToken"), std::optional<ordered_json>("renewed"));
         QCOMPARE(Storage::getData("TokenExpiry"),
-                 std::optional<ordered_json>(TokenService::expiryText(Now.addDays(17)).toStdString()));
+            std::optional<ordered_json>(TokenService::expiryText(Now.addDays(17)).toStdString()));
     }
 
     void theUserIdIsStoredAndMirrored()
@@ -142,6 +142,8 @@ private Q_SLOTS:
         GlobalData::userId = 99;
         QCOMPARE(runTask(ConstantUserId::getData()), qint64(0));
         QCOMPARE(GlobalData::userId, qint64(0));
+        // As sign-in does: the token first, then the id beside it.
+        QVERIFY(runTask(TokenService::setData(QStringLiteral("tok-4711"))));
         runTask(ConstantUserId::setData(4711));
         QCOMPARE(GlobalData::userId, qint64(4711));
         QCOMPARE(m_preferences.values.value("MyUserId").toString(), QStringLiteral("4711"));
@@ -151,6 +153,49 @@ private Q_SLOTS:
         runTask(ConstantUserId::clearData());
         QCOMPARE(GlobalData::userId, qint64(0));
         QVERIFY(!m_preferences.values.contains("MyUserId"));
+    }
+
+    void withoutAStoredTokenTheIdIsKeptForTheRunOnly()
+    {
+        m_preferences.values.insert("MyUserId", "1001");
+        runTask(ConstantUserId::setData(2002));
+        QCOMPARE(GlobalData::userId, qint64(2002));
+        QCOMPARE(runTask(ConstantUserId::getData()), qint64(2002));
+        QVERIFY(!m_preferences.values.contains("MyUserId"));
+    }
+
+    void aReplyTokenIsIgnored_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("empty text") << "empty";
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("signed out since the request") << "signed out";
+        QTest::newRow("signed out and in again since the request") << "signed in again";
+        QTest::newRow("expired session") << "expired";
+    }
+    void aReplyTokenIsIgnored()
+    {
+        QFETCH(QString, situation);
+        runTask(TokenService::setData(QStringLiteral("session")));
+        const quint64 atRequest = TokenService::sessionEnds();
+        std::optional<QString> reply = QStringLiteral("from-a-late-reply");
+        if (situation == "empty")
+            reply = QString();
+        else if (situation == "nothing")
+            reply.reset();
+        else if (situation == "signed out")
+            runTask(TokenService::clearData());
+        else if (situation == "signed in again") {
+            runTask(TokenService::clearData());
+            runTask(TokenService::setData(QStringLiteral("next-session")));
+        } else if (situation == "expired")
+            setNow(Now.addDays(15));
+        const std::optional<ordered_json> tokenBefore = Storage::getData("MyToken");
+        const std::optional<QString> mirrorBefore = GlobalData::token;
+
+        QVERIFY(!runTask(TokenService::renewData(reply, atRequest)));
+        QCOMPARE(Storage::getData("MyToken"), tokenBefore);
+        QCOMPARE(GlobalData::token, mirrorBefore);
     }
 
     void aUserIdOfAnotherKindCountsAsNobody()

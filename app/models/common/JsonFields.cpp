@@ -1,5 +1,7 @@
 #include "models/common/JsonFields.h"
 
+#include "models/common/JsonRecord.h"
+
 #include <cmath>
 
 using Json = JsonFields::Json;
@@ -31,10 +33,10 @@ QString JsonFields::requireText(const Json& object, const char* key)
 
 qint64 JsonFields::requireInteger(const Json& object, const char* key)
 {
-    const Json& v = require(object, key);
-    if (!v.is_number_integer())
+    const std::optional<qint64> v = jsonrecord::Value<qint64>::read(require(object, key));
+    if (!v)
         fail(key, "an integer");
-    return v.get<qint64>();
+    return *v;
 }
 
 bool JsonFields::requireBool(const Json& object, const char* key)
@@ -58,7 +60,7 @@ qint64 JsonFields::integer(const Json& object, const char* key)
     if (!object.is_object())
         return 0;
     const auto it = object.find(key);
-    return it != object.end() && it->is_number_integer() ? it->get<qint64>() : 0;
+    return it != object.end() ? jsonrecord::Value<qint64>::read(*it).value_or(0) : 0;
 }
 
 bool JsonFields::boolean(const Json& object, const char* key)

@@ -7,8 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-// Strict and lenient reading of record fields. The strict forms throw
-// JsonReadError naming the key; the lenient ones give empty text, 0 or false.
+// Strict and lenient reading of single fields, for the places that read a key
+// or two outside a record (records use the table in JsonRecord.h, whose kinds
+// these share). The strict forms throw JsonReadError naming the key; the
+// lenient ones give empty text, 0 or false. Integers are those of the signed
+// 64-bit range.
 class APP_EXPORT JsonFields {
 public:
     using Json = nlohmann::ordered_json;

@@ -8,5 +8,8 @@
 // A record could not be read: a required key is missing or has another type.
 class APP_EXPORT JsonReadError : public std::runtime_error {
 public:
-    explicit JsonReadError(const std::string& what) : std::runtime_error(what) {}
+    explicit JsonReadError(const std::string& what)
+        : std::runtime_error(what)
+    {
+    }
 };

@@ -1,20 +1,28 @@
 #include "models/common/ResponseEnvelope.h"
 
-namespace {
-QString textOf(const nlohmann::ordered_json& object, const char* key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
-}
+#include "models/common/JsonRecord.h"
 
-std::optional<qint64> integerOf(const nlohmann::ordered_json& object, const char* key)
+namespace {
+using T = JsonRecord<ResponseEnvelope>;
+const T& table()
 {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<qint64>();
+    using E = ResponseEnvelope;
+    static const T t {
+        T::custom(
+            "code",
+            [](const jsonrecord::Json& value, E& e, bool) {
+                const std::optional<qint64> code = jsonrecord::Value<qint64>::read(value);
+                e.code = code.value_or(0);
+                e.hasCode = code.has_value();
+            },
+            [](const E& e) { return jsonrecord::Json(e.code); }),
+        T::lenient("data", &E::data),
+        T::lenient("exdata", &E::exdata),
+        T::lenient("message", &E::message),
+        T::lenient("time", &E::time),
+        T::lenient("token", &E::token),
+    };
+    return t;
 }
 } // namespace
 
@@ -22,18 +30,5 @@ std::optional<ResponseEnvelope> ResponseEnvelope::read(const std::optional<nlohm
 {
     if (!reply || !reply->is_object())
         return std::nullopt;
-    const nlohmann::ordered_json& object = *reply;
-    ResponseEnvelope envelope;
-    if (const auto code = integerOf(object, "code")) {
-        envelope.code = *code;
-        envelope.hasCode = true;
-    }
-    if (const auto it = object.find("data"); it != object.end())
-        envelope.data = *it;
-    if (const auto it = object.find("exdata"); it != object.end())
-        envelope.exdata = *it;
-    envelope.message = textOf(object, "message");
-    envelope.time = integerOf(object, "time").value_or(0);
-    envelope.token = textOf(object, "token");
-    return envelope;
+    return table().read(*reply);
 }

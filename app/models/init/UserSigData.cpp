@@ -1,19 +1,16 @@
 #include "models/init/UserSigData.h"
 
-#include "models/common/JsonFields.h"
+#include "models/common/JsonRecord.h"
 
-UserSigData UserSigData::fromJson(const nlohmann::ordered_json& json)
+namespace {
+using T = JsonRecord<UserSigData>;
+const T& table()
 {
-    UserSigData d;
-    d.sig = JsonFields::requireText(json, "sig");
-    d.appid = JsonFields::requireInteger(json, "appid");
-    return d;
+    static const T t { T::required("sig", &UserSigData::sig), T::required("appid", &UserSigData::appid) };
+    return t;
 }
+} // namespace
 
-nlohmann::ordered_json UserSigData::toJson() const
-{
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    j["sig"] = sig.toStdString();
-    j["appid"] = appid;
-    return j;
-}
+UserSigData UserSigData::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+
+nlohmann::ordered_json UserSigData::toJson() const { return table().write(*this); }

@@ -1,21 +1,18 @@
 #include "models/user/Chapters.h"
 
-#include "models/common/JsonFields.h"
+#include "models/common/JsonRecord.h"
 
 using Json = nlohmann::ordered_json;
 
-Chapters Chapters::fromJson(const Json& json)
+namespace {
+using T = JsonRecord<Chapters>;
+const T& table()
 {
-    Chapters c;
-    c.id = JsonFields::requireInteger(json, "id");
-    c.title = JsonFields::requireText(json, "title");
-    return c;
+    static const T t { T::required("id", &Chapters::id), T::required("title", &Chapters::title) };
+    return t;
 }
+} // namespace
 
-Json Chapters::toJson() const
-{
-    Json j = Json::object();
-    j["id"] = id;
-    j["title"] = title.toStdString();
-    return j;
-}
+Chapters Chapters::fromJson(const Json& json) { return table().read(json); }
+
+Json Chapters::toJson() const { return table().write(*this); }

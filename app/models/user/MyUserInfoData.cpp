@@ -1,176 +1,69 @@
 #include "models/user/MyUserInfoData.h"
 
-#include "models/common/JsonFields.h"
+#include "models/common/JsonRecord.h"
 
 using Json = nlohmann::ordered_json;
 
 namespace {
-// Missing or null gives nothing; any other value must have the wanted type.
-const Json* optional(const Json& object, const char* key)
+using T = JsonRecord<MyUserInfoData>;
+const T& table()
 {
-    if (!object.is_object())
-        throw JsonReadError("not an object");
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
-QString optionalText(const Json& object, const char* key)
-{
-    const Json* value = optional(object, key);
-    if (!value)
-        return {};
-    if (!value->is_string())
-        throw JsonReadError(std::string("\"") + key + "\" is not a text");
-    return QString::fromStdString(value->get<std::string>());
-}
-
-qint64 optionalInteger(const Json& object, const char* key)
-{
-    const Json* value = optional(object, key);
-    if (!value)
-        return 0;
-    if (!value->is_number_integer())
-        throw JsonReadError(std::string("\"") + key + "\" is not an integer");
-    return value->get<qint64>();
-}
-
-bool optionalBool(const Json& object, const char* key)
-{
-    const Json* value = optional(object, key);
-    if (!value)
-        return false;
-    if (!value->is_boolean())
-        throw JsonReadError(std::string("\"") + key + "\" is not a truth value");
-    return value->get<bool>();
-}
-
-QList<Chapters> chaptersOf(const Json& object)
-{
-    const Json& list = JsonFields::require(object, "chapters");
-    if (!list.is_array())
-        throw JsonReadError("\"chapters\" is not a list");
-    QList<Chapters> chapters;
-    for (const Json& item : list)
-        chapters.append(Chapters::fromJson(item));
-    return chapters;
+    using D = MyUserInfoData;
+    static const T t {
+        T::required("accum_buy", &D::accumBuy),
+        T::required("accum_sell", &D::accumSell),
+        T::required("avatar_url", &D::avatarUrl),
+        T::required("watermark_url", &D::watermarkUrl),
+        T::required("birthday", &D::birthday),
+        T::required("chapters", &D::chapters),
+        T::required("createtime", &D::createtime),
+        T::required("education", &D::education),
+        T::required("email", &D::email),
+        T::required("gender", &D::gender),
+        T::required("intro", &D::intro),
+        T::required("location", &D::location),
+        T::required("name", &D::name),
+        T::required("num_contents", &D::numContents),
+        T::required("num_fans", &D::numFans),
+        T::required("num_follows", &D::numFollows),
+        T::required("num_received_comments", &D::numReceivedComments),
+        T::required("num_received_favorites", &D::numReceivedFavorites),
+        T::required("num_received_forwards", &D::numReceivedForwards),
+        T::required("num_received_likes", &D::numReceivedLikes),
+        T::required("num_unread_comments", &D::numUnreadComments),
+        T::required("num_unread_favorites", &D::numUnreadFavorites),
+        T::required("num_unread_fans", &D::numUnreadFans),
+        T::required("num_unread_likes", &D::numUnreadLikes),
+        T::required("phone", &D::phone),
+        T::required("status", &D::status),
+        T::required("work", &D::work),
+        T::required("allow_recommend", &D::allowRecommend),
+        T::required("identity_verification", &D::identityVerification),
+        T::required("notification_settings", &D::notificationSettings),
+        T::required("style", &D::style),
+        T::optional("equipment_info", &D::equipmentInfo),
+        T::optional("equipment_value", &D::equipmentValue),
+        T::optional("mbti", &D::mbti),
+        T::optional("is_jury", &D::isJury),
+        T::optional("jury_type", &D::juryType),
+        T::optional("accum_qez_buy", &D::accumQezBuy),
+        T::optional("accum_model_buy", &D::accumModelBuy),
+        T::optional("accum_activity_buy", &D::accumActivityBuy),
+        T::lenient("recent_qez_judge", &D::recentQezJudge),
+        T::lenient("recent_model_judge", &D::recentModelJudge),
+        T::lenient("recent_activity_judge", &D::recentActivityJudge),
+        T::optional("is_overdue", &D::isOverdue),
+        T::optional("last_overdue_time", &D::lastOverdueTime),
+        T::optional("cloud_space_quota", &D::cloudSpaceQuota),
+        T::optional("allow_model_archive", &D::allowModelArchive),
+        T::optional("is_realname_verified", &D::isRealnameVerified),
+        T::optional("background_img_url", &D::backgroundImgUrl),
+        T::required("true_birthday", &D::trueBirthday),
+    };
+    return t;
 }
 } // namespace
 
-MyUserInfoData MyUserInfoData::fromJson(const Json& j)
-{
-    using F = JsonFields;
-    MyUserInfoData d;
-    d.accumBuy = F::requireInteger(j, "accum_buy");
-    d.accumSell = F::requireInteger(j, "accum_sell");
-    d.avatarUrl = F::requireText(j, "avatar_url");
-    d.watermarkUrl = F::requireText(j, "watermark_url");
-    d.birthday = F::requireInteger(j, "birthday");
-    d.chapters = chaptersOf(j);
-    d.createtime = F::requireInteger(j, "createtime");
-    d.education = F::requireText(j, "education");
-    d.email = F::requireText(j, "email");
-    d.gender = F::requireInteger(j, "gender");
-    d.intro = F::requireText(j, "intro");
-    d.location = F::requireText(j, "location");
-    d.name = F::requireText(j, "name");
-    d.numContents = F::requireInteger(j, "num_contents");
-    d.numFans = F::requireInteger(j, "num_fans");
-    d.numFollows = F::requireInteger(j, "num_follows");
-    d.numReceivedComments = F::requireInteger(j, "num_received_comments");
-    d.numReceivedFavorites = F::requireInteger(j, "num_received_favorites");
-    d.numReceivedForwards = F::requireInteger(j, "num_received_forwards");
-    d.numReceivedLikes = F::requireInteger(j, "num_received_likes");
-    d.numUnreadComments = F::requireInteger(j, "num_unread_comments");
-    d.numUnreadFavorites = F::requireInteger(j, "num_unread_favorites");
-    d.numUnreadFans = F::requireInteger(j, "num_unread_fans");
-    d.numUnreadLikes = F::requireInteger(j, "num_unread_likes");
-    d.phone = F::requireText(j, "phone");
-    d.status = F::requireInteger(j, "status");
-    d.work = F::requireText(j, "work");
-    d.allowRecommend = F::requireBool(j, "allow_recommend");
-    d.identityVerification = F::requireBool(j, "identity_verification");
-    const Json& settings = F::require(j, "notification_settings");
-    if (!settings.is_object())
-        throw JsonReadError("\"notification_settings\" is not an object");
-    d.notificationSettings = NotificationSettings::fromJson(settings);
-    d.style = F::requireText(j, "style");
-    d.equipmentInfo = optionalText(j, "equipment_info");
-    d.equipmentValue = optionalText(j, "equipment_value");
-    d.mbti = optionalText(j, "mbti");
-    d.isJury = optionalBool(j, "is_jury");
-    d.juryType = optionalInteger(j, "jury_type");
-    d.accumQezBuy = optionalInteger(j, "accum_qez_buy");
-    d.accumModelBuy = optionalInteger(j, "accum_model_buy");
-    d.accumActivityBuy = optionalInteger(j, "accum_activity_buy");
-    d.recentQezJudge = F::lenientReal(j, "recent_qez_judge");
-    d.recentModelJudge = F::lenientReal(j, "recent_model_judge");
-    d.recentActivityJudge = F::lenientReal(j, "recent_activity_judge");
-    d.isOverdue = optionalBool(j, "is_overdue");
-    d.lastOverdueTime = optionalInteger(j, "last_overdue_time");
-    d.cloudSpaceQuota = optionalInteger(j, "cloud_space_quota");
-    d.allowModelArchive = optionalBool(j, "allow_model_archive");
-    d.isRealnameVerified = optionalBool(j, "is_realname_verified");
-    d.backgroundImgUrl = optionalText(j, "background_img_url");
-    d.trueBirthday = F::requireInteger(j, "true_birthday");
-    return d;
-}
+MyUserInfoData MyUserInfoData::fromJson(const Json& json) { return table().read(json); }
 
-Json MyUserInfoData::toJson() const
-{
-    const auto s = [](const QString& v) { return v.toStdString(); };
-    Json list = Json::array();
-    for (const Chapters& chapter : chapters)
-        list.push_back(chapter.toJson());
-
-    Json j = Json::object();
-    j["accum_buy"] = accumBuy;
-    j["accum_sell"] = accumSell;
-    j["avatar_url"] = s(avatarUrl);
-    j["watermark_url"] = s(watermarkUrl);
-    j["birthday"] = birthday;
-    j["chapters"] = list;
-    j["createtime"] = createtime;
-    j["education"] = s(education);
-    j["email"] = s(email);
-    j["gender"] = gender;
-    j["intro"] = s(intro);
-    j["location"] = s(location);
-    j["name"] = s(name);
-    j["num_contents"] = numContents;
-    j["num_fans"] = numFans;
-    j["num_follows"] = numFollows;
-    j["num_received_comments"] = numReceivedComments;
-    j["num_received_favorites"] = numReceivedFavorites;
-    j["num_received_forwards"] = numReceivedForwards;
-    j["num_received_likes"] = numReceivedLikes;
-    j["num_unread_comments"] = numUnreadComments;
-    j["num_unread_favorites"] = numUnreadFavorites;
-    j["num_unread_fans"] = numUnreadFans;
-    j["num_unread_likes"] = numUnreadLikes;
-    j["phone"] = s(phone);
-    j["status"] = status;
-    j["work"] = s(work);
-    j["allow_recommend"] = allowRecommend;
-    j["identity_verification"] = identityVerification;
-    j["notification_settings"] = notificationSettings.toJson();
-    j["style"] = s(style);
-    j["equipment_info"] = s(equipmentInfo);
-    j["equipment_value"] = s(equipmentValue);
-    j["mbti"] = s(mbti);
-    j["is_jury"] = isJury;
-    j["jury_type"] = juryType;
-    j["accum_qez_buy"] = accumQezBuy;
-    j["accum_model_buy"] = accumModelBuy;
-    j["accum_activity_buy"] = accumActivityBuy;
-    j["recent_qez_judge"] = recentQezJudge;
-    j["recent_model_judge"] = recentModelJudge;
-    j["recent_activity_judge"] = recentActivityJudge;
-    j["is_overdue"] = isOverdue;
-    j["last_overdue_time"] = lastOverdueTime;
-    j["cloud_space_quota"] = cloudSpaceQuota;
-    j["allow_model_archive"] = allowModelArchive;
-    j["is_realname_verified"] = isRealnameVerified;
-    j["background_img_url"] = s(backgroundImgUrl);
-    j["true_birthday"] = trueBirthday;
-    return j;
-}
+Json MyUserInfoData::toJson() const { return table().write(*this); }

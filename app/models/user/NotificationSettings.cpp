@@ -1,29 +1,26 @@
 #include "models/user/NotificationSettings.h"
 
-#include "models/common/JsonFields.h"
+#include "models/common/JsonRecord.h"
 
 using Json = nlohmann::ordered_json;
 
-NotificationSettings NotificationSettings::fromJson(const Json& json)
+namespace {
+using T = JsonRecord<NotificationSettings>;
+const T& table()
 {
-    NotificationSettings s;
-    s.chatNotification = JsonFields::requireBool(json, "chat_notification");
-    s.commentNotification = JsonFields::requireBool(json, "comment_notification");
-    s.fansNotification = JsonFields::requireBool(json, "fans_notification");
-    s.favoritesNotification = JsonFields::requireBool(json, "favorites_notification");
-    s.likesNotification = JsonFields::requireBool(json, "likes_notification");
-    s.notificationSettingsId = JsonFields::requireInteger(json, "notification_settings_id");
-    return s;
+    using S = NotificationSettings;
+    static const T t {
+        T::required("chat_notification", &S::chatNotification),
+        T::required("comment_notification", &S::commentNotification),
+        T::required("fans_notification", &S::fansNotification),
+        T::required("favorites_notification", &S::favoritesNotification),
+        T::required("likes_notification", &S::likesNotification),
+        T::required("notification_settings_id", &S::notificationSettingsId),
+    };
+    return t;
 }
+} // namespace
 
-Json NotificationSettings::toJson() const
-{
-    Json j = Json::object();
-    j["chat_notification"] = chatNotification;
-    j["comment_notification"] = commentNotification;
-    j["fans_notification"] = fansNotification;
-    j["favorites_notification"] = favoritesNotification;
-    j["likes_notification"] = likesNotification;
-    j["notification_settings_id"] = notificationSettingsId;
-    return j;
-}
+NotificationSettings NotificationSettings::fromJson(const Json& json) { return table().read(json); }
+
+Json NotificationSettings::toJson() const { return table().write(*this); }

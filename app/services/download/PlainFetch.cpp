@@ -16,8 +16,12 @@ namespace {
 QNetworkAccessManager* network()
 {
     static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    // Gone among the application's last clean-ups, while the application
+    // object still exists: its TLS connections reach for it when they close.
+    if (!manager) {
+        manager = new QNetworkAccessManager;
+        qAddPostRoutine([] { delete manager.data(); });
+    }
     return manager;
 }
 

@@ -11,6 +11,7 @@
 #include "services/TokenService.h"
 #include "services/upload/ObjectStoreSettings.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QFile>
@@ -31,8 +32,15 @@ std::unique_ptr<OSSUploadService>& holder()
 OSSUploadService& OSSUploadService::instance()
 {
     std::unique_ptr<OSSUploadService>& service = holder();
-    if (!service)
+    if (!service) {
         service.reset(new OSSUploadService);
+        // Its client's network connections close while the application object still exists.
+        static const bool cleanUp = [] {
+            qAddPostRoutine([] { holder().reset(); });
+            return true;
+        }();
+        Q_UNUSED(cleanUp);
+    }
     return *service;
 }
 

@@ -12,8 +12,8 @@
 #include "services/HttpsClient.h"
 #include "services/Logout.h"
 #include "services/TokenService.h"
-#include "utils/tximUtils/TximListener.h"
 #include "utils/tximUtils/ToastUtils.h"
+#include "utils/tximUtils/TximListener.h"
 #include "utils/tximUtils/provider/LoginUserInfo.h"
 #include "widgets/CustomSnackbar.h"
 
@@ -55,9 +55,8 @@ QCoro::Task<> InitTxim::initIMSDKAndAddIMListeners()
         co_return;
 
     ChatKitCore& kit = ChatKitCore::instance();
-    const bool initialised
-        = co_await kit.init(ConstConfig::TximAppId, &TximListener::instance(), &InitTxim::onErrorReport,
-                            &InitTxim::getLoginUserInfo);
+    const bool initialised = co_await kit.init(
+        ConstConfig::TximAppId, &TximListener::instance(), &InitTxim::onErrorReport, &InitTxim::getLoginUserInfo);
     if (!initialised) {
         toastTranslated(InitFailedText);
         co_return;
@@ -73,6 +72,7 @@ QCoro::Task<> InitTxim::initIMSDKAndAddIMListeners()
 
 QCoro::Task<std::optional<QString>> InitTxim::getUserSig()
 {
+    const quint64 session = TokenService::sessionEnds();
     const qint64 userId = co_await ConstantUserId::getData();
     HttpsClient client;
     const std::optional<Json> raw = co_await client.get(UserSigPath, userSigQuery(userId));
@@ -81,7 +81,7 @@ QCoro::Task<std::optional<QString>> InitTxim::getUserSig()
         qInfo().noquote() << QStringLiteral("Failed to get user sig");
         co_return std::nullopt;
     }
-    co_await TokenService::setData(reply->token);
+    co_await TokenService::renewData(reply->token, session);
     try {
         co_return UserSigModel::fromJson(*raw).data.sig;
     } catch (const std::exception& e) {
@@ -123,7 +123,8 @@ void InitTxim::onErrorReport(const ChatErrorReport& report)
     case ChatErrorKind::InterfaceError: {
         qInfo().noquote() << QStringLiteral("Error from TUIKit: ") + report.errorText.value_or(QStringLiteral("null"))
                 + QStringLiteral(", Code: ") + QString::number(report.code);
-        if (report.code == 10004 && report.errorText && report.errorText->contains(QStringLiteral("not support @all"))) {
+        if (report.code == 10004 && report.errorText
+            && report.errorText->contains(QStringLiteral("not support @all"))) {
             toastTranslated(QStringLiteral("当前群组不支持@全体成员"));
             return;
         }

@@ -1,6 +1,8 @@
 #include "platform/chat/kit/ChatKitCore.h"
 
 #include "platform/chat/ChatClientManager.h"
+#include "platform/chat/kit/ChatConversationController.h"
+#include "platform/chat/kit/ChatServiceLocator.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 
 namespace kolvane::chat {
@@ -37,8 +39,13 @@ QCoro::Task<bool> ChatKitCore::init(
 QCoro::Task<ChatResult<>> ChatKitCore::login(const QString& userID, const QString& userSig)
 {
     const auto result = co_await sdk().login(userID, userSig);
-    if (!result.ok())
+    if (!result.ok()) {
         reportInterfaceError(result.code, result.desc);
+        co_return result;
+    }
+    // Each sign-in starts the conversation list afresh; not awaited, the sign-in is done.
+    if (const auto controller = ChatServiceLocator::instance().get<ChatConversationController>())
+        controller->refresh();
     co_return result;
 }
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app_export.h"
+#include "platform/chat/ChatConversation.h"
+#include "platform/chat/ChatResult.h"
+
+#include <QCoroTask>
+
+namespace kolvane::chat {
+
+class ChatConversationModel;
+
+// What the conversation views ask of the chat client, applied to the kit's
+// conversation model: pages of conversations (one page load at a time), pinning,
+// deleting and clearing a conversation's history. Start-up registers one with the
+// service locator. While it lives, the model hears the client's conversation events.
+class APP_EXPORT ChatConversationController {
+public:
+    static constexpr int PageSize = 40;
+    static constexpr int RefreshSize = 100;
+
+    ChatConversationController();
+    explicit ChatConversationController(ChatConversationModel& model);
+    ~ChatConversationController();
+    ChatConversationController(const ChatConversationController&) = delete;
+    ChatConversationController& operator=(const ChatConversationController&) = delete;
+
+    ChatConversationModel& model() const { return m_model; }
+
+    // The next page from where the last ended. False when nothing was asked: another
+    // load is under way, or there is nothing more.
+    QCoro::Task<bool> loadData();
+    // The first conversations again, replacing what the model held.
+    QCoro::Task<bool> refresh();
+    QCoro::Task<ChatResult<>> pinConversation(const QString& conversationID, bool isPinned);
+    // The conversation leaves the model when the service has deleted it.
+    QCoro::Task<ChatResult<>> deleteConversation(const QString& conversationID);
+    // By the peer's user id or the group's id; nothing when the type or the id is missing.
+    QCoro::Task<ChatResult<>> clearHistory(const ChatConversation& conversation);
+
+private:
+    QCoro::Task<bool> loadPage(QString nextSeq, int count, bool replacing);
+
+    ChatConversationModel& m_model;
+    bool m_loading = false;
+};
+
+} // namespace kolvane::chat

@@ -1,0 +1,105 @@
+#include "platform/chat/kit/ChatConversationModel.h"
+
+#include <algorithm>
+
+namespace kolvane::chat {
+
+ChatConversationModel& ChatConversationModel::instance()
+{
+    static ChatConversationModel model;
+    return model;
+}
+
+void ChatConversationModel::resetForTest()
+{
+    auto& model = instance();
+    model.clear();
+    model.disconnect();
+}
+
+std::optional<ChatConversation> ChatConversationModel::conversation(const QString& conversationID) const
+{
+    const auto it = m_byId.constFind(conversationID);
+    if (it == m_byId.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void ChatConversationModel::setSelectedConversation(const std::optional<ChatConversation>& conversation)
+{
+    m_selected = conversation;
+    Q_EMIT changed();
+}
+
+void ChatConversationModel::replace(const QList<ChatConversation>& list, const QString& nextSeq, bool finished)
+{
+    m_byId.clear();
+    put(list);
+    m_nextSeq = nextSeq;
+    m_hasMore = !finished;
+    reorder();
+}
+
+void ChatConversationModel::append(const QList<ChatConversation>& list, const QString& nextSeq, bool finished)
+{
+    put(list);
+    m_nextSeq = nextSeq;
+    m_hasMore = !finished;
+    reorder();
+}
+
+void ChatConversationModel::remove(const QStringList& conversationIDs)
+{
+    for (const auto& id : conversationIDs)
+        m_byId.remove(id);
+    reorder();
+}
+
+void ChatConversationModel::clear()
+{
+    m_byId.clear();
+    m_nextSeq.clear();
+    m_hasMore = true;
+    m_selected.reset();
+    reorder();
+}
+
+void ChatConversationModel::announceHistoryCleared(const QString& conversationID)
+{
+    Q_EMIT historyCleared(conversationID);
+}
+
+void ChatConversationModel::onNewConversation(const QList<ChatConversation>& list)
+{
+    put(list);
+    reorder();
+}
+
+void ChatConversationModel::onConversationChanged(const QList<ChatConversation>& list)
+{
+    put(list);
+    reorder();
+}
+
+void ChatConversationModel::onConversationDeleted(const QStringList& conversationIDs) { remove(conversationIDs); }
+
+void ChatConversationModel::put(const QList<ChatConversation>& list)
+{
+    for (const auto& conversation : list) {
+        if (!conversation.conversationID.isEmpty())
+            m_byId.insert(conversation.conversationID, conversation);
+    }
+}
+
+void ChatConversationModel::reorder()
+{
+    m_ordered = m_byId.values();
+    std::sort(m_ordered.begin(), m_ordered.end(), [](const ChatConversation& a, const ChatConversation& b) {
+        if (a.orderkey != b.orderkey)
+            return a.orderkey > b.orderkey;
+        return a.conversationID < b.conversationID;
+    });
+    Q_EMIT changed();
+}
+
+} // namespace kolvane::chat

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app_export.h"
+#include "platform/chat/ChatConversationListener.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <optional>
+
+namespace kolvane::chat {
+
+// The kit's conversations, one for the process: keyed by conversation id, kept in
+// the service's order (order key, highest first), with whether the service has more
+// and which conversation the user selected. The chat client's conversation events
+// keep it current; signing out clears it.
+class APP_EXPORT ChatConversationModel : public QObject, public ChatConversationListener {
+    Q_OBJECT
+public:
+    static ChatConversationModel& instance();
+    static void resetForTest();
+
+    QList<ChatConversation> conversations() const { return m_ordered; }
+    std::optional<ChatConversation> conversation(const QString& conversationID) const;
+    bool hasMore() const { return m_hasMore; }
+    QString nextSeq() const { return m_nextSeq; }
+
+    std::optional<ChatConversation> selectedConversation() const { return m_selected; }
+    void setSelectedConversation(const std::optional<ChatConversation>& conversation);
+
+    // A first page replaces everything; a later one adds to it.
+    void replace(const QList<ChatConversation>& list, const QString& nextSeq, bool finished);
+    void append(const QList<ChatConversation>& list, const QString& nextSeq, bool finished);
+    void remove(const QStringList& conversationIDs);
+    void clear();
+    // For the message lists: the history of this conversation was emptied.
+    void announceHistoryCleared(const QString& conversationID);
+
+    void onNewConversation(const QList<ChatConversation>& list) override;
+    void onConversationChanged(const QList<ChatConversation>& list) override;
+    void onConversationDeleted(const QStringList& conversationIDs) override;
+
+Q_SIGNALS:
+    void changed();
+    void historyCleared(const QString& conversationID);
+
+private:
+    ChatConversationModel() = default;
+    void put(const QList<ChatConversation>& list);
+    void reorder();
+
+    QHash<QString, ChatConversation> m_byId;
+    QList<ChatConversation> m_ordered;
+    QString m_nextSeq;
+    bool m_hasMore = true;
+    std::optional<ChatConversation> m_selected;
+};
+
+} // namespace kolvane::chat

@@ -1,0 +1,220 @@
+#pragma once
+
+#include "app_export.h"
+#include "platform/chat/ChatSdk.h"
+#include "platform/chat/net/ChatWire.h"
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QTimer>
+#include <QUrl>
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+
+class QWebSocket;
+
+namespace kolvane::chat {
+
+struct NetworkChatOptions {
+    int connectTimeoutMs = 10000;
+    // Counted from the call, so a call that waited behind the sign-in has less left.
+    int requestTimeoutMs = 10000;
+    int pingIntervalMs = 20000;
+    int pongTimeoutMs = 10000;
+    // Waits before each reconnect attempt; the last one repeats. Each is varied by
+    // up to ±`reconnectJitter` so that many clients do not come back at once.
+    QList<int> reconnectDelaysMs = QList<int>({ 1000, 2000, 4000, 8000, 16000, 30000 });
+    double reconnectJitter = 0.2;
+    // Trusted besides the process's default configuration (which holds `ca_file`).
+    QList<QSslCertificate> caCertificates;
+};
+
+// The chat client over a WebSocket to the chat service (TLS verified; plain ws only to
+// a loopback address). `login` connects and signs in; calls made meanwhile wait behind
+// it. Every call fails with TimedOut when no answer came within the request time-out,
+// and with ConnectionLost when the connection drops while it is in flight. After a
+// drop, or a first sign-in that could not connect, the client signs in again by
+// itself with the signature it holds in memory. After each sign-in it reads the total
+// unread and the first conversations again and delivers them as changes, between
+// onSyncServerStart and onSyncServerFinish. Being signed in elsewhere, an expired
+// signature, a refused sign-in or `logout` end the session for good.
+//
+// The signature never leaves memory except in the sign-in frame. Device-only message
+// values (local custom data) stay here: they are never sent, and the service's
+// values under those keys are dropped. Paths of local files never leave the device.
+class APP_EXPORT NetworkChatSdk : public ChatSdk {
+public:
+    // Neither answered by the service nor known to it: a call in flight when the
+    // connection dropped, or a sign-in that could not reach the service.
+    static constexpr int ConnectionLost = 1007;
+
+    explicit NetworkChatSdk(QUrl url, NetworkChatOptions options = {});
+    ~NetworkChatSdk() override;
+
+    // wss anywhere, ws only to a loopback host.
+    static bool isAcceptableUrl(const QUrl& url);
+
+    Answer<> initSdk(qint64 appId, ChatSdkListener* listener) override;
+    Answer<> login(const QString& userID, const QString& userSig) override;
+    Answer<> logout() override;
+    Answer<QString> getLoginUser() override;
+    Answer<QList<ChatUserInfo>> getUsersInfo(const QStringList& userIDs) override;
+    Answer<> setSelfInfo(const ChatSelfInfoChange& change) override;
+    Answer<QList<ChatUserStatus>> getUserStatus(const QStringList& userIDs) override;
+    Answer<> subscribeUserStatus(const QStringList& userIDs) override;
+    Answer<> unsubscribeUserStatus(const QStringList& userIDs) override;
+
+    Answer<ChatConversationPage> getConversationList(const QString& nextSeq, int count) override;
+    Answer<ChatConversation> getConversation(const QString& conversationID) override;
+    Answer<> pinConversation(const QString& conversationID, bool isPinned) override;
+    Answer<> deleteConversation(const QString& conversationID) override;
+    Answer<> setConversationDraft(const QString& conversationID, const std::optional<QString>& draftText) override;
+    Answer<> markConversationRead(const QString& conversationID) override;
+    Answer<int> getTotalUnreadMessageCount() override;
+    Answer<> clearC2CHistoryMessage(const QString& userID) override;
+    Answer<> clearGroupHistoryMessage(const QString& groupID) override;
+
+    Answer<ChatCreatedMessage> createTextMessage(const QString& text) override;
+    Answer<ChatCreatedMessage> createTextAtMessage(const QString& text, const QStringList& atUserList) override;
+    Answer<ChatCreatedMessage> createCustomMessage(
+        const QString& data, const QString& desc, const QString& extension) override;
+    Answer<ChatCreatedMessage> createImageMessage(const QString& imagePath) override;
+    Answer<ChatCreatedMessage> createSoundMessage(const QString& soundPath, int duration) override;
+    Answer<ChatCreatedMessage> createVideoMessage(
+        const QString& videoPath, const QString& type, int duration, const QString& snapshotPath) override;
+    Answer<ChatCreatedMessage> createFileMessage(const QString& filePath, const QString& fileName) override;
+    Answer<ChatCreatedMessage> createLocationMessage(const QString& desc, double longitude, double latitude) override;
+    Answer<ChatCreatedMessage> createFaceMessage(int index, const QString& data) override;
+    Answer<ChatCreatedMessage> createForwardMessage(const QString& msgID) override;
+    Answer<ChatCreatedMessage> createMergerMessage(
+        const QStringList& msgIDs, const QString& title, const QStringList& abstractList) override;
+    Answer<ChatMessage> sendMessage(const ChatSendOptions& options) override;
+    Answer<ChatMessage> resendMessage(const QString& msgID) override;
+    Answer<QList<ChatMessage>> getHistoryMessageList(const ChatHistoryQuery& query) override;
+    Answer<QList<ChatMessage>> findMessages(const QStringList& msgIDs) override;
+    Answer<> revokeMessage(const QString& msgID) override;
+    Answer<> deleteMessages(const QStringList& msgIDs) override;
+    Answer<> sendMessageReadReceipts(const QStringList& msgIDs) override;
+    Answer<QList<ChatMessageReceipt>> getMessageReadReceipts(const QStringList& msgIDs) override;
+    Answer<> addMessageReaction(const QString& msgID, const QString& reactionID) override;
+    Answer<> removeMessageReaction(const QString& msgID, const QString& reactionID) override;
+    Answer<QList<ChatMessageReactions>> getMessageReactions(const QStringList& msgIDs) override;
+    Answer<> setLocalCustomData(const QString& msgID, const QString& data) override;
+    Answer<> setLocalCustomInt(const QString& msgID, int value) override;
+
+    Answer<QList<ChatGroupInfo>> getJoinedGroupList() override;
+    Answer<QList<ChatGroupInfo>> getGroupsInfo(const QStringList& groupIDs) override;
+    Answer<QList<ChatGroupMember>> getGroupMemberList(const QString& groupID) override;
+    Answer<QList<ChatGroupMember>> getGroupMembersInfo(const QString& groupID, const QStringList& userIDs) override;
+    Answer<> joinGroup(const QString& groupID, const QString& message) override;
+    Answer<QList<ChatGroupApplication>> getGroupApplicationList() override;
+    Answer<> acceptGroupApplication(const QString& groupID, const QString& fromUser, const QString& reason) override;
+    Answer<> refuseGroupApplication(const QString& groupID, const QString& fromUser, const QString& reason) override;
+
+    Answer<QList<ChatFriendInfo>> getFriendList() override;
+    Answer<ChatFriendApplicationList> getFriendApplicationList() override;
+    Answer<> addFriend(const QString& userID, const QString& wording) override;
+    Answer<> acceptFriendApplication(const QString& userID) override;
+    Answer<> refuseFriendApplication(const QString& userID) override;
+    Answer<> setFriendApplicationRead() override;
+    Answer<> deleteFromFriendList(const QStringList& userIDs) override;
+
+    void addConversationListener(ChatConversationListener* listener) override;
+    void removeConversationListener(ChatConversationListener* listener) override;
+    void addMessageListener(ChatMessageListener* listener) override;
+    void removeMessageListener(ChatMessageListener* listener) override;
+    void addGroupListener(ChatGroupListener* listener) override;
+    void removeGroupListener(ChatGroupListener* listener) override;
+    void addFriendshipListener(ChatFriendshipListener* listener) override;
+    void removeFriendshipListener(ChatFriendshipListener* listener) override;
+
+private:
+    enum class Phase {
+        SignedOut, // never signed in, signed out, or the session ended
+        SigningIn, // connecting and signing in; calls wait
+        Ready, // signed in; calls go out at once
+        Waiting, // connection lost; the next attempt is scheduled; calls wait
+    };
+    struct Call {
+        qint64 id = 0;
+        QString op;
+        ordered_json args;
+        bool sent = false;
+        bool answered = false;
+        bool done = false;
+        int code = 0;
+        QString desc;
+        ordered_json data;
+        std::coroutine_handle<> waiter;
+        std::function<void(const Call&)> onDone;
+    };
+    struct CallAwaiter;
+    template <class T> static ChatResult<T> resultOf(const Call& call);
+
+    template <class T> Answer<T> request(QString op, ordered_json args);
+    std::shared_ptr<Call> startCall(const QString& op, ordered_json args, std::function<void(const Call&)> onDone = {});
+    void send(Call& call);
+    void finish(std::shared_ptr<Call> call, int code, const QString& desc, const ordered_json& data = {});
+    void failAll(int code, const QString& desc, bool onlySent);
+    void post(std::function<void()> event);
+
+    void beginSignIn();
+    void signInFinished(const Call& call);
+    void connectionDropped(const QString& reason);
+    void scheduleReconnect();
+    void closeSocket(bool graceful = true);
+    void endSession(int code, const QString& desc);
+    // What the client may have missed: the total unread and the first conversations.
+    void afterSignIn();
+    void ping();
+
+    void onFrame(const QString& text);
+    void onEvent(const QString& name, const ordered_json& data);
+    Answer<ChatCreatedMessage> createLocal(ChatMessage message);
+    Answer<ChatCreatedMessage> createFrom(
+        QStringList msgIDs, std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make);
+
+    // What came from the service, with this device's values put in and the service's
+    // values under the same keys (and any local paths) taken out.
+    ChatMessage localised(ChatMessage message) const;
+    QList<ChatMessage> localised(QList<ChatMessage> messages) const;
+    ChatConversation localised(ChatConversation conversation) const;
+    QList<ChatConversation> localised(QList<ChatConversation> conversations) const;
+    template <class T> T localisedData(T value) const;
+
+    QUrl m_url;
+    NetworkChatOptions m_options;
+    QObject m_context;
+    QTimer m_reconnectTimer;
+    QTimer m_pingTimer;
+    QTimer m_pongTimer;
+    QTimer m_connectTimer;
+    QWebSocket* m_socket = nullptr;
+    Phase m_phase = Phase::SignedOut;
+    bool m_initialised = false;
+    qint64 m_appId = 0;
+    ChatSdkListener* m_sdkListener = nullptr;
+    QString m_userID;
+    QString m_userSig;
+    int m_attempt = 0;
+    qint64 m_nextId = 1;
+    std::shared_ptr<Call> m_signIn;
+    QMap<qint64, std::shared_ptr<Call>> m_calls;
+
+    QList<ChatConversationListener*> m_conversationListeners;
+    QList<ChatMessageListener*> m_messageListeners;
+    QList<ChatGroupListener*> m_groupListeners;
+    QList<ChatFriendshipListener*> m_friendshipListeners;
+
+    QHash<QString, ChatMessage> m_created;
+    QHash<QString, ChatSendOptions> m_sendOptions;
+    QHash<QString, QString> m_localData;
+    QHash<QString, int> m_localInt;
+};
+
+} // namespace kolvane::chat

@@ -1,0 +1,183 @@
+#include "ChatServiceDouble.h"
+
+#include "ChatServiceSession.h"
+#include "platform/chat/ChatSignature.h"
+#include "platform/chat/net/ChatWire.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSslConfiguration>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+using namespace kolvane::chat;
+
+namespace {
+// The service acting as a user on its own side: nobody listens to its events.
+struct ServiceActor : ChatWireEventWriter {
+    void sendEvent(const QString&, const ordered_json&) override { }
+};
+} // namespace
+
+ChatServiceDouble::ChatServiceDouble(const QByteArray& signatureKey, qint64 appId, QObject* parent)
+    : QObject(parent)
+    , m_signatureKey(signatureKey)
+    , m_appId(appId)
+{
+    m_engine.setSignatureKey(signatureKey);
+    m_expiryTimer.setInterval(1000);
+    connect(&m_expiryTimer, &QTimer::timeout, this, [this] { m_engine.checkExpiries(); });
+}
+
+ChatServiceDouble::~ChatServiceDouble()
+{
+    // Sessions leave the engine before it goes.
+    for (const auto& session : std::as_const(m_sessions))
+        delete session.data();
+    // Children acting on the engine (the demo's peers) go while it is still here.
+    qDeleteAll(findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+bool ChatServiceDouble::start(quint16 port, QString* error)
+{
+    m_certificate = SandboxCertificate::generate(2, "kolvane sandbox chat");
+    if (m_certificate.certificatePem.isEmpty() || !m_dir.isValid()) {
+        if (error)
+            *error = QStringLiteral("could not make the chat service's certificate");
+        return false;
+    }
+    m_caFile = m_dir.filePath(QStringLiteral("chat-ca.pem"));
+    QFile ca(m_caFile);
+    if (!ca.open(QIODevice::WriteOnly)
+        || ca.write(m_certificate.certificatePem) != m_certificate.certificatePem.size()) {
+        if (error)
+            *error = QStringLiteral("could not write the chat service's certificate");
+        return false;
+    }
+    ca.close();
+
+    m_server = new QWebSocketServer(QStringLiteral("kolvane chat double"), QWebSocketServer::SecureMode, this);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(m_certificate.certificate());
+    tls.setPrivateKey(m_certificate.privateKey());
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone); // clients bring no certificate
+    m_server->setSslConfiguration(tls);
+    connect(m_server, &QWebSocketServer::newConnection, this, [this] { accept(); });
+    if (!m_server->listen(QHostAddress::LocalHost, port)) {
+        if (error)
+            *error = QStringLiteral("chat service could not listen: ") + m_server->errorString();
+        return false;
+    }
+    m_expiryTimer.start();
+    return true;
+}
+
+QUrl ChatServiceDouble::url() const
+{
+    return QUrl(QStringLiteral("wss://127.0.0.1:%1").arg(m_server ? m_server->serverPort() : 0));
+}
+
+QString ChatServiceDouble::signatureFor(const QString& userID, qint64 lifetimeSeconds) const
+{
+    return ChatSignature::make(m_signatureKey, userID, m_engine.nowMs() / 1000 + lifetimeSeconds);
+}
+
+ChatResult<ChatMessage> ChatServiceDouble::sendAs(
+    const QString& userID, const ChatMessage& message, const ChatSendOptions& options)
+{
+    ServiceActor actor;
+    const auto in = m_engine.login(&actor, userID, signatureFor(userID));
+    if (!in.ok())
+        return ChatResult<ChatMessage>::failureOf(in);
+    auto sent = m_engine.send(&actor, message, options);
+    m_engine.logout(&actor);
+    return sent;
+}
+
+ChatResult<> ChatServiceDouble::befriend(const QString& userID, const QString& otherID)
+{
+    auto applied = applyForFriendship(userID, otherID, {});
+    if (!applied.ok())
+        return applied;
+    ServiceActor actor;
+    const auto in = m_engine.login(&actor, otherID, signatureFor(otherID));
+    if (!in.ok())
+        return in;
+    auto accepted = m_engine.handleFriendApplication(&actor, userID, true);
+    m_engine.logout(&actor);
+    return accepted;
+}
+
+ChatResult<> ChatServiceDouble::applyForFriendship(const QString& fromID, const QString& toID, const QString& wording)
+{
+    ServiceActor actor;
+    const auto in = m_engine.login(&actor, fromID, signatureFor(fromID));
+    if (!in.ok())
+        return in;
+    auto added = m_engine.addFriend(&actor, toID, wording);
+    m_engine.logout(&actor);
+    return added;
+}
+
+void ChatServiceDouble::clearFaults()
+{
+    m_silenced.clear();
+    m_delays.clear();
+    m_refusing = false;
+}
+
+void ChatServiceDouble::accept()
+{
+    while (QWebSocket* socket = m_server->nextPendingConnection()) {
+        if (m_refusing) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto* session = new ChatServiceSession(*this, socket);
+        m_sessions.append(session);
+        connect(socket, &QWebSocket::disconnected, session, [this, session] {
+            m_sessions.removeAll(session);
+            session->deleteLater();
+        });
+    }
+}
+
+void ChatServiceDouble::dropAll()
+{
+    const auto sessions = m_sessions;
+    for (const auto& session : sessions) {
+        if (session)
+            session->socket()->abort();
+    }
+}
+
+void ChatServiceDouble::pushToAll(const QString& frameText)
+{
+    for (const auto& session : std::as_const(m_sessions)) {
+        if (session)
+            session->socket()->sendTextMessage(frameText);
+    }
+}
+
+int ChatServiceDouble::sessionCount() const
+{
+    int count = 0;
+    for (const auto& session : m_sessions)
+        count += session ? 1 : 0;
+    return count;
+}
+
+QStringList ChatServiceDouble::operations() const
+{
+    QStringList ops;
+    for (const auto& call : m_requests)
+        ops.append(call.operation);
+    return ops;
+}
+
+void ChatServiceDouble::record(const ChatRecordedCall& call)
+{
+    m_requests.append(call);
+    Q_EMIT requestReceived(call);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "SandboxCertificate.h"
+#include "platform/chat/ChatEngine.h"
+#include "platform/chat/ChatRecordedCall.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+class QWebSocketServer;
+class ChatServiceSession;
+
+// The chat service on 127.0.0.1: a WebSocket server over TLS (its own certificate)
+// in front of one ChatEngine, one session per connection. It holds the signature key
+// the platform's signature endpoint signs with and accepts only its own app id.
+// Tests read back every request (the signature only as a flag) and can delay or
+// silence an operation, drop every connection, refuse new ones and push frames.
+class ChatServiceDouble : public QObject {
+    Q_OBJECT
+public:
+    ChatServiceDouble(const QByteArray& signatureKey, qint64 appId, QObject* parent = nullptr);
+    ~ChatServiceDouble() override;
+
+    // Port 0 picks a free one. False with a reason on failure.
+    bool start(quint16 port = 0, QString* error = nullptr);
+    QUrl url() const; // "wss://127.0.0.1:<port>"
+    QByteArray certificatePem() const { return m_certificate.certificatePem; }
+    QString caFile() const { return m_caFile; }
+    qint64 appId() const { return m_appId; }
+    kolvane::chat::ChatEngine& engine() { return m_engine; }
+
+    // What the platform's signature endpoint would hand out for the user.
+    QString signatureFor(const QString& userID, qint64 lifetimeSeconds = 7 * 24 * 3600) const;
+    // The service's own side, for seeding: acts as `userID` without a connection.
+    // A connected session of that user is ended as by a sign-in elsewhere.
+    kolvane::chat::ChatResult<kolvane::chat::ChatMessage> sendAs(const QString& userID,
+        const kolvane::chat::ChatMessage& message, const kolvane::chat::ChatSendOptions& options);
+    kolvane::chat::ChatResult<> befriend(const QString& userID, const QString& otherID);
+    kolvane::chat::ChatResult<> applyForFriendship(const QString& fromID, const QString& toID, const QString& wording);
+
+    // Test controls. A silenced operation is never answered; a delayed one later.
+    void silence(const QString& op) { m_silenced.insert(op, true); }
+    void delay(const QString& op, int ms) { m_delays.insert(op, ms); }
+    void clearFaults();
+    void refuseConnections(bool refuse) { m_refusing = refuse; }
+    void dropAll();
+    void pushToAll(const QString& frameText);
+    int sessionCount() const;
+
+    QList<kolvane::chat::ChatRecordedCall> requests() const { return m_requests; }
+    QStringList operations() const;
+    void clearRequests() { m_requests.clear(); }
+
+Q_SIGNALS:
+    void requestReceived(const kolvane::chat::ChatRecordedCall& call);
+
+private:
+    friend class ChatServiceSession;
+    void accept();
+    void record(const kolvane::chat::ChatRecordedCall& call);
+    bool isSilenced(const QString& op) const { return m_silenced.contains(op); }
+    int delayOf(const QString& op) const { return m_delays.value(op, 0); }
+
+    kolvane::chat::ChatEngine m_engine;
+    QByteArray m_signatureKey;
+    qint64 m_appId = 0;
+    SandboxCertificate m_certificate;
+    QTemporaryDir m_dir;
+    QString m_caFile;
+    QWebSocketServer* m_server = nullptr;
+    QList<QPointer<ChatServiceSession>> m_sessions;
+    QTimer m_expiryTimer;
+    bool m_refusing = false;
+    QHash<QString, bool> m_silenced;
+    QHash<QString, int> m_delays;
+    QList<kolvane::chat::ChatRecordedCall> m_requests;
+    // What a sender's local id became, so that a resend makes nothing new.
+    QHash<QString, QString> m_sentByLocalId;
+};
