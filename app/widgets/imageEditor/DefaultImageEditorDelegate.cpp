@@ -1,0 +1,76 @@
+#include "widgets/imageEditor/DefaultImageEditorDelegate.h"
+
+#include "widgets/imageEditor/EditorIcons.h"
+#include "widgets/imageEditor/EditorPaintedButton.h"
+
+#include <QPainter>
+
+namespace {
+QFont pixelFont(int pixelSize)
+{
+    QFont font;
+    font.setPixelSize(pixelSize);
+    return font;
+}
+} // namespace
+
+EditorPaintedButton* DefaultImageEditorDelegate::buildDoneWidget() const
+{
+    auto* button = new EditorPaintedButton(doneSize(), [](QPainter& painter, const QRect& box) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(accent));
+        painter.drawRoundedRect(QRectF(box), 6, 6);
+        painter.setPen(Qt::white);
+        painter.setFont(pixelFont(15));
+        painter.drawText(box, Qt::AlignCenter, QStringLiteral("完成"));
+    });
+    button->setObjectName(QStringLiteral("doneButton"));
+    button->setText(QStringLiteral("完成"));
+    return button;
+}
+
+QWidget* DefaultImageEditorDelegate::buildOperateWidget(OperateType tool, bool selected) const
+{
+    const QColor color = QColor::fromRgba(selected ? accent : idleIcon);
+    const int size = toolIconSize();
+    auto* icon = new EditorPaintedButton(QSize(size, size), [tool, color](QPainter& painter, const QRect& box) {
+        EditorIcons::paintTool(painter, QRectF(box), tool, color);
+    });
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return icon;
+}
+
+EditorPaintedButton* DefaultImageEditorDelegate::buildUndoWidget() const
+{
+    const int size = undoIconSize();
+    auto* button = new EditorPaintedButton(QSize(size, size), [](QPainter& painter, const QRect& box) {
+        EditorIcons::paintUndo(painter, QRectF(box), QColor::fromRgba(grey));
+    });
+    button->setObjectName(QStringLiteral("undoButton"));
+    return button;
+}
+
+EditorPaintedButton* DefaultImageEditorDelegate::buildBackWidget() const
+{
+    const int size = backIconSize();
+    // The tap target is larger than the arrow, as the bar is 44 high.
+    auto* button = new EditorPaintedButton(QSize(44, 44), [size](QPainter& painter, const QRect& box) {
+        QRectF icon(0, 0, size, size);
+        icon.moveCenter(QRectF(box).center());
+        EditorIcons::paintBack(painter, icon, QColor::fromRgba(grey));
+    });
+    button->setObjectName(QStringLiteral("backButton"));
+    return button;
+}
+
+EditorPaintedButton* DefaultImageEditorDelegate::resetWidget() const
+{
+    auto* button = new EditorPaintedButton(QSize(56, 44), [](QPainter& painter, const QRect& box) {
+        painter.setPen(Qt::white);
+        painter.setFont(pixelFont(16));
+        painter.drawText(box, Qt::AlignCenter, QStringLiteral("重置"));
+    });
+    button->setObjectName(QStringLiteral("resetButton"));
+    button->setText(QStringLiteral("重置"));
+    return button;
+}

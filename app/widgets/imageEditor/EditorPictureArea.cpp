@@ -1,0 +1,178 @@
+#include "widgets/imageEditor/EditorPictureArea.h"
+
+#include "widgets/imageEditor/CustomImageEditorState.h"
+#include "widgets/imageEditor/EditorPanelController.h"
+#include "widgets/imageEditor/Signature.h"
+#include "widgets/imageEditor/SignatureController.h"
+#include "widgets/imageEditor/SignaturePainter.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <QtMath>
+
+EditorPictureArea::EditorPictureArea(CustomImageEditorState* state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("pictureArea"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(state, &CustomImageEditorState::geometryChanged, this, &EditorPictureArea::relayout);
+    connect(state, &CustomImageEditorState::layersChanged, this, &EditorPictureArea::invalidateCache);
+    connect(state, &CustomImageEditorState::sceneChanged, this, &EditorPictureArea::invalidateCache);
+    connect(state, &CustomImageEditorState::liveControllerChanged, this, &EditorPictureArea::watchLiveController);
+    watchLiveController();
+    relayout();
+}
+
+QPointF EditorPictureArea::toCaptured(QPointF viewPosition) const
+{
+    return m_state->turnTransform().inverted().map(viewPosition);
+}
+
+QPointF EditorPictureArea::fromCaptured(QPointF capturedPosition) const
+{
+    return m_state->turnTransform().map(capturedPosition);
+}
+
+void EditorPictureArea::relayout()
+{
+    const QSizeF area = m_state->areaSize();
+    m_state->panZoom().setViewport(m_state->capturedSize());
+    // What lies below the window's edge is cut from view, not fitted.
+    setGeometry(0, 0, qCeil(area.width()), qCeil(area.height()));
+    invalidateCache();
+}
+
+void EditorPictureArea::invalidateCache()
+{
+    m_cacheValid = false;
+    update();
+}
+
+void EditorPictureArea::buildCache(qreal ratio)
+{
+    const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
+    if (m_cache.size() != pixels)
+        m_cache = QImage(pixels, QImage::Format_RGB32);
+    m_cache.setDevicePixelRatio(ratio);
+    m_cache.fill(Qt::white);
+    QPainter painter(&m_cache);
+    painter.setTransform(m_state->turnTransform());
+    const CapturedScene scene = [this] {
+        CapturedScene lower = m_state->scene();
+        // The live board is painted on top of the cache, not into it.
+        if (!lower.layers.isEmpty())
+            lower.layers.removeLast();
+        return lower;
+    }();
+    scene.paint(painter);
+    painter.end();
+    m_cacheValid = true;
+    ++m_cacheBuilds;
+}
+
+void EditorPictureArea::paintEvent(QPaintEvent* event)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (!m_cacheValid || !qFuzzyCompare(m_cache.devicePixelRatio(), ratio))
+        buildCache(ratio);
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.drawImage(QPointF(0, 0), m_cache);
+    painter.setTransform(m_state->turnTransform());
+    painter.setClipRect(QRectF(QPointF(0, 0), m_state->capturedSize()), Qt::IntersectClip);
+    if (SignatureController* live = m_state->painterController())
+        SignaturePainter::paint(painter, *live);
+}
+
+bool EditorPictureArea::brushMarked() const
+{
+    return m_state->panelController().isCurrentOperateType(OperateType::brush);
+}
+
+void EditorPictureArea::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    const QPointF position = toCaptured(event->position());
+    if (brushMarked()) {
+        if (Signature* board = m_state->liveBoard())
+            board->press(position, event->button());
+        return;
+    }
+    if (!m_panFrom) {
+        m_panFrom = position;
+        m_panButton = event->button();
+    }
+}
+
+void EditorPictureArea::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    const QPointF position = toCaptured(event->position());
+    if (brushMarked()) {
+        if (Signature* board = m_state->liveBoard())
+            board->move(position);
+        return;
+    }
+    if (m_panFrom) {
+        m_state->panZoom().panBy(position - *m_panFrom);
+        m_panFrom = position;
+        invalidateCache();
+    }
+}
+
+void EditorPictureArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    const QPointF position = toCaptured(event->position());
+    if (brushMarked()) {
+        if (Signature* board = m_state->liveBoard())
+            board->release(position, event->button());
+    }
+    if (event->button() == m_panButton) {
+        m_panFrom.reset();
+        m_panButton = Qt::NoButton;
+    }
+}
+
+void EditorPictureArea::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    // While the brush is marked the board lies above the picture and takes
+    // the pointer; it does nothing with the wheel.
+    if (brushMarked())
+        return;
+    m_state->panZoom().wheel(toCaptured(event->position()), event->angleDelta().y());
+    invalidateCache();
+}
+
+void EditorPictureArea::watchLiveController()
+{
+    if (m_watched)
+        disconnect(m_watched, nullptr, this, nullptr);
+    m_watched = m_state->painterController();
+    m_strokeId = -1;
+    m_strokeSamples.clear();
+    if (!m_watched)
+        return;
+    connect(m_watched, &SignatureController::pointAdded, this, &EditorPictureArea::onPointAdded);
+    connect(m_watched, &SignatureController::pointsReset, this, qOverload<>(&QWidget::update));
+    update();
+}
+
+void EditorPictureArea::onPointAdded(const Point& point)
+{
+    if (point.pointerId != m_strokeId) {
+        m_strokeId = point.pointerId;
+        m_strokeSamples.clear();
+    }
+    m_strokeSamples.append(point.offset);
+    // Up to the fourth sample a stroke may turn from a dot into a line, so
+    // the whole stroke is repainted; after that only the newest segment.
+    QList<QPointF> changed = m_strokeSamples;
+    if (changed.size() > 4)
+        changed = changed.mid(changed.size() - 2);
+    const QRectF damage = m_state->turnTransform().mapRect(SignaturePainter::damageOf(changed));
+    update(damage.toAlignedRect());
+}

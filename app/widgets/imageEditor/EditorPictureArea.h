@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class CustomImageEditorState;
+class SignatureController;
+struct Point;
+
+// The picture area: the picture, the drawing layers and (above them) the
+// captions, turned as a whole by the editor's quarter turns. Qt cannot turn
+// child widgets, so the area paints every layer itself and maps pointer
+// input back into the captured area's coordinates.
+//
+// The white ground, the picture and the frozen layers come from a cache
+// that is rebuilt only when they change (pan, zoom, turn, colour change); a
+// new point repaints the live board round that point only.
+class APP_EXPORT EditorPictureArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditorPictureArea(CustomImageEditorState* state, QWidget* parent = nullptr);
+
+    // Where a view position lies in the captured area.
+    QPointF toCaptured(QPointF viewPosition) const;
+    QPointF fromCaptured(QPointF capturedPosition) const;
+    // How often the cached lower layers were painted (for tests of the cache).
+    int cacheBuilds() const { return m_cacheBuilds; }
+
+    void relayout();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    bool brushMarked() const;
+    void invalidateCache();
+    void buildCache(qreal ratio);
+    void watchLiveController();
+    void onPointAdded(const Point& point);
+
+    CustomImageEditorState* m_state;
+    QImage m_cache;
+    bool m_cacheValid = false;
+    int m_cacheBuilds = 0;
+    QPointer<SignatureController> m_watched;
+    int m_strokeId = -1;
+    QList<QPointF> m_strokeSamples;
+    std::optional<QPointF> m_panFrom;
+    Qt::MouseButton m_panButton = Qt::NoButton;
+};
