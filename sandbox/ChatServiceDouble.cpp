@@ -2,10 +2,13 @@
 
 #include "ChatServiceSession.h"
 #include "platform/chat/ChatSignature.h"
+#include "platform/chat/ChatTypes.h"
 #include "platform/chat/net/ChatWire.h"
+#include "utils/SafeFileName.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -68,8 +71,75 @@ bool ChatServiceDouble::start(quint16 port, QString* error)
             *error = QStringLiteral("chat service could not listen: ") + m_server->errorString();
         return false;
     }
+    if (!m_files) {
+        m_ownFiles = std::make_unique<SandboxServer>();
+        if (!m_ownFiles->start(0, error))
+            return false;
+        m_files = m_ownFiles.get();
+    }
     m_expiryTimer.start();
     return true;
+}
+
+ChatResult<ordered_json> ChatServiceDouble::requestUpload(
+    const QString& userID, const QString& name, qint64 size, const QString& kind)
+{
+    static const QStringList kinds
+        = { QStringLiteral("image"), QStringLiteral("sound"), QStringLiteral("video"), QStringLiteral("file") };
+    if (!kinds.contains(kind) || size < 0)
+        return ChatResult<ordered_json>::failure(ChatCode::InvalidParameter, QStringLiteral("bad upload"));
+    if (size > MaxFileBytes)
+        return ChatResult<ordered_json>::failure(ChatCode::InvalidParameter, QStringLiteral("file is too large"));
+    if (!m_files)
+        return ChatResult<ordered_json>::failure(ChatCode::Failed, QStringLiteral("no file server"));
+    QByteArray random(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
+    UploadTicket ticket;
+    ticket.id = QString::fromLatin1(random.toHex());
+    ticket.userID = userID;
+    ticket.name = SafeFileName::check(name).isEmpty() ? QStringLiteral("file") : SafeFileName::check(name);
+    ticket.kind = kind;
+    ticket.size = size;
+    ticket.path = QStringLiteral("/chatfiles/") + ticket.id;
+    m_tickets.insert(ticket.id, ticket);
+    const QString id = ticket.id;
+    m_files->on("PUT", ticket.path, [this, id](const RecordedRequest& request) {
+        const auto it = m_tickets.find(id);
+        if (it == m_tickets.end() || it->uploaded)
+            return SandboxResponse::statusOnly(404);
+        if (request.body.size() != it->size)
+            return SandboxResponse::statusOnly(400);
+        it->data = request.body;
+        it->uploaded = true;
+        return SandboxResponse::statusOnly(201);
+    });
+    ordered_json data = ordered_json::object();
+    data["ticket"] = ticket.id.toStdString();
+    data["uploadUrl"] = fileUrl(ticket.path).toString().toStdString();
+    return ChatResult<ordered_json>::success(data);
+}
+
+std::optional<ChatServiceDouble::UploadTicket> ChatServiceDouble::takeTicket(const QString& userID, const QString& id)
+{
+    const auto it = m_tickets.find(id);
+    if (it == m_tickets.end() || it->userID != userID || !it->uploaded)
+        return std::nullopt;
+    const UploadTicket ticket = *it;
+    m_tickets.erase(it);
+    const QByteArray data = ticket.data;
+    m_files->on("GET", ticket.path,
+        [data](const RecordedRequest&) { return SandboxResponse::bytes(data, "application/octet-stream"); });
+    return ticket;
+}
+
+QUrl ChatServiceDouble::fileUrl(const QString& path) const
+{
+    if (!m_files)
+        return {};
+    QString base = m_files->baseUrl().toString();
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return QUrl(base + path);
 }
 
 QUrl ChatServiceDouble::url() const

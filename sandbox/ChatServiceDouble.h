@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SandboxCertificate.h"
+#include "SandboxServer.h"
 #include "platform/chat/ChatEngine.h"
 #include "platform/chat/ChatRecordedCall.h"
 
@@ -11,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
+#include <optional>
 
 class QWebSocketServer;
 class ChatServiceSession;
@@ -33,6 +37,29 @@ public:
     QString caFile() const { return m_caFile; }
     qint64 appId() const { return m_appId; }
     kolvane::chat::ChatEngine& engine() { return m_engine; }
+
+    // Files are uploaded to and fetched from this HTTPS server (the platform double's in
+    // the sandbox program) under unguessable paths; by default the service starts its own.
+    void serveFilesOn(SandboxServer& server) { m_files = &server; }
+    SandboxServer* fileServer() const { return m_files; }
+    static constexpr qint64 MaxFileBytes = qint64(100) * 1024 * 1024;
+
+    // An upload ticket: single use, for one file of the given size.
+    struct UploadTicket {
+        QString id;
+        QString userID;
+        QString name;
+        QString kind;
+        qint64 size = 0;
+        QString path;
+        QByteArray data;
+        bool uploaded = false;
+    };
+    kolvane::chat::ChatResult<kolvane::chat::ordered_json> requestUpload(
+        const QString& userID, const QString& name, qint64 size, const QString& kind);
+    // The ticket, once, when its file has arrived whole; it is then served for download.
+    std::optional<UploadTicket> takeTicket(const QString& userID, const QString& ticket);
+    QUrl fileUrl(const QString& path) const;
 
     // What the platform's signature endpoint would hand out for the user.
     QString signatureFor(const QString& userID, qint64 lifetimeSeconds = 7 * 24 * 3600) const;
@@ -81,4 +108,7 @@ private:
     QList<kolvane::chat::ChatRecordedCall> m_requests;
     // What a sender's local id became, so that a resend makes nothing new.
     QHash<QString, QString> m_sentByLocalId;
+    SandboxServer* m_files = nullptr;
+    std::unique_ptr<SandboxServer> m_ownFiles;
+    QHash<QString, UploadTicket> m_tickets;
 };

@@ -3,7 +3,9 @@
 #include "ChatServiceDouble.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/net/ChatWire.h"
+#include "utils/SafeFileName.h"
 
+#include <QImage>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -37,6 +39,45 @@ ChatMessage messageFromClient(const ChatMessage& sent, const QString& localID)
     return m;
 }
 } // namespace
+
+// The element of a file message is the service's: address, id and size come from the
+// upload, never from the client; only duration, type and a display name are taken.
+bool ChatServiceSession::fileElement(
+    ChatMessage& message, const ChatMessage& sent, const ChatServiceDouble::UploadTicket& ticket)
+{
+    const QString url = m_service.fileUrl(ticket.path).toString();
+    const qint64 size = ticket.data.size();
+    switch (sent.elemType) {
+    case ElemType::Image: {
+        if (ticket.kind != QLatin1String("image"))
+            return false;
+        const QImage image = QImage::fromData(ticket.data);
+        message.imageElem
+            = ChatImageElem { QString(), { ChatImage { ticket.id, 0, size, image.width(), image.height(), url } } };
+        return true;
+    }
+    case ElemType::Sound:
+        if (ticket.kind != QLatin1String("sound"))
+            return false;
+        message.soundElem
+            = ChatSoundElem { QString(), ticket.id, size, sent.soundElem ? sent.soundElem->duration : 0, url };
+        return true;
+    case ElemType::Video:
+        if (ticket.kind != QLatin1String("video"))
+            return false;
+        message.videoElem = ChatVideoElem { QString(), sent.videoElem ? sent.videoElem->videoType : QString(), size,
+            sent.videoElem ? sent.videoElem->duration : 0, url, QString(), 0, 0, QString() };
+        return true;
+    case ElemType::File: {
+        if (ticket.kind != QLatin1String("file"))
+            return false;
+        const QString asked = sent.fileElem ? SafeFileName::check(sent.fileElem->fileName) : QString();
+        message.fileElem = ChatFileElem { QString(), asked.isEmpty() ? ticket.name : asked, ticket.id, url, size };
+        return true;
+    }
+    }
+    return false;
+}
 
 ChatServiceSession::ChatServiceSession(ChatServiceDouble& service, QWebSocket* socket)
     : m_service(service)
@@ -118,9 +159,8 @@ ChatServiceSession::Reply ChatServiceSession::send(const ordered_json& args)
     auto options = ChatSendOptions::fromJson(args);
     // Device-only values stay on the device, whatever a client sends.
     options.localCustomData.clear();
-    const auto sent = ChatMessage::fromJson(argument<ordered_json>(args, "message"));
-    if (sent.elemType >= ElemType::Image && sent.elemType <= ElemType::File)
-        return Reply { ChatCode::InvalidParameter, QStringLiteral("files are not taken here"), {} };
+    const auto wire = argument<ordered_json>(args, "message");
+    const auto sent = ChatMessage::fromJson(wire);
     auto& engine = m_service.engine();
     const QString key = m_userID + QLatin1Char('\n') + options.id;
     if (!options.id.isEmpty() && m_service.m_sentByLocalId.contains(key)) {
@@ -128,7 +168,18 @@ ChatServiceSession::Reply ChatServiceSession::send(const ordered_json& args)
         if (found.ok() && !found.data.isEmpty())
             return replyOf(ChatResult<ChatMessage>::success(found.data.first()));
     }
-    const auto result = engine.send(this, messageFromClient(sent, options.id), options);
+    ChatMessage message = messageFromClient(sent, options.id);
+    if (sent.elemType >= ElemType::Image && sent.elemType <= ElemType::File) {
+        const auto ticketId = wire.find("ticket");
+        const auto ticket = ticketId != wire.end() && ticketId->is_string()
+            ? m_service.takeTicket(m_userID, QString::fromStdString(ticketId->get<std::string>()))
+            : std::nullopt;
+        if (!ticket)
+            return Reply { ChatCode::InvalidParameter, QStringLiteral("no uploaded file for this message"), {} };
+        if (!fileElement(message, sent, *ticket))
+            return Reply { ChatCode::InvalidParameter, QStringLiteral("file kind does not match the message"), {} };
+    }
+    const auto result = engine.send(this, message, options);
     if (result.ok() && !options.id.isEmpty())
         m_service.m_sentByLocalId.insert(key, result.data.msgID);
     return replyOf(result);
@@ -182,6 +233,9 @@ ChatServiceSession::Reply ChatServiceSession::dispatch(const QString& op, const 
         return replyOf(e.clearHistory(me, QStringLiteral("group_") + text(a, "groupID")));
     if (op == QLatin1String("sendMessage"))
         return send(a);
+    if (op == QLatin1String("requestUpload"))
+        return replyOf(
+            m_service.requestUpload(m_userID, text(a, "name"), argument<qint64>(a, "size"), text(a, "kind")));
     if (op == QLatin1String("getHistoryMessageList")) {
         auto query = ChatHistoryQuery::fromJson(a);
         query.count = std::min(query.count, ChatWire::MaxPageCount);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChatServiceDouble.h"
+#include "platform/chat/ChatMessage.h"
 #include "platform/chat/ChatResult.h"
 #include "platform/chat/net/ChatWireEventWriter.h"
 
@@ -40,6 +42,8 @@ private:
     Reply dispatch(const QString& op, const kolvane::chat::ordered_json& args);
     Reply login(const kolvane::chat::ordered_json& args);
     Reply send(const kolvane::chat::ordered_json& args);
+    bool fileElement(kolvane::chat::ChatMessage& message, const kolvane::chat::ChatMessage& sent,
+        const ChatServiceDouble::UploadTicket& ticket);
     void closeLater();
 
     ChatServiceDouble& m_service;

@@ -30,7 +30,8 @@ int main(int argc, char* argv[])
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("HTTPS port (default 8443)."),
                                   QStringLiteral("port"), QStringLiteral("8443"));
     parser.addOption(portOption);
-    QCommandLineOption chatPortOption(QStringLiteral("chat-port"), QStringLiteral("Chat service port (default 8444)."),
+    QCommandLineOption chatPortOption(QStringLiteral("chat-port"),
+                                      QStringLiteral("Chat service port (default 8444; 0 picks a free one)."),
                                       QStringLiteral("port"), QStringLiteral("8444"));
     parser.addOption(chatPortOption);
     QCommandLineOption updateVersionOption(QStringLiteral("update-version"),
@@ -82,6 +83,7 @@ int main(int argc, char* argv[])
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(chatKey.data()), chatKey.size() / 4);
     UserSigEndpoint::install(platform, chatKey, chatAppId);
     ChatServiceDouble chat(chatKey, chatAppId);
+    chat.serveFilesOn(platform.server());
     ChatDemo::install(chat);
     platform.serveUserProfile();
     SandboxServer& server = platform.server();

@@ -4,6 +4,8 @@
 #include "platform/chat/InProcessChatSdk.h"
 #include "platform/chat/net/NetworkChatSdk.h"
 
+#include <QCoreApplication>
+
 namespace kolvane::chat {
 
 ChatClientManager::ChatClientManager() = default;
@@ -12,6 +14,17 @@ ChatClientManager::~ChatClientManager() = default;
 ChatClientManager& ChatClientManager::instance()
 {
     static ChatClientManager manager;
+    // The client goes among the application's last clean-ups, while the
+    // application object still exists: a network client closing its TLS
+    // socket after that reaches for an application object that is gone.
+    static const bool releasedWithTheApplication = [] {
+        qAddPostRoutine([] {
+            instance().m_sdk.reset();
+            instance().m_engine.reset();
+        });
+        return true;
+    }();
+    Q_UNUSED(releasedWithTheApplication);
     return manager;
 }
 

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
+
 using namespace kolvane::chat;
 
 namespace {
@@ -133,4 +135,18 @@ void ChatDemo::install(ChatServiceDouble& chat, qint64 userId)
     say(chat, CustomerService, me, QStringLiteral("欢迎使用沙盒，给我发消息试试吧。"));
 
     new AnsweringPeer(chat, CustomerService);
+
+    // A new customer asks to be a friend a little after the account first signs in.
+    const QString wang = QStringLiteral("txim20006");
+    engine.addUser(user(wang, QStringLiteral("王女士")));
+    auto asked = std::make_shared<bool>(false);
+    QObject::connect(
+        &chat, &ChatServiceDouble::requestReceived, &chat, [&chat, me, wang, asked](const ChatRecordedCall& call) {
+            if (*asked || call.operation != QLatin1String("login")
+                || call.arguments.value("userID", std::string()) != me.toStdString())
+                return;
+            *asked = true;
+            QTimer::singleShot(3000, &chat,
+                [&chat, me, wang] { chat.applyForFriendship(wang, me, QStringLiteral("您好，想预约婚纱照拍摄")); });
+        });
 }

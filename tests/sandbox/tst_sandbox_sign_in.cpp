@@ -43,7 +43,7 @@ private Q_SLOTS:
         probe.close();
 
         m_sandbox.setProcessChannelMode(QProcess::MergedChannels);
-        m_sandbox.start(qEnvironmentVariable("KOLVANE_BIN_DIR") + "/kolvane-sandbox", { "--port", port });
+        m_sandbox.start(qEnvironmentVariable("KOLVANE_BIN_DIR") + "/kolvane-sandbox", { "--port", port, "--chat-port", "0" });
         QVERIFY(m_sandbox.waitForStarted());
         QString printed;
         QTRY_VERIFY_WITH_TIMEOUT((printed += QString::fromUtf8(m_sandbox.readAll())).contains("ready"), 10000);

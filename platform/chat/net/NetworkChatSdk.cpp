@@ -2,9 +2,14 @@
 
 #include "platform/chat/ChatTypes.h"
 
+#include <QCoroNetworkReply>
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QImageReader>
+#include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QUuid>
@@ -73,6 +78,23 @@ ordered_json wireMessage(ChatMessage message)
         out["faceElem"] = message.faceElem->toJson();
     if (message.mergerElem)
         out["mergerElem"] = message.mergerElem->toJson();
+    // Of a file only what the service cannot know: duration, type, display name.
+    if (message.soundElem) {
+        ChatSoundElem sound;
+        sound.duration = message.soundElem->duration;
+        out["soundElem"] = sound.toJson();
+    }
+    if (message.videoElem) {
+        ChatVideoElem video;
+        video.videoType = message.videoElem->videoType;
+        video.duration = message.videoElem->duration;
+        out["videoElem"] = video.toJson();
+    }
+    if (message.fileElem) {
+        ChatFileElem file;
+        file.fileName = message.fileElem->fileName;
+        out["fileElem"] = file.toJson();
+    }
     return out;
 }
 
@@ -82,6 +104,75 @@ ordered_json wireSendArguments(const ChatSendOptions& options, const ChatMessage
     args.erase("localCustomData");
     args["message"] = wireMessage(created);
     return args;
+}
+
+bool isFileMessage(const ChatMessage& m) { return m.elemType >= ElemType::Image && m.elemType <= ElemType::File; }
+
+QString localPathOf(const ChatMessage& m)
+{
+    if (m.imageElem)
+        return m.imageElem->path;
+    if (m.soundElem)
+        return m.soundElem->path;
+    if (m.videoElem)
+        return m.videoElem->videoPath;
+    if (m.fileElem)
+        return m.fileElem->path;
+    return {};
+}
+
+QString kindOf(const ChatMessage& m)
+{
+    switch (m.elemType) {
+    case ElemType::Image:
+        return QStringLiteral("image");
+    case ElemType::Sound:
+        return QStringLiteral("sound");
+    case ElemType::Video:
+        return QStringLiteral("video");
+    default:
+        return QStringLiteral("file");
+    }
+}
+
+QString fileUrl(const QString& path) { return QUrl::fromLocalFile(path).toString(); }
+
+// A local file to send: it must exist and be small enough, checked before anything goes out.
+ChatResult<QFileInfo> sendableFile(const QString& path)
+{
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile())
+        return ChatResult<QFileInfo>::failure(ChatCode::InvalidParameter, QStringLiteral("file not found"));
+    if (file.size() > NetworkChatSdk::MaxFileBytes)
+        return ChatResult<QFileInfo>::failure(
+            ChatCode::InvalidParameter, QStringLiteral("file is larger than 100 MiB"));
+    return ChatResult<QFileInfo>::success(file);
+}
+
+ordered_json uploadArguments(const ChatMessage& created, const QFileInfo& file)
+{
+    ordered_json args = ordered_json::object();
+    args["name"] = file.fileName().toStdString();
+    args["size"] = file.size();
+    args["kind"] = kindOf(created).toStdString();
+    return args;
+}
+
+QString ticketField(const ordered_json& data, const char* key)
+{
+    const auto it = data.find(key);
+    return it != data.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+bool isUploadUrl(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (scheme == QStringLiteral("https"))
+        return true;
+    const QHostAddress host(url.host());
+    return scheme == QStringLiteral("http") && (url.host() == QStringLiteral("localhost") || host.isLoopback());
 }
 
 const QString NotSignedInText = QStringLiteral("not signed in to the chat service");
@@ -827,35 +918,117 @@ ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createCustomMessage(
     return createLocal(m);
 }
 
-namespace {
-ChatSdk::Answer<ChatCreatedMessage> noFileSending(QObject* context)
+ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createFile(ChatResult<ChatMessage> made)
 {
-    NextTurn turn { context };
-    co_await turn;
-    co_return ChatResult<ChatCreatedMessage>::failure(
-        ChatCode::InvalidParameter, QStringLiteral("this chat service does not take files"));
-}
-} // namespace
-
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createImageMessage(const QString&)
-{
-    return noFileSending(&m_context);
+    if (!made.ok()) {
+        NextTurn turn { &m_context };
+        co_await turn;
+        co_return ChatResult<ChatCreatedMessage>::failureOf(made);
+    }
+    co_return co_await createLocal(made.data);
 }
 
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createSoundMessage(const QString&, int)
+ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createImageMessage(const QString& imagePath)
 {
-    return noFileSending(&m_context);
+    const auto file = sendableFile(imagePath);
+    if (!file.ok())
+        return createFile(ChatResult<ChatMessage>::failureOf(file));
+    const auto size = QImageReader(imagePath).size();
+    ChatMessage m;
+    m.elemType = ElemType::Image;
+    m.imageElem = ChatImageElem { imagePath,
+        { ChatImage { {}, 0, file.data.size(), size.width(), size.height(), fileUrl(imagePath) } } };
+    return createFile(ChatResult<ChatMessage>::success(m));
+}
+
+ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createSoundMessage(const QString& soundPath, int duration)
+{
+    const auto file = sendableFile(soundPath);
+    if (!file.ok())
+        return createFile(ChatResult<ChatMessage>::failureOf(file));
+    ChatMessage m;
+    m.elemType = ElemType::Sound;
+    m.soundElem = ChatSoundElem { soundPath, {}, file.data.size(), duration, fileUrl(soundPath) };
+    return createFile(ChatResult<ChatMessage>::success(m));
 }
 
 ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createVideoMessage(
-    const QString&, const QString&, int, const QString&)
+    const QString& videoPath, const QString& type, int duration, const QString& snapshotPath)
 {
-    return noFileSending(&m_context);
+    const auto file = sendableFile(videoPath);
+    if (!file.ok())
+        return createFile(ChatResult<ChatMessage>::failureOf(file));
+    // The snapshot is shown on this device only; the service keeps the video alone.
+    const auto snapshot = QImageReader(snapshotPath).size();
+    ChatMessage m;
+    m.elemType = ElemType::Video;
+    m.videoElem = ChatVideoElem { videoPath, type, file.data.size(), duration, fileUrl(videoPath), snapshotPath,
+        snapshot.width(), snapshot.height(), snapshotPath.isEmpty() ? QString() : fileUrl(snapshotPath) };
+    return createFile(ChatResult<ChatMessage>::success(m));
 }
 
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createFileMessage(const QString&, const QString&)
+ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createFileMessage(const QString& filePath, const QString& fileName)
 {
-    return noFileSending(&m_context);
+    const auto file = sendableFile(filePath);
+    if (!file.ok())
+        return createFile(ChatResult<ChatMessage>::failureOf(file));
+    ChatMessage m;
+    m.elemType = ElemType::File;
+    m.fileElem = ChatFileElem { filePath, fileName, {}, fileUrl(filePath), file.data.size() };
+    return createFile(ChatResult<ChatMessage>::success(m));
+}
+
+QCoro::Task<ChatResult<QString>> NetworkChatSdk::upload(QString id, ChatMessage created)
+{
+    const QString path = localPathOf(created);
+    const auto file = sendableFile(path);
+    if (!file.ok())
+        co_return ChatResult<QString>::failureOf(file);
+    const auto ticket
+        = co_await request<ordered_json>(QStringLiteral("requestUpload"), uploadArguments(created, file.data));
+    if (!ticket.ok())
+        co_return ChatResult<QString>::failureOf(ticket);
+    const QString ticketId = ticketField(ticket.data, "ticket");
+    const QUrl url(ticketField(ticket.data, "uploadUrl"));
+    // Only over TLS, or plain to this machine.
+    if (ticketId.isEmpty() || !isUploadUrl(url))
+        co_return ChatResult<QString>::failure(ChatCode::Failed, QStringLiteral("the upload ticket is not usable"));
+
+    auto* body = new QFile(path);
+    if (!body->open(QIODevice::ReadOnly)) {
+        delete body;
+        co_return ChatResult<QString>::failure(ChatCode::InvalidParameter, QStringLiteral("file cannot be read"));
+    }
+    QNetworkReply* reply = m_network.put(uploadRequest(url), body);
+    body->setParent(reply);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, [this, id](qint64 sent, qint64 total) {
+        if (total <= 0)
+            return;
+        const int progress = int(sent * 100 / total);
+        post([this, id, progress] {
+            deliver(m_messageListeners, [&](auto* l) { l->onSendMessageProgress(id, progress); });
+        });
+    });
+    co_await qCoro(reply).waitForFinished();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    reply->deleteLater();
+    if (!ok)
+        co_return ChatResult<QString>::failure(ConnectionLost, QStringLiteral("the file could not be uploaded"));
+    co_return ChatResult<QString>::success(ticketId);
+}
+
+QNetworkRequest NetworkChatSdk::uploadRequest(const QUrl& url) const
+{
+    QNetworkRequest put(url);
+    put.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+    put.setTransferTimeout(m_options.requestTimeoutMs);
+    if (!m_options.caCertificates.isEmpty()) {
+        QSslConfiguration tls = put.sslConfiguration();
+        tls.addCaCertificates(m_options.caCertificates);
+        put.setSslConfiguration(tls);
+    }
+    return put;
 }
 
 ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createLocationMessage(
@@ -920,7 +1093,18 @@ ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendMessage(const ChatSendOptions& 
     m_sendOptions.insert(options.id, options);
     const QString id = options.id;
     const QString localData = options.localCustomData;
-    auto result = co_await request<ChatMessage>(QStringLiteral("sendMessage"), wireSendArguments(options, *created));
+    const ChatMessage message = *created;
+    auto args = wireSendArguments(options, message);
+    if (isFileMessage(message)) {
+        const auto uploaded = co_await upload(id, message);
+        if (!uploaded.ok()) {
+            if (m_created.contains(id))
+                m_created[id].status = MessageStatus::Failed;
+            co_return ChatResult<ChatMessage>::failureOf(uploaded);
+        }
+        args["message"]["ticket"] = uploaded.data.toStdString();
+    }
+    auto result = co_await request<ChatMessage>(QStringLiteral("sendMessage"), std::move(args));
     if (result.ok()) {
         m_created.remove(id);
         m_sendOptions.remove(id);

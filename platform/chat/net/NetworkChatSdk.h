@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QSslCertificate>
@@ -46,12 +47,16 @@ struct NetworkChatOptions {
 //
 // The signature never leaves memory except in the sign-in frame. Device-only message
 // values (local custom data) stay here: they are never sent, and the service's
-// values under those keys are dropped. Paths of local files never leave the device.
+// values under those keys are dropped. Paths of local files never leave the device:
+// a file travels by an upload ticket (an HTTPS PUT to the address the service gives),
+// and the message names the ticket.
 class APP_EXPORT NetworkChatSdk : public ChatSdk {
 public:
     // Neither answered by the service nor known to it: a call in flight when the
     // connection dropped, or a sign-in that could not reach the service.
     static constexpr int ConnectionLost = 1007;
+    // Bigger files are refused before anything is sent.
+    static constexpr qint64 MaxFileBytes = qint64(100) * 1024 * 1024;
 
     explicit NetworkChatSdk(QUrl url, NetworkChatOptions options = {});
     ~NetworkChatSdk() override;
@@ -176,6 +181,11 @@ private:
     void onFrame(const QString& text);
     void onEvent(const QString& name, const ordered_json& data);
     Answer<ChatCreatedMessage> createLocal(ChatMessage message);
+    Answer<ChatCreatedMessage> createFile(ChatResult<ChatMessage> made);
+    // Asks for a ticket, then puts the file where the ticket says; the ticket's id, or
+    // a failure.
+    QCoro::Task<ChatResult<QString>> upload(QString id, ChatMessage created);
+    QNetworkRequest uploadRequest(const QUrl& url) const;
     Answer<ChatCreatedMessage> createFrom(
         QStringList msgIDs, std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make);
 
@@ -190,6 +200,7 @@ private:
     QUrl m_url;
     NetworkChatOptions m_options;
     QObject m_context;
+    QNetworkAccessManager m_network;
     QTimer m_reconnectTimer;
     QTimer m_pingTimer;
     QTimer m_pongTimer;

@@ -1,12 +1,16 @@
 #include "ChatServiceDouble.h"
 #include "platform/chat/ChatTypes.h"
+#include "platform/chat/net/ChatFileDownloader.h"
 #include "platform/chat/net/ChatWire.h"
 #include "platform/chat/net/NetworkChatSdk.h"
 
 #include "SuiteMain.h"
 #include "TestTasks.h"
 
+#include <QFile>
+#include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <map>
@@ -37,6 +41,8 @@ struct Ear : ChatSdkListener, ChatConversationListener, ChatMessageListener {
     void onConversationChanged(const QList<ChatConversation>& l) override { conversations += l; }
     void onTotalUnreadMessageCountChanged(int n) override { totals << n; }
     void onRecvNewMessage(const ChatMessage& m) override { messages << m; }
+    void onSendMessageProgress(const QString&, int progress) override { progresses << progress; }
+    QList<int> progresses;
 };
 
 struct Client {
@@ -66,8 +72,14 @@ class TestNetworkChatSdk : public QObject {
         o.requestTimeoutMs = 3000;
         o.reconnectDelaysMs = QList<int>({ 50, 100, 200 });
         if (trusted)
-            o.caCertificates = QSslCertificate::fromData(m_service->certificatePem(), QSsl::Pem);
+            o.caCertificates = trust();
         return o;
+    }
+
+    QList<QSslCertificate> trust() const
+    {
+        return QSslCertificate::fromData(m_service->certificatePem(), QSsl::Pem)
+            + QSslCertificate::fromData(m_service->fileServer()->certificatePem(), QSsl::Pem);
     }
 
     Client& client(const QString& name, bool trusted = true)
@@ -314,6 +326,67 @@ private Q_SLOTS:
         QTRY_COMPARE(b.ear.messages.size(), 2);
         QVERIFY(b.ear.messages.last().localCustomData.isEmpty());
         QVERIFY(!b.ear.messages.last().localCustomInt);
+    }
+
+    void aFileArrivesWholeAndATooBigOneIsRefusedFirst()
+    {
+        auto& a = signedIn("a", "u1");
+        auto& b = signedIn("b", "u2");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QByteArray content(3 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+        const QString path = dir.filePath(QStringLiteral("样片.bin"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(content) == content.size());
+        out.close();
+
+        const auto created = runTask(a.sdk->createFileMessage(path, QStringLiteral("样片.bin")));
+        QCOMPARE(created.code, 0);
+        ChatSendOptions o;
+        o.id = created.data.id;
+        o.receiver = QStringLiteral("u2");
+        const auto sent = runTask(a.sdk->sendMessage(o));
+        QCOMPARE(sent.code, 0);
+        QCOMPARE(sent.data.fileElem->fileSize, content.size());
+        QCOMPARE(sent.data.fileElem->fileName, QStringLiteral("样片.bin"));
+        QVERIFY(sent.data.fileElem->path.isEmpty());
+        QTRY_VERIFY(!a.ear.progresses.isEmpty());
+        QCOMPARE(a.ear.progresses.last(), 100);
+        // The local path never left the device.
+        for (const auto& call : m_service->requests())
+            QVERIFY(!QString::fromStdString(call.arguments.dump()).contains(dir.path()));
+
+        QTRY_COMPARE(b.ear.messages.size(), 1);
+        const auto received = *b.ear.messages.first().fileElem;
+        QVERIFY(received.url.startsWith(QStringLiteral("https://127.0.0.1:")));
+        const auto saved = runTask(ChatFileDownloader::download(QUrl(received.url), received.fileName, trust()));
+        QVERIFY(saved);
+        QCOMPARE(QFileInfo(*saved).fileName(), QStringLiteral("样片.bin"));
+        QFile in(*saved);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QVERIFY(in.readAll() == content);
+        QVERIFY(!(in.permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther)));
+        QCOMPARE(QFileInfo(QFileInfo(*saved).path()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+            QFileDevice::Permissions());
+        QDir(QFileInfo(*saved).path()).removeRecursively();
+        // A name from outside never leads out of the private folder; plain http only from here.
+        const auto escaped = runTask(ChatFileDownloader::download(QUrl(received.url), QStringLiteral("../x"), trust()));
+        QVERIFY(escaped);
+        QVERIFY(QFileInfo(*escaped).path().startsWith(QDir::tempPath() + QStringLiteral("/kolvanedisk-chat-")));
+        QVERIFY(!QFileInfo(*escaped).fileName().contains(QStringLiteral("..")));
+        QDir(QFileInfo(*escaped).path()).removeRecursively();
+        QVERIFY(!runTask(ChatFileDownloader::download(QUrl("http://example.com/x"), "x", trust())));
+
+        const QString big = dir.filePath(QStringLiteral("big.bin"));
+        QFile bigFile(big);
+        QVERIFY(bigFile.open(QIODevice::WriteOnly) && bigFile.resize(NetworkChatSdk::MaxFileBytes + 1));
+        bigFile.close();
+        m_service->clearRequests();
+        const int puts = m_service->fileServer()->requests().size();
+        QCOMPARE(runTask(a.sdk->createFileMessage(big, QStringLiteral("big.bin"))).code, ChatCode::InvalidParameter);
+        QVERIFY(m_service->requests().isEmpty());
+        QCOMPARE(m_service->fileServer()->requests().size(), puts);
     }
 
     void aResendOfTheSameMessageMakesNothingNew()
