@@ -1,7 +1,5 @@
 #include "SandboxCertificate.h"
 
-#include <cstdio>
-
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -63,13 +61,11 @@ SandboxCertificate SandboxCertificate::generate(int validDays, const QByteArray&
                                -1, 0);
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(organisation.constData()),
                                -1, -1, 0);
-    // A subject of its own: with two doubles trusted side by side (platform
-    // and object store), the same name on both would make the verifier take
-    // one for the issuer of the other.
-    char unit[2 * sizeof serial + 1];
-    for (size_t i = 0; i < sizeof serial; ++i)
-        std::snprintf(unit + 2 * i, 3, "%02x", serial[i]);
-    X509_NAME_add_entry_by_txt(name, "OU", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(unit), -1, -1, 0);
+    // A name of its own per certificate: with several doubles trusted at once,
+    // a verifier that finds its trust anchor by name must not meet a namesake.
+    const QByteArray unit = QByteArray(reinterpret_cast<const char*>(serial), sizeof serial).toHex();
+    X509_NAME_add_entry_by_txt(name, "OU", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(unit.constData()), -1,
+                               -1, 0);
     X509_set_issuer_name(cert.get(), name);
 
     if (!addExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE")

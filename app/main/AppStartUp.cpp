@@ -1,22 +1,24 @@
 #include "main/AppStartUp.h"
 
 #include "main/MyApp.h"
+#include "pages/navigation/NavigationHooks.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/kit/ChatConversationController.h"
 #include "platform/chat/kit/ChatServiceLocator.h"
 #include "router/RouteTable.h"
 #include "router/Router.h"
-#include "services/ConstConfig.h"
-#include "services/GlobalData.h"
-#include "services/HiveServe.h"
-#include "services/InitAppConfig.h"
-#include "services/InitDeviceInfo.h"
-#include "services/Settings.h"
-#include "services/Storage.h"
-#include "services/SystemTray.h"
-#include "services/TlsTrust.h"
-#include "services/TokenService.h"
-#include "services/WindowService.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/GlobalData.h"
+#include "services/core/InitAppConfig.h"
+#include "services/core/InitDeviceInfo.h"
+#include "services/core/Settings.h"
+#include "services/core/Storage.h"
+#include "services/core/SystemTray.h"
+#include "services/core/TlsTrust.h"
+#include "services/core/TokenService.h"
+#include "services/core/WindowService.h"
+#include "services/drive/HiveServe.h"
+#include "services/drive/SessionLoads.h"
 #include "utils/tximUtils/InitStep.h"
 #include "utils/tximUtils/InitTxim.h"
 #include "utils/tximUtils/provider/LoginUserInfo.h"
@@ -102,6 +104,7 @@ QCoro::Task<int> AppStartUp::run()
     // The router asks the session keepers, never keeps a session of its own.
     Router::instance().setSignedInCheck(&TokenService::isUserLoggedIn);
     RouteTable::setUserIdSource([] { return GlobalData::userId; });
+    NavigationHooks::startSessionLoads = [](QWidget*) { SessionLoads::start(); };
     auto* root = new MyApp;
     rootViewPointer() = root;
     root->build();

@@ -2,7 +2,7 @@
 
 #include "ObjectStoreDouble.h"
 #include "PlatformDouble.h"
-#include "services/Settings.h"
+#include "services/core/Settings.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,8 +15,8 @@ bool install(PlatformDouble& platform, QHash<QString, QString>& settings, const 
 {
     auto* store = new ObjectStoreDouble(ObjectStoreDouble::DefaultEndpoint, QCoreApplication::instance());
     QString error;
-    // Beside the platform (8443) and the chat service (8444).
-    const quint16 preferred = quint16(platform.server().port() + 2);
+    // Beside the platform (8443), the chat service (8444) and the drive (8445).
+    const quint16 preferred = quint16(platform.server().port() + 3);
     if (!store->start(preferred, &error) && !store->start(0, &error)) {
         std::fprintf(stderr, "kolvane-sandbox: object store: %s\n", qPrintable(error));
         return false;

@@ -1,4 +1,4 @@
-#include "services/PackageSignature.h"
+#include "services/core/PackageSignature.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "TestObjectStore.h"
 
 #include "ObjectStoreDouble.h"
-#include "services/Settings.h"
-#include "services/TlsTrust.h"
+#include "services/core/Settings.h"
+#include "services/core/TlsTrust.h"
 
 bool useTestObjectStore(ObjectStoreDouble& store, QString* error)
 {

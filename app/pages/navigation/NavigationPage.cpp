@@ -2,11 +2,11 @@
 
 #include "pages/navigation/NavigationHooks.h"
 #include "router/Router.h"
-#include "services/VersionServe.h"
-#include "services/GetUserInfoServe.h"
-#include "services/GlobalData.h"
-#include "services/Logout.h"
-#include "services/WindowService.h"
+#include "services/core/GetUserInfoServe.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Logout.h"
+#include "services/core/VersionServe.h"
+#include "services/core/WindowService.h"
 #include "widgets/RoundAvatar.h"
 
 #include <QFrame>

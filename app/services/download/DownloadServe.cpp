@@ -1,6 +1,6 @@
 #include "services/download/DownloadServe.h"
 
-#include "services/LogRedactor.h"
+#include "services/core/LogRedactor.h"
 #include "services/download/PlainFetch.h"
 
 #include <QDebug>

@@ -1,11 +1,11 @@
 #include "services/download/DownloadWithWatermarkServe.h"
 
-#include "services/ConstConfig.h"
-#include "services/GetUserInfoServe.h"
-#include "services/LogRedactor.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/GetUserInfoServe.h"
+#include "services/core/LogRedactor.h"
 #include "services/download/AddImageWaterMark.h"
 #include "services/download/PlainFetch.h"
-#include "utils/PrivateTemp.h"
+#include "utils/PrivateTempFolder.h"
 #include "utils/SafeFileName.h"
 
 #include <QDebug>
@@ -36,7 +36,7 @@ QString DownloadWithWatermarkServe::watermarkQuery()
 QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
     Progress progress, QString url, QString savePath, qint64 sellerId)
 {
-    const QString folder = PrivateTemp::uniqueFolder();
+    const QString folder = PrivateTempFolder::makeUnique();
     if (folder.isEmpty()) {
         fail(url, QStringLiteral("no private temporary folder"));
         co_return false;

@@ -1,7 +1,7 @@
 #include "services/download/PlainFetch.h"
 
-#include "services/LogRedactor.h"
-#include "services/TlsTrust.h"
+#include "services/core/LogRedactor.h"
+#include "services/core/TlsTrust.h"
 #include "services/upload/ObjectStoreSettings.h"
 
 #include <QCoreApplication>

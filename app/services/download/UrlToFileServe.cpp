@@ -1,8 +1,8 @@
 #include "services/download/UrlToFileServe.h"
 
-#include "services/LogRedactor.h"
+#include "services/core/LogRedactor.h"
 #include "services/download/PlainFetch.h"
-#include "utils/PrivateTemp.h"
+#include "utils/PrivateTempFolder.h"
 #include "utils/SafeFileName.h"
 
 #include <QDebug>
@@ -16,7 +16,7 @@ QCoro::Task<QList<UrlFilePatch>> UrlToFileServe::call(QStringList urls)
     QList<UrlFilePatch> files;
     for (const QString& url : urls) {
         const QString shown = LogRedactor::scrub(url);
-        const QString folder = PrivateTemp::uniqueFolder();
+        const QString folder = PrivateTempFolder::makeUnique();
         QString name = SafeFileName::fromUrl(QUrl(url));
         if (name.isEmpty())
             name = QStringLiteral("file");

@@ -1,13 +1,13 @@
 #include "services/upload/ImageUploader.h"
 
 #include "platform/channels/PluginChannel.h"
-#include "services/Clock.h"
-#include "services/GlobalData.h"
-#include "services/LoggerManager.h"
+#include "services/core/Clock.h"
+#include "services/core/GlobalData.h"
+#include "services/core/LoggerManager.h"
 #include "services/upload/OSSUploadService.h"
 #include "services/upload/PictureCompressor.h"
 #include "services/upload/UploadPreparation.h"
-#include "utils/PrivateTemp.h"
+#include "utils/PrivateTempFolder.h"
 #include "widgets/CustomSnackbar.h"
 #include "widgets/overlay/DialogOutcome.h"
 #include "widgets/overlay/ModalBarrier.h"
@@ -89,7 +89,7 @@ bool ImageUploader::isAcceptedFile(const QString& fileName, qint64 sizeInBytes)
 
 QCoro::Task<QString> ImageUploader::compressImage(QString file)
 {
-    const QString folder = PrivateTemp::uniqueFolder();
+    const QString folder = PrivateTempFolder::makeUnique();
     const qint64 now = Clock::currentMSecsSinceEpoch();
     QFuture<std::optional<QString>> future
         = QtConcurrent::run([file, folder, now]() { return PictureCompressor::writeCopy(file, folder, now); });

@@ -3,12 +3,12 @@
 #include "models/common/ResponseEnvelope.h"
 #include "models/upload/OssAuthModel.h"
 #include "platform/objectstore/ObjectStoreClient.h"
-#include "services/Clock.h"
-#include "services/GlobalData.h"
-#include "services/HttpsClient.h"
-#include "services/LogRedactor.h"
-#include "services/LoggerManager.h"
-#include "services/TokenService.h"
+#include "services/core/Clock.h"
+#include "services/core/GlobalData.h"
+#include "services/core/HttpsClient.h"
+#include "services/core/LogRedactor.h"
+#include "services/core/LoggerManager.h"
+#include "services/core/TokenService.h"
 #include "services/upload/ObjectStoreSettings.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "services/upload/ObjectStoreSettings.h"
 
-#include "services/Settings.h"
+#include "services/core/Settings.h"
 
 ObjectStoreLocation ObjectStoreSettings::location()
 {

@@ -1,5 +1,6 @@
 #include "widgets/imageEditor/CapturedScene.h"
 
+#include "widgets/imageEditor/FloatTextModel.h"
 #include "widgets/imageEditor/SignaturePainter.h"
 
 #include <QPainter>
@@ -12,6 +13,8 @@ void CapturedScene::paint(QPainter& painter) const
     painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
     for (const Layer& layer : layers)
         SignaturePainter::paint(painter, layer.points, layer.color);
+    for (const Caption& caption : captions)
+        FloatTextModel::paint(painter, caption.text, caption.font, caption.color, caption.box, caption.selected);
     painter.restore();
 }
 

@@ -4,6 +4,7 @@
 #include "widgets/imageEditor/Point.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -28,8 +29,17 @@ struct APP_EXPORT CapturedScene {
     QTransform panZoom;
     // Bottom to top.
     QList<Layer> layers;
+    struct Caption {
+        QString text;
+        QFont font;
+        QColor color;
+        QRectF box;
+        bool selected = false;
+    };
+    // Above the layers, in placing order.
+    QList<Caption> captions;
 
-    // White, then the picture, then the layers, clipped to the area.
+    // White, then the picture, the layers and the captions, clipped to the area.
     void paint(QPainter& painter) const;
     static void paintBackground(QPainter& painter, const QSizeF& size, const QImage& picture, const QRectF& pictureRect,
         const QTransform& panZoom);

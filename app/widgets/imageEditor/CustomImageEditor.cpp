@@ -9,6 +9,7 @@
 #include "widgets/imageEditor/EditorPanelController.h"
 #include "widgets/imageEditor/EditorPictureArea.h"
 #include "widgets/imageEditor/EditorToolButton.h"
+#include "widgets/imageEditor/TextEditorPage.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -198,6 +199,8 @@ void CustomImageEditor::tapTool(OperateType tool)
     panel.switchOperateType(tool);
     if (tool == OperateType::rotated)
         m_state->rotateCanvasPlate();
+    else if (tool == OperateType::text)
+        m_state->toTextEditorPage();
 }
 
 void CustomImageEditor::followTool()
@@ -230,6 +233,8 @@ void CustomImageEditor::placePanels(bool animate)
 
 void CustomImageEditor::slide(QWidget* widget, QPropertyAnimation*& animation, QPoint target, bool animate)
 {
+    if (animation && animate && animation->state() == QAbstractAnimation::Running && animation->endValue() == target)
+        return;
     if (animation)
         animation->stop();
     if (!animate || widget->pos() == target) {

@@ -3,8 +3,10 @@
 #include "widgets/CustomSnackbar.h"
 #include "widgets/DialogManager.h"
 #include "widgets/imageEditor/EditorPanelController.h"
+#include "widgets/imageEditor/FloatTextModel.h"
 #include "widgets/imageEditor/Signature.h"
 #include "widgets/imageEditor/SignatureController.h"
+#include "widgets/imageEditor/TextEditorPage.h"
 #include "widgets/overlay/DialogOutcome.h"
 #include "widgets/overlay/ModalBarrier.h"
 #include "widgets/overlay/OverlayHost.h"
@@ -16,6 +18,7 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QSaveFile>
+#include <QTimer>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -108,6 +111,10 @@ CustomImageEditorState::CustomImageEditorState(QWidget* view, QString file, QStr
     m_brushLayers.append(BrushLayer { m_painterController,
         new Signature(
             m_painterController, [this] { return ++m_nextPointerId; }, this) });
+    m_panelController->setCaptionSize([](QObject* caption) -> std::optional<QSizeF> {
+        auto* text = qobject_cast<FloatTextModel*>(caption);
+        return text ? text->size : std::nullopt;
+    });
     connect(m_panelController, &EditorPanelController::operateTypeChanged, this, [this] {
         // The board takes input only while the brush is marked; a stroke
         // under way ends where it was.
@@ -209,7 +216,63 @@ CapturedScene CustomImageEditorState::scene() const
         if (layer.controller)
             scene.layers.append(CapturedScene::Layer { layer.controller->points(), layer.controller->penColor() });
     }
+    for (const FloatTextModel* caption : m_textModels) {
+        scene.captions.append(CapturedScene::Caption {
+            caption->text, caption->font(), caption->style.color, caption->box(), caption->isSelected });
+    }
     return scene;
+}
+
+void CustomImageEditorState::toTextEditorPage()
+{
+    if (!m_view || m_textPage)
+        return;
+    m_panelController->hidePanel();
+    auto* page = new TextEditorPage(m_view);
+    m_textPage = page;
+    // The picture behind the page once more when the bars are away.
+    QTimer::singleShot(EditorPanelController::panelDuration, page, [page] { page->refreshBackdrop(); });
+    connect(page, &TextEditorPage::closed, this, [this](FloatTextModel* result) {
+        m_panelController->showPanel();
+        if (result)
+            addText(result);
+    });
+}
+
+TextEditorPage* CustomImageEditorState::textEditorPage() const { return m_textPage; }
+
+void CustomImageEditorState::addText(FloatTextModel* caption)
+{
+    if (!caption)
+        return;
+    caption->setParent(this);
+    m_textModels.append(caption);
+    refreshTextCanvas();
+}
+
+void CustomImageEditorState::deleteTextWidget(FloatTextModel* caption)
+{
+    if (!m_textModels.removeOne(caption))
+        return;
+    caption->deleteLater();
+    refreshTextCanvas();
+}
+
+void CustomImageEditorState::refreshTextCanvas() { Q_EMIT textCanvasChanged(); }
+
+FloatTextModel* CustomImageEditorState::captionAt(QPointF position) const
+{
+    for (auto it = m_textModels.crbegin(); it != m_textModels.crend(); ++it) {
+        if ((*it)->box().contains(position))
+            return *it;
+    }
+    return nullptr;
+}
+
+void CustomImageEditorState::settleCaptionSizes()
+{
+    for (FloatTextModel* caption : m_textModels)
+        caption->settleSize();
 }
 
 QCoro::Task<> CustomImageEditorState::computeImageDisplayHeight(QString file, qreal width)

@@ -16,6 +16,8 @@
 #include <optional>
 
 class EditorPanelController;
+class FloatTextModel;
+class TextEditorPage;
 class ModalBarrier;
 class QWidget;
 class Signature;
@@ -83,6 +85,20 @@ public:
     // Decodes the file off the event loop and fixes the area's height.
     QCoro::Task<> computeImageDisplayHeight(QString file, qreal width);
 
+    // Captions, in placing order (later ones above).
+    const QList<FloatTextModel*>& textModels() const { return m_textModels; }
+    // Opens the caption page over the editor; its "完成" places a caption.
+    void toTextEditorPage();
+    TextEditorPage* textEditorPage() const;
+    // Takes ownership.
+    void addText(FloatTextModel* caption);
+    void deleteTextWidget(FloatTextModel* caption);
+    void refreshTextCanvas();
+    // The topmost caption whose box holds the point (captured coordinates).
+    FloatTextModel* captionAt(QPointF position) const;
+    // Gives captions laid out for the first time their size.
+    void settleCaptionSizes();
+
     bool isSaving() const { return m_isSaving; }
     QCoro::Task<> saveImage();
 
@@ -93,6 +109,7 @@ Q_SIGNALS:
     void liveControllerChanged();
     void geometryChanged();
     void sceneChanged();
+    void textCanvasChanged();
     // The picture could not be opened; the editor cannot go on.
     void openFailed(const QString& reason);
 
@@ -116,6 +133,9 @@ private:
     QImage m_picture;
     QSizeF m_naturalSize;
     PanZoomTransform m_panZoom;
+
+    QList<FloatTextModel*> m_textModels;
+    QPointer<TextEditorPage> m_textPage;
 
     bool m_isSaving = false;
     QPointer<ModalBarrier> m_progress;

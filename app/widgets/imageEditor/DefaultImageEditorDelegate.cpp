@@ -1,5 +1,6 @@
 #include "widgets/imageEditor/DefaultImageEditorDelegate.h"
 
+#include "widgets/imageEditor/DashBorder.h"
 #include "widgets/imageEditor/EditorIcons.h"
 #include "widgets/imageEditor/EditorPaintedButton.h"
 
@@ -73,4 +74,42 @@ EditorPaintedButton* DefaultImageEditorDelegate::resetWidget() const
     button->setObjectName(QStringLiteral("resetButton"));
     button->setText(QStringLiteral("重置"));
     return button;
+}
+
+EditorPaintedButton* DefaultImageEditorDelegate::boldTagWidget() const
+{
+    auto* button = new EditorPaintedButton(QSize(40, 36), [](QPainter& painter, const QRect& box) {
+        QFont font = pixelFont(15);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(box, Qt::AlignCenter, QStringLiteral("加粗"));
+    });
+    button->setObjectName(QStringLiteral("boldButton"));
+    button->setText(QStringLiteral("加粗"));
+    return button;
+}
+
+namespace {
+QWidget* sliderLabel(const QString& text)
+{
+    auto* label = new EditorPaintedButton(QSize(28, 36), [text](QPainter& painter, const QRect& box) {
+        painter.setFont(pixelFont(13));
+        painter.setPen(QColor(255, 255, 255, 128));
+        painter.drawText(box, Qt::AlignCenter, text);
+    });
+    label->setText(text);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setCursor(Qt::ArrowCursor);
+    return label;
+}
+} // namespace
+
+QWidget* DefaultImageEditorDelegate::sliderLeftWidget() const { return sliderLabel(QStringLiteral("缩小")); }
+
+QWidget* DefaultImageEditorDelegate::sliderRightWidget() const { return sliderLabel(QStringLiteral("放大")); }
+
+void DefaultImageEditorDelegate::textSelectedBorder(QPainter& painter, const QRectF& box) const
+{
+    DashBorder::paint(painter, box);
 }

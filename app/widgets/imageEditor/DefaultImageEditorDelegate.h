@@ -23,4 +23,9 @@ public:
     EditorPaintedButton* buildUndoWidget() const override;
     EditorPaintedButton* buildBackWidget() const override;
     EditorPaintedButton* resetWidget() const override;
+    EditorPaintedButton* boldTagWidget() const override;
+    QWidget* sliderLeftWidget() const override;
+    QWidget* sliderRightWidget() const override;
+    SliderTheme sliderThemeData() const override { return {}; }
+    void textSelectedBorder(QPainter& painter, const QRectF& box) const override;
 };

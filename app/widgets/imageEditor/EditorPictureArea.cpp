@@ -2,6 +2,7 @@
 
 #include "widgets/imageEditor/CustomImageEditorState.h"
 #include "widgets/imageEditor/EditorPanelController.h"
+#include "widgets/imageEditor/FloatTextModel.h"
 #include "widgets/imageEditor/Signature.h"
 #include "widgets/imageEditor/SignatureController.h"
 #include "widgets/imageEditor/SignaturePainter.h"
@@ -20,6 +21,7 @@ EditorPictureArea::EditorPictureArea(CustomImageEditorState* state, QWidget* par
     connect(state, &CustomImageEditorState::geometryChanged, this, &EditorPictureArea::relayout);
     connect(state, &CustomImageEditorState::layersChanged, this, &EditorPictureArea::invalidateCache);
     connect(state, &CustomImageEditorState::sceneChanged, this, &EditorPictureArea::invalidateCache);
+    connect(state, &CustomImageEditorState::textCanvasChanged, this, qOverload<>(&QWidget::update));
     connect(state, &CustomImageEditorState::liveControllerChanged, this, &EditorPictureArea::watchLiveController);
     watchLiveController();
     relayout();
@@ -84,6 +86,11 @@ void EditorPictureArea::paintEvent(QPaintEvent* event)
     painter.setClipRect(QRectF(QPointF(0, 0), m_state->capturedSize()), Qt::IntersectClip);
     if (SignatureController* live = m_state->painterController())
         SignaturePainter::paint(painter, *live);
+    // Captions above every drawing layer.
+    m_state->settleCaptionSizes();
+    for (const FloatTextModel* caption : m_state->textModels())
+        FloatTextModel::paint(
+            painter, caption->text, caption->font(), caption->style.color, caption->box(), caption->isSelected);
 }
 
 bool EditorPictureArea::brushMarked() const
@@ -95,6 +102,18 @@ void EditorPictureArea::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     const QPointF position = toCaptured(event->position());
+    // Captions lie above the board: they take drags whatever the tool.
+    if (!m_dragCaption && !m_state->liveBoard()->activePointer() && !m_panFrom) {
+        if (FloatTextModel* caption = m_state->captionAt(position)) {
+            m_dragCaption = caption;
+            m_dragFrom = position;
+            m_dragButton = event->button();
+            m_state->panelController().moveText(caption);
+            return;
+        }
+    }
+    if (m_dragCaption)
+        return;
     if (brushMarked()) {
         if (Signature* board = m_state->liveBoard())
             board->press(position, event->button());
@@ -109,7 +128,19 @@ void EditorPictureArea::mousePressEvent(QMouseEvent* event)
 void EditorPictureArea::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
+    reportPointer(event->position());
     const QPointF position = toCaptured(event->position());
+    if (m_dragCaption) {
+        // Moved in the caption layer's own coordinates, so the caption
+        // follows the pointer also while the area is turned.
+        m_dragCaption->isSelected = true;
+        m_dragCaption->left += position.x() - m_dragFrom.x();
+        m_dragCaption->top += position.y() - m_dragFrom.y();
+        m_dragFrom = position;
+        m_state->refreshTextCanvas();
+        m_state->panelController().hidePanel();
+        return;
+    }
     if (brushMarked()) {
         if (Signature* board = m_state->liveBoard())
             board->move(position);
@@ -126,6 +157,19 @@ void EditorPictureArea::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
     const QPointF position = toCaptured(event->position());
+    if (m_dragCaption) {
+        if (event->button() != m_dragButton)
+            return;
+        QPointer<FloatTextModel> caption = m_dragCaption;
+        m_dragCaption = nullptr;
+        EditorPanelController& panel = m_state->panelController();
+        panel.releaseText(caption, [this, caption] { m_state->deleteTextWidget(caption); });
+        if (caption)
+            caption->isSelected = false;
+        m_state->refreshTextCanvas();
+        panel.showPanel();
+        return;
+    }
     if (brushMarked()) {
         if (Signature* board = m_state->liveBoard())
             board->release(position, event->button());
@@ -175,4 +219,23 @@ void EditorPictureArea::onPointAdded(const Point& point)
         changed = changed.mid(changed.size() - 2);
     const QRectF damage = m_state->turnTransform().mapRect(SignaturePainter::damageOf(changed));
     update(damage.toAlignedRect());
+}
+
+void EditorPictureArea::cancelDrag()
+{
+    if (!m_dragCaption)
+        return;
+    QPointer<FloatTextModel> caption = m_dragCaption;
+    m_dragCaption = nullptr;
+    m_state->panelController().doIdle();
+    caption->isSelected = false;
+    m_state->refreshTextCanvas();
+    m_state->panelController().showPanel();
+}
+
+void EditorPictureArea::reportPointer(QPointF viewPosition)
+{
+    QWidget* editor = parentWidget();
+    const QPointF inEditor = editor ? QPointF(mapTo(editor, QPoint(0, 0))) + viewPosition : viewPosition;
+    m_state->panelController().pointerMoving(inEditor);
 }

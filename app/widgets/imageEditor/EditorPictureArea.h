@@ -9,6 +9,7 @@
 #include <optional>
 
 class CustomImageEditorState;
+class FloatTextModel;
 class SignatureController;
 struct Point;
 
@@ -32,6 +33,8 @@ public:
     int cacheBuilds() const { return m_cacheBuilds; }
 
     void relayout();
+    // A caption drag that ends without a release (the editor goes away).
+    void cancelDrag();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,6 +57,11 @@ private:
     QPointer<SignatureController> m_watched;
     int m_strokeId = -1;
     QList<QPointF> m_strokeSamples;
+    void reportPointer(QPointF viewPosition);
+
+    QPointer<FloatTextModel> m_dragCaption;
+    QPointF m_dragFrom;
+    Qt::MouseButton m_dragButton = Qt::NoButton;
     std::optional<QPointF> m_panFrom;
     Qt::MouseButton m_panButton = Qt::NoButton;
 };

@@ -3,9 +3,12 @@
 #include "app_export.h"
 #include "widgets/imageEditor/OperateType.h"
 
+#include <QRectF>
+#include <QRgb>
 #include <QSize>
 
 class EditorPaintedButton;
+class QPainter;
 class QWidget;
 
 // The look of the editor's small controls, kept apart from the editor's
@@ -27,4 +30,20 @@ public:
     virtual EditorPaintedButton* buildBackWidget() const = 0;
     // "重置".
     virtual EditorPaintedButton* resetWidget() const = 0;
+
+    // The caption page's views.
+    struct SliderTheme {
+        int trackHeight = 2;
+        QRgb activeTrack = 0xFFF83112;
+        QRgb inactiveTrack = 0x80FFFFFF;
+        QRgb thumb = 0xFFFFFFFF;
+    };
+    // "加粗".
+    virtual EditorPaintedButton* boldTagWidget() const = 0;
+    // "缩小" and "放大".
+    virtual QWidget* sliderLeftWidget() const = 0;
+    virtual QWidget* sliderRightWidget() const = 0;
+    virtual SliderTheme sliderThemeData() const = 0;
+    // The outline of a caption being dragged.
+    virtual void textSelectedBorder(QPainter& painter, const QRectF& box) const = 0;
 };

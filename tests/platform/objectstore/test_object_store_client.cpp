@@ -3,7 +3,7 @@
 #include "TestTasks.h"
 #include "platform/objectstore/ObjectStoreClient.h"
 #include "platform/objectstore/ObjectStoreSignature.h"
-#include "services/TlsTrust.h"
+#include "services/core/TlsTrust.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -8,12 +8,12 @@
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "models/upload/OssAuthModel.h"
-#include "services/Clock.h"
-#include "services/GlobalData.h"
-#include "services/LogRedactor.h"
-#include "services/LoggerManager.h"
-#include "services/Storage.h"
-#include "services/TokenService.h"
+#include "services/core/Clock.h"
+#include "services/core/GlobalData.h"
+#include "services/core/LogRedactor.h"
+#include "services/core/LoggerManager.h"
+#include "services/core/Storage.h"
+#include "services/core/TokenService.h"
 #include "services/upload/OSSUploadService.h"
 
 #include <QCryptographicHash>

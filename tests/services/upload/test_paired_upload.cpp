@@ -8,9 +8,9 @@
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
-#include "services/GlobalData.h"
-#include "services/Storage.h"
-#include "services/TokenService.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Storage.h"
+#include "services/core/TokenService.h"
 #include "services/upload/ImageUploader.h"
 #include "services/upload/OSSUploadService.h"
 

@@ -2,7 +2,10 @@
 #include "SuiteMain.h"
 #include "XServer.h"
 #include "widgets/dialogManager/ConfirmDialog.h"
+#include "widgets/imageEditor/CaptionSizeSlider.h"
 #include "widgets/imageEditor/CircleColorWidget.h"
+#include "widgets/imageEditor/FloatTextModel.h"
+#include "widgets/imageEditor/TextEditorPage.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -67,6 +70,32 @@ private Q_SLOTS:
         stroke(fixture.area(), line(QPoint(300, 350), QPoint(700, 150), 12));
         QTest::qWait(400);
         QVERIFY(fixture.window->grab().save(QDir(out).filePath(QStringLiteral("editor-strokes-turned.png"))));
+        // The caption page over the blurred editor, then the caption dragged
+        // over the delete card.
+        fixture.tap(OperateType::text);
+        TextEditorPage* page = fixture.editor->findChild<TextEditorPage*>();
+        QVERIFY(page);
+        QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("boldButton")), Qt::LeftButton);
+        page->slider()->setValue(30);
+        QTest::mouseClick(page->swatches().at(2), Qt::LeftButton);
+        page->field()->setPlainText(QStringLiteral("这里的天空再亮一点"));
+        QTest::qWait(500);
+        QVERIFY(fixture.window->grab().save(QDir(out).filePath(QStringLiteral("caption-page.png"))));
+        QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("captionDoneButton")), Qt::LeftButton);
+        QTRY_VERIFY(!fixture.editor->findChild<TextEditorPage*>());
+        QTest::qWait(400);
+        FloatTextModel* caption = fixture.editor->state().textModels().value(0);
+        QVERIFY(caption);
+        const QPoint grabAt = fixture.area()->fromCaptured(caption->box().center()).toPoint();
+        press(fixture.area(), grabAt);
+        move(fixture.area(), grabAt + QPoint(10, 10));
+        move(fixture.area(), QPoint(470, 470));
+        QTest::qWait(500);
+        QVERIFY(fixture.window->grab().save(QDir(out).filePath(QStringLiteral("caption-over-delete-card.png"))));
+        move(fixture.area(), QPoint(500, 250));
+        release(fixture.area(), QPoint(500, 250));
+        QTest::qWait(400);
+        QCOMPARE(fixture.editor->state().textModels().size(), 1);
         // The save itself, as "完成" and "确认" run it.
         QTest::mouseClick(fixture.editor->findChild<QAbstractButton*>(QStringLiteral("doneButton")), Qt::LeftButton);
         QTRY_VERIFY(fixture.window->findChild<ConfirmDialog*>());

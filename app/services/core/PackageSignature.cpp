@@ -1,0 +1,57 @@
+#include "services/core/PackageSignature.h"
+
+#include <QFile>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <memory>
+
+namespace {
+using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+
+KeyPtr readKey(const QString& text)
+{
+    const QByteArray trimmed = text.trimmed().toLatin1();
+    if (trimmed.startsWith("-----BEGIN")) {
+        std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(trimmed.constData(), int(trimmed.size())),
+                                                      BIO_free);
+        EVP_PKEY* key = bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr;
+        if (key && EVP_PKEY_get_id(key) != EVP_PKEY_ED25519) {
+            EVP_PKEY_free(key);
+            key = nullptr;
+        }
+        return KeyPtr(key, EVP_PKEY_free);
+    }
+    const auto raw = QByteArray::fromBase64Encoding(trimmed, QByteArray::AbortOnBase64DecodingErrors);
+    if (!raw || raw.decoded.size() != 32)
+        return KeyPtr(nullptr, EVP_PKEY_free);
+    return KeyPtr(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                              reinterpret_cast<const unsigned char*>(raw.decoded.constData()), 32),
+                  EVP_PKEY_free);
+}
+} // namespace
+
+bool PackageSignature::verify(const QByteArray& content, const QByteArray& signature, const QString& publicKey)
+{
+    if (signature.size() != 64)
+        return false;
+    const KeyPtr key = readKey(publicKey);
+    if (!key)
+        return false;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+        return false;
+    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+                            size_t(signature.size()), reinterpret_cast<const unsigned char*>(content.constData()),
+                            size_t(content.size()))
+        == 1;
+}
+
+bool PackageSignature::verifyFile(const QString& path, const QByteArray& signature, const QString& publicKey)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return verify(file.readAll(), signature, publicKey);
+}
