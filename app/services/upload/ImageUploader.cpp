@@ -15,6 +15,8 @@
 #include "widgets/upload/UploadPreparationDialog.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
+#include <QTimer>
 
 #include <QCoroFuture>
 #include <QDir>
@@ -48,6 +50,81 @@ QCoro::Task<QStringList> ImageUploader::pickImage()
         co_return QStringList();
     }
     co_return reply.value.toStringList();
+}
+
+TransfersModel ImageUploader::driveUploadTask(const QString& name, const QString& path, qint64 size, qint64 orderId,
+    const QString& accessToken, const QString& buyerName, bool isRefinedPic)
+{
+    const qint64 now = Clock::currentMSecsSinceEpoch();
+    TransfersModel task;
+    task.id = QString::number(orderId) + path + QStringLiteral("true") + QString::number(now);
+    task.isBaiduDisk = true;
+    task.orderId = orderId;
+    task.title = name;
+    task.path = path;
+    task.savePath = path;
+    task.assetId = path;
+    task.status = TransfersModel::Waiting;
+    task.imgSize = size;
+    task.isUpload = true;
+    task.modifyTime = now / 1000;
+    task.needWatermark = false;
+    BaiduTransferTask drive;
+    drive.accessToken = accessToken;
+    drive.orderDirName = QString::number(orderId) + QLatin1Char('_') + buyerName;
+    drive.isRefinedPic = isRefinedPic;
+    task.baiduTask = drive;
+    return task;
+}
+
+QCoro::Task<QList<TransfersModel>> ImageUploader::pickImageWithMemory(
+    PickedList pickedList, QString accessToken, QString buyerName, QWidget* context, qint64 orderId, bool isRefinedPic)
+{
+    QPointer<QWidget> dialogContext(context);
+    auto tasks = std::make_shared<QList<TransfersModel>>();
+    try {
+        const QStringList paths = co_await pickImage();
+        // The file dialog's window is gone before the next one comes.
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(300);
+        co_await qCoro(pause).waitForTimeout();
+        if (paths.isEmpty())
+            co_return QList<TransfersModel>();
+        if (!dialogContext)
+            throw std::runtime_error("the page has closed");
+
+        QList<PickedFile> files;
+        for (const QString& path : paths)
+            files.append(PickedFile::fromPath(path));
+        // Named: a lambda turned into a std::function inside the co_await would be a temporary (g++ 12).
+        const std::function<void(const PickedFile&)> accept
+            = [pickedList, tasks, accessToken, buyerName, orderId, isRefinedPic](const PickedFile& file) {
+                  BGUploadDataModel picked;
+                  picked.AssetId = file.path;
+                  picked.FilePath = file.path;
+                  picked.OrderId = orderId;
+                  picked.Name = file.name;
+                  pickedList.items->append(picked);
+                  if (pickedList.changed)
+                      pickedList.changed();
+                  tasks->append(
+                      driveUploadTask(file.name, file.path, file.size, orderId, accessToken, buyerName, isRefinedPic));
+              };
+        QWidget* const host = dialogContext;
+        const bool start = co_await prepareUploads(host, files, accept);
+        if (!start) {
+            tasks->clear();
+            pickedList.items->clear();
+            if (pickedList.changed)
+                pickedList.changed();
+            co_return QList<TransfersModel>();
+        }
+        co_return *tasks;
+    } catch (const std::exception& e) {
+        LoggerManager::error(QStringLiteral("选择图片失败: ") + QString::fromUtf8(e.what()));
+    }
+    co_return QList<TransfersModel>();
 }
 
 QCoro::Task<bool> ImageUploader::prepareUploads(

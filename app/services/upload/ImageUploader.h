@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app_export.h"
+#include "models/transfer/BGUploadDataModel.h"
+#include "models/transfer/TransfersModel.h"
 #include "models/upload/UploadUrlsModel.h"
 
 #include <QCoroTask>
@@ -9,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -29,6 +32,24 @@ public:
     static QCoro::Task<QStringList> pickImage();
     // The name filter handed to the dialog.
     static QString pictureFilter();
+
+    // The page's list of picked files: told of each accepted file while the
+    // preparation dialog is open, emptied again on "取消".
+    struct PickedList {
+        std::shared_ptr<QList<BGUploadDataModel>> items = std::make_shared<QList<BGUploadDataModel>>();
+        std::function<void()> changed;
+    };
+
+    // Picks pictures and prepares one cloud-drive upload task per accepted
+    // file for the order (the seller's drive token, the order folder named
+    // by order id and buyer). Starts nothing: the caller hands the tasks to
+    // the transfer queue. Empty when nothing was picked, on "取消" and on
+    // failure.
+    static QCoro::Task<QList<TransfersModel>> pickImageWithMemory(PickedList pickedList, QString accessToken,
+        QString buyerName, QWidget* context, qint64 orderId, bool isRefinedPic = false);
+    // The task of one accepted file, as the order pictures page hands it on.
+    static TransfersModel driveUploadTask(const QString& name, const QString& path, qint64 size, qint64 orderId,
+        const QString& accessToken, const QString& buyerName, bool isRefinedPic);
 
     // The preparation dialog over `context` while the chosen files are looked
     // at; `accept` gets each accepted file as it comes. True when the user
