@@ -259,6 +259,8 @@ private Q_SLOTS:
         QCOMPARE(login.operation, QStringLiteral("login"));
         QVERIFY(!login.arguments.contains("userSig"));
         QCOMPARE(login.arguments["hasUserSig"].get<bool>(), true);
+        // The demo's new customer asks to be a friend a little after the sign-in.
+        QTRY_COMPARE_WITH_TIMEOUT(GlobalData::tximTotalUnreadFriendApplicationCount().value(), 1, 10000);
     }
 
     void overTheNetworkSignedInElsewhereEndsTheSession()
