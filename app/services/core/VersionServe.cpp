@@ -245,9 +245,27 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     const QPointer<QWidget> context(contextArgument);
     QPointer<DownloadProgressDialog> dialog;
     QPointer<ModalBarrier> barrier;
+    // "取消" counts from the moment the dialog shows, also while the folder
+    // is still being looked up and before the request exists.
+    struct Cancel {
+        bool requested = false;
+        QPointer<QNetworkReply> reply;
+    };
+    auto cancel = std::make_shared<Cancel>();
     if (QWidget* host = OverlayHost::forContext(context.data())) {
         dialog = new DownloadProgressDialog;
         barrier = new ModalBarrier(host, dialog, false, nullptr);
+        const bool forced = m_isForced;
+        QPointer<ModalBarrier> shown = barrier;
+        QObject::connect(dialog, &DownloadProgressDialog::cancelled, dialog, [cancel, forced, shown] {
+            closeDialog(shown);
+            // A forced update goes on in the background; any other is given up.
+            if (!forced) {
+                cancel->requested = true;
+                if (cancel->reply)
+                    cancel->reply->abort();
+            }
+        });
     }
 
     const QString folder = co_await findLocalPath();
@@ -282,7 +300,6 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     QObject guard;
     qint64 received = 0;
     QString writeError;
-    bool cancelled = false;
     QObject::connect(raw, &QNetworkReply::readyRead, &guard, [&] {
         if (raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
             return;
@@ -297,21 +314,14 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
         if (dialog)
             dialog->setProgress(received, length.isValid() ? length.toLongLong() : -1);
     });
-    if (dialog) {
-        QObject::connect(dialog, &DownloadProgressDialog::cancelled, &guard, [&] {
-            closeDialog(barrier);
-            // A forced update goes on in the background; any other is given up.
-            if (!m_isForced) {
-                cancelled = true;
-                raw->abort();
-            }
-        });
-    }
+    cancel->reply = raw;
+    if (cancel->requested)
+        raw->abort();
     co_await qCoro(raw).waitForFinished();
     closeDialog(barrier);
 
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (cancelled) {
+    if (cancel->requested) {
         file.cancelWriting();
         console(QStringLiteral("下载已取消：") + path);
         co_return;
