@@ -11,6 +11,7 @@
 #include "demo/CalendarDemo.h"
 #include "demo/ChatDemo.h"
 #include "demo/DriveDemo.h"
+#include "demo/ObjectStoreDemo.h"
 #include "demo/OrdersDemo.h"
 #include "services/core/Settings.h"
 
@@ -135,6 +136,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     caOut.close();
+    ObjectStoreDemo::install(platform, settings, caPath);
 
     // An update signed with a key pair made for this run only; the client
     // learns the public half through the settings.
