@@ -155,6 +155,8 @@ QList<RecordedRequest> DriveDouble::acceptedWith(const QString& method) const
 
 void DriveDouble::clearRecords()
 {
+    m_arrivals.clear();
+    m_maxInFlight = 0;
     m_accepted.clear();
     m_rejected.clear();
     m_server.clearRequests();
@@ -266,14 +268,20 @@ SandboxResponse DriveDouble::dispatch(const RecordedRequest& request)
             return list(account, request);
     }
     if (request.method == "POST" && path == QStringLiteral("/rest/2.0/xpan/file")) {
+        if (method == QStringLiteral("precreate"))
+            return precreate(account, request);
         if (method == QStringLiteral("create"))
-            return create(account, request);
+            return formValue(request.body, QStringLiteral("isdir")) == QStringLiteral("0")
+                ? createFile(account, request)
+                : create(account, request);
         if (method == QStringLiteral("filemanager"))
             return fileManager(account, request);
     }
     if (request.method == "GET" && path == QStringLiteral("/rest/2.0/xpan/multimedia")
         && method == QStringLiteral("filemetas"))
         return fileMetas(account, request);
+    if (request.method == "POST" && path == UploadPath && method == QStringLiteral("upload"))
+        return uploadPart(account, request);
     if (request.method == "GET" && path == DownloadPath)
         return download(account, request);
     return failure(2, QStringLiteral("unknown request"));
@@ -480,4 +488,176 @@ SandboxResponse DriveDouble::download(Account& account, const RecordedRequest& r
         response.closeAfterStall = true;
     }
     return response;
+}
+
+namespace {
+QString md5Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+// The drive takes "apps/…" and "/apps/…" alike.
+QString absolute(const QString& path) { return path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path; }
+
+QStringList textList(const QString& json)
+{
+    QStringList out;
+    try {
+        const Json list = Json::parse(json.toStdString());
+        if (!list.is_array())
+            return { QStringLiteral("\n") };
+        for (const Json& item : list)
+            out.append(item.is_string() ? QString::fromStdString(item.get<std::string>()) : QStringLiteral("\n"));
+    } catch (const std::exception&) {
+        return { QStringLiteral("\n") };
+    }
+    return out;
+}
+
+// The one file field of a multipart form body.
+std::optional<QByteArray> multipartFile(const RecordedRequest& request)
+{
+    const QByteArray type = request.header("Content-Type");
+    const qsizetype at = type.indexOf("boundary=");
+    if (at < 0)
+        return std::nullopt;
+    QByteArray boundary = type.mid(at + 9);
+    if (boundary.startsWith('"'))
+        boundary = boundary.mid(1, boundary.indexOf('"', 1) - 1);
+    const QByteArray delimiter = "--" + boundary;
+    const qsizetype start = request.body.indexOf(delimiter);
+    if (start < 0)
+        return std::nullopt;
+    const qsizetype headersEnd = request.body.indexOf("\r\n\r\n", start);
+    if (headersEnd < 0)
+        return std::nullopt;
+    const QByteArray headers = request.body.mid(start, headersEnd - start);
+    if (!headers.contains("name=\"file\""))
+        return std::nullopt;
+    const qsizetype contentStart = headersEnd + 4;
+    const qsizetype end = request.body.indexOf("\r\n" + delimiter, contentStart);
+    if (end < 0)
+        return std::nullopt;
+    return request.body.mid(contentStart, end - contentStart);
+}
+} // namespace
+
+SandboxResponse DriveDouble::precreate(Account&, const RecordedRequest& request)
+{
+    Upload upload;
+    upload.path = normalise(absolute(formValue(request.body, QStringLiteral("path"))));
+    bool sizeOk = false;
+    upload.size = formValue(request.body, QStringLiteral("size")).toLongLong(&sizeOk);
+    upload.blockList = textList(formValue(request.body, QStringLiteral("block_list")));
+    if (!sizeOk || upload.size < 0 || upload.blockList.contains(QStringLiteral("\n")) || upload.path == Root)
+        return failure(2, QStringLiteral("invalid precreate"));
+    const QString id = QStringLiteral("N1-%1").arg(m_nextId++);
+    Json needed = Json::array();
+    for (int i = 0; i < upload.blockList.size(); ++i)
+        needed.push_back(i);
+    m_uploads.insert(id, upload);
+    Json body = Json::object();
+    body["path"] = upload.path.toStdString();
+    body["uploadid"] = id.toStdString();
+    body["return_type"] = 1;
+    body["block_list"] = needed;
+    return ok(body);
+}
+
+SandboxResponse DriveDouble::uploadPart(Account&, const RecordedRequest& request)
+{
+    auto refuse = [](int code, const QString& message) {
+        Json body = Json::object();
+        body["error_code"] = code;
+        body["error_msg"] = message.toStdString();
+        return SandboxResponse::json(QByteArray::fromStdString(body.dump()));
+    };
+    const QString id = queryValue(request, QStringLiteral("uploadid"));
+    bool seqOk = false;
+    const int seq = queryValue(request, QStringLiteral("partseq")).toInt(&seqOk);
+    if (!m_uploads.contains(id) || !seqOk || seq < 0)
+        return refuse(31299, QStringLiteral("unknown upload or part"));
+    Upload& upload = m_uploads[id];
+    // The path arrives encoded twice: the query's decoding leaves one layer.
+    const QString path = normalise(absolute(
+        QString::fromUtf8(QByteArray::fromPercentEncoding(queryValue(request, QStringLiteral("path")).toUtf8()))));
+    if (path != upload.path)
+        return refuse(31299, QStringLiteral("the part's path is not the upload's"));
+    m_arrivals.append(PartArrival { seq, upload.answered });
+    if (upload.inFlight >= MaxPartsInFlight)
+        return refuse(31299, QStringLiteral("too many parts in flight"));
+    const std::optional<QByteArray> content = multipartFile(request);
+    if (!content)
+        return refuse(31299, QStringLiteral("no file field"));
+    if (seq == m_failPart && upload.path.contains(m_failPartPath))
+        return refuse(31363, QStringLiteral("part refused"));
+    upload.parts.insert(seq, *content);
+    ++upload.inFlight;
+    m_maxInFlight = std::max(m_maxInFlight, upload.inFlight);
+    Json body = Json::object();
+    body["md5"] = md5Hex(*content).toStdString();
+    body["partseq"] = std::to_string(seq);
+    body["request_id"] = QRandomGenerator::global()->generate();
+    SandboxResponse response = SandboxResponse::json(QByteArray::fromStdString(body.dump()));
+    response.delayMs = m_partDelayMs;
+    response.onAnswered = [this, id] {
+        if (m_uploads.contains(id)) {
+            --m_uploads[id].inFlight;
+            ++m_uploads[id].answered;
+        }
+    };
+    return response;
+}
+
+SandboxResponse DriveDouble::createFile(Account& account, const RecordedRequest& request)
+{
+    const QString id = formValue(request.body, QStringLiteral("uploadid"));
+    if (!m_uploads.contains(id))
+        return failure(31299, QStringLiteral("unknown upload"));
+    const Upload upload = m_uploads.value(id);
+    const QStringList blocks = textList(formValue(request.body, QStringLiteral("block_list")));
+    QByteArray content;
+    QStringList received;
+    for (int i = 0; i < upload.parts.size(); ++i) {
+        if (!upload.parts.contains(i))
+            return failure(31363, QStringLiteral("a part is missing"));
+        received.append(md5Hex(upload.parts.value(i)));
+        content += upload.parts.value(i);
+    }
+    // The digests must be those of the parts received, in part order.
+    if (blocks != received || blocks.size() != upload.blockList.size())
+        return failure(31363, QStringLiteral("block list mismatch"));
+    if (content.size() != upload.size || formValue(request.body, QStringLiteral("size")).toLongLong() != upload.size)
+        return failure(31363, QStringLiteral("size mismatch"));
+    QString target = normalise(absolute(formValue(request.body, QStringLiteral("path"))));
+    if (target != upload.path)
+        return failure(31363, QStringLiteral("the path is not the upload's"));
+    if (account.nodes.contains(target)) {
+        // rtype 1: the new file takes another name.
+        const QString name = nameOf(target);
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString stem = dot > 0 ? name.left(dot) : name;
+        const QString extension = dot > 0 ? name.mid(dot) : QString();
+        for (int i = 1; account.nodes.contains(target); ++i)
+            target = parentOf(upload.path) + QLatin1Char('/') + stem + QStringLiteral("(%1)").arg(i) + extension;
+    }
+    if (!makeFolderIn(account, parentOf(target)))
+        return failure(2, QStringLiteral("invalid path"));
+    Node file;
+    file.fsId = m_nextId++;
+    file.path = target;
+    file.content = content;
+    file.ctime = file.mtime = QDateTime::currentSecsSinceEpoch();
+    account.nodes.insert(target, file);
+    m_uploads.remove(id);
+    Json body = Json::object();
+    body["fs_id"] = file.fsId;
+    body["path"] = file.path.toStdString();
+    body["size"] = content.size();
+    body["md5"] = md5Hex(content).toStdString();
+    body["category"] = isPicture(target) ? 3 : 6;
+    body["isdir"] = 0;
+    body["ctime"] = file.ctime;
+    body["mtime"] = file.mtime;
+    return ok(body);
 }

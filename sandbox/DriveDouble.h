@@ -57,6 +57,27 @@ public:
 
     void setDownloadMode(DownloadMode mode) { m_downloadMode = mode; }
 
+    // Uploads: each part is answered this much later (so that parts overlap);
+    // more than `MaxPartsInFlight` parts of one upload at once are refused.
+    static constexpr int MaxPartsInFlight = 5;
+    void setPartDelay(int ms) { m_partDelayMs = ms; }
+    // The part with this index of an upload whose path holds `pathPart` is
+    // refused (-1: none).
+    void failPart(int partseq, const QString& pathPart = {})
+    {
+        m_failPart = partseq;
+        m_failPartPath = pathPart;
+    }
+    // Each part as it arrived: its index and how many parts of its upload had
+    // been answered by then.
+    struct PartArrival {
+        int partseq = 0;
+        int answeredBefore = 0;
+    };
+    QList<PartArrival> partArrivals() const { return m_arrivals; }
+    int maxPartsInFlight() const { return m_maxInFlight; }
+    static inline const QString UploadPath = QStringLiteral("/rest/2.0/pcs/superfile2");
+
     QList<RecordedRequest> accepted() const { return m_accepted; }
     QList<RecordedRequest> acceptedWith(const QString& method) const;
     QList<RecordedRequest> rejected() const { return m_rejected; }
@@ -81,6 +102,24 @@ private:
     SandboxResponse fileManager(Account& account, const RecordedRequest& request);
     SandboxResponse fileMetas(Account& account, const RecordedRequest& request);
     SandboxResponse download(Account& account, const RecordedRequest& request);
+    SandboxResponse precreate(Account& account, const RecordedRequest& request);
+    SandboxResponse uploadPart(Account& account, const RecordedRequest& request);
+    SandboxResponse createFile(Account& account, const RecordedRequest& request);
+
+    struct Upload {
+        QString path;
+        qint64 size = 0;
+        QStringList blockList;
+        QMap<int, QByteArray> parts;
+        int inFlight = 0;
+        int answered = 0;
+    };
+    QHash<QString, Upload> m_uploads;
+    int m_partDelayMs = 0;
+    int m_failPart = -1;
+    QString m_failPartPath;
+    int m_maxInFlight = 0;
+    QList<PartArrival> m_arrivals;
 
     bool makeFolderIn(Account& account, const QString& path);
     const Node* byId(const Account& account, qint64 fsId) const;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QHostAddress>
+#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -26,8 +27,9 @@ QString where(const QByteArray& method, const QUrl& url)
     return QString::fromLatin1(method) + QLatin1Char(' ') + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
 }
 
-// The reply as the drive writes it: a JSON object with an integer "errno".
-DriveReply readReply(const QString& place, QNetworkReply* reply)
+// The reply as the drive writes it: a JSON object with an integer "errno"
+// (the upload host answers a part without one, and "error_code" on failure).
+DriveReply readReply(const QString& place, QNetworkReply* reply, bool errnoRequired = true)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
@@ -41,13 +43,17 @@ DriveReply readReply(const QString& place, QNetworkReply* reply)
     }
     if (!body.is_object())
         return DriveReply::failure(place + QStringLiteral(": status %1, the reply is not an object").arg(status));
-    const auto errorNumber = body.find("errno");
-    if (errorNumber == body.end() || !errorNumber->is_number_integer())
+    auto errorNumber = body.find("errno");
+    if (!errnoRequired && errorNumber == body.end())
+        errorNumber = body.find("error_code");
+    qint64 number = 0;
+    if (errorNumber != body.end() && errorNumber->is_number_integer())
+        number = errorNumber->get<qint64>();
+    else if (errnoRequired || errorNumber != body.end())
         return DriveReply::failure(place + QStringLiteral(": status %1, the reply has no errno").arg(status));
-    const qint64 number = errorNumber->get<qint64>();
     if (number != 0) {
         QString message;
-        for (const char* key : { "errmsg", "show_msg" }) {
+        for (const char* key : { "errmsg", "show_msg", "error_msg" }) {
             const auto it = body.find(key);
             if (it != body.end() && it->is_string()) {
                 message = QString::fromStdString(it->get<std::string>());
@@ -167,6 +173,34 @@ QCoro::Task<DriveReply> DriveRestClient::postForm(QString path, Params query, Pa
         ReplyPtr reply(network()->post(request, encodeParams(form)));
         co_await qCoro(reply.get()).waitForFinished();
         co_return readReply(place, reply.get());
+    } catch (const std::exception& e) {
+        co_return DriveReply::failure(QStringLiteral("POST %1: %2").arg(path, QString::fromUtf8(e.what())));
+    }
+}
+
+QCoro::Task<DriveReply> DriveRestClient::postFile(
+    QString path, Params query, QString field, QString fileName, QByteArray content) const
+{
+    try {
+        const QUrl url = urlFor(path, query);
+        const QString place = where("POST", url);
+        if (!isAcceptableUrl(url))
+            co_return DriveReply::failure(place + QStringLiteral(": the drive address is not usable"));
+        auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart part;
+        QString quotedName = fileName;
+        quotedName.replace(QLatin1Char('"'), QStringLiteral("%22"))
+            .replace(QLatin1Char('\r'), QString())
+            .replace(QLatin1Char('\n'), QString());
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+            QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(field, quotedName).toUtf8());
+        part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+        part.setBody(content);
+        multipart->append(part);
+        ReplyPtr reply(network()->post(requestFor(url), multipart));
+        multipart->setParent(reply.get());
+        co_await qCoro(reply.get()).waitForFinished();
+        co_return readReply(place, reply.get(), false);
     } catch (const std::exception& e) {
         co_return DriveReply::failure(QStringLiteral("POST %1: %2").arg(path, QString::fromUtf8(e.what())));
     }

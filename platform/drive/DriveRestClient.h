@@ -39,6 +39,12 @@ public:
     // token and `query` in the query.
     QCoro::Task<DriveReply> postForm(QString path, Params query, Params form) const;
 
+    // A multipart form with one file field, as the upload host takes a part.
+    // Its reply carries no "errno" on success; "error_code" or "errno" other
+    // than 0 is a failure.
+    QCoro::Task<DriveReply> postFile(
+        QString path, Params query, QString field, QString fileName, QByteArray content) const;
+
     // Fetches a download address (the token appended as the drive expects)
     // and streams the body into `destination`, which is replaced only when
     // the whole body arrived with a 2xx status; on failure an existing file

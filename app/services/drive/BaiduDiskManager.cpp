@@ -6,10 +6,20 @@
 #include "services/core/LogRedactor.h"
 #include "services/core/LoggerManager.h"
 #include "services/core/Settings.h"
+#include "services/drive/HiveServe.h"
+#include "services/drive/UploadDigests.h"
 #include "utils/PrivateTempFolder.h"
 #include "utils/SafeFileName.h"
 
+#include <QCoroFuture>
+#include <QDateTime>
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <vector>
 
 using Json = nlohmann::ordered_json;
 using kolvane::drive::DriveReply;
@@ -241,6 +251,8 @@ QCoro::Task<std::optional<Json>> BaiduDiskManager::getFileMetas(QList<qint64> fs
 QCoro::Task<std::optional<QString>> BaiduDiskManager::getBaiduDiskFile(DriveFileEntry entry)
 {
     try {
+        if (const std::optional<QString> cached = HiveServe::lookup(CacheKeyPrefix + entry.path))
+            co_return *cached;
         QList<qint64> ids;
         ids.append(entry.fsId);
         const std::optional<Json> metas = co_await getFileMetas(ids);
@@ -345,5 +357,291 @@ QCoro::Task<> BaiduDiskManager::getVipInfo()
         LoggerManager::info(QStringLiteral("百度网盘用户的VIP等级为：%1").arg(GlobalData::baiduDiskVipType));
     } catch (const std::exception& e) {
         LoggerManager::error(QStringLiteral("获取百度网盘用户的VIP等级失败：") + scrubbed(QString::fromUtf8(e.what())));
+    }
+}
+
+namespace {
+QString timeText() { return QString::number(QDateTime::currentMSecsSinceEpoch() / 1000.0, 'f', 3); }
+
+QString jsonList(const QStringList& items)
+{
+    Json list = Json::array();
+    for (const QString& item : items)
+        list.push_back(item.toStdString());
+    return QString::fromStdString(list.dump());
+}
+
+// The two halves of an order picture upload.
+struct PairProgress {
+    double fractions[2] = { 0, 0 };
+    bool running[2] = { true, true };
+};
+
+qint64 integerOf(const Json& body, const char* key)
+{
+    const auto it = body.find(key);
+    return it != body.end() && it->is_number_integer() ? it->get<qint64>() : 0;
+}
+
+QString textOf(const Json& body, const char* key)
+{
+    const auto it = body.find(key);
+    return it != body.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+QByteArray readPart(const QString& path, qint64 offset, qint64 length)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return QByteArray();
+    return file.read(length);
+}
+} // namespace
+
+QCoro::Task<BaiduDiskManager::PartOutcome> BaiduDiskManager::uploadPart(QString localPath, QString remotePath,
+    QString uploadId, qint64 index, qint64 offset, qint64 length, std::function<void(qint64)> done)
+{
+    PartOutcome outcome;
+    try {
+        // Read only when its request is made, off the event loop.
+        const QByteArray bytes = co_await QtConcurrent::run(readPart, localPath, offset, length);
+        if (bytes.size() != length)
+            throw std::runtime_error(QStringLiteral("part %1 could not be read").arg(index).toStdString());
+        DriveRestClient::Params query;
+        query.append(qMakePair(QStringLiteral("method"), QStringLiteral("upload")));
+        query.append(qMakePair(QStringLiteral("type"), QStringLiteral("tmpfile")));
+        // The upload host reads the path once more decoded than the API host.
+        query.append(qMakePair(QStringLiteral("path"), QString::fromLatin1(QUrl::toPercentEncoding(remotePath))));
+        query.append(qMakePair(QStringLiteral("uploadid"), uploadId));
+        query.append(qMakePair(QStringLiteral("partseq"), QString::number(index)));
+        const DriveReply reply = co_await uploadClient.postFile(
+            UploadPath, query, QStringLiteral("file"), remotePath.section(QLatin1Char('/'), -1), bytes);
+        if (!reply.ok)
+            throw std::runtime_error(reply.error.toStdString());
+        outcome.md5 = textOf(reply.body, "md5");
+        if (outcome.md5.isEmpty())
+            throw std::runtime_error(QStringLiteral("part %1: the reply has no md5").arg(index).toStdString());
+        outcome.ok = true;
+        if (done)
+            done(length);
+    } catch (const std::exception& e) {
+        outcome.error = QString::fromUtf8(e.what());
+    }
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::uploadFile(
+    QString localPath, Progress progress, QString remotePath, QString* error)
+{
+    try {
+        const QFileInfo info(localPath);
+        if (!info.isFile())
+            throw std::runtime_error("不支持的类型");
+        const qint64 partSize = UploadDigests::partSizeFor(GlobalData::baiduDiskVipType);
+        QString why;
+        const std::optional<UploadDigests> digests
+            = co_await QtConcurrent::run(&UploadDigests::compute, localPath, partSize, &why);
+        if (!digests)
+            throw std::runtime_error(QStringLiteral("%1 cannot be read: %2").arg(localPath, why).toStdString());
+
+        DriveRestClient::Params query;
+        query.append(qMakePair(QStringLiteral("method"), QStringLiteral("precreate")));
+        DriveRestClient::Params form;
+        form.append(qMakePair(QStringLiteral("path"), remotePath));
+        form.append(qMakePair(QStringLiteral("autoinit"), QStringLiteral("1")));
+        form.append(qMakePair(QStringLiteral("rtype"), QStringLiteral("1")));
+        form.append(qMakePair(QStringLiteral("size"), QString::number(digests->size)));
+        form.append(qMakePair(QStringLiteral("isdir"), QStringLiteral("0")));
+        form.append(qMakePair(QStringLiteral("block_list"), jsonList(digests->blockList)));
+        form.append(qMakePair(QStringLiteral("content-md5"), digests->contentMd5));
+        form.append(qMakePair(QStringLiteral("slice-md5"), digests->sliceMd5));
+        form.append(qMakePair(QStringLiteral("local_ctime"), timeText()));
+        form.append(qMakePair(QStringLiteral("local_mtime"), timeText()));
+        const DriveReply precreate = co_await manageFileClient.postForm(FilePath, query, form);
+        if (!precreate.ok)
+            throw std::runtime_error(precreate.error.toStdString());
+        const QString uploadId = textOf(precreate.body, "uploadid");
+        if (uploadId.isEmpty())
+            throw std::runtime_error("the pre-create reply has no uploadid");
+
+        if (progress)
+            progress(0, true);
+        const qint64 parts = UploadDigests::partCount(digests->size, partSize);
+        QStringList md5s;
+        auto sent = std::make_shared<qint64>(0);
+        const qint64 total = digests->size;
+        auto onPart = [sent, total, progress](qint64 length) {
+            *sent += length;
+            if (progress && total > 0)
+                progress(static_cast<double>(*sent) / static_cast<double>(total), true);
+        };
+        for (qint64 first = 0; first < parts; first += MaxPartsInFlight) {
+            std::vector<QCoro::Task<PartOutcome>> running;
+            const qint64 last = std::min(parts, first + MaxPartsInFlight);
+            for (qint64 i = first; i < last; ++i) {
+                const qint64 offset = i * partSize;
+                running.push_back(
+                    uploadPart(localPath, remotePath, uploadId, i, offset, std::min(partSize, total - offset), onPart));
+            }
+            QString failed;
+            for (auto& task : running) {
+                const PartOutcome outcome = co_await task;
+                if (!outcome.ok && failed.isEmpty())
+                    failed = outcome.error;
+                md5s.append(outcome.md5);
+            }
+            if (!failed.isEmpty())
+                throw std::runtime_error(failed.toStdString());
+        }
+
+        DriveRestClient::Params createQuery;
+        createQuery.append(qMakePair(QStringLiteral("method"), QStringLiteral("create")));
+        DriveRestClient::Params createForm;
+        createForm.append(qMakePair(QStringLiteral("path"), remotePath));
+        createForm.append(qMakePair(QStringLiteral("size"), QString::number(total)));
+        createForm.append(qMakePair(QStringLiteral("isdir"), QStringLiteral("0")));
+        createForm.append(qMakePair(QStringLiteral("uploadid"), uploadId));
+        createForm.append(qMakePair(QStringLiteral("rtype"), QStringLiteral("1")));
+        createForm.append(qMakePair(QStringLiteral("block_list"), jsonList(md5s)));
+        const DriveReply created = co_await manageFileClient.postForm(FilePath, createQuery, createForm);
+        if (!created.ok)
+            throw std::runtime_error(created.error.toStdString());
+        if (progress)
+            progress(1, false);
+
+        DriveFileEntry entry;
+        entry.fsId = integerOf(created.body, "fs_id");
+        entry.path = textOf(created.body, "path");
+        entry.serverFilename = entry.path.section(QLatin1Char('/'), -1);
+        entry.size = integerOf(created.body, "size");
+        entry.md5 = textOf(created.body, "md5");
+        entry.category = integerOf(created.body, "category");
+        entry.isdir = integerOf(created.body, "isdir");
+        entry.serverCtime = entry.localCtime = integerOf(created.body, "ctime");
+        entry.serverMtime = entry.localMtime = integerOf(created.body, "mtime");
+        if (entry.fsId == 0 || entry.path.isEmpty())
+            throw std::runtime_error("the create reply has no fs_id or path");
+        co_return entry;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = scrubbed(QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(BaiduImageDirType type,
+    QString localFile, QString dirName, std::optional<QString> fileName, Progress onUploadProgress)
+{
+    try {
+        if (!isAcceptableOrderDirName(dirName))
+            throw std::runtime_error("the order folder name is not a plain folder name");
+        const QString name = fileName ? *fileName : QFileInfo(localFile).fileName();
+        if (SafeFileName::check(name).isEmpty())
+            throw std::runtime_error("the picture's name is not a plain file name");
+        const QString folder = BaiduImageDir::folderName(type);
+        const QString base = QStringLiteral("apps/Ostrela/") + dirName;
+        const QString picturePath = base + QStringLiteral("/原图/") + folder + QLatin1Char('/') + name;
+        const QString copyPath = base + QStringLiteral("/压缩/") + folder + QLatin1Char('/') + name;
+        QString copyFile = localFile;
+        if (compressImage)
+            copyFile = co_await compressImage(localFile);
+
+        auto state = std::make_shared<PairProgress>();
+        auto halfProgress = [state, onUploadProgress](int half) {
+            return [state, onUploadProgress, half](double fraction, bool running) {
+                state->fractions[half] = fraction;
+                state->running[half] = running;
+                if (onUploadProgress)
+                    onUploadProgress(
+                        (state->fractions[0] + state->fractions[1]) / 2, state->running[0] || state->running[1]);
+            };
+        };
+        QString pictureError;
+        QString copyError;
+        QCoro::Task<std::optional<DriveFileEntry>> pictureUpload
+            = uploadFile(localFile, halfProgress(0), picturePath, &pictureError);
+        QCoro::Task<std::optional<DriveFileEntry>> copyUpload
+            = uploadFile(copyFile, halfProgress(1), copyPath, &copyError);
+        const std::optional<DriveFileEntry> picture = co_await pictureUpload;
+        const std::optional<DriveFileEntry> copy = co_await copyUpload;
+        if (!picture || !copy)
+            throw std::runtime_error((QStringLiteral("原图：") + (picture ? QStringLiteral("ok") : pictureError)
+                + QStringLiteral("；压缩：") + (copy ? QStringLiteral("ok") : copyError))
+                                         .toStdString());
+        LoggerManager::info(QStringLiteral("上传订单图片成功：") + picture->path);
+        co_return std::make_shared<BaiduImageFile>(*copy, picture);
+    } catch (const std::exception& e) {
+        LoggerManager::error(QStringLiteral("上传订单图片失败：") + scrubbed(QString::fromUtf8(e.what())));
+        co_return std::shared_ptr<BaiduImageFile>();
+    }
+}
+
+QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(
+    DriveFileEntry entry, bool needWatermark, Progress progress, QString destination, qint64 sellerId)
+{
+    QString temporary;
+    try {
+        QString source;
+        if (const std::optional<QString> cached = HiveServe::lookup(CacheKeyPrefix + entry.path)) {
+            source = *cached;
+        } else {
+            QList<qint64> ids;
+            ids.append(entry.fsId);
+            const std::optional<Json> metas = co_await getFileMetas(ids);
+            if (!metas || metas->empty() || !(*metas)[0].is_object())
+                throw std::runtime_error("the drive gave no metadata for the file");
+            const Json& first = (*metas)[0];
+            const QString link = textOf(first, "dlink");
+            const QString name = SafeFileName::check(textOf(first, "filename"));
+            if (link.isEmpty() || name.isEmpty())
+                throw std::runtime_error("the metadata has no download address or usable file name");
+            const QString folder = PrivateTempFolder::makeUnique();
+            if (folder.isEmpty())
+                throw std::runtime_error("no private temporary folder");
+            temporary = folder + QLatin1Char('/') + name;
+            auto report = [progress](qint64 received, qint64 total) {
+                // Without a length the share is unknown: 0 until the end.
+                if (progress)
+                    progress(total > 0 ? static_cast<double>(received) / static_cast<double>(total) : 0.0, true);
+            };
+            const DriveReply reply = co_await getInfoClient.download(link, temporary, report);
+            if (!reply.ok)
+                throw std::runtime_error(reply.error.toStdString());
+            if (progress)
+                progress(1, false);
+            source = temporary;
+        }
+
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            throw std::runtime_error(QStringLiteral("cannot read %1").arg(source).toStdString());
+        QByteArray bytes = in.readAll();
+        in.close();
+        if (needWatermark && addWatermark) {
+            const std::optional<QByteArray> marked = co_await addWatermark(bytes, sellerId);
+            if (!marked) {
+                if (!temporary.isEmpty())
+                    LoggerManager::error(QStringLiteral("添加水印失败：") + entry.path);
+                throw std::runtime_error("the watermark could not be added");
+            }
+            bytes = *marked;
+        }
+        // Written whole or not at all: a failure never destroys what was there.
+        QSaveFile out(destination);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            throw std::runtime_error(
+                QStringLiteral("cannot write %1: %2").arg(destination, out.errorString()).toStdString());
+        if (!temporary.isEmpty())
+            QFile::remove(temporary);
+        if (progress)
+            progress(1, false);
+        co_return QFileInfo(destination).isFile();
+    } catch (const std::exception& e) {
+        if (!temporary.isEmpty())
+            QFile::remove(temporary);
+        LoggerManager::error(QStringLiteral("下载百度网盘文件到相册失败：") + scrubbed(QString::fromUtf8(e.what())));
+        if (progress)
+            progress(1, false);
+        co_return false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "models/baiduDisk/BaiduImageDirType.h"
+#include "models/baiduDisk/BaiduImageFile.h"
 #include "models/baiduDisk/DriveFileEntry.h"
 #include "models/baiduDisk/DriveMoveItem.h"
 #include "platform/drive/DriveRestClient.h"
@@ -10,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 // A handle on one cloud-drive account, made from one access token: the
@@ -56,6 +59,34 @@ public:
     // nothing when refused or failed.
     QCoro::Task<std::optional<nlohmann::ordered_json>> getFileMetas(QList<qint64> fsIds);
 
+    // A fraction from 0 to 1 and whether the transfer is still running.
+    using Progress = std::function<void(double fraction, bool running)>;
+    static constexpr int MaxPartsInFlight = 5;
+
+    // Puts a picture and its compressed copy into the order's picture folder
+    // ("原图" and "压缩"), side by side; progress is the mean of the two.
+    // Nothing when either half failed (a half that arrived stays on the drive).
+    QCoro::Task<std::shared_ptr<BaiduImageFile>> uploadOrderImage(BaiduImageDirType type, QString localFile,
+        QString orderDirName, std::optional<QString> fileName = std::nullopt, Progress onUploadProgress = {});
+    // The drive's three steps: pre-create with the part digests, the parts (at
+    // most five in flight, batch after batch) and create. The new entry, or
+    // nothing with the reason in `error`.
+    QCoro::Task<std::optional<DriveFileEntry>> uploadFile(
+        QString localPath, Progress progress, QString remotePath, QString* error = nullptr);
+    // Brings a drive file to `destination` (from the picture cache when it
+    // holds it), replacing an existing file only when the whole file arrived.
+    QCoro::Task<bool> downloadBaiduDiskFileToLocal(
+        DriveFileEntry entry, bool needWatermark, Progress progress, QString destination, qint64 sellerId);
+
+    // The compressed copy of a picture for uploadOrderImage; until the
+    // compression service is wired in, the picture itself.
+    static inline std::function<QCoro::Task<QString>(QString)> compressImage;
+    // Puts the seller's watermark on a picture's bytes (nothing: it failed);
+    // until the watermark service is wired in, pictures go without one.
+    static inline std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray, qint64)> addWatermark;
+
+    static inline const QString UploadPath = QStringLiteral("/rest/2.0/pcs/superfile2");
+
     // AppFolder + relPath without one leading "/".
     static QString fullPath(const QString& relPath);
     // Order id, "_", buyer's name.
@@ -72,6 +103,13 @@ public:
     static inline const QString MultimediaPath = QStringLiteral("/rest/2.0/xpan/multimedia");
 
 private:
+    struct PartOutcome {
+        bool ok = false;
+        QString md5;
+        QString error;
+    };
+    QCoro::Task<PartOutcome> uploadPart(QString localPath, QString remotePath, QString uploadId, qint64 index,
+        qint64 offset, qint64 length, std::function<void(qint64)> done);
     QCoro::Task<std::optional<QList<DriveFileEntry>>> listFolder(QString absolutePath, QString* error);
     QCoro::Task<bool> createAbsolute(QString absolutePath, QString* error);
     QCoro::Task<bool> ensureFolder(QString parent, QString name, QString* error);
