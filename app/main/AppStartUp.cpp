@@ -2,6 +2,7 @@
 
 #include "main/MyApp.h"
 #include "pages/navigation/NavigationHooks.h"
+#include "platform/channels/PluginChannel.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/kit/ChatConversationController.h"
 #include "platform/chat/kit/ChatServiceLocator.h"
@@ -13,6 +14,7 @@
 #include "services/core/InitDeviceInfo.h"
 #include "services/core/Settings.h"
 #include "services/core/Storage.h"
+#include "services/core/SystemAppearance.h"
 #include "services/core/SystemTray.h"
 #include "services/core/TlsTrust.h"
 #include "services/core/TokenService.h"
@@ -63,6 +65,31 @@ void registerChatState()
     locator.registerSingleton(std::make_shared<LoginUserInfo>());
     locator.registerSingleton(std::make_shared<kolvane::chat::ChatConversationController>());
 }
+
+bool isUnsupported(const kolvane::channels::ChannelReply& reply)
+{
+    return !reply.ok && reply.error.contains(QStringLiteral("unsupported"), Qt::CaseInsensitive);
+}
+
+// The translucent window effect. Linux has none: the host answers
+// "unsupported" and the window stays opaque, which is not a failure.
+QCoro::Task<QString> initWindowEffect()
+{
+    using kolvane::channels::ChannelReply;
+    using kolvane::channels::PluginChannel;
+    PluginChannel effects(kolvane::channels::plugin::WindowEffects);
+    const ChannelReply initialised = co_await effects.call(QStringLiteral("initialize"));
+    if (isUnsupported(initialised))
+        co_return QString();
+    if (!initialised.ok)
+        co_return initialised.error;
+    QVariantList arguments;
+    arguments.append(QStringLiteral("acrylic"));
+    const ChannelReply applied = co_await effects.call(QStringLiteral("setEffect"), arguments);
+    if (!applied.ok && !isUnsupported(applied))
+        co_return applied.error;
+    co_return QString();
+}
 } // namespace
 
 QSize AppStartUp::windowSizeFor(bool signedIn) { return signedIn ? SignedInSize : SignedOutSize; }
@@ -99,13 +126,20 @@ QCoro::Task<int> AppStartUp::run()
     registerChatState();
     InitStep::setTheme();
 
+    const QString effectError = co_await initWindowEffect();
+    if (!effectError.isEmpty())
+        co_return fail(QStringLiteral("window effect"), effectError);
+
     const bool signedIn = co_await TokenService::isUserLoggedIn();
 
     // The router asks the session keepers, never keeps a session of its own.
     Router::instance().setSignedInCheck(&TokenService::isUserLoggedIn);
     RouteTable::setUserIdSource([] { return GlobalData::userId; });
     NavigationHooks::startSessionLoads = [](QWidget*) { SessionLoads::start(); };
-    auto* root = new MyApp;
+    // The desktop's appearance picks one of the root view's two themes.
+    const SystemAppearance::Scheme scheme = co_await SystemAppearance::read();
+    auto* root = new MyApp(
+        nullptr, scheme == SystemAppearance::Scheme::Dark ? AppTheme::Appearance::Dark : AppTheme::Appearance::Light);
     rootViewPointer() = root;
     root->build();
 

@@ -154,6 +154,18 @@ private Q_SLOTS:
         QCOMPARE(page->switchLink()->text(), QStringLiteral("密码登录"));
     }
 
+    void theFormStandsInTheMiddleOfItsWindow()
+    {
+        LoginPage* page = loginPage();
+        QWidget* window = page->window();
+        QTRY_COMPARE(window->width(), 400);
+        for (QWidget* field :
+            { static_cast<QWidget*>(page->phoneField()), static_cast<QWidget*>(page->loginButton()) }) {
+            const QRect area(field->mapTo(window, QPoint(0, 0)), field->size());
+            QCOMPARE(area.left(), window->width() - 1 - area.right());
+        }
+    }
+
     void fieldsTakeOnlyTheirCharacters_data()
     {
         QTest::addColumn<bool>("password");

@@ -1,16 +1,14 @@
 #include "services/core/Logout.h"
 
-#include "main/AppStartUp.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/kit/ChatConversationModel.h"
-#include "router/Router.h"
 #include "services/core/ConstantMyUserInfoManager.h"
 #include "services/core/ConstantUserId.h"
 #include "services/core/GlobalData.h"
 #include "services/core/LoggerManager.h"
 #include "services/core/TokenService.h"
-#include "services/core/WindowService.h"
 #include "services/drive/ConstantBaiduDiskAuth.h"
+#include "utils/tximUtils/provider/LoginUserInfo.h"
 
 QCoro::Task<> Logout::call()
 {
@@ -30,16 +28,9 @@ QCoro::Task<> Logout::call()
         LoggerManager::warning(
             QStringLiteral("chat sign-out refused (%1): %2").arg(signedOut.code).arg(signedOut.desc));
     kolvane::chat::ChatConversationModel::instance().clear();
+    // The chat views must not show this user's chat profile to the next one.
+    if (const auto chatProfile = LoginUserInfo::registered())
+        chatProfile->clear();
     GlobalData::tximTotalUnreadMessageCount().setValue(0);
     GlobalData::tximTotalUnreadFriendApplicationCount().setValue(0);
-}
-
-QCoro::Task<> Logout::callAndShowSignIn()
-{
-    // The stored token must be gone before sign-in is opened, or sign-in
-    // would send the user straight back to the order list.
-    co_await call();
-    co_await WindowService::setMinimumSize(AppStartUp::SignedOutSize);
-    co_await WindowService::setSize(AppStartUp::SignedOutSize);
-    Router::instance().go(QStringLiteral("login"));
 }

@@ -6,14 +6,10 @@
 
 // Ends the session; every way out of it (the side bar's sign-out, the chat
 // service putting the user offline) goes through here. It leaves the page and
-// the window to its caller.
+// the window to its caller (SignOutRoute on the UI side).
 class APP_EXPORT Logout {
 public:
     // Never fails: a chat service that refuses the sign-out does not keep the
     // session alive on this side.
     static QCoro::Task<> call();
-    // Sign-out as the user sees it, wherever it starts (the side bar, or the
-    // chat service ending the session): `call`, then the small window and the
-    // sign-in page.
-    static QCoro::Task<> callAndShowSignIn();
 };

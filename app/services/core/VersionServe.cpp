@@ -11,14 +11,12 @@
 #include "widgets/CustomSnackbar.h"
 #include "widgets/DialogManager.h"
 #include "widgets/dialogManager/DownloadProgressDialog.h"
-#include "widgets/overlay/DialogOutcome.h"
-#include "widgets/overlay/ModalBarrier.h"
-#include "widgets/overlay/OverlayHost.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -111,7 +109,8 @@ QString offerText(QString notes, bool isForced)
 {
     notes.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
     return QStringLiteral("检测到新版本，更新内容为：\n\n") + notes
-        + (isForced ? QStringLiteral("\n此版本为强制性更新，请您及时获取新版本。") : QStringLiteral("\n是否立即更新？"));
+        + (isForced ? QStringLiteral("\n此版本为强制性更新，请您及时获取新版本。")
+                    : QStringLiteral("\n是否立即更新？"));
 }
 
 QUrl signatureUrl(const QUrl& package)
@@ -121,10 +120,10 @@ QUrl signatureUrl(const QUrl& package)
     return url;
 }
 
-void closeDialog(const QPointer<ModalBarrier>& barrier)
+void closeDialog(const QPointer<DownloadProgressDialog>& dialog)
 {
-    if (barrier)
-        barrier->finish(DialogOutcome::Nothing);
+    if (dialog)
+        DialogManager::dismiss(dialog);
 }
 
 struct Fetched {
@@ -167,6 +166,28 @@ QCoro::Task<Fetched> fetchSmall(QUrl url, qint64 limit)
     co_return result;
 }
 
+// A download in progress, reachable when the client quits.
+class DownloadInFlight : public QObject {
+public:
+    std::function<void()> abandon;
+};
+
+QList<QPointer<DownloadInFlight>>& downloadsInFlight()
+{
+    static QList<QPointer<DownloadInFlight>> downloads;
+    return downloads;
+}
+
+void abandonOnQuit()
+{
+    static bool hooked = false;
+    if (hooked || !QCoreApplication::instance())
+        return;
+    hooked = true;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+        &VersionServe::abandonDownloads);
+}
+
 QCoro::Task<> runCheck(std::shared_ptr<VersionServe> serve, QPointer<QWidget> context)
 {
     co_await serve->update(context.data());
@@ -174,6 +195,23 @@ QCoro::Task<> runCheck(std::shared_ptr<VersionServe> serve, QPointer<QWidget> co
 } // namespace
 
 void VersionServe::start(QWidget* context) { runCheck(std::make_shared<VersionServe>(), QPointer<QWidget>(context)); }
+
+void VersionServe::abandonDownloads()
+{
+    const QList<QPointer<DownloadInFlight>> downloads = downloadsInFlight();
+    for (const QPointer<DownloadInFlight>& download : downloads) {
+        if (!download || !download->abandon)
+            continue;
+        // A copy: the download may finish, and go, inside the call.
+        const std::function<void()> abandon = download->abandon;
+        abandon();
+    }
+    // The routines waiting on the aborted transfers resume through queued
+    // calls; at quit no loop runs any more, so they are run now and reach
+    // their end, which discards each unfinished file.
+    if (!downloads.isEmpty())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
 
 void VersionServe::setExitHandlerForTest(std::function<void(int)> handler) { exitHandler() = std::move(handler); }
 
@@ -205,7 +243,8 @@ QCoro::Task<bool> VersionServe::isNewVersions()
         m_updateContent = a.updateContent;
         m_isForced = a.isForced;
         console(QStringLiteral("桌面端_版本:") + ownText + QStringLiteral(",请求_版本:") + a.version
-                + QStringLiteral(",是否有最新的版本:") + (*own < latest ? QStringLiteral("true") : QStringLiteral("false")));
+            + QStringLiteral(",是否有最新的版本:")
+            + (*own < latest ? QStringLiteral("true") : QStringLiteral("false")));
         co_return latest > *own;
     } catch (const std::exception& e) {
         console(QStringLiteral("检查版本更新出错：") + QString::fromUtf8(e.what()));
@@ -243,12 +282,10 @@ QCoro::Task<QString> VersionServe::findLocalPath()
 QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
 {
     const QPointer<QWidget> context(contextArgument);
-    QPointer<DownloadProgressDialog> dialog;
-    QPointer<ModalBarrier> barrier;
-    if (QWidget* host = OverlayHost::forContext(context.data())) {
-        dialog = new DownloadProgressDialog;
-        barrier = new ModalBarrier(host, dialog, false, nullptr);
-    }
+    // Shown through the one dialog routine; the download closes it, so its
+    // outcome is not awaited.
+    QPointer<DownloadProgressDialog> dialog = new DownloadProgressDialog;
+    DialogManager::open(context.data(), dialog, DialogManager::Closing::ByContentOnly);
 
     const QString folder = co_await findLocalPath();
     const QUrl url(m_downloadUrl, QUrl::StrictMode);
@@ -270,7 +307,7 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     if (problem.isEmpty() && !file.open(QIODevice::WriteOnly))
         problem = file.errorString();
     if (!problem.isEmpty()) {
-        closeDialog(barrier);
+        closeDialog(dialog);
         console(QStringLiteral("下载出错：") + problem);
         showErrorToast(context.data(), DownloadError);
         co_return;
@@ -279,10 +316,19 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     QNetworkAccessManager network;
     ReplyPtr reply(network.get(QNetworkRequest(url)));
     QNetworkReply* raw = reply.get();
-    QObject guard;
+    DownloadInFlight guard;
     qint64 received = 0;
     QString writeError;
     bool cancelled = false;
+    // Closing the client mid-way leaves no partial package behind: the
+    // transfer ends now and the unfinished file is discarded below.
+    guard.abandon = [&cancelled, raw] {
+        cancelled = true;
+        raw->abort();
+    };
+    downloadsInFlight().removeAll(nullptr);
+    downloadsInFlight().append(&guard);
+    abandonOnQuit();
     QObject::connect(raw, &QNetworkReply::readyRead, &guard, [&] {
         if (raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
             return;
@@ -299,7 +345,7 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     });
     if (dialog) {
         QObject::connect(dialog, &DownloadProgressDialog::cancelled, &guard, [&] {
-            closeDialog(barrier);
+            closeDialog(dialog);
             // A forced update goes on in the background; any other is given up.
             if (!m_isForced) {
                 cancelled = true;
@@ -308,7 +354,7 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
         });
     }
     co_await qCoro(raw).waitForFinished();
-    closeDialog(barrier);
+    closeDialog(dialog);
 
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (cancelled) {
@@ -353,11 +399,16 @@ QCoro::Task<> VersionServe::installUpdate(QString path, QWidget* contextArgument
     if (publicKey.trimmed().isEmpty()) {
         problem = QStringLiteral("no update_public_key is set");
     } else {
-        const Fetched signature = co_await fetchSmall(signatureUrl(QUrl(m_downloadUrl, QUrl::StrictMode)), SignatureLimit);
-        if (!signature.error.isEmpty())
+        const Fetched signature
+            = co_await fetchSmall(signatureUrl(QUrl(m_downloadUrl, QUrl::StrictMode)), SignatureLimit);
+        if (!signature.error.isEmpty()) {
             problem = QStringLiteral("no signature: ") + signature.error;
-        else if (!PackageSignature::verifyFile(path, signature.body, publicKey))
-            problem = QStringLiteral("the signature does not match");
+        } else {
+            // A package may be large: checked on a worker, the window stays live.
+            const bool valid = co_await PackageSignature::verifyFileOffLoop(path, signature.body, publicKey);
+            if (!valid)
+                problem = QStringLiteral("the signature does not match");
+        }
     }
     if (!problem.isEmpty()) {
         QFile::remove(path);
@@ -371,7 +422,8 @@ QCoro::Task<> VersionServe::installUpdate(QString path, QWidget* contextArgument
     const ChannelReply opened = co_await PluginChannel(plugin::UrlOpener).call(QStringLiteral("openPath"), arguments);
     if (!opened.ok || !opened.value.toBool()) {
         // Nothing took over: ending the client now would leave the user with nothing.
-        console(QStringLiteral("安装失败：") + (opened.ok ? QStringLiteral("the desktop could not open it") : opened.error));
+        console(QStringLiteral("安装失败：")
+            + (opened.ok ? QStringLiteral("the desktop could not open it") : opened.error));
         showErrorToast(context.data(), DownloadError);
         co_return;
     }

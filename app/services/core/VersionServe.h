@@ -40,6 +40,10 @@ public:
     bool isForced() const { return m_isForced; }
     QString updateContent() const { return m_updateContent; }
 
+    // Ends every download in progress and discards its unfinished file; run
+    // when the client quits.
+    static void abandonDownloads();
+
     // How the client ends after an opened update; QCoreApplication::exit by
     // default. Tests observe it here; nullptr restores the default.
     static void setExitHandlerForTest(std::function<void(int)> handler);

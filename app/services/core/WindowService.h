@@ -12,6 +12,10 @@ class QWidget;
 // window-frame plug-in. Each call answers whether the host carried it out.
 class APP_EXPORT WindowService {
 public:
+    // The window without a session (sign-in) and with one.
+    static inline const QSize SignedOutSize { 400, 500 };
+    static inline const QSize SignedInSize { 1000, 600 };
+
     static QCoro::Task<bool> setContent(QWidget* root);
     static QCoro::Task<bool> setSize(QSize size);
     static QCoro::Task<bool> setMinimumSize(QSize size);
