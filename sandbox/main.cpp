@@ -10,6 +10,7 @@
 #include "UpdatePublisher.h"
 #include "demo/ChatDemo.h"
 #include "demo/DriveDemo.h"
+#include "demo/ObjectStoreDemo.h"
 #include "demo/OrdersDemo.h"
 #include "services/core/Settings.h"
 
@@ -133,6 +134,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     caOut.close();
+    ObjectStoreDemo::install(platform, settings, caPath);
 
     // An update signed with a key pair made for this run only; the client
     // learns the public half through the settings.
