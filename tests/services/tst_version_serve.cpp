@@ -450,6 +450,29 @@ private Q_SLOTS:
         QVERIFY(toastTexts(m_window.get()).isEmpty());
     }
 
+    // "取消" pressed while the update folder is still being looked up: the
+    // download never starts.
+    void cancellingBeforeTheDownloadStartsStopsIt()
+    {
+        const QUrl url = announce("2.0.0");
+        m_folders.on("applicationSupport", [this](const QVariantList&) {
+            if (DownloadProgressDialog* dialog = visibleDialog<DownloadProgressDialog>(m_window.get()))
+                click(dialog, "cancelButton");
+            return ChannelReply::success(m_support->path());
+        });
+        VersionServe serve;
+        QCoro::Task<> flow = serve.update(m_window.get());
+        QTRY_VERIFY(visibleDialog<ConfirmDialog>(m_window.get()));
+        click(visibleDialog<ConfirmDialog>(m_window.get()), "confirmButton");
+        QTRY_VERIFY_WITH_TIMEOUT(flow.isReady(), 10000);
+        QVERIFY(!visibleDialog<DownloadProgressDialog>(m_window.get()));
+        for (const RecordedRequest& request : m_platform.server().requests())
+            QVERIFY(request.path != url.path());
+        QCOMPARE(filesInUpdateFolder(), QStringList());
+        QVERIFY(m_opener.calls.isEmpty());
+        QVERIFY(m_exits.isEmpty());
+    }
+
     // Closing the window (the client quits) during a download.
     void quittingDuringADownloadLeavesNoPartialFile_data()
     {

@@ -286,6 +286,26 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     // outcome is not awaited.
     QPointer<DownloadProgressDialog> dialog = new DownloadProgressDialog;
     DialogManager::open(context.data(), dialog, DialogManager::Closing::ByContentOnly);
+    // "取消" counts from the moment the dialog shows, also while the folder is
+    // still being looked up and before the request exists.
+    struct PendingCancel {
+        bool requested = false;
+        QPointer<QNetworkReply> reply;
+    };
+    const auto cancel = std::make_shared<PendingCancel>();
+    if (dialog) {
+        const bool forced = m_isForced;
+        const QPointer<DownloadProgressDialog> shown = dialog;
+        QObject::connect(dialog, &DownloadProgressDialog::cancelled, dialog, [cancel, forced, shown] {
+            closeDialog(shown);
+            // A forced update goes on in the background; any other is given up.
+            if (!forced) {
+                cancel->requested = true;
+                if (cancel->reply)
+                    cancel->reply->abort();
+            }
+        });
+    }
 
     const QString folder = co_await findLocalPath();
     const QUrl url(m_downloadUrl, QUrl::StrictMode);
@@ -306,6 +326,11 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     QSaveFile file(path);
     if (problem.isEmpty() && !file.open(QIODevice::WriteOnly))
         problem = file.errorString();
+    if (cancel->requested) {
+        closeDialog(dialog);
+        console(QStringLiteral("下载已取消：") + path);
+        co_return;
+    }
     if (!problem.isEmpty()) {
         closeDialog(dialog);
         console(QStringLiteral("下载出错：") + problem);
@@ -319,11 +344,11 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     DownloadInFlight guard;
     qint64 received = 0;
     QString writeError;
-    bool cancelled = false;
+    cancel->reply = raw;
     // Closing the client mid-way leaves no partial package behind: the
     // transfer ends now and the unfinished file is discarded below.
-    guard.abandon = [&cancelled, raw] {
-        cancelled = true;
+    guard.abandon = [cancel, raw] {
+        cancel->requested = true;
         raw->abort();
     };
     downloadsInFlight().removeAll(nullptr);
@@ -343,21 +368,11 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
         if (dialog)
             dialog->setProgress(received, length.isValid() ? length.toLongLong() : -1);
     });
-    if (dialog) {
-        QObject::connect(dialog, &DownloadProgressDialog::cancelled, &guard, [&] {
-            closeDialog(dialog);
-            // A forced update goes on in the background; any other is given up.
-            if (!m_isForced) {
-                cancelled = true;
-                raw->abort();
-            }
-        });
-    }
     co_await qCoro(raw).waitForFinished();
     closeDialog(dialog);
 
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (cancelled) {
+    if (cancel->requested) {
         file.cancelWriting();
         console(QStringLiteral("下载已取消：") + path);
         co_return;
