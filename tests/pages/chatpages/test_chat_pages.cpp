@@ -226,6 +226,7 @@ private Q_SLOTS:
         auto controller = std::make_shared<ChatConversationController>();
         ChatServiceLocator::instance().registerSingleton(controller);
         QVERIFY(runTask(controller->refresh()));
+        m_service->clearRequests();
         ConversationListPage page;
         page.resize(1000, 600);
         page.show();
@@ -262,7 +263,9 @@ private Q_SLOTS:
         signIn();
         auto controller = std::make_shared<ChatConversationController>();
         ChatServiceLocator::instance().registerSingleton(controller);
-        // A first page of 40 leaves ten for the next.
+        // What the sign-in delivered by itself is let go: a first page of 40 leaves ten for the next.
+        QTest::qWait(100);
+        ChatConversationModel::instance().clear();
         QVERIFY(runTask(controller->loadData()));
         QCOMPARE(ChatConversationModel::instance().conversations().size(), 40);
         m_service->clearRequests();

@@ -238,7 +238,7 @@ private Q_SLOTS:
         c.conversationID = QStringLiteral("c2c_u");
         c.userID = QStringLiteral("u");
         c.lastMessage = messageOf(ElemType::Image);
-        c.lastMessage->timestamp = now.addDays(-1).toSecsSinceEpoch();
+        c.lastMessage->timestamp = now.addSecs(-12 * 3600).toSecsSinceEpoch();
         CustomTIMUIKitConversationItem withoutDraft(c, false, {});
         QCOMPARE(withoutDraft.previewText(), QStringLiteral("[图片]"));
         QCOMPARE(withoutDraft.timeText(), QStringLiteral("昨天"));
