@@ -61,6 +61,11 @@ SandboxCertificate SandboxCertificate::generate(int validDays, const QByteArray&
                                -1, 0);
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(organisation.constData()),
                                -1, -1, 0);
+    // A name of its own per certificate: with several doubles trusted at once,
+    // a verifier that finds its trust anchor by name must not meet a namesake.
+    const QByteArray unit = QByteArray(reinterpret_cast<const char*>(serial), sizeof serial).toHex();
+    X509_NAME_add_entry_by_txt(name, "OU", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(unit.constData()), -1,
+                               -1, 0);
     X509_set_issuer_name(cert.get(), name);
 
     if (!addExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE")

@@ -168,10 +168,14 @@ bool SandboxServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
         QTimer::singleShot(response.delayMs, this, [this, alive, later, response] {
             if (alive)
                 respond(*later, response, alive);
+            if (response.onAnswered)
+                response.onAnswered();
         });
         return true;
     }
     respond(*responder, response, socket);
+    if (response.onAnswered)
+        response.onAnswered();
     if (response.stallAfter >= 0 && !response.closeAfterStall)
         m_held.push_back(std::move(responder));
     return true;

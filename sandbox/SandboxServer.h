@@ -44,6 +44,8 @@ struct SandboxResponse {
     qsizetype stallAfter = -1; // send only this many bytes of the body, then hold the connection
     bool closeAfterStall = false; // with stallAfter: close the connection instead of holding it
 
+    std::function<void()> onAnswered; // called once the answer is written
+
     static SandboxResponse json(const QByteArray& body, int status = 200);
     static SandboxResponse bytes(const QByteArray& body, const QByteArray& contentType, int status = 200);
     static SandboxResponse statusOnly(int status);

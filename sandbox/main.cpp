@@ -3,11 +3,14 @@
 
 #include "AppConfigEndpoint.h"
 #include "ChatServiceDouble.h"
+#include "DriveAuthEndpoint.h"
+#include "DriveDouble.h"
 #include "PlatformDouble.h"
 #include "UserSigEndpoint.h"
 #include "UpdatePublisher.h"
 #include "demo/ChatDemo.h"
-#include "services/Settings.h"
+#include "demo/DriveDemo.h"
+#include "services/core/Settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,6 +36,10 @@ int main(int argc, char* argv[])
                                       QStringLiteral("Chat service port (default 8444; 0 picks a free one)."),
                                       QStringLiteral("port"), QStringLiteral("8444"));
     parser.addOption(chatPortOption);
+    QCommandLineOption drivePortOption(QStringLiteral("drive-port"),
+                                       QStringLiteral("Cloud-drive port (default 8445)."), QStringLiteral("port"),
+                                       QStringLiteral("8445"));
+    parser.addOption(drivePortOption);
     QCommandLineOption updateVersionOption(QStringLiteral("update-version"),
                                            QStringLiteral("Version announced as the latest (default 99.0.0)."),
                                            QStringLiteral("version"), QStringLiteral("99.0.0"));
@@ -85,6 +92,9 @@ int main(int argc, char* argv[])
     chat.serveFilesOn(platform.server());
     ChatDemo::install(chat);
     platform.serveUserProfile();
+    DriveDouble drive;
+    DriveAuthEndpoint::install(platform, drive);
+    const int drivePictures = DriveDemo::install(drive);
     SandboxServer& server = platform.server();
     QString error;
     if (!platform.start(static_cast<quint16>(parser.value(portOption).toUInt()), &error)) {
@@ -94,6 +104,10 @@ int main(int argc, char* argv[])
 
     if (!chat.start(static_cast<quint16>(parser.value(chatPortOption).toUInt()), &error)) {
         std::fprintf(stderr, "kolvane-sandbox: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (!drive.start(static_cast<quint16>(parser.value(drivePortOption).toUInt()), &error)) {
+        std::fprintf(stderr, "kolvane-sandbox: cloud drive: %s\n", qPrintable(error));
         return 1;
     }
     // One line per chat request; the signature is already only a flag in it.
@@ -109,8 +123,10 @@ int main(int argc, char* argv[])
     const QString caPath = dataDir + QStringLiteral("/sandbox-ca.pem");
     QFile::remove(caPath);
     QFile caOut(caPath);
-    // Both doubles' certificates: the platform's and the chat service's.
-    if (!caOut.open(QIODevice::WriteOnly) || caOut.write(server.certificatePem() + '\n' + chat.certificatePem()) <= 0) {
+    // Every double's certificate: the platform's, the chat service's and the drive's.
+    if (!caOut.open(QIODevice::WriteOnly)
+        || caOut.write(server.certificatePem() + '\n' + chat.certificatePem() + '\n' + drive.server().certificatePem())
+            <= 0) {
         std::fprintf(stderr, "kolvane-sandbox: could not write %s\n", qPrintable(caPath));
         return 1;
     }
@@ -133,6 +149,8 @@ int main(int argc, char* argv[])
     settings.insert(Settings::ServerUrl, server.baseUrl().toString());
     settings.insert(Settings::CaFile, caPath);
     settings.insert(Settings::ChatUrl, chat.url().toString());
+    settings.insert(Settings::DriveApiUrl, drive.baseUrl().toString());
+    settings.insert(Settings::DriveUploadUrl, drive.baseUrl().toString());
     if (!Settings::write(Settings::filePath(), settings, &error)) {
         std::fprintf(stderr, "kolvane-sandbox: could not write settings: %s\n", qPrintable(error));
         return 1;
@@ -140,6 +158,8 @@ int main(int argc, char* argv[])
 
     std::printf("kolvane-sandbox: serving %s\n", qPrintable(server.baseUrl().toString()));
     std::printf("kolvane-sandbox: chat service %s\n", qPrintable(chat.url().toString()));
+    std::printf("kolvane-sandbox: cloud drive %s with %d demo pictures\n", qPrintable(drive.baseUrl().toString()),
+                drivePictures);
     std::printf("kolvane-sandbox: settings written to %s\n", qPrintable(Settings::filePath()));
     std::printf("kolvane-sandbox: sign in with any 11-digit phone and code %s or password %s\n",
                 qPrintable(signInCode), qPrintable(signInPassword));

@@ -1,22 +1,26 @@
 #include "main/AppStartUp.h"
 
 #include "main/MyApp.h"
+#include "pages/navigation/NavigationHooks.h"
+#include "platform/channels/PluginChannel.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/kit/ChatConversationController.h"
 #include "platform/chat/kit/ChatServiceLocator.h"
 #include "router/RouteTable.h"
 #include "router/Router.h"
-#include "services/ConstConfig.h"
-#include "services/GlobalData.h"
-#include "services/HiveServe.h"
-#include "services/InitAppConfig.h"
-#include "services/InitDeviceInfo.h"
-#include "services/Settings.h"
-#include "services/Storage.h"
-#include "services/SystemTray.h"
-#include "services/TlsTrust.h"
-#include "services/TokenService.h"
-#include "services/WindowService.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/GlobalData.h"
+#include "services/core/InitAppConfig.h"
+#include "services/core/InitDeviceInfo.h"
+#include "services/core/Settings.h"
+#include "services/core/Storage.h"
+#include "services/core/SystemAppearance.h"
+#include "services/core/SystemTray.h"
+#include "services/core/TlsTrust.h"
+#include "services/core/TokenService.h"
+#include "services/core/WindowService.h"
+#include "services/drive/HiveServe.h"
+#include "services/drive/SessionLoads.h"
 #include "utils/tximUtils/InitStep.h"
 #include "utils/tximUtils/InitTxim.h"
 #include "utils/tximUtils/provider/LoginUserInfo.h"
@@ -61,6 +65,31 @@ void registerChatState()
     locator.registerSingleton(std::make_shared<LoginUserInfo>());
     locator.registerSingleton(std::make_shared<kolvane::chat::ChatConversationController>());
 }
+
+bool isUnsupported(const kolvane::channels::ChannelReply& reply)
+{
+    return !reply.ok && reply.error.contains(QStringLiteral("unsupported"), Qt::CaseInsensitive);
+}
+
+// The translucent window effect. Linux has none: the host answers
+// "unsupported" and the window stays opaque, which is not a failure.
+QCoro::Task<QString> initWindowEffect()
+{
+    using kolvane::channels::ChannelReply;
+    using kolvane::channels::PluginChannel;
+    PluginChannel effects(kolvane::channels::plugin::WindowEffects);
+    const ChannelReply initialised = co_await effects.call(QStringLiteral("initialize"));
+    if (isUnsupported(initialised))
+        co_return QString();
+    if (!initialised.ok)
+        co_return initialised.error;
+    QVariantList arguments;
+    arguments.append(QStringLiteral("acrylic"));
+    const ChannelReply applied = co_await effects.call(QStringLiteral("setEffect"), arguments);
+    if (!applied.ok && !isUnsupported(applied))
+        co_return applied.error;
+    co_return QString();
+}
 } // namespace
 
 QSize AppStartUp::windowSizeFor(bool signedIn) { return signedIn ? SignedInSize : SignedOutSize; }
@@ -97,12 +126,20 @@ QCoro::Task<int> AppStartUp::run()
     registerChatState();
     InitStep::setTheme();
 
+    const QString effectError = co_await initWindowEffect();
+    if (!effectError.isEmpty())
+        co_return fail(QStringLiteral("window effect"), effectError);
+
     const bool signedIn = co_await TokenService::isUserLoggedIn();
 
     // The router asks the session keepers, never keeps a session of its own.
     Router::instance().setSignedInCheck(&TokenService::isUserLoggedIn);
     RouteTable::setUserIdSource([] { return GlobalData::userId; });
-    auto* root = new MyApp;
+    NavigationHooks::startSessionLoads = [](QWidget*) { SessionLoads::start(); };
+    // The desktop's appearance picks one of the root view's two themes.
+    const SystemAppearance::Scheme scheme = co_await SystemAppearance::read();
+    auto* root = new MyApp(
+        nullptr, scheme == SystemAppearance::Scheme::Dark ? AppTheme::Appearance::Dark : AppTheme::Appearance::Light);
     rootViewPointer() = root;
     root->build();
 

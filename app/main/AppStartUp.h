@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "services/core/WindowService.h"
 
 #include <QCoroTask>
 #include <QSize>
@@ -10,8 +11,8 @@ class QWidget;
 // The client's start-up, run once when the host has loaded the library.
 class APP_EXPORT AppStartUp {
 public:
-    static inline const QSize SignedOutSize{400, 500};
-    static inline const QSize SignedInSize{1000, 600};
+    static inline const QSize SignedOutSize = WindowService::SignedOutSize;
+    static inline const QSize SignedInSize = WindowService::SignedInSize;
     static inline const QString WindowTitle = QStringLiteral("Ostrela");
 
     // Returns 0 when the window is up, otherwise the process exit status.

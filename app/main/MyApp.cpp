@@ -5,7 +5,9 @@
 #include "utils/tximUtils/provider/CustomStickerPackageData.h"
 #include "utils/tximUtils/provider/DefaultThemeData.h"
 #include "utils/tximUtils/provider/LocalSetting.h"
+#include "widgets/overlay/OverlayHost.h"
 
+#include <QApplication>
 #include <QPointer>
 
 namespace {
@@ -16,31 +18,63 @@ QPointer<MyApp>& current()
 }
 } // namespace
 
-MyApp::MyApp(QWidget* parent)
-    : QWidget(parent), m_theme(new DefaultThemeData), m_localSetting(new LocalSetting),
-      m_stickers(new CustomStickerPackageData)
+MyApp::MyApp(QWidget* parent, AppTheme::Appearance appearance)
+    : QWidget(parent)
+    , m_theme(new DefaultThemeData)
+    , m_localSetting(new LocalSetting)
+    , m_stickers(new CustomStickerPackageData)
+    , m_lightTheme(AppTheme::forAppearance(AppTheme::Appearance::Light, m_theme->theme()))
+    , m_darkTheme(AppTheme::forAppearance(AppTheme::Appearance::Dark, m_theme->theme()))
+    , m_appearance(appearance)
+    , m_pageArea(new QWidget(this))
+    , m_previousPalette(QApplication::palette())
+    , m_previousFont(QApplication::font())
+    , m_previousStyleSheet(qApp->styleSheet())
 {
     setObjectName(QStringLiteral("rootView"));
     setWindowTitle(QStringLiteral("Ostrela"));
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0x1F, 0x1F, 0x1F));
-    palette.setColor(QPalette::WindowText, Qt::white);
-    setPalette(palette);
+    m_pageArea->setObjectName(QStringLiteral("pageArea"));
     // Owned here, so they go with the root view.
     m_theme->setParent(this);
     m_localSetting->setParent(this);
     m_stickers->setParent(this);
     Counter::instance();
     current() = this;
+    theme().apply();
+    OverlayHost::setRoot(this);
 }
 
-MyApp::~MyApp() = default;
+MyApp::~MyApp()
+{
+    qApp->setStyleSheet(m_previousStyleSheet);
+    QApplication::setPalette(m_previousPalette);
+    QApplication::setFont(m_previousFont);
+}
 
 MyApp* MyApp::instance() { return current().data(); }
 
+const AppTheme& MyApp::themeFor(AppTheme::Appearance appearance) const
+{
+    return appearance == AppTheme::Appearance::Dark ? m_darkTheme : m_lightTheme;
+}
+
+void MyApp::setAppearance(AppTheme::Appearance appearance)
+{
+    if (appearance == m_appearance)
+        return;
+    m_appearance = appearance;
+    theme().apply();
+}
+
 void MyApp::build()
 {
-    Router::instance().attach(this);
+    Router::instance().attach(m_pageArea);
     Router::instance().start();
+}
+
+void MyApp::resizeEvent(QResizeEvent* event)
+{
+    m_pageArea->setGeometry(rect());
+    QWidget::resizeEvent(event);
 }

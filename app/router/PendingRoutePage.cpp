@@ -11,6 +11,6 @@ PendingRoutePage::PendingRoutePage(const QString& path, const QVariantMap& argum
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(path, this);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: #BBBBBB;"));
+    label->setProperty("kind", "weak");
     layout->addWidget(label);
 }

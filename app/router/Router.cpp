@@ -74,6 +74,8 @@ bool Router::pop()
 
 QString Router::location() const { return m_stack.isEmpty() ? QString() : m_stack.last().location; }
 
+NavigationPage* Router::shell() const { return m_shell; }
+
 QWidget* Router::currentPage() const { return m_stack.isEmpty() ? nullptr : m_stack.last().page.data(); }
 
 void Router::resetForTest()

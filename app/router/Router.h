@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app_export.h"
-#include "pages/navigation/NavigationPage.h"
 #include "router/RouteQuery.h"
 
 #include <QCoroTask>
@@ -11,6 +10,7 @@
 
 #include <functional>
 
+class NavigationPage;
 class QStackedLayout;
 struct RouteDefinition;
 
@@ -42,7 +42,7 @@ public:
     // The path followed by "?" and the query string when the route has one.
     QString location() const;
     QWidget* currentPage() const;
-    NavigationPage* shell() const { return m_shell; }
+    NavigationPage* shell() const;
 
     // Answers whether a session exists; "/login" sends a signed-in user on to
     // the order list. Without an answer nobody counts as signed in.

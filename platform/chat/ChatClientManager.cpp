@@ -52,7 +52,9 @@ bool ChatClientManager::installNetworkClient(const QString& chatUrl, QString* er
             *error = QStringLiteral("the chat address must be wss (ws only to this machine)");
         return false;
     }
-    install(std::make_unique<NetworkChatSdk>(url));
+    NetworkChatOptions options;
+    options.localStorePath = ChatLocalStore::defaultPath();
+    install(std::make_unique<NetworkChatSdk>(url, options));
     return true;
 }
 

@@ -6,7 +6,7 @@
 #include "TestTasks.h"
 #include "XServer.h"
 #include "platform/channels/PluginChannel.h"
-#include "services/SystemTray.h"
+#include "services/core/SystemTray.h"
 
 #include <QApplication>
 #include <QMenu>

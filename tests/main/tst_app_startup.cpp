@@ -2,8 +2,8 @@
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "main/AppStartUp.h"
-#include "services/Settings.h"
-#include "services/Storage.h"
+#include "services/core/Settings.h"
+#include "services/core/Storage.h"
 
 #include <QTest>
 

@@ -3,6 +3,7 @@
 #include "AppConfigEndpoint.h"
 #include "MemoryPreferences.h"
 #include "PlatformDouble.h"
+#include "ScriptedPlugin.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "UserSigEndpoint.h"
@@ -11,13 +12,13 @@
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatServiceLocator.h"
 #include "router/Router.h"
-#include "services/Clock.h"
-#include "services/ConstConfig.h"
-#include "services/ConstantUserId.h"
-#include "services/GlobalData.h"
-#include "services/Settings.h"
-#include "services/Storage.h"
-#include "services/TokenService.h"
+#include "services/core/Clock.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/ConstantUserId.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Settings.h"
+#include "services/core/Storage.h"
+#include "services/core/TokenService.h"
 #include "utils/tximUtils/TximListener.h"
 #include "utils/tximUtils/provider/LoginUserInfo.h"
 
@@ -33,7 +34,7 @@ class TestStartUpSequence : public QObject {
     Q_OBJECT
     std::unique_ptr<TestPluginHost> m_host;
     MemoryPreferences m_preferences;
-    PlatformDouble m_platform{Salt};
+    PlatformDouble m_platform { Salt };
 
 private Q_SLOTS:
     void initTestCase()
@@ -50,8 +51,8 @@ private Q_SLOTS:
 
     void init()
     {
-        AppConfigEndpoint::install(m_platform, Key,
-                                   AppConfigEndpoint::sample(Salt, QStringLiteral("https://cdn.example/"), 1400000001));
+        AppConfigEndpoint::install(
+            m_platform, Key, AppConfigEndpoint::sample(Salt, QStringLiteral("https://cdn.example/"), 1400000001));
         m_host = std::make_unique<TestPluginHost>();
         m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
         Storage::resetForTest(QStringLiteral("kolvanedisk-tst-startup"));
@@ -87,6 +88,41 @@ private Q_SLOTS:
         QCOMPARE(m_platform.acceptedTo(AppConfigEndpoint::Path).size(), 1);
     }
 
+    // Linux has no window effects: the host says so and start-up goes on.
+    void theWindowEffectStep_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<int>("status");
+        QTest::newRow("unsupported") << 0 << QStringList { "initialize" } << 0;
+        QTest::newRow("applied") << 1 << QStringList { "initialize", "setEffect" } << 0;
+        QTest::newRow("failed") << 2 << QStringList { "initialize" } << 1;
+    }
+    void theWindowEffectStep()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, calls);
+        QFETCH(int, status);
+        using kolvane::channels::ChannelReply;
+        ScriptedPlugin effects;
+        const auto reply = [answer](const QVariantList&) {
+            if (answer == 0)
+                return ChannelReply::failure(
+                    QStringLiteral("WindowEffectsPlugin.initialize: unsupported on this platform"));
+            if (answer == 1)
+                return ChannelReply::success();
+            return ChannelReply::failure(QStringLiteral("the compositor went away"));
+        };
+        effects.on("initialize", reply);
+        effects.on("setEffect", reply);
+        m_host->replace(kolvane::channels::plugin::WindowEffects, &effects);
+        QCOMPARE(runTask(AppStartUp::run()), status);
+        QCOMPARE(effects.methodsCalled(), calls);
+        if (answer == 1)
+            QCOMPARE(effects.calls.last().arguments.value(0).toString(), QStringLiteral("acrylic"));
+        QCOMPARE(m_host->window().isVisible(), status == 0);
+    }
+
     void anExpiredSessionIsRemovedAndSignInOpens()
     {
         Clock::setForTest([] { return QDateTime::currentDateTime().addDays(-20); });
@@ -113,13 +149,13 @@ private Q_SLOTS:
         // The chat start-up asked for this user's signature.
         const QList<RecordedRequest> sig = m_platform.acceptedTo(UserSigEndpoint::Path);
         QCOMPARE(sig.size(), 1);
-        QCOMPARE(sig.first().queryValues(QStringLiteral("user_id")), QStringList{QStringLiteral("txim42")});
+        QCOMPARE(sig.first().queryValues(QStringLiteral("user_id")), QStringList { QStringLiteral("txim42") });
     }
 
     void anUnansweredConfigurationFallsBackAfterTheTimeOut()
     {
         runTask(Storage::setData(QStringLiteral("AppConfig"),
-                                 AppConfigEndpoint::sample(QStringLiteral("saved-salt"), "https://saved.example/", 7)));
+            AppConfigEndpoint::sample(QStringLiteral("saved-salt"), "https://saved.example/", 7)));
         m_platform.on("GET", AppConfigEndpoint::Path, [](const RecordedRequest&) { return SandboxResponse::silent(); });
         QElapsedTimer clock;
         clock.start();

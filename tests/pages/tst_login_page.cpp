@@ -8,13 +8,13 @@
 #include "models/common/ResponseEnvelope.h"
 #include "pages/login/LoginPage.h"
 #include "router/Router.h"
-#include "services/ConstantPhoneService.h"
-#include "services/ConstantUserId.h"
-#include "services/GlobalData.h"
-#include "services/Settings.h"
-#include "services/Storage.h"
-#include "services/TokenService.h"
-#include "services/UploadLoginDeviceServe.h"
+#include "services/core/ConstantPhoneService.h"
+#include "services/core/ConstantUserId.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Settings.h"
+#include "services/core/Storage.h"
+#include "services/core/TokenService.h"
+#include "services/core/UploadLoginDeviceServe.h"
 #include "widgets/captcha/CaptchaDialog.h"
 #include "widgets/captcha/CaptchaWidget.h"
 #include "widgets/overlay/ModalBarrier.h"
@@ -152,6 +152,18 @@ private Q_SLOTS:
         QTest::mouseClick(page->codeFormLink(), Qt::LeftButton);
         QCOMPARE(page->form(), LoginPage::Form::Code);
         QCOMPARE(page->switchLink()->text(), QStringLiteral("密码登录"));
+    }
+
+    void theFormStandsInTheMiddleOfItsWindow()
+    {
+        LoginPage* page = loginPage();
+        QWidget* window = page->window();
+        QTRY_COMPARE(window->width(), 400);
+        for (QWidget* field :
+            { static_cast<QWidget*>(page->phoneField()), static_cast<QWidget*>(page->loginButton()) }) {
+            const QRect area(field->mapTo(window, QPoint(0, 0)), field->size());
+            QCOMPARE(area.left(), window->width() - 1 - area.right());
+        }
     }
 
     void fieldsTakeOnlyTheirCharacters_data()

@@ -1,5 +1,5 @@
 #include "SandboxServer.h"
-#include "services/TlsTrust.h"
+#include "services/core/TlsTrust.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,8 +1,8 @@
 #include "TestTasks.h"
-#include "services/ConstConfig.h"
-#include "services/HttpsClient.h"
-#include "services/Settings.h"
-#include "services/TlsTrust.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/HttpsClient.h"
+#include "services/core/Settings.h"
+#include "services/core/TlsTrust.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 #include "PayloadCipher.h"
-#include "services/DecryptServe.h"
+#include "services/core/DecryptServe.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "services/FormatCount.h"
-#include "services/FormatDate.h"
-#include "services/FormatNum.h"
-#include "services/SqlSecureServe.h"
+#include "services/core/FormatCount.h"
+#include "services/core/FormatDate.h"
+#include "services/core/FormatNum.h"
+#include "services/core/SqlSecureServe.h"
 
 #include <QTest>
 

@@ -3,13 +3,13 @@
 #include "PlatformDouble.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
-#include "services/ConstConfig.h"
-#include "services/GetUserInfoServe.h"
-#include "services/GlobalData.h"
-#include "services/Settings.h"
-#include "services/Storage.h"
-#include "services/TlsTrust.h"
-#include "services/TokenService.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/GetUserInfoServe.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Settings.h"
+#include "services/core/Storage.h"
+#include "services/core/TlsTrust.h"
+#include "services/core/TokenService.h"
 
 #include <QTest>
 

@@ -4,14 +4,14 @@
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "models/common/ResponseEnvelope.h"
-#include "services/Clock.h"
-#include "services/ConstConfig.h"
-#include "services/GlobalData.h"
-#include "services/HttpsClient.h"
-#include "services/Settings.h"
-#include "services/Storage.h"
-#include "services/TlsTrust.h"
-#include "services/TokenService.h"
+#include "services/core/Clock.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/GlobalData.h"
+#include "services/core/HttpsClient.h"
+#include "services/core/Settings.h"
+#include "services/core/Storage.h"
+#include "services/core/TlsTrust.h"
+#include "services/core/TokenService.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

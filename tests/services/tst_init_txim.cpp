@@ -14,13 +14,13 @@
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatServiceLocator.h"
 #include "platform/chat/kit/ChatThemeModel.h"
-#include "services/ConstConfig.h"
-#include "services/ConstantUserId.h"
-#include "services/GlobalData.h"
-#include "services/Settings.h"
-#include "services/Storage.h"
-#include "services/TlsTrust.h"
-#include "services/TokenService.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/ConstantUserId.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Settings.h"
+#include "services/core/Storage.h"
+#include "services/core/TlsTrust.h"
+#include "services/core/TokenService.h"
 #include "services/txim/tximService.h"
 #include "widgets/overlay/Toast.h"
 #include "utils/tximUtils/InitStep.h"
@@ -259,6 +259,8 @@ private Q_SLOTS:
         QCOMPARE(login.operation, QStringLiteral("login"));
         QVERIFY(!login.arguments.contains("userSig"));
         QCOMPARE(login.arguments["hasUserSig"].get<bool>(), true);
+        // The demo's new customer asks to be a friend a little after the sign-in.
+        QTRY_COMPARE_WITH_TIMEOUT(GlobalData::tximTotalUnreadFriendApplicationCount().value(), 1, 10000);
     }
 
     void overTheNetworkSignedInElsewhereEndsTheSession()

@@ -1,9 +1,9 @@
 #include "MessageCapture.h"
 #include "TestTasks.h"
-#include "services/Clock.h"
-#include "services/GlobalData.h"
-#include "services/LogRedactor.h"
-#include "services/LoggerManager.h"
+#include "services/core/Clock.h"
+#include "services/core/GlobalData.h"
+#include "services/core/LogRedactor.h"
+#include "services/core/LoggerManager.h"
 #include "utils/DateUtil.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
-#include "services/PackageSignature.h"
+#include "services/core/PackageSignature.h"
 
+#include <QCoroTask>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,7 +21,7 @@ struct KeyPair {
         size_t length = 64;
         EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
         EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(signature.data()), &length,
-                       reinterpret_cast<const unsigned char*>(content.constData()), size_t(content.size()));
+            reinterpret_cast<const unsigned char*>(content.constData()), size_t(content.size()));
         EVP_MD_CTX_free(ctx);
         return signature;
     }
@@ -80,6 +81,36 @@ private Q_SLOTS:
         file.close();
         QVERIFY(PackageSignature::verifyFile(file.fileName(), signer->sign("deb"), signer->publicPem));
         QVERIFY(!PackageSignature::verifyFile(dir.filePath("missing"), signer->sign("deb"), signer->publicPem));
+    }
+
+    // On a worker, through a memory map; an empty file and a changed byte included.
+    void verifiesAFileOffTheEventLoop_data()
+    {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QByteArray>("signed_");
+        QTest::addColumn<bool>("valid");
+        const QByteArray big = QByteArray("kolvanedisk package ").repeated(100000);
+        QByteArray changed = big;
+        changed[changed.size() / 2] = 'X';
+        QTest::newRow("large") << big << big << true;
+        QTest::newRow("one byte changed") << changed << big << false;
+        QTest::newRow("empty") << QByteArray() << QByteArray() << true;
+    }
+    void verifiesAFileOffTheEventLoop()
+    {
+        QFETCH(QByteArray, written);
+        QFETCH(QByteArray, signed_);
+        QFETCH(bool, valid);
+        const auto signer = KeyPair::make();
+        QTemporaryDir dir;
+        QFile file(dir.filePath("kolvanedisk.deb"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(written);
+        file.close();
+        const QByteArray signature = signer->sign(signed_);
+        QCOMPARE(
+            QCoro::waitFor(PackageSignature::verifyFileOffLoop(file.fileName(), signature, signer->publicPem)), valid);
+        QCOMPARE(PackageSignature::verifyFile(file.fileName(), signature, signer->publicPem), valid);
     }
 };
 

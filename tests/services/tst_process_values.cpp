@@ -1,10 +1,10 @@
 #include "ScriptedPlugin.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
-#include "services/ConstConfig.h"
-#include "services/GlobalData.h"
-#include "services/InitDeviceInfo.h"
-#include "services/Settings.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/GlobalData.h"
+#include "services/core/InitDeviceInfo.h"
+#include "services/core/Settings.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "services/SemanticVersion.h"
+#include "services/core/SemanticVersion.h"
 
 #include <QTest>
 

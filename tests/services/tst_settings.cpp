@@ -1,5 +1,5 @@
-#include "services/Settings.h"
-#include "services/TlsTrust.h"
+#include "services/core/Settings.h"
+#include "services/core/TlsTrust.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,8 +3,8 @@
 #include "PreferencesPlugin.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
-#include "services/CredentialStore.h"
-#include "services/Storage.h"
+#include "services/core/CredentialStore.h"
+#include "services/core/Storage.h"
 
 #include <QFile>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "PreferencesPlugin.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
-#include "services/Storage.h"
+#include "services/core/Storage.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "ScriptedPlugin.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
-#include "services/SystemTray.h"
+#include "services/core/SystemTray.h"
 
 #include <QTest>
 

@@ -1,14 +1,14 @@
 #include "MemoryPreferences.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
-#include "services/Clock.h"
-#include "services/ConstantAppConfig.h"
-#include "services/ConstantMyUserInfoManager.h"
-#include "services/ConstantPhoneService.h"
-#include "services/ConstantUserId.h"
-#include "services/GlobalData.h"
-#include "services/Storage.h"
-#include "services/TokenService.h"
+#include "services/core/Clock.h"
+#include "services/core/ConstantAppConfig.h"
+#include "services/core/ConstantMyUserInfoManager.h"
+#include "services/core/ConstantPhoneService.h"
+#include "services/core/ConstantUserId.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Storage.h"
+#include "services/core/TokenService.h"
 
 #include <QTest>
 

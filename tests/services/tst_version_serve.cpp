@@ -1,20 +1,20 @@
-#include "TestPlatform.h"
 #include "MemoryPreferences.h"
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
 #include "ScriptedPlugin.h"
+#include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "UpdatePublisher.h"
 #include "pages/navigation/NavigationPage.h"
 #include "router/Router.h"
-#include "services/ConstConfig.h"
-#include "services/GlobalData.h"
-#include "services/InitDeviceInfo.h"
-#include "services/Settings.h"
-#include "services/Storage.h"
-#include "services/TlsTrust.h"
-#include "services/VersionServe.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/GlobalData.h"
+#include "services/core/InitDeviceInfo.h"
+#include "services/core/Settings.h"
+#include "services/core/Storage.h"
+#include "services/core/TlsTrust.h"
+#include "services/core/VersionServe.h"
 #include "widgets/dialogManager/ConfirmDialog.h"
 #include "widgets/dialogManager/DownloadProgressDialog.h"
 #include "widgets/overlay/ModalBarrier.h"
@@ -63,7 +63,7 @@ void click(QWidget* dialog, const QString& name)
 
 class TestVersionServe : public QObject {
     Q_OBJECT
-    PlatformDouble m_platform{Salt};
+    PlatformDouble m_platform { Salt };
     UpdatePublisher m_publisher;
     MemoryPreferences m_preferences;
     std::unique_ptr<TestPluginHost> m_host;
@@ -79,8 +79,8 @@ class TestVersionServe : public QObject {
 
     // Announces `version` with a package served (and signed as told) under `name`.
     QUrl announce(const QString& version, const QString& name = QStringLiteral("kolvanedisk-9.0.0.deb"),
-                  UpdatePublisher::Signing signing = UpdatePublisher::Signing::Signed, bool forced = false,
-                  const QString& notes = QStringLiteral("修复若干问题"))
+        UpdatePublisher::Signing signing = UpdatePublisher::Signing::Signed, bool forced = false,
+        const QString& notes = QStringLiteral("修复若干问题"))
     {
         const QUrl url = m_publisher.publish(m_platform.server(), "/downloads/" + name, Package, signing);
         m_platform.announceLatestVersion(UpdatePublisher::announcement(version, url.toString(), notes, forced));
@@ -125,9 +125,10 @@ private Q_SLOTS:
         m_opener.calls.clear();
         m_ownVersion = QStringLiteral("1.2.0");
         m_packageInfo.on("info", [this](const QVariantList&) {
-            return ChannelReply::success(QVariantMap{{"version", m_ownVersion}});
+            return ChannelReply::success(QVariantMap { { "version", m_ownVersion } });
         });
-        m_folders.on("applicationSupport", [this](const QVariantList&) { return ChannelReply::success(m_support->path()); });
+        m_folders.on(
+            "applicationSupport", [this](const QVariantList&) { return ChannelReply::success(m_support->path()); });
         m_opener.on("openPath", [](const QVariantList&) { return ChannelReply::success(true); });
         m_exits.clear();
         VersionServe::setExitHandlerForTest([this](int status) { m_exits.append(status); });
@@ -163,23 +164,27 @@ private Q_SLOTS:
         };
         QTest::newRow("same") << "1.2.0" << latest("1.2.0") << false
                               << "桌面端_版本:1.2.0,请求_版本:1.2.0,是否有最新的版本:false";
-        QTest::newRow("numeric, not text") << "1.2.0" << latest("1.10.0") << true
-                                           << "桌面端_版本:1.2.0,请求_版本:1.10.0,是否有最新的版本:true";
+        QTest::newRow("numeric, not text")
+            << "1.2.0" << latest("1.10.0") << true << "桌面端_版本:1.2.0,请求_版本:1.10.0,是否有最新的版本:true";
         QTest::newRow("pre-release is lower") << "1.2.0" << latest("1.2.0-beta") << false << "是否有最新的版本:false";
-        QTest::newRow("release above own pre-release") << "1.2.0-beta" << latest("1.2.0") << true << "是否有最新的版本:true";
-        QTest::newRow("pre-release identifiers") << "1.2.0-alpha.2" << latest("1.2.0-alpha.10") << true << "是否有最新的版本:true";
+        QTest::newRow("release above own pre-release")
+            << "1.2.0-beta" << latest("1.2.0") << true << "是否有最新的版本:true";
+        QTest::newRow("pre-release identifiers")
+            << "1.2.0-alpha.2" << latest("1.2.0-alpha.10") << true << "是否有最新的版本:true";
         QTest::newRow("build part ignored") << "1.2.0" << latest("1.2.0+build.7") << false << "是否有最新的版本:false";
         QTest::newRow("missing patch counts as 0") << "1.2" << latest("1.2.0") << false << "是否有最新的版本:false";
-        QTest::newRow("version as a number") << "1.2.0" << QByteArray("{\"code\":0,\"data\":{\"version\":2,\"is_forced\":false}}")
-                                             << true << "请求_版本:2,";
-        QTest::newRow("malformed latest") << "1.2.0" << latest("1.x") << false
-                                          << "检查版本更新出错：Not a properly formatted version string";
+        QTest::newRow("version as a number")
+            << "1.2.0" << QByteArray("{\"code\":0,\"data\":{\"version\":2,\"is_forced\":false}}") << true
+            << "请求_版本:2,";
+        QTest::newRow("malformed latest")
+            << "1.2.0" << latest("1.x") << false << "检查版本更新出错：Not a properly formatted version string";
         QTest::newRow("empty latest") << "1.2.0" << latest("") << false
                                       << "检查版本更新出错：Cannot parse empty string into version";
         QTest::newRow("malformed own") << "one" << latest("1.2.0") << false << "检查版本更新出错：";
-        QTest::newRow("is_forced missing") << "1.2.0" << QByteArray("{\"code\":0,\"data\":{\"version\":\"2.0.0\"}}") << false
-                                           << "检查版本更新出错：";
-        QTest::newRow("code not 0") << "1.2.0" << QByteArray("{\"code\":500,\"data\":{\"version\":\"2.0.0\",\"is_forced\":false}}")
+        QTest::newRow("is_forced missing")
+            << "1.2.0" << QByteArray("{\"code\":0,\"data\":{\"version\":\"2.0.0\"}}") << false << "检查版本更新出错：";
+        QTest::newRow("code not 0") << "1.2.0"
+                                    << QByteArray("{\"code\":500,\"data\":{\"version\":\"2.0.0\",\"is_forced\":false}}")
                                     << false << "";
         QTest::newRow("no data") << "1.2.0" << QByteArray("{\"code\":0,\"data\":null}") << false << "";
     }
@@ -191,12 +196,13 @@ private Q_SLOTS:
         QFETCH(QString, line);
         m_ownVersion = own;
         m_platform.on("GET", PlatformDouble::LatestVersionPath,
-                      [reply](const RecordedRequest&) { return SandboxResponse::json(reply); });
+            [reply](const RecordedRequest&) { return SandboxResponse::json(reply); });
         MessageCapture console;
         VersionServe serve;
         QCOMPARE(runTask(serve.isNewVersions()), newer);
         if (line.isEmpty())
-            QVERIFY(console.linesStartingWith("桌面端_版本:").isEmpty() && console.linesStartingWith("检查版本更新出错").isEmpty());
+            QVERIFY(console.linesStartingWith("桌面端_版本:").isEmpty()
+                && console.linesStartingWith("检查版本更新出错").isEmpty());
         else
             QVERIFY2(console.contains(line), qPrintable(console.lines().join('\n')));
 
@@ -204,8 +210,8 @@ private Q_SLOTS:
             const QList<RecordedRequest> sent = m_platform.acceptedTo(PlatformDouble::LatestVersionPath);
             QCOMPARE(sent.size(), 1);
             QCOMPARE(sent.first().method, QByteArray("GET"));
-            QCOMPARE(sent.first().queryValues("user_id"), QStringList{"4711"});
-            QCOMPARE(sent.first().queryValues("platform"), QStringList{"mac"});
+            QCOMPARE(sent.first().queryValues("user_id"), QStringList { "4711" });
+            QCOMPARE(sent.first().queryValues("platform"), QStringList { "mac" });
         }
     }
 
@@ -225,9 +231,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("hasCancel");
         QTest::newRow("normal") << false << "检测到新版本，更新内容为：\n\n修复上传\n新增日程\n是否立即更新？" << true;
-        QTest::newRow("forced") << true
-                                << "检测到新版本，更新内容为：\n\n修复上传\n新增日程\n此版本为强制性更新，请您及时获取新版本。"
-                                << false;
+        QTest::newRow("forced")
+            << true << "检测到新版本，更新内容为：\n\n修复上传\n新增日程\n此版本为强制性更新，请您及时获取新版本。"
+            << false;
     }
     void offersTheUpdate()
     {
@@ -236,7 +242,7 @@ private Q_SLOTS:
         QFETCH(bool, hasCancel);
         // The server writes line breaks as the two characters backslash and n.
         announce("2.0.0", "kolvanedisk-2.0.0.deb", UpdatePublisher::Signing::Signed, forced,
-                 QStringLiteral("修复上传\\n新增日程"));
+            QStringLiteral("修复上传\\n新增日程"));
         VersionServe serve;
         QCoro::Task<> flow = serve.update(m_window.get());
         QTRY_VERIFY(visibleDialog<ConfirmDialog>(m_window.get()));
@@ -250,7 +256,7 @@ private Q_SLOTS:
         click(offer, hasCancel ? "cancelButton" : "confirmButton");
         QTRY_VERIFY_WITH_TIMEOUT(flow.isReady(), 10000);
         QCOMPARE(m_platform.server().requestsTo("/downloads/kolvanedisk-2.0.0.deb").size(), forced ? 1 : 0);
-        QCOMPARE(m_exits, forced ? QList<int>{0} : QList<int>{});
+        QCOMPARE(m_exits, forced ? QList<int> { 0 } : QList<int> {});
     }
 
     void aVerifiedPackageIsOpenedAndTheClientEnds_data()
@@ -287,13 +293,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(flow.isReady(), 10000);
 
         QVERIFY(!visibleDialog<DownloadProgressDialog>(m_window.get()));
-        QCOMPARE(m_opener.methodsCalled(), QStringList{"openPath"});
-        QCOMPARE(m_opener.calls.first().arguments, QVariantList{path});
+        QCOMPARE(m_opener.methodsCalled(), QStringList { "openPath" });
+        QCOMPARE(m_opener.calls.first().arguments, QVariantList { path });
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), Package);
-        QCOMPARE(filesInUpdateFolder(), QStringList{"kolvanedisk-9.0.0.deb"});
-        QCOMPARE(m_exits, QList<int>{0});
+        QCOMPARE(filesInUpdateFolder(), QStringList { "kolvanedisk-9.0.0.deb" });
+        QCOMPARE(m_exits, QList<int> { 0 });
         QVERIFY(console.contains("文件下载完成：" + path));
         QVERIFY(console.contains("安装完成：" + path));
         QVERIFY(toastTexts(m_window.get()).isEmpty());
@@ -330,9 +336,11 @@ private Q_SLOTS:
         QTest::newRow("404") << "kolvanedisk-9.0.0.deb" << signedPackage << 404 << "下载失败，请重试！"
                              << "下载失败，状态码：404";
         QTest::newRow("unsigned") << "kolvanedisk-9.0.0.deb" << int(UpdatePublisher::Signing::Unsigned) << 200
-                                  << "下载出错！" << "更新包校验失败：no signature";
+                                  << "下载出错！"
+                                  << "更新包校验失败：no signature";
         QTest::newRow("wrongly signed") << "kolvanedisk-9.0.0.deb" << int(UpdatePublisher::Signing::WrongSignature)
-                                        << 200 << "下载出错！" << "更新包校验失败：the signature does not match";
+                                        << 200 << "下载出错！"
+                                        << "更新包校验失败：the signature does not match";
     }
     void failedDownloadsShowAToastAndOpenNothing()
     {
@@ -343,9 +351,8 @@ private Q_SLOTS:
         QFETCH(QString, line);
         const QUrl url = announce("2.0.0", name, UpdatePublisher::Signing(signing));
         if (status != 200)
-            m_platform.server().on("GET", url.path(), [status](const RecordedRequest&) {
-                return SandboxResponse::bytes("missing", "text/plain", status);
-            });
+            m_platform.server().on("GET", url.path(),
+                [status](const RecordedRequest&) { return SandboxResponse::bytes("missing", "text/plain", status); });
 
         MessageCapture console;
         VersionServe serve;
@@ -353,7 +360,7 @@ private Q_SLOTS:
 
         QVERIFY2(console.contains(line), qPrintable(console.lines().join('\n')));
         QVERIFY(!visibleDialog<DownloadProgressDialog>(m_window.get()));
-        QTRY_COMPARE(toastTexts(m_window.get()), QStringList{toast});
+        QTRY_COMPARE(toastTexts(m_window.get()), QStringList { toast });
         QVERIFY(m_opener.calls.isEmpty());
         QVERIFY(m_exits.isEmpty());
         QCOMPARE(filesInUpdateFolder(), QStringList());
@@ -376,8 +383,9 @@ private Q_SLOTS:
         MessageCapture console;
         VersionServe serve;
         updateAndAnswer(true, serve);
-        QVERIFY2(console.contains("下载出错：the package address names no file"), qPrintable(console.lines().join('\n')));
-        QTRY_COMPARE(toastTexts(m_window.get()), QStringList{"下载出错！"});
+        QVERIFY2(
+            console.contains("下载出错：the package address names no file"), qPrintable(console.lines().join('\n')));
+        QTRY_COMPARE(toastTexts(m_window.get()), QStringList { "下载出错！" });
         QVERIFY(!visibleDialog<DownloadProgressDialog>(m_window.get()));
         QCOMPARE(m_platform.server().requests().size(), 1); // the version check only
         QCOMPARE(QDir(m_support->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
@@ -411,7 +419,7 @@ private Q_SLOTS:
         QCOMPARE(m_opener.calls.size(), 1);
         QVERIFY(m_exits.isEmpty());
         QVERIFY(!console.linesStartingWith("安装失败：").isEmpty());
-        QTRY_COMPARE(toastTexts(m_window.get()), QStringList{"下载出错！"});
+        QTRY_COMPARE(toastTexts(m_window.get()), QStringList { "下载出错！" });
     }
 
     void cancellingANormalUpdateStopsAndDeletesThePartialFile()
@@ -428,8 +436,8 @@ private Q_SLOTS:
         QTRY_VERIFY(visibleDialog<ConfirmDialog>(m_window.get()));
         click(visibleDialog<ConfirmDialog>(m_window.get()), "confirmButton");
         QTRY_VERIFY(visibleDialog<DownloadProgressDialog>(m_window.get()));
-        QTRY_COMPARE(visibleDialog<DownloadProgressDialog>(m_window.get())->progressText(),
-                     QStringLiteral("下载进度：50.0%"));
+        QTRY_COMPARE(
+            visibleDialog<DownloadProgressDialog>(m_window.get())->progressText(), QStringLiteral("下载进度：50.0%"));
         // The part received so far never carries the package's name.
         QVERIFY(!QFileInfo::exists(updateFolder() + "/kolvanedisk-9.0.0.deb"));
 
@@ -440,6 +448,39 @@ private Q_SLOTS:
         QVERIFY(m_opener.calls.isEmpty());
         QVERIFY(m_exits.isEmpty());
         QVERIFY(toastTexts(m_window.get()).isEmpty());
+    }
+
+    // Closing the window (the client quits) during a download.
+    void quittingDuringADownloadLeavesNoPartialFile_data()
+    {
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("normal") << false;
+        QTest::newRow("forced") << true;
+    }
+    void quittingDuringADownloadLeavesNoPartialFile()
+    {
+        QFETCH(bool, forced);
+        const QUrl url = announce("2.0.0", "kolvanedisk-9.0.0.deb", UpdatePublisher::Signing::Signed, forced);
+        m_platform.server().on("GET", url.path(), [](const RecordedRequest&) {
+            SandboxResponse r = SandboxResponse::bytes(Package, "application/octet-stream");
+            r.stallAfter = Package.size() / 2;
+            return r;
+        });
+        VersionServe serve;
+        QCoro::Task<> flow = serve.update(m_window.get());
+        QTRY_VERIFY(visibleDialog<ConfirmDialog>(m_window.get()));
+        click(visibleDialog<ConfirmDialog>(m_window.get()), "confirmButton");
+        QTRY_VERIFY(visibleDialog<DownloadProgressDialog>(m_window.get()));
+        QTRY_COMPARE(
+            visibleDialog<DownloadProgressDialog>(m_window.get())->progressText(), QStringLiteral("下载进度：50.0%"));
+        VersionServe::abandonDownloads();
+        // Nothing more runs after the quit: the download has ended and its
+        // unfinished file is gone at once (where the file system cannot keep
+        // it unnamed, it is a hidden file beside the package).
+        QVERIFY(flow.isReady());
+        QCOMPARE(filesInUpdateFolder(), QStringList());
+        QVERIFY(m_opener.calls.isEmpty());
+        QVERIFY(m_exits.isEmpty());
     }
 
     void cancellingAForcedUpdateOnlyClosesTheDialog()
@@ -460,7 +501,7 @@ private Q_SLOTS:
         QVERIFY(!flow.isReady());
         QTRY_VERIFY_WITH_TIMEOUT(flow.isReady(), 10000);
         QCOMPARE(m_opener.calls.size(), 1);
-        QCOMPARE(m_exits, QList<int>{0});
+        QCOMPARE(m_exits, QList<int> { 0 });
     }
 
     // The footer menu's "检测更新" against the sandbox, through to the real exit.
@@ -490,7 +531,7 @@ private Q_SLOTS:
         shell->menu()->actions().at(0)->trigger();
         QCOMPARE(loop.exec(), 0); // the update's QCoreApplication::exit(0)
         QCOMPARE(m_opener.calls.size(), 1);
-        QCOMPARE(m_opener.calls.first().arguments, QVariantList{updateFolder() + "/kolvanedisk-9.0.0.deb"});
+        QCOMPARE(m_opener.calls.first().arguments, QVariantList { updateFolder() + "/kolvanedisk-9.0.0.deb" });
     }
 };
 

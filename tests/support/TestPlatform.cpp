@@ -1,9 +1,9 @@
 #include "TestPlatform.h"
 
 #include "PlatformDouble.h"
-#include "services/ConstConfig.h"
-#include "services/Settings.h"
-#include "services/TlsTrust.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/Settings.h"
+#include "services/core/TlsTrust.h"
 
 bool useTestPlatform(PlatformDouble& platform, QString* error)
 {

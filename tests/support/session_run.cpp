@@ -10,10 +10,10 @@
 
 #include "TestPluginHost.h"
 #include "TestTasks.h"
-#include "services/ConstantUserId.h"
-#include "services/CredentialStore.h"
-#include "services/Storage.h"
-#include "services/TokenService.h"
+#include "services/core/ConstantUserId.h"
+#include "services/core/CredentialStore.h"
+#include "services/core/Storage.h"
+#include "services/core/TokenService.h"
 
 #include <QApplication>
 

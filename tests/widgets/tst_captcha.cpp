@@ -2,8 +2,8 @@
 #include "main/MyApp.h"
 #include "widgets/DialogManager.h"
 #include "widgets/captcha/CaptchaDialog.h"
-#include "widgets/overlay/ModalBarrier.h"
 #include "widgets/captcha/CaptchaWidget.h"
+#include "widgets/overlay/ModalBarrier.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -70,15 +70,47 @@ private Q_SLOTS:
         QCOMPARE(successes, 0);
     }
 
-    void movingTheSliderDecidesNothing()
+    void aDragIsJudgedWhenLetGo()
     {
         int answers = 0;
         CaptchaWidget widget([&] { ++answers; }, [&] { ++answers; });
+        widget.slider()->setSliderDown(true);
         widget.slider()->setValue(CaptchaWidget::SliderSteps / 2);
         widget.slider()->setValue(CaptchaWidget::SliderSteps / 4);
         QCOMPARE(widget.sliderValue(), 0.25);
         QCOMPARE(answers, 0);
         QVERIFY(!widget.isDone());
+        widget.slider()->setSliderDown(false);
+        QCOMPARE(answers, 1);
+        QVERIFY(widget.isDone());
+    }
+
+    // The end of any change decides, not only a mouse release.
+    void aClickOnTheTrackOrAKeyIsJudged_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("arrow key") << 0;
+        QTest::newRow("page key") << 1;
+        QTest::newRow("click on the track") << 2;
+    }
+    void aClickOnTheTrackOrAKeyIsJudged()
+    {
+        QFETCH(int, how);
+        int successes = 0, failures = 0;
+        CaptchaWidget widget([&] { ++successes; }, [&] { ++failures; });
+        widget.setOffsetRateForTest(0.5);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QSlider* slider = widget.slider();
+        if (how == 0)
+            QTest::keyClick(slider, Qt::Key_Right);
+        else if (how == 1)
+            QTest::keyClick(slider, Qt::Key_PageUp);
+        else
+            QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() - 5, slider->height() / 2));
+        QVERIFY(slider->value() > 0);
+        QVERIFY(widget.isDone());
+        QCOMPARE(successes + failures, 1);
     }
 
     void theDialogManagerAnswersSolvedFailedOrNothing_data()

@@ -33,6 +33,8 @@
 // - optional: missing or null takes the default; any other value must be of its kind.
 // - lenient: anything that is not of its kind takes the default (never throws);
 //   a real also accepts text holding a decimal number.
+// - nullable: present, and either null (nothing) or of its kind; the member is
+//   a std::optional and nothing is written back as null.
 //
 // Kinds of value: QString, bool (true/false only: 0/1 is not a truth value),
 // integers (signed 64-bit range; a real such as 1.0 is not an integer), double
@@ -263,6 +265,25 @@ public:
                 r.*member = v ? std::move(*v) : fallback;
             },
             writer(member) };
+    }
+
+    template <class T> static Field nullable(const char* key, std::optional<T> R::*member)
+    {
+        return { key,
+            [key = std::string(key), member](const Json& o, R& r) {
+                const auto it = o.find(key);
+                if (it == o.end())
+                    jsonrecord::fail(key, "present");
+                if (it->is_null()) {
+                    (r.*member).reset();
+                    return;
+                }
+                std::optional<T> v = jsonrecord::Value<T>::read(*it);
+                if (!v)
+                    jsonrecord::fail(key, jsonrecord::Value<T>::kind);
+                r.*member = std::move(*v);
+            },
+            [member](const R& r) { return r.*member ? jsonrecord::Value<T>::write(*(r.*member)) : Json(nullptr); } };
     }
 
     // For a field no table kind fits: the record's own reading and writing.

@@ -2,13 +2,13 @@
 
 #include "models/common/ResponseEnvelope.h"
 #include "router/Router.h"
-#include "services/ConstantPhoneService.h"
-#include "services/ConstantUserId.h"
-#include "services/InitAfterLogin.h"
-#include "services/PassService.h"
-#include "services/TokenService.h"
-#include "services/UploadLoginDeviceServe.h"
-#include "services/WindowService.h"
+#include "services/core/ConstantPhoneService.h"
+#include "services/core/ConstantUserId.h"
+#include "services/core/InitAfterLogin.h"
+#include "services/core/PassService.h"
+#include "services/core/TokenService.h"
+#include "services/core/UploadLoginDeviceServe.h"
+#include "services/core/WindowService.h"
 #include "widgets/CharacterFilter.h"
 #include "widgets/CustomSnackbar.h"
 #include "widgets/overlay/OverlayTimer.h"
@@ -40,8 +40,7 @@ QPushButton* link(const QString& name, QWidget* parent)
     button->setObjectName(name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #4C9AFF; padding: 0; }"
-                                         "QPushButton:disabled { color: #8A8A8A; }"));
+    button->setProperty("kind", "link");
     return button;
 }
 
@@ -51,9 +50,7 @@ QLineEdit* outlinedField(const QString& name, const QString& hint, QWidget* pare
     field->setObjectName(name);
     field->setPlaceholderText(hint);
     field->setMinimumHeight(44);
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #8A8A8A; border-radius: 4px; padding: 0 10px; "
-                                        "lineedit-password-character: 8226; }"
-                                        "QLineEdit:focus { border: 2px solid #4C9AFF; }"));
+
     return field;
 }
 
@@ -174,7 +171,10 @@ LoginPage::LoginPage(QWidget* parent)
     rows->addLayout(links);
     rows->addStretch();
 
+    // No margins of its own: the form is as wide as the small window and
+    // stands in its middle.
     auto* centred = new QGridLayout(this);
+    centred->setContentsMargins(0, 0, 0, 0);
     centred->addWidget(column, 0, 0, Qt::AlignCenter);
 
     refresh();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_export.h"
-#include "services/HttpsClient.h"
+#include "services/core/HttpsClient.h"
 
 #include <QCoroTask>
 #include <QSize>

@@ -2,11 +2,11 @@
 
 #include "pages/navigation/NavigationHooks.h"
 #include "router/Router.h"
-#include "services/VersionServe.h"
-#include "services/GetUserInfoServe.h"
-#include "services/GlobalData.h"
-#include "services/Logout.h"
-#include "services/WindowService.h"
+#include "router/SignOutRoute.h"
+#include "services/core/GetUserInfoServe.h"
+#include "services/core/GlobalData.h"
+#include "services/core/VersionServe.h"
+#include "services/core/WindowService.h"
 #include "widgets/RoundAvatar.h"
 
 #include <QFrame>
@@ -43,16 +43,6 @@ NavigationPage::NavigationPage(QWidget* child, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("navigationPage"));
-    setStyleSheet(QStringLiteral(
-        "#sideBar { background: rgba(0, 0, 0, 40); }"
-        "#sideBar QPushButton { color: #EEEEEE; background: transparent; border: none; border-radius: 4px;"
-        "  text-align: left; padding: 7px 10px; font-size: 14px; }"
-        "#sideBar QPushButton:hover { background: rgba(255, 255, 255, 20); }"
-        "#sideBar QPushButton[selected=\"true\"] { background: rgba(255, 255, 255, 36);"
-        "  border-left: 3px solid #7E91FA; }"
-        "#footerName { color: white; font-size: 14px; }"
-        "#gearButton { color: #EEEEEE; font-size: 16px; }"
-        "QMenu::item { padding: 12px 24px; }"));
 
     m_dragStrip = new QWidget(this);
     m_dragStrip->setObjectName(QStringLiteral("dragStrip"));
@@ -193,7 +183,7 @@ void NavigationPage::buildSideBar(QVBoxLayout* layout)
         if (entry.position == Transfers) {
             auto* separator = new QFrame(layout->parentWidget());
             separator->setFrameShape(QFrame::HLine);
-            separator->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 40);"));
+            separator->setObjectName(QStringLiteral("sideBarDivider"));
             layout->addWidget(separator);
         }
         auto* button = new QPushButton(layout->parentWidget());
@@ -323,5 +313,5 @@ void NavigationPage::signOut() { signOutAndLeave(); }
 QCoro::Task<> NavigationPage::signOutAndLeave()
 {
     // Nothing here touches the shell, which sign-in replaces.
-    co_await Logout::callAndShowSignIn();
+    co_await SignOutRoute::leave();
 }

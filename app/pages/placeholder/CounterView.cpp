@@ -15,7 +15,6 @@ CounterView::CounterView(QWidget* parent)
     m_label->setFont(font);
     m_label->setAlignment(Qt::AlignCenter);
     // Light on the dark page: the shell's style sheet resets inherited colours.
-    m_label->setStyleSheet(QStringLiteral("color: #EEEEEE;"));
 
     auto* button = new QPushButton(QStringLiteral("provider增加"), this);
     button->setObjectName(QStringLiteral("counterButton"));

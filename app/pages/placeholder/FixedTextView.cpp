@@ -11,7 +11,6 @@ FixedTextView::FixedTextView(const QString& text, QWidget* parent)
     label->setAlignment(Qt::AlignCenter);
     // The shell's style sheet resets the inherited light text to the
     // application's dark default, which would vanish on the dark page.
-    label->setStyleSheet(QStringLiteral("color: #EEEEEE;"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
 }

@@ -5,7 +5,7 @@
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatKitCore.h"
 #include "router/SimpleRouteService.h"
-#include "services/GlobalData.h"
+#include "services/core/GlobalData.h"
 #include "widgets/CustomSnackbar.h"
 
 #include <QPointer>

@@ -6,12 +6,12 @@
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
 #include "router/Router.h"
-#include "services/ConstConfig.h"
-#include "services/ConstantUserId.h"
-#include "services/GlobalData.h"
-#include "services/HttpsClient.h"
-#include "services/Logout.h"
-#include "services/TokenService.h"
+#include "router/SignOutRoute.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/ConstantUserId.h"
+#include "services/core/GlobalData.h"
+#include "services/core/HttpsClient.h"
+#include "services/core/TokenService.h"
 #include "utils/tximUtils/ToastUtils.h"
 #include "utils/tximUtils/TximListener.h"
 #include "utils/tximUtils/provider/LoginUserInfo.h"
@@ -94,7 +94,7 @@ QCoro::Task<> InitTxim::onKickedOffline()
 {
     showErrorToast(Router::instance().currentPage(), ChatTranslation::tr(KickedOfflineText));
     // Not awaited: the chat event that brought us here must not wait on it.
-    Logout::callAndShowSignIn();
+    SignOutRoute::leave();
     co_return;
 }
 

@@ -8,22 +8,19 @@
 
 void ToastUtils::toast(const QString& text)
 {
-    QWidget* host = OverlayHost::forContext(nullptr);
-    if (!host) {
-        qInfo().noquote() << text;
-        return;
-    }
-    auto* label = new QLabel(text, host);
-    label->setObjectName(QStringLiteral("chatToast"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(false);
-    label->setStyleSheet(QStringLiteral("QLabel#chatToast { color: white; background: rgba(0, 0, 0, 115);"
-                                        " border-radius: 25px; padding: 14px 24px; }"));
-    label->adjustSize();
-    label->move((host->width() - label->width()) / 2, host->height() - label->height() - 60);
-    label->show();
-    label->raise();
-    OverlayTimer::after(label, DurationMs, [label] { label->deleteLater(); });
+    // Start-up reports chat problems before the window exists: kept until it shows.
+    OverlayHost::whenShown(nullptr, [text](QWidget* host) {
+        auto* label = new QLabel(text, host);
+        label->setObjectName(QStringLiteral("chatToast"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(false);
+        label->adjustSize();
+        label->move((host->width() - label->width()) / 2, host->height() - label->height() - 60);
+        label->show();
+        label->raise();
+        OverlayTimer::after(label, DurationMs, [label] { label->deleteLater(); });
+    });
 }
 
 void ToastUtils::log(const QString& text)

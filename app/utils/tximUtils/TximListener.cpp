@@ -1,7 +1,7 @@
 #include "utils/tximUtils/TximListener.h"
 
 #include "platform/chat/kit/ChatKitCore.h"
-#include "services/GlobalData.h"
+#include "services/core/GlobalData.h"
 #include "utils/tximUtils/InitTxim.h"
 #include "utils/tximUtils/ToastUtils.h"
 #include "utils/tximUtils/provider/LoginUserInfo.h"

@@ -5,14 +5,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-CaptchaDialog::CaptchaDialog(QWidget* parent) : QWidget(parent)
+CaptchaDialog::CaptchaDialog(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("captchaDialog"));
     // A card of its own: without it the title would sit on whatever fields of
     // the page show through the dimmed backdrop.
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#captchaDialog { background: #2B2B2B; border-radius: 8px; }"
-                                 "#captchaTitle { color: #F0F0F0; }"));
+    setProperty("kind", "card");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(16);

@@ -9,8 +9,8 @@
 
 class QSlider;
 
-// The slider puzzle: slide the piece onto the hole; judged on the first
-// release only.
+// The slider puzzle: slide the piece onto the hole; judged once, at the end
+// of the first change of the slider (a drag let go, a click on the track, a key).
 class APP_EXPORT CaptchaWidget : public QWidget {
     Q_OBJECT
 public:

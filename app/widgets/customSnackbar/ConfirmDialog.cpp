@@ -13,12 +13,8 @@ ConfirmDialog::ConfirmDialog(const QString& message, QWidget* parent)
 {
     setObjectName(QStringLiteral("contentDialog"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#contentDialog { background: #2B2B2B; border: 1px solid #3A3A3A; border-radius: 8px; }"
-                       "QLabel { color: #F0F0F0; font-size: 14px; }"
-                       "QPushButton { min-height: 30px; border-radius: 4px; font-size: 14px; }"
-                       "#backButton { background: #3C3C3C; color: #F0F0F0; }"
-                       "#confirmButton { background: #7E91FA; color: white; }"));
+    setProperty("kind", "card");
+    setStyleSheet(QStringLiteral("QLabel { font-size: 14px; } QPushButton { min-height: 30px; font-size: 14px; }"));
     setMaximumWidth(MaxWidth);
 
     auto* text = new QLabel(message, this);
@@ -28,9 +24,11 @@ ConfirmDialog::ConfirmDialog(const QString& message, QWidget* parent)
 
     auto* back = new QPushButton(QStringLiteral("返回"), this);
     back->setObjectName(QStringLiteral("backButton"));
+    back->setProperty("kind", "secondary");
     connect(back, &QPushButton::clicked, this, [this] { Q_EMIT answered(false); });
     auto* confirm = new QPushButton(QStringLiteral("确认"), this);
     confirm->setObjectName(QStringLiteral("confirmButton"));
+    confirm->setProperty("kind", "primary");
     connect(confirm, &QPushButton::clicked, this, [this] { Q_EMIT answered(true); });
 
     auto* buttons = new QHBoxLayout;

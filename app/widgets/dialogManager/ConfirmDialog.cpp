@@ -12,10 +12,7 @@ ConfirmDialog::ConfirmDialog(const QString& message, bool isForced, QWidget* par
 {
     setObjectName(QStringLiteral("confirmDialog"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#confirmDialog { background: #555555; border-radius: 8px; }"
-                                 "QPushButton { border: none; padding: 6px 14px; font-size: 14px; }"
-                                 "#cancelButton { color: #E0E0E0; }"
-                                 "#confirmButton { color: #7E91FA; }"));
+    setProperty("kind", "card");
     setMinimumWidth(280);
     setMaximumWidth(420);
 
@@ -24,7 +21,7 @@ ConfirmDialog::ConfirmDialog(const QString& message, bool isForced, QWidget* par
     text->setTextFormat(Qt::RichText);
     text->setText(QStringLiteral("<div style=\"line-height:150%;\">%1</div>")
                       .arg(message.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
-    text->setStyleSheet(QStringLiteral("QLabel { color: #F5F5F5; font-size: 14pt; }"));
+    text->setStyleSheet(QStringLiteral("QLabel { font-size: 14pt; }"));
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -32,6 +29,7 @@ ConfirmDialog::ConfirmDialog(const QString& message, bool isForced, QWidget* par
     if (!isForced) {
         auto* cancel = new QPushButton(QStringLiteral("取消"), this);
         cancel->setObjectName(QStringLiteral("cancelButton"));
+        cancel->setProperty("kind", "secondary");
         cancel->setCursor(Qt::PointingHandCursor);
         connect(cancel, &QPushButton::clicked, this, [this] { Q_EMIT answered(false); });
         buttons->addWidget(cancel);
@@ -39,6 +37,7 @@ ConfirmDialog::ConfirmDialog(const QString& message, bool isForced, QWidget* par
     buttons->addStretch();
     auto* confirm = new QPushButton(QStringLiteral("确认"), this);
     confirm->setObjectName(QStringLiteral("confirmButton"));
+    confirm->setProperty("kind", "primary");
     confirm->setCursor(Qt::PointingHandCursor);
     connect(confirm, &QPushButton::clicked, this, [this] { Q_EMIT answered(true); });
     buttons->addWidget(confirm);

@@ -7,18 +7,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DownloadProgressDialog::DownloadProgressDialog(QWidget* parent) : QWidget(parent)
+DownloadProgressDialog::DownloadProgressDialog(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("downloadProgressDialog"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#downloadProgressDialog { background: #555555; border-radius: 8px; }"
-                                 "QLabel { color: #F5F5F5; }"
-                                 "#dialogTitle { font-size: 16pt; }"
-                                 "QPushButton { border: none; padding: 6px 14px; font-size: 14px; color: #7E91FA; }"));
+    setProperty("kind", "card");
     setMinimumWidth(320);
 
     auto* title = new QLabel(QStringLiteral("下载更新"), this);
     title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setProperty("kind", "title");
 
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 100);
@@ -30,6 +29,7 @@ DownloadProgressDialog::DownloadProgressDialog(QWidget* parent) : QWidget(parent
 
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setProperty("kind", "secondary");
     cancel->setCursor(Qt::PointingHandCursor);
     connect(cancel, &QPushButton::clicked, this, &DownloadProgressDialog::cancelled);
 

@@ -9,7 +9,6 @@ SimpleAlert::SimpleAlert(const QString& message, QWidget* parent)
 {
     setObjectName(QStringLiteral("simpleAlert"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#simpleAlert { background: white; border-radius: 8px; }"));
     setMaximumWidth(420);
 
     auto* text = new QLabel(this);
@@ -17,7 +16,6 @@ SimpleAlert::SimpleAlert(const QString& message, QWidget* parent)
     text->setTextFormat(Qt::RichText);
     text->setText(QStringLiteral("<div style=\"line-height:150%;\">%1</div>")
                       .arg(message.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
-    text->setStyleSheet(QStringLiteral("QLabel { color: black; font-size: 12pt; }"));
     text->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);

@@ -35,19 +35,19 @@ FriendRequestNotice::FriendRequestNotice(QWidget* host)
 
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("noticeCard"));
-    card->setStyleSheet(QStringLiteral("#noticeCard { background: #EEEEEE; border-radius: 10px; }"));
+    card->setAttribute(Qt::WA_StyledBackground);
     auto* shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 60));
+    QColor shade = palette().color(QPalette::Shadow);
+    shade.setAlpha(60);
+    shadow->setColor(shade);
     card->setGraphicsEffect(shadow);
 
     auto* title = new QLabel(QStringLiteral("通知"), card);
     title->setObjectName(QStringLiteral("noticeTitle"));
-    title->setStyleSheet(QStringLiteral("QLabel { color: #424242; font-size: 16pt; font-weight: 900; }"));
     auto* message = new QLabel(QStringLiteral("您有新的好友申请"), card);
     message->setObjectName(QStringLiteral("noticeMessage"));
-    message->setStyleSheet(QStringLiteral("QLabel { color: #424242; font-size: 14pt; font-weight: 300; }"));
 
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(16, 10, 16, 10);

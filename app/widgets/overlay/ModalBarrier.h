@@ -9,7 +9,10 @@ class DialogOutcome;
 
 // Lays a dialog over the whole window: it dims what is below, takes every
 // click and key, and closes with a result. Clicks beside the dialog (and the
-// Escape key) close it with nothing, but only when it is dismissible.
+// Escape key) close it with nothing, but only when it is dismissible. The
+// keyboard stays inside: Tab cycles through the dialog's own fields and
+// buttons, and no key or shortcut reaches the page below. Reach it through
+// DialogManager::open, not directly.
 class APP_EXPORT ModalBarrier : public QWidget {
     Q_OBJECT
 public:
@@ -18,20 +21,28 @@ public:
 
     QWidget* dialog() const { return m_dialog; }
     bool isDismissible() const { return m_dismissible; }
-    // Closes with the result (DialogOutcome::Nothing, 0 or 1) once; later calls are ignored.
+    // Closes with the result (DialogOutcome::Nothing, or an outcome that is
+    // not negative) once; later calls are ignored.
     void finish(int result);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void place();
+    // The topmost open barrier of this barrier's window is the one that keeps the keyboard.
+    bool isTopmost() const;
+    bool holds(const QWidget* widget) const;
+    QList<QWidget*> focusables() const;
 
     QWidget* m_dialog;
     bool m_dismissible;
     bool m_finished = false;
     QPointer<DialogOutcome> m_outcome;
+    QPointer<QWidget> m_previousFocus;
 };

@@ -5,14 +5,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
+#include <QMouseEvent>
 
 namespace {
-QColor themeColour(Toast::Kind kind)
-{
-    return kind == Toast::Kind::Error ? QColor(0xE5, 0x39, 0x35) : QColor(0x43, 0xA0, 0x47);
-}
+constexpr int MaxTextWidth = 320;
 } // namespace
 
 Toast::Toast(QWidget* host, Kind kind, const QString& text, int displayMs, const QString& actionText,
@@ -25,22 +21,25 @@ Toast::Toast(QWidget* host, Kind kind, const QString& text, int displayMs, const
     , m_action(std::move(action))
 {
     setObjectName(QStringLiteral("toast"));
-    setAttribute(Qt::WA_StyledBackground, false);
+    // The card, its icon and its link are drawn by the application style sheet.
+    setAttribute(Qt::WA_StyledBackground);
+    setProperty("tone", kind == Kind::Error ? "error" : "success");
 
     auto* icon = new QLabel(kind == Kind::Error ? QStringLiteral("✕") : QStringLiteral("✓"), this);
     icon->setObjectName(QStringLiteral("toastIcon"));
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(22, 22);
-    icon->setStyleSheet(
-        QStringLiteral("QLabel { color: white; background: %1; border-radius: 11px; font-weight: bold; }")
-            .arg(themeColour(kind).name()));
 
     auto* message = new QLabel(text, this);
     message->setObjectName(QStringLiteral("toastText"));
     message->setTextFormat(Qt::PlainText);
-    message->setWordWrap(true);
-    message->setMaximumWidth(320);
-    message->setStyleSheet(QStringLiteral("QLabel { color: #424242; font-size: 14px; }"));
+    // A short message stays on one line; only a long one wraps, at a fixed
+    // width (a wrapping label left to itself would break even a short line).
+    message->ensurePolished();
+    if (message->fontMetrics().horizontalAdvance(text) > MaxTextWidth) {
+        message->setWordWrap(true);
+        message->setFixedWidth(MaxTextWidth);
+    }
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 10, 14, 10);
@@ -48,11 +47,14 @@ Toast::Toast(QWidget* host, Kind kind, const QString& text, int displayMs, const
     layout->addWidget(icon);
     layout->addWidget(message, 1);
     if (!actionText.isEmpty()) {
-        auto* link = new QLabel(QStringLiteral("<a href=\"action\" style=\"color:%1;\">%2</a>")
-                                    .arg(themeColour(kind).name(), actionText.toHtmlEscaped()),
-            this);
+        auto* link = new QLabel(actionText, this);
         link->setObjectName(QStringLiteral("toastAction"));
+        link->setTextFormat(Qt::PlainText);
         link->setCursor(Qt::PointingHandCursor);
+        QFont underlined = link->font();
+        underlined.setUnderline(true);
+        link->setFont(underlined);
+        link->installEventFilter(this);
         connect(link, &QLabel::linkActivated, this, [this] { triggerAction(); });
         layout->addWidget(link);
     }
@@ -61,6 +63,16 @@ Toast::Toast(QWidget* host, Kind kind, const QString& text, int displayMs, const
     ToastColumn::of(host)->add(this);
     // The display time counts from the moment the card has fully slid in.
     OverlayTimer::after(this, EntranceMs, [this] { OverlayTimer::after(this, m_displayMs, [this] { dismiss(); }); });
+}
+
+bool Toast::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched->objectName() == QStringLiteral("toastAction") && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        Q_EMIT static_cast<QLabel*>(watched)->linkActivated(QStringLiteral("action"));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Toast::triggerAction()
@@ -81,15 +93,4 @@ void Toast::dismiss()
     hide();
     Q_EMIT dismissed();
     deleteLater();
-}
-
-void Toast::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(card, Qt::white);
-    painter.setPen(QColor(0, 0, 0, 30));
-    painter.drawPath(card);
 }

@@ -203,6 +203,7 @@ struct NetworkChatSdk::CallAwaiter {
 NetworkChatSdk::NetworkChatSdk(QUrl url, NetworkChatOptions options)
     : m_url(std::move(url))
     , m_options(std::move(options))
+    , m_localStore(std::make_unique<ChatLocalStore>(m_options.localStorePath))
 {
     m_reconnectTimer.setSingleShot(true);
     m_pongTimer.setSingleShot(true);
@@ -677,10 +678,10 @@ ChatMessage NetworkChatSdk::localised(ChatMessage message) const
     if (message.fileElem)
         message.fileElem->path.clear();
     const auto key = message.msgID.isEmpty() ? message.id : message.msgID;
-    if (m_localData.contains(key))
-        message.localCustomData = m_localData.value(key);
-    if (m_localInt.contains(key))
-        message.localCustomInt = m_localInt.value(key);
+    if (const auto data = m_localStore->data(m_userID, key))
+        message.localCustomData = *data;
+    if (const auto value = m_localStore->intValue(m_userID, key))
+        message.localCustomInt = *value;
     return message;
 }
 
@@ -1109,7 +1110,7 @@ ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendMessage(const ChatSendOptions& 
         m_created.remove(id);
         m_sendOptions.remove(id);
         if (!localData.isEmpty()) {
-            m_localData.insert(result.data.msgID, localData);
+            m_localStore->setData(m_userID, result.data.msgID, localData);
             result.data.localCustomData = localData;
         }
     } else if (m_created.contains(id)) {
@@ -1189,7 +1190,7 @@ ChatSdk::Answer<> NetworkChatSdk::setLocalCustomData(const QString& msgID, const
         co_return ChatResult<>::failure(ChatCode::NotInitialised, QStringLiteral("chat client not initialised"));
     if (msgID.isEmpty())
         co_return ChatResult<>::failure(ChatCode::InvalidParameter, QStringLiteral("message id is empty"));
-    m_localData.insert(msgID, data);
+    m_localStore->setData(m_userID, msgID, data);
     co_return ChatResult<>::success();
 }
 
@@ -1201,7 +1202,7 @@ ChatSdk::Answer<> NetworkChatSdk::setLocalCustomInt(const QString& msgID, int va
         co_return ChatResult<>::failure(ChatCode::NotInitialised, QStringLiteral("chat client not initialised"));
     if (msgID.isEmpty())
         co_return ChatResult<>::failure(ChatCode::InvalidParameter, QStringLiteral("message id is empty"));
-    m_localInt.insert(msgID, value);
+    m_localStore->setInt(m_userID, msgID, value);
     co_return ChatResult<>::success();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "platform/chat/ChatSdk.h"
+#include "platform/chat/net/ChatLocalStore.h"
 #include "platform/chat/net/ChatWire.h"
 
 #include <QHash>
@@ -33,6 +34,8 @@ struct NetworkChatOptions {
     double reconnectJitter = 0.2;
     // Trusted besides the process's default configuration (which holds `ca_file`).
     QList<QSslCertificate> caCertificates;
+    // Where this device's own message values are kept; empty keeps them for this run.
+    QString localStorePath;
 };
 
 // The chat client over a WebSocket to the chat service (TLS verified; plain ws only to
@@ -224,8 +227,7 @@ private:
 
     QHash<QString, ChatMessage> m_created;
     QHash<QString, ChatSendOptions> m_sendOptions;
-    QHash<QString, QString> m_localData;
-    QHash<QString, int> m_localInt;
+    std::unique_ptr<ChatLocalStore> m_localStore;
 };
 
 } // namespace kolvane::chat

@@ -389,6 +389,47 @@ private Q_SLOTS:
         QCOMPARE(m_service->fileServer()->requests().size(), puts);
     }
 
+    void deviceOnlyValuesOutliveTheClientPerUser()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto withStore = [&] {
+            auto o = options();
+            o.localStorePath = dir.filePath(QStringLiteral("local.sqlite"));
+            auto sdk = std::make_unique<NetworkChatSdk>(m_service->url(), o);
+            runTask(sdk->initSdk(AppId, nullptr));
+            return sdk;
+        };
+        QString msgID;
+        {
+            auto sdk = withStore();
+            QCOMPARE(runTask(sdk->login("u1", m_service->signatureFor("u1"))).code, 0);
+            const auto created = runTask(sdk->createTextMessage(QStringLiteral("hello")));
+            ChatSendOptions o;
+            o.id = created.data.id;
+            o.receiver = QStringLiteral("u2");
+            o.localCustomData = QStringLiteral("it's 'mine'; DROP TABLE local_values");
+            msgID = runTask(sdk->sendMessage(o)).data.msgID;
+            QVERIFY(!msgID.isEmpty());
+            QCOMPARE(runTask(sdk->setLocalCustomInt(msgID, 5)).code, 0);
+        }
+        auto again = withStore();
+        QCOMPARE(runTask(again->login("u1", m_service->signatureFor("u1"))).code, 0);
+        const auto found = runTask(again->findMessages(QStringList(msgID)));
+        QCOMPARE(found.data.size(), 1);
+        QCOMPARE(found.data.first().localCustomData, QStringLiteral("it's 'mine'; DROP TABLE local_values"));
+        QCOMPARE(found.data.first().localCustomInt, std::optional<int>(5));
+        again.reset();
+
+        // Another user of the same device sees nothing of it.
+        auto other = withStore();
+        QCOMPARE(runTask(other->login("u2", m_service->signatureFor("u2"))).code, 0);
+        const auto seen = runTask(other->findMessages(QStringList(msgID)));
+        QCOMPARE(seen.data.size(), 1);
+        QVERIFY(seen.data.first().localCustomData.isEmpty());
+        QVERIFY(!seen.data.first().localCustomInt);
+    }
+
     void aResendOfTheSameMessageMakesNothingNew()
     {
         auto& a = signedIn("a", "u1");

@@ -1,7 +1,7 @@
 #include "SuiteMain.h"
 #include "TestTasks.h"
-#include "services/CredentialStore.h"
-#include "services/Storage.h"
+#include "services/core/CredentialStore.h"
+#include "services/core/Storage.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -2,16 +2,22 @@
 
 #include "app_export.h"
 #include "platform/chat/kit/ChatTheme.h"
+#include "utils/tximUtils/InitStep.h"
 
 #include <QObject>
 
 enum class ThemeType { brisk };
 
-// The chat views' theme kind and theme; views subscribe to rebuild with it.
+// The root view's theme kind and colour roles: the app's own colours for the
+// chat views, from which the application's palette and style sheet are made.
+// Views subscribe to rebuild with it.
 class APP_EXPORT DefaultThemeData : public QObject {
     Q_OBJECT
 public:
-    DefaultThemeData() : m_theme(kolvane::chat::ChatTheme::defaultTheme()) {}
+    DefaultThemeData()
+        : m_theme(InitStep::appTheme())
+    {
+    }
 
     ThemeType currentThemeType() const { return m_type; }
     const kolvane::chat::ChatTheme& theme() const { return m_theme; }

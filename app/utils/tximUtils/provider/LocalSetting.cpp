@@ -1,6 +1,6 @@
 #include "utils/tximUtils/provider/LocalSetting.h"
 
-#include "services/Storage.h"
+#include "services/core/Storage.h"
 
 namespace {
 std::optional<bool> readFlag(const QString& key)

@@ -8,7 +8,7 @@
 
 using namespace kolvane::chat;
 
-const QStringList LoginUserInfo::defaultAvatarList{
+const QStringList LoginUserInfo::defaultAvatarList {
     QStringLiteral("https://im-avatar.ostrela.example/default/avatar_1.png"),
     QStringLiteral("https://im-avatar.ostrela.example/default/avatar_2.png"),
     QStringLiteral("https://im-avatar.ostrela.example/default/avatar_3.png"),
@@ -29,6 +29,12 @@ void LoginUserInfo::setLoginUserInfo(const ChatUserInfo& info)
     m_userInfo = info;
     if (m_userInfo.faceUrl.isEmpty())
         setRandomAvatar();
+    Q_EMIT changed();
+}
+
+void LoginUserInfo::clear()
+{
+    m_userInfo = ChatUserInfo();
     Q_EMIT changed();
 }
 

@@ -21,6 +21,8 @@ public:
     // Takes the record; without a face address a default avatar is chosen.
     void setLoginUserInfo(const kolvane::chat::ChatUserInfo& info);
     QCoro::Task<> setRandomAvatar();
+    // Forgets the profile (sign-out).
+    void clear();
 
     // The process-wide instance, when start-up has registered one.
     static std::shared_ptr<LoginUserInfo> registered();

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app_export.h"
+#include "models/baiduDisk/DriveFileEntry.h"
+#include "utils/ObservableInt.h"
+
+#include <optional>
+
+// A drive picture as the order pages hold it: the compressed copy, its
+// original when one was found, and the page's selection mark. One picture is
+// one object that several of a page's lists share (hence no copies).
+class APP_EXPORT BaiduImageFile {
+public:
+    explicit BaiduImageFile(DriveFileEntry file, std::optional<DriveFileEntry> oriFile = std::nullopt);
+    BaiduImageFile(const BaiduImageFile&) = delete;
+    BaiduImageFile& operator=(const BaiduImageFile&) = delete;
+
+    DriveFileEntry file;
+    std::optional<DriveFileEntry> oriFile;
+    // 1 while the picture is selected on its page, else 0.
+    ObservableInt selected;
+};

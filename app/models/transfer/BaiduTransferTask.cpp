@@ -1,0 +1,18 @@
+#include "models/transfer/BaiduTransferTask.h"
+
+#include "models/common/JsonRecord.h"
+
+namespace {
+const JsonRecord<BaiduTransferTask>& table()
+{
+    using B = BaiduTransferTask;
+    using T = JsonRecord<B>;
+    static const T t { T::required("accessToken", &B::accessToken), T::nullable("orderDirName", &B::orderDirName),
+        T::nullable("isRefinedPic", &B::isRefinedPic) };
+    return t;
+}
+} // namespace
+
+BaiduTransferTask BaiduTransferTask::fromMap(const nlohmann::ordered_json& map) { return table().read(map); }
+
+nlohmann::ordered_json BaiduTransferTask::toMap() const { return table().write(*this); }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app_export.h"
+#include "models/transfer/BaiduTransferTask.h"
+
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+// One upload or download of one file. The queue changes `status`, `imgSent`
+// and `imgSize` in place while it runs the task, so pages and the queue share
+// one object per task.
+struct APP_EXPORT TransfersModel {
+    enum Status : int { Waiting = 1, Running = 2, Done = 3, Paused = 4, Failed = 5 };
+
+    QString id;
+    bool isBaiduDisk = false;
+    qint64 orderId = 0;
+    QString title;
+    // Upload: the local path. Drive download: the drive path. Plain download: the address.
+    QString path;
+    QString savePath;
+    qint64 status = Waiting;
+    qint64 imgSize = 0;
+    qint64 imgWidth = 0;
+    qint64 imgHeight = 0;
+    qint64 imgSent = 0;
+    // Creation time in whole seconds; the transfer list sorts and dates by it.
+    std::optional<qint64> modifyTime;
+    bool isUpload = false;
+    std::optional<QString> assetId;
+    std::optional<QString> compressedImgUrl;
+    std::optional<BaiduTransferTask> baiduTask;
+    bool needWatermark = false;
+
+    // Every one of the seventeen keys must be present with its kind
+    // (JsonReadError otherwise).
+    static TransfersModel fromMap(const nlohmann::ordered_json& map);
+    // The seventeen keys in field order.
+    nlohmann::ordered_json toMap() const;
+    // One task per object, in order; JsonReadError when any one does not read.
+    static QList<TransfersModel> fromMapList(const nlohmann::ordered_json& list);
+
+    static TransfersModel fromJson(const nlohmann::ordered_json& json) { return fromMap(json); }
+    nlohmann::ordered_json toJson() const { return toMap(); }
+
+    bool operator==(const TransfersModel&) const = default;
+};

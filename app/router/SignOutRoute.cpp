@@ -1,0 +1,15 @@
+#include "router/SignOutRoute.h"
+
+#include "router/Router.h"
+#include "services/core/Logout.h"
+#include "services/core/WindowService.h"
+
+QCoro::Task<> SignOutRoute::leave()
+{
+    // The stored token must be gone before sign-in is opened, or sign-in
+    // would send the user straight back to the order list.
+    co_await Logout::call();
+    // Small and centred, as at start without a session.
+    co_await WindowService::resizeFixedMinimum(WindowService::SignedOutSize);
+    Router::instance().go(QStringLiteral("login"));
+}

@@ -1,0 +1,249 @@
+#include "services/core/HttpsClient.h"
+
+#include "services/core/Clock.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/LogRedactor.h"
+#include "services/core/Settings.h"
+#include "services/core/TlsTrust.h"
+#include "services/core/TokenService.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+const QByteArray VerifyTime = QByteArrayLiteral("verify-time");
+const QByteArray VerifyEncrypt = QByteArrayLiteral("verify-encrypt");
+const QByteArray Referer = QByteArrayLiteral("referer");
+const QByteArray Authorization = QByteArrayLiteral("Authorization");
+
+struct SharedConnection {
+    QPointer<QNetworkAccessManager> network;
+    QString baseUrl;
+    HttpsClient::Headers headers;
+};
+
+SharedConnection& shared()
+{
+    static SharedConnection connection;
+    return connection;
+}
+
+void setHeader(HttpsClient::Headers& headers, const QByteArray& name, const QByteArray& value)
+{
+    for (auto& header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
+            header.second = value;
+            return;
+        }
+    }
+    headers.append({ name, value });
+}
+
+void removeHeader(HttpsClient::Headers& headers, const QByteArray& name)
+{
+    headers.removeIf([&name](const auto& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+// The error interceptor: one console line per failed request, without secrets.
+void reportFailure(const QString& error)
+{
+    qWarning().noquote() << QStringLiteral("请求错误: ") + LogRedactor::scrub(error);
+}
+
+QString withoutQuery(const QUrl& url) { return url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo); }
+
+QByteArray valueText(const nlohmann::ordered_json& value)
+{
+    if (value.is_string())
+        return QByteArray::fromStdString(value.get<std::string>());
+    if (value.is_boolean())
+        return value.get<bool>() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    return QByteArray::fromStdString(value.dump());
+}
+
+void appendPair(QByteArray& query, const std::string& key, const nlohmann::ordered_json& value)
+{
+    if (!query.isEmpty())
+        query += '&';
+    query += QByteArray::fromStdString(key).toPercentEncoding();
+    if (value.is_null())
+        return;
+    query += '=';
+    query += valueText(value).toPercentEncoding();
+}
+
+bool isJsonType(const QString& contentType)
+{
+    const QString type = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    return type == QStringLiteral("application/json") || type == QStringLiteral("text/json")
+        || type.endsWith(QStringLiteral("+json"));
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+} // namespace
+
+QByteArray HttpsClient::signature(const QString& salt, const QByteArray& timeText)
+{
+    return QCryptographicHash::hash(salt.toUtf8() + timeText, QCryptographicHash::Md5).toHex();
+}
+
+QByteArray HttpsClient::encodeQuery(const nlohmann::ordered_json& query)
+{
+    QByteArray encoded;
+    if (!query.is_object())
+        return encoded;
+    for (const auto& [key, value] : query.items()) {
+        if (value.is_array()) {
+            for (const auto& element : value)
+                appendPair(encoded, key, element);
+        } else {
+            appendPair(encoded, key, value);
+        }
+    }
+    return encoded;
+}
+
+QString HttpsClient::joinUrl(const QString& base, const QString& path)
+{
+    QString left = base;
+    while (left.endsWith(QLatin1Char('/')))
+        left.chop(1);
+    qsizetype start = 0;
+    while (start < path.size() && path.at(start) == QLatin1Char('/'))
+        ++start;
+    return left + QLatin1Char('/') + path.mid(start);
+}
+
+HttpsClient::HttpsClient()
+{
+    SharedConnection& connection = shared();
+    const QByteArray time = QByteArray::number(Clock::currentMSecsSinceEpoch());
+    // Lives as long as the application object, so it is never used after it.
+    // It goes among the application's last clean-ups, while the application
+    // object still exists: its TLS connections, closed later, would reach for
+    // an application object that is gone.
+    if (!connection.network) {
+        connection.network = new QNetworkAccessManager;
+        qAddPostRoutine([] { delete shared().network.data(); });
+    }
+    connection.baseUrl = Settings::instance().value(Settings::ServerUrl);
+    setHeader(connection.headers, VerifyEncrypt, signature(ConstConfig::Encrypt, time));
+    setHeader(connection.headers, VerifyTime, time);
+    setHeader(connection.headers, Referer, ConstConfig::CdnReferer.toUtf8());
+}
+
+HttpsClient::Headers HttpsClient::sharedHeaders() { return shared().headers; }
+
+QCoro::Task<HttpsClient::Headers> HttpsClient::_getUpdatedHeaders()
+{
+    Headers headers;
+    const QString token = co_await TokenService::getData();
+    if (!token.isEmpty())
+        headers.append({ Authorization, token.toUtf8() });
+    co_return headers;
+}
+
+QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::get(QString path, nlohmann::ordered_json query)
+{
+    co_return co_await send(QByteArrayLiteral("GET"), std::move(path), encodeQuery(query), std::nullopt);
+}
+
+QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::post(QString path, nlohmann::ordered_json body)
+{
+    QByteArray text;
+    try {
+        text = QByteArray::fromStdString(body.dump());
+    } catch (const std::exception& e) {
+        reportFailure(QStringLiteral("POST %1: the body has no JSON form: %2").arg(path, QString::fromUtf8(e.what())));
+        co_return std::nullopt;
+    }
+    co_return co_await send(QByteArrayLiteral("POST"), std::move(path), QByteArray(), std::move(text));
+}
+
+QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
+    QByteArray method, QString path, QByteArray query, std::optional<QByteArray> body)
+{
+    try {
+        const Headers updated = co_await _getUpdatedHeaders();
+        SharedConnection& connection = shared();
+        removeHeader(connection.headers, Authorization);
+        for (const auto& [name, value] : updated)
+            setHeader(connection.headers, name, value);
+
+        QUrl url(joinUrl(connection.baseUrl, path), QUrl::StrictMode);
+        if (!query.isEmpty())
+            url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+        if (!TlsTrust::isAcceptableUrl(url) || !connection.network) {
+            reportFailure(QStringLiteral("%1 %2: the server address is not usable")
+                              .arg(QString::fromLatin1(method), withoutQuery(url)));
+            co_return std::nullopt;
+        }
+
+        QNetworkRequest request(url);
+        request.setTransferTimeout(ReceiveTimeoutMs);
+        for (const auto& [name, value] : connection.headers)
+            request.setRawHeader(name, value);
+        if (body)
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+
+        std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+            body ? connection.network->sendCustomRequest(request, method, *body) : connection.network->get(request));
+
+        // Qt has no connect time-out of its own: the request must be on the
+        // wire within the limit. A time-out and a user abort look alike in
+        // Qt, so the reason is kept here.
+        auto reason = std::make_shared<QString>();
+        auto* connectTimer = new QTimer(reply.get());
+        connectTimer->setSingleShot(true);
+        QObject::connect(reply.get(), &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
+        QNetworkReply* raw = reply.get();
+        QObject::connect(connectTimer, &QTimer::timeout, raw, [raw, reason] {
+            *reason = QStringLiteral("connect time-out after %1 ms").arg(ConnectTimeoutMs);
+            raw->abort();
+        });
+        connectTimer->start(ConnectTimeoutMs);
+
+        co_await qCoro(raw).waitForFinished();
+        connectTimer->stop();
+
+        const QString where = QString::fromLatin1(method) + QLatin1Char(' ') + withoutQuery(url);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // Any error fails the call, also one after the headers arrived: a
+        // body that stalled or broke off is no reply.
+        const bool statusOk = status >= 200 && status <= 299;
+        if (reply->error() != QNetworkReply::NoError || !statusOk) {
+            QString why = *reason;
+            if (why.isEmpty() && reply->error() == QNetworkReply::OperationCanceledError)
+                why = QStringLiteral("receive time-out after %1 ms").arg(ReceiveTimeoutMs);
+            if (why.isEmpty() && status != 0 && !statusOk)
+                why = QStringLiteral("status %1").arg(status);
+            if (why.isEmpty())
+                why = reply->errorString().replace(url.toString(), withoutQuery(url));
+            reportFailure(where + QStringLiteral(": ") + why);
+            co_return std::nullopt;
+        }
+        const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
+        if (!isJsonType(reply->header(QNetworkRequest::ContentTypeHeader).toString()))
+            co_return nlohmann::ordered_json(QString::fromUtf8(bytes).toStdString());
+        try {
+            co_return nlohmann::ordered_json::parse(bytes.toStdString());
+        } catch (const std::exception&) {
+            reportFailure(where + QStringLiteral(": the reply is not valid JSON"));
+            co_return std::nullopt;
+        }
+    } catch (const std::exception& e) {
+        reportFailure(QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(method), path, QString::fromUtf8(e.what())));
+        co_return std::nullopt;
+    }
+}

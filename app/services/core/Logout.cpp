@@ -1,0 +1,36 @@
+#include "services/core/Logout.h"
+
+#include "platform/chat/ChatClientManager.h"
+#include "platform/chat/kit/ChatConversationModel.h"
+#include "services/core/ConstantMyUserInfoManager.h"
+#include "services/core/ConstantUserId.h"
+#include "services/core/GlobalData.h"
+#include "services/core/LoggerManager.h"
+#include "services/core/TokenService.h"
+#include "services/drive/ConstantBaiduDiskAuth.h"
+#include "utils/tximUtils/provider/LoginUserInfo.h"
+
+QCoro::Task<> Logout::call()
+{
+    // The token goes first: whoever navigates afterwards must find no session.
+    co_await TokenService::clearData();
+    co_await ConstantUserId::clearData();
+    co_await ConstantMyUserInfoManager::removeData();
+    // The next user must not inherit this one's profile, overdue pause included.
+    GlobalData::myUserInfo.reset();
+    GlobalData::isOverdue = false;
+    // Nor the drive access of this account.
+    co_await ConstantBaiduDiskAuth::removeData();
+    GlobalData::baiduDiskAuthData = {};
+
+    const auto signedOut = co_await kolvane::chat::ChatClientManager::instance().sdk().logout();
+    if (!signedOut.ok())
+        LoggerManager::warning(
+            QStringLiteral("chat sign-out refused (%1): %2").arg(signedOut.code).arg(signedOut.desc));
+    kolvane::chat::ChatConversationModel::instance().clear();
+    // The chat views must not show this user's chat profile to the next one.
+    if (const auto chatProfile = LoginUserInfo::registered())
+        chatProfile->clear();
+    GlobalData::tximTotalUnreadMessageCount().setValue(0);
+    GlobalData::tximTotalUnreadFriendApplicationCount().setValue(0);
+}

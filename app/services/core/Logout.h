@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QCoroTask>
+
+// Ends the session; every way out of it (the side bar's sign-out, the chat
+// service putting the user offline) goes through here. It leaves the page and
+// the window to its caller (SignOutRoute on the UI side).
+class APP_EXPORT Logout {
+public:
+    // Never fails: a chat service that refuses the sign-out does not keep the
+    // session alive on this side.
+    static QCoro::Task<> call();
+};

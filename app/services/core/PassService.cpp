@@ -1,0 +1,39 @@
+#include "services/core/PassService.h"
+
+#include "models/common/ResponseEnvelope.h"
+#include "services/core/HttpsClient.h"
+#include "widgets/CustomSnackbar.h"
+#include "widgets/DialogManager.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+nlohmann::ordered_json phoneBody(const QString& phone)
+{
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    body["phone"] = phone.toStdString();
+    return body;
+}
+} // namespace
+
+QCoro::Task<bool> PassService::sendCode(QWidget* context, QString phone)
+{
+    const std::optional<bool> solved = co_await DialogManager::showCaptchaDialog(context);
+    if (!solved.value_or(false))
+        co_return false;
+    co_return co_await _sendCode(phone, context);
+}
+
+QCoro::Task<bool> PassService::_sendCode(QString phone, QWidget* context)
+{
+    QPointer<QWidget> page(context);
+    HttpsClient client;
+    const std::optional<ResponseEnvelope> reply
+        = ResponseEnvelope::read(co_await client.post(SendCodePath, phoneBody(phone)));
+    if (reply && reply->ok() && reply->data.is_number_integer() && reply->data.get<qint64>() == 0)
+        co_return true;
+    if (page)
+        showErrorToast(page, reply ? reply->message : ResponseEnvelope::NoReplyMessage);
+    co_return false;
+}

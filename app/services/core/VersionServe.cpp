@@ -1,0 +1,432 @@
+#include "services/core/VersionServe.h"
+
+#include "platform/channels/PluginChannel.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/GlobalData.h"
+#include "services/core/PackageSignature.h"
+#include "services/core/SemanticVersion.h"
+#include "services/core/Settings.h"
+#include "services/core/TlsTrust.h"
+#include "utils/SafeFileName.h"
+#include "widgets/CustomSnackbar.h"
+#include "widgets/DialogManager.h"
+#include "widgets/dialogManager/DownloadProgressDialog.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QDebug>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSaveFile>
+#include <QWidget>
+
+#include <memory>
+
+using kolvane::channels::ChannelReply;
+using kolvane::channels::PluginChannel;
+namespace plugin = kolvane::channels::plugin;
+
+namespace {
+const QString DownloadFailed = QStringLiteral("下载失败，请重试！");
+const QString DownloadError = QStringLiteral("下载出错！");
+// A detached Ed25519 signature is 64 bytes; anything much larger is not one.
+constexpr qint64 SignatureLimit = 1024;
+
+void console(const QString& line) { qInfo().noquote() << line; }
+
+std::function<void(int)>& exitHandler()
+{
+    static std::function<void(int)> handler;
+    return handler;
+}
+
+void endClient(int status)
+{
+    if (exitHandler())
+        exitHandler()(status);
+    else
+        QCoreApplication::exit(status);
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+struct Announcement {
+    bool present = false;
+    QString version;
+    QString downloadUrl;
+    QString updateContent;
+    bool isForced = false;
+};
+
+QString textOf(const nlohmann::ordered_json& data, const char* key)
+{
+    const auto found = data.find(key);
+    if (found == data.end() || found->is_null())
+        return {};
+    return QString::fromStdString(found->get<std::string>());
+}
+
+// Throws on a reply that does not have the announcement's shape.
+Announcement readAnnouncement(const nlohmann::ordered_json& reply)
+{
+    Announcement a;
+    const auto data = reply.find("data");
+    if (data == reply.end() || data->is_null())
+        return a;
+    const nlohmann::ordered_json& version = data->at("version");
+    a.version = QString::fromStdString(version.is_string() ? version.get<std::string>() : version.dump());
+    a.downloadUrl = textOf(*data, "download_url");
+    a.updateContent = textOf(*data, "update_content");
+    a.isForced = data->at("is_forced").get<bool>();
+    a.present = true;
+    return a;
+}
+
+bool isSuccess(const std::optional<nlohmann::ordered_json>& reply)
+{
+    if (!reply || !reply->is_object())
+        return false;
+    const auto code = reply->find("code");
+    return code != reply->end() && code->is_number_integer() && code->get<qint64>() == 0;
+}
+
+nlohmann::ordered_json latestVersionQuery()
+{
+    nlohmann::ordered_json query = nlohmann::ordered_json::object();
+    query["user_id"] = GlobalData::userId;
+    query["platform"] = ConstConfig::platform.toStdString();
+    return query;
+}
+
+QString offerText(QString notes, bool isForced)
+{
+    notes.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    return QStringLiteral("检测到新版本，更新内容为：\n\n") + notes
+        + (isForced ? QStringLiteral("\n此版本为强制性更新，请您及时获取新版本。")
+                    : QStringLiteral("\n是否立即更新？"));
+}
+
+QUrl signatureUrl(const QUrl& package)
+{
+    QUrl url = package;
+    url.setPath(package.path() + QStringLiteral(".sig"));
+    return url;
+}
+
+void closeDialog(const QPointer<DownloadProgressDialog>& dialog)
+{
+    if (dialog)
+        DialogManager::dismiss(dialog);
+}
+
+struct Fetched {
+    QByteArray body;
+    QString error;
+};
+
+// A small file, whole; bodies above the limit are refused.
+QCoro::Task<Fetched> fetchSmall(QUrl url, qint64 limit)
+{
+    Fetched result;
+    if (!url.isValid() || !TlsTrust::isAcceptableUrl(url)) {
+        result.error = QStringLiteral("unusable address");
+        co_return result;
+    }
+    QNetworkAccessManager network;
+    ReplyPtr reply(network.get(QNetworkRequest(url)));
+    QObject guard;
+    bool tooLarge = false;
+    QNetworkReply* raw = reply.get();
+    QObject::connect(raw, &QNetworkReply::readyRead, &guard, [raw, &result, &tooLarge, limit] {
+        result.body += raw->readAll();
+        if (result.body.size() > limit) {
+            tooLarge = true;
+            raw->abort();
+        }
+    });
+    co_await qCoro(raw).waitForFinished();
+    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (tooLarge)
+        result.error = QStringLiteral("larger than %1 bytes").arg(limit);
+    else if (status != 200)
+        result.error = status ? QStringLiteral("status %1").arg(status) : raw->errorString();
+    else if (raw->error() != QNetworkReply::NoError)
+        result.error = raw->errorString();
+    else if (raw->isOpen())
+        result.body += raw->readAll();
+    if (!result.error.isEmpty())
+        result.body.clear();
+    co_return result;
+}
+
+// A download in progress, reachable when the client quits.
+class DownloadInFlight : public QObject {
+public:
+    std::function<void()> abandon;
+};
+
+QList<QPointer<DownloadInFlight>>& downloadsInFlight()
+{
+    static QList<QPointer<DownloadInFlight>> downloads;
+    return downloads;
+}
+
+void abandonOnQuit()
+{
+    static bool hooked = false;
+    if (hooked || !QCoreApplication::instance())
+        return;
+    hooked = true;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+        &VersionServe::abandonDownloads);
+}
+
+QCoro::Task<> runCheck(std::shared_ptr<VersionServe> serve, QPointer<QWidget> context)
+{
+    co_await serve->update(context.data());
+}
+} // namespace
+
+void VersionServe::start(QWidget* context) { runCheck(std::make_shared<VersionServe>(), QPointer<QWidget>(context)); }
+
+void VersionServe::abandonDownloads()
+{
+    const QList<QPointer<DownloadInFlight>> downloads = downloadsInFlight();
+    for (const QPointer<DownloadInFlight>& download : downloads) {
+        if (!download || !download->abandon)
+            continue;
+        // A copy: the download may finish, and go, inside the call.
+        const std::function<void()> abandon = download->abandon;
+        abandon();
+    }
+    // The routines waiting on the aborted transfers resume through queued
+    // calls; at quit no loop runs any more, so they are run now and reach
+    // their end, which discards each unfinished file.
+    if (!downloads.isEmpty())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+void VersionServe::setExitHandlerForTest(std::function<void(int)> handler) { exitHandler() = std::move(handler); }
+
+QCoro::Task<bool> VersionServe::isNewVersions()
+{
+    const ChannelReply info = co_await PluginChannel(plugin::PackageInfo).call(QStringLiteral("info"));
+    const QString ownText = info.value.toMap().value(QStringLiteral("version")).toString();
+    std::optional<SemanticVersion> own;
+    try {
+        if (!info.ok)
+            throw VersionFormatError(info.error.toStdString());
+        own = SemanticVersion::parse(ownText);
+    } catch (const std::exception& e) {
+        // The own version is not the server's fault, but nothing else could
+        // be done with it either: reported like any failed check.
+        console(QStringLiteral("检查版本更新出错：") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+
+    const std::optional<nlohmann::ordered_json> reply = co_await m_client.get(LatestVersionPath, latestVersionQuery());
+    if (!isSuccess(reply))
+        co_return false;
+    try {
+        const Announcement a = readAnnouncement(*reply);
+        if (!a.present)
+            co_return false;
+        const SemanticVersion latest = SemanticVersion::parse(a.version);
+        m_downloadUrl = a.downloadUrl;
+        m_updateContent = a.updateContent;
+        m_isForced = a.isForced;
+        console(QStringLiteral("桌面端_版本:") + ownText + QStringLiteral(",请求_版本:") + a.version
+            + QStringLiteral(",是否有最新的版本:")
+            + (*own < latest ? QStringLiteral("true") : QStringLiteral("false")));
+        co_return latest > *own;
+    } catch (const std::exception& e) {
+        console(QStringLiteral("检查版本更新出错：") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+QCoro::Task<> VersionServe::update(QWidget* contextArgument)
+{
+    const QPointer<QWidget> context(contextArgument);
+    const bool newer = co_await isNewVersions();
+    if (!newer) {
+        console(QStringLiteral("暂不用更新"));
+        co_return;
+    }
+    const std::optional<bool> answer
+        = co_await DialogManager::showConfirmDialog(context.data(), offerText(m_updateContent, m_isForced), m_isForced);
+    if (answer == true)
+        co_await downloadUpdate(context.data());
+}
+
+QCoro::Task<QString> VersionServe::findLocalPath()
+{
+    const ChannelReply support
+        = co_await PluginChannel(plugin::StandardFolders).call(QStringLiteral("applicationSupport"));
+    const QString base = support.value.toString();
+    if (!support.ok || base.isEmpty())
+        co_return QString();
+    const QString folder = base + QStringLiteral("/Downloads");
+    if (!QDir().mkpath(folder))
+        co_return QString();
+    co_return folder;
+}
+
+QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
+{
+    const QPointer<QWidget> context(contextArgument);
+    // Shown through the one dialog routine; the download closes it, so its
+    // outcome is not awaited.
+    QPointer<DownloadProgressDialog> dialog = new DownloadProgressDialog;
+    DialogManager::open(context.data(), dialog, DialogManager::Closing::ByContentOnly);
+
+    const QString folder = co_await findLocalPath();
+    const QUrl url(m_downloadUrl, QUrl::StrictMode);
+    // The name comes from the server: only a plain base name may reach the
+    // file system.
+    const QString name = SafeFileName::fromUrl(url);
+    QString problem;
+    if (folder.isEmpty())
+        problem = QStringLiteral("no update folder");
+    else if (!url.isValid() || !TlsTrust::isAcceptableUrl(url))
+        problem = QStringLiteral("unusable package address");
+    else if (name.isEmpty())
+        problem = QStringLiteral("the package address names no file");
+    const QString path = folder + QLatin1Char('/') + name;
+
+    // Written under a temporary name and renamed only when complete, so that
+    // neither a failed nor a cancelled download leaves a package behind.
+    QSaveFile file(path);
+    if (problem.isEmpty() && !file.open(QIODevice::WriteOnly))
+        problem = file.errorString();
+    if (!problem.isEmpty()) {
+        closeDialog(dialog);
+        console(QStringLiteral("下载出错：") + problem);
+        showErrorToast(context.data(), DownloadError);
+        co_return;
+    }
+
+    QNetworkAccessManager network;
+    ReplyPtr reply(network.get(QNetworkRequest(url)));
+    QNetworkReply* raw = reply.get();
+    DownloadInFlight guard;
+    qint64 received = 0;
+    QString writeError;
+    bool cancelled = false;
+    // Closing the client mid-way leaves no partial package behind: the
+    // transfer ends now and the unfinished file is discarded below.
+    guard.abandon = [&cancelled, raw] {
+        cancelled = true;
+        raw->abort();
+    };
+    downloadsInFlight().removeAll(nullptr);
+    downloadsInFlight().append(&guard);
+    abandonOnQuit();
+    QObject::connect(raw, &QNetworkReply::readyRead, &guard, [&] {
+        if (raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+            return;
+        const QByteArray chunk = raw->readAll();
+        if (file.write(chunk) != chunk.size()) {
+            writeError = file.errorString();
+            raw->abort();
+            return;
+        }
+        received += chunk.size();
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (dialog)
+            dialog->setProgress(received, length.isValid() ? length.toLongLong() : -1);
+    });
+    if (dialog) {
+        QObject::connect(dialog, &DownloadProgressDialog::cancelled, &guard, [&] {
+            closeDialog(dialog);
+            // A forced update goes on in the background; any other is given up.
+            if (!m_isForced) {
+                cancelled = true;
+                raw->abort();
+            }
+        });
+    }
+    co_await qCoro(raw).waitForFinished();
+    closeDialog(dialog);
+
+    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (cancelled) {
+        file.cancelWriting();
+        console(QStringLiteral("下载已取消：") + path);
+        co_return;
+    }
+    if (status == 0) {
+        console(QStringLiteral("下载出错：") + raw->errorString());
+        showErrorToast(context.data(), DownloadError);
+        co_return;
+    }
+    if (status != 200) {
+        console(QStringLiteral("下载失败，状态码：") + QString::number(status));
+        showErrorToast(context.data(), DownloadFailed);
+        co_return;
+    }
+    if (raw->isOpen() && writeError.isEmpty()) {
+        const QByteArray rest = raw->readAll();
+        if (file.write(rest) != rest.size())
+            writeError = file.errorString();
+    }
+    if (writeError.isEmpty() && raw->error() != QNetworkReply::NoError)
+        writeError = raw->errorString();
+    if (writeError.isEmpty() && !file.commit())
+        writeError = file.errorString();
+    if (!writeError.isEmpty()) {
+        file.cancelWriting();
+        console(QStringLiteral("下载失败：") + writeError);
+        showErrorToast(context.data(), DownloadFailed);
+        co_return;
+    }
+    console(QStringLiteral("文件下载完成：") + path);
+    co_await installUpdate(path, context.data());
+}
+
+QCoro::Task<> VersionServe::installUpdate(QString path, QWidget* contextArgument)
+{
+    const QPointer<QWidget> context(contextArgument);
+    const QString publicKey = Settings::instance().value(Settings::UpdatePublicKey);
+    QString problem;
+    if (publicKey.trimmed().isEmpty()) {
+        problem = QStringLiteral("no update_public_key is set");
+    } else {
+        const Fetched signature
+            = co_await fetchSmall(signatureUrl(QUrl(m_downloadUrl, QUrl::StrictMode)), SignatureLimit);
+        if (!signature.error.isEmpty()) {
+            problem = QStringLiteral("no signature: ") + signature.error;
+        } else {
+            // A package may be large: checked on a worker, the window stays live.
+            const bool valid = co_await PackageSignature::verifyFileOffLoop(path, signature.body, publicKey);
+            if (!valid)
+                problem = QStringLiteral("the signature does not match");
+        }
+    }
+    if (!problem.isEmpty()) {
+        QFile::remove(path);
+        console(QStringLiteral("更新包校验失败：") + problem);
+        showErrorToast(context.data(), DownloadError);
+        co_return;
+    }
+
+    QVariantList arguments;
+    arguments.append(path);
+    const ChannelReply opened = co_await PluginChannel(plugin::UrlOpener).call(QStringLiteral("openPath"), arguments);
+    if (!opened.ok || !opened.value.toBool()) {
+        // Nothing took over: ending the client now would leave the user with nothing.
+        console(QStringLiteral("安装失败：")
+            + (opened.ok ? QStringLiteral("the desktop could not open it") : opened.error));
+        showErrorToast(context.data(), DownloadError);
+        co_return;
+    }
+    console(QStringLiteral("安装完成：") + path);
+    endClient(0);
+}

@@ -1,0 +1,647 @@
+#include "services/drive/BaiduDiskManager.h"
+
+#include "models/common/JsonReadError.h"
+#include "services/core/GlobalData.h"
+#include "services/core/HttpsClient.h"
+#include "services/core/LogRedactor.h"
+#include "services/core/LoggerManager.h"
+#include "services/core/Settings.h"
+#include "services/drive/HiveServe.h"
+#include "services/drive/UploadDigests.h"
+#include "utils/PrivateTempFolder.h"
+#include "utils/SafeFileName.h"
+
+#include <QCoroFuture>
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <vector>
+
+using Json = nlohmann::ordered_json;
+using kolvane::drive::DriveReply;
+using kolvane::drive::DriveRestClient;
+
+namespace {
+const QString DefaultApiUrl = QStringLiteral("https://pan.baidu.com/");
+const QString DefaultUploadUrl = QStringLiteral("https://d.pcs.baidu.com/");
+
+QString scrubbed(const QString& text) { return LogRedactor::scrub(text); }
+
+// The entries of a listing under `key`; JsonReadError when one does not read.
+QList<DriveFileEntry> entriesOf(const Json& body, const char* key)
+{
+    const auto it = body.find(key);
+    if (it == body.end() || !it->is_array())
+        throw JsonReadError(std::string("\"") + key + "\" is missing or not a list");
+    QList<DriveFileEntry> entries;
+    entries.reserve(static_cast<qsizetype>(it->size()));
+    for (const Json& item : *it)
+        entries.append(DriveFileEntry::fromJson(item));
+    return entries;
+}
+
+bool hasFolder(const QList<DriveFileEntry>& entries, const QString& name)
+{
+    for (const DriveFileEntry& e : entries) {
+        if (e.isFolder() && e.serverFilename == name)
+            return true;
+    }
+    return false;
+}
+
+QString entriesText(const QList<DriveFileEntry>& entries)
+{
+    QStringList paths;
+    for (const DriveFileEntry& e : entries)
+        paths.append(e.path);
+    return QStringLiteral("%1 项 [%2]").arg(entries.size()).arg(paths.join(QStringLiteral(", ")));
+}
+} // namespace
+
+BaiduDiskManager::BaiduDiskManager(QString token)
+    : accessToken(std::move(token))
+    , getInfoClient(apiBaseUrl(), accessToken)
+    , manageFileClient(apiBaseUrl(), accessToken)
+    , uploadClient(uploadBaseUrl(), accessToken)
+{
+    // The token rides in every address; it must never reach a log line.
+    LogRedactor::addSecret(accessToken);
+    // Re-stamps the platform's signature headers, as every handle does.
+    HttpsClient stamp;
+}
+
+QString BaiduDiskManager::apiBaseUrl() { return Settings::instance().value(Settings::DriveApiUrl, DefaultApiUrl); }
+
+QString BaiduDiskManager::uploadBaseUrl()
+{
+    return Settings::instance().value(Settings::DriveUploadUrl, DefaultUploadUrl);
+}
+
+QString BaiduDiskManager::fullPath(const QString& relPath)
+{
+    return AppFolder + (relPath.startsWith(QLatin1Char('/')) ? relPath.mid(1) : relPath);
+}
+
+QString BaiduDiskManager::orderDirName(qint64 orderId, const QString& buyerName)
+{
+    return QString::number(orderId) + QLatin1Char('_') + buyerName;
+}
+
+bool BaiduDiskManager::isAcceptableOrderDirName(const QString& name)
+{
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+QString BaiduDiskManager::imageFolder(const QString& dirName, bool compressed, BaiduImageDirType type)
+{
+    return AppFolder + dirName + QLatin1Char('/') + (compressed ? CompressedCopyFolder : OriginalCopyFolder)
+        + QLatin1Char('/') + BaiduImageDir::folderName(type);
+}
+
+QCoro::Task<QList<DriveFileEntry>> BaiduDiskManager::getImgList(int num, QString relPath, bool recursion)
+{
+    try {
+        DriveRestClient::Params query;
+        query.append(qMakePair(QStringLiteral("method"), QStringLiteral("imagelist")));
+        query.append(qMakePair(QStringLiteral("parent_path"), fullPath(relPath)));
+        if (recursion)
+            query.append(qMakePair(QStringLiteral("recursion"), QStringLiteral("1")));
+        query.append(qMakePair(QStringLiteral("order"), QStringLiteral("name")));
+        query.append(qMakePair(QStringLiteral("limit"), QStringLiteral("1000")));
+        query.append(qMakePair(QStringLiteral("web"), QStringLiteral("1")));
+        query.append(qMakePair(QStringLiteral("page"), QStringLiteral("1")));
+        query.append(qMakePair(QStringLiteral("num"), QString::number(num)));
+        const DriveReply reply = co_await getInfoClient.get(FilePath, query);
+        if (!reply.ok)
+            throw std::runtime_error(reply.error.toStdString());
+        const QList<DriveFileEntry> entries = entriesOf(reply.body, "info");
+        LoggerManager::info(QStringLiteral("获取百度网盘的图片列表成功：") + entriesText(entries));
+        co_return entries;
+    } catch (const std::exception& e) {
+        LoggerManager::error(QStringLiteral("获取百度网盘的图片列表失败：") + scrubbed(QString::fromUtf8(e.what())));
+        co_return QList<DriveFileEntry>();
+    }
+}
+
+QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listFolder(QString absolutePath, QString* error)
+{
+    try {
+        DriveRestClient::Params query;
+        query.append(qMakePair(QStringLiteral("method"), QStringLiteral("list")));
+        query.append(qMakePair(QStringLiteral("order"), QStringLiteral("name")));
+        query.append(qMakePair(QStringLiteral("limit"), QStringLiteral("1000")));
+        query.append(qMakePair(QStringLiteral("web"), QStringLiteral("1")));
+        query.append(qMakePair(QStringLiteral("dir"), absolutePath));
+        const DriveReply reply = co_await getInfoClient.get(FilePath, query);
+        if (!reply.ok)
+            throw std::runtime_error(reply.error.toStdString());
+        co_return entriesOf(reply.body, "list");
+    } catch (const std::exception& e) {
+        if (error)
+            *error = scrubbed(QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<QList<DriveFileEntry>> BaiduDiskManager::getFileList(QString relPath)
+{
+    QString error;
+    const std::optional<QList<DriveFileEntry>> entries = co_await listFolder(fullPath(relPath), &error);
+    if (!entries) {
+        LoggerManager::error(QStringLiteral("获取百度网盘的文件列表失败：") + error);
+        co_return QList<DriveFileEntry>();
+    }
+    co_return *entries;
+}
+
+QCoro::Task<bool> BaiduDiskManager::createAbsolute(QString absolutePath, QString* error)
+{
+    try {
+        DriveRestClient::Params query;
+        query.append(qMakePair(QStringLiteral("method"), QStringLiteral("create")));
+        DriveRestClient::Params form;
+        form.append(qMakePair(QStringLiteral("path"), absolutePath));
+        form.append(qMakePair(QStringLiteral("isdir"), QStringLiteral("1")));
+        form.append(qMakePair(QStringLiteral("rtype"), QStringLiteral("0")));
+        form.append(qMakePair(QStringLiteral("async"), QStringLiteral("0")));
+        const DriveReply reply = co_await manageFileClient.postForm(FilePath, query, form);
+        if (!reply.ok)
+            throw std::runtime_error(reply.error.toStdString());
+        co_return true;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = scrubbed(QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> BaiduDiskManager::createFolder(QString relPath)
+{
+    QString error;
+    if (co_await createAbsolute(fullPath(relPath), &error)) {
+        LoggerManager::info(QStringLiteral("创建百度网盘的文件夹成功：") + relPath);
+        co_return true;
+    }
+    LoggerManager::error(QStringLiteral("创建百度网盘的文件夹失败：") + error);
+    co_return false;
+}
+
+QCoro::Task<> BaiduDiskManager::moveFile(QList<DriveMoveItem> items)
+{
+    try {
+        Json list = Json::array();
+        for (const DriveMoveItem& item : items)
+            list.push_back(item.toJson());
+        const QString listText = QString::fromStdString(list.dump());
+        DriveRestClient::Params query;
+        query.append(qMakePair(QStringLiteral("opera"), QStringLiteral("move")));
+        query.append(qMakePair(QStringLiteral("method"), QStringLiteral("filemanager")));
+        DriveRestClient::Params form;
+        form.append(qMakePair(QStringLiteral("filelist"), listText));
+        form.append(qMakePair(QStringLiteral("ondup"), QStringLiteral("newcopy")));
+        form.append(qMakePair(QStringLiteral("async"), QStringLiteral("0")));
+        const DriveReply reply = co_await manageFileClient.postForm(FilePath, query, form);
+        if (!reply.ok)
+            throw std::runtime_error(reply.error.toStdString());
+        LoggerManager::info(QStringLiteral("移动百度文件成功，移动的文件为：") + listText);
+    } catch (const std::exception& e) {
+        LoggerManager::error(QStringLiteral("移动百度文件失败：") + scrubbed(QString::fromUtf8(e.what())));
+    }
+}
+
+QCoro::Task<std::optional<Json>> BaiduDiskManager::getFileMetas(QList<qint64> fsIds)
+{
+    try {
+        if (fsIds.isEmpty() || fsIds.size() > MaxMetaIds)
+            throw std::runtime_error(QStringLiteral("file metadata asked for %1 ids (1 to %2 allowed)")
+                                         .arg(fsIds.size())
+                                         .arg(MaxMetaIds)
+                                         .toStdString());
+        QStringList ids;
+        for (qint64 id : fsIds)
+            ids.append(QString::number(id));
+        DriveRestClient::Params query;
+        query.append(qMakePair(QStringLiteral("method"), QStringLiteral("filemetas")));
+        query.append(qMakePair(
+            QStringLiteral("fsids"), QString(QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']'))));
+        query.append(qMakePair(QStringLiteral("dlink"), QStringLiteral("1")));
+        const DriveReply reply = co_await getInfoClient.get(MultimediaPath, query);
+        if (!reply.ok)
+            throw std::runtime_error(reply.error.toStdString());
+        const auto list = reply.body.find("list");
+        if (list == reply.body.end() || !list->is_array())
+            throw std::runtime_error("the metadata reply has no \"list\"");
+        co_return *list;
+    } catch (const std::exception& e) {
+        LoggerManager::error(QStringLiteral("获取百度网盘文件信息失败：") + scrubbed(QString::fromUtf8(e.what())));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QString>> BaiduDiskManager::getBaiduDiskFile(DriveFileEntry entry)
+{
+    try {
+        if (const std::optional<QString> cached = HiveServe::lookup(CacheKeyPrefix + entry.path))
+            co_return *cached;
+        QList<qint64> ids;
+        ids.append(entry.fsId);
+        const std::optional<Json> metas = co_await getFileMetas(ids);
+        if (!metas || metas->empty() || !(*metas)[0].is_object())
+            throw std::runtime_error("the drive gave no metadata for the file");
+        const Json& first = (*metas)[0];
+        const auto dlink = first.find("dlink");
+        const auto filename = first.find("filename");
+        if (dlink == first.end() || !dlink->is_string() || filename == first.end() || !filename->is_string())
+            throw std::runtime_error("the metadata has no download address or file name");
+        const QString name = SafeFileName::check(QString::fromStdString(filename->get<std::string>()));
+        if (name.isEmpty())
+            throw std::runtime_error("the drive's file name is not a usable file name");
+        const QString folder = PrivateTempFolder::makeUnique();
+        if (folder.isEmpty())
+            throw std::runtime_error("no private temporary folder");
+        const QString destination = folder + QLatin1Char('/') + name;
+        const DriveReply reply
+            = co_await getInfoClient.download(QString::fromStdString(dlink->get<std::string>()), destination);
+        if (!reply.ok)
+            throw std::runtime_error(reply.error.toStdString());
+        co_return destination;
+    } catch (const std::exception& e) {
+        LoggerManager::error(QStringLiteral("下载百度网盘文件失败：") + scrubbed(QString::fromUtf8(e.what())));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<bool> BaiduDiskManager::ensureFolder(QString parent, QString name, QString* error)
+{
+    const std::optional<QList<DriveFileEntry>> entries = co_await listFolder(parent, error);
+    if (!entries)
+        co_return false;
+    if (hasFolder(*entries, name))
+        co_return true;
+    co_return co_await createAbsolute(parent + QLatin1Char('/') + name, error);
+}
+
+QCoro::Task<bool> BaiduDiskManager::checkOrderFolderIntegrity(QString dirName)
+{
+    QString error;
+    bool done = false;
+    if (!isAcceptableOrderDirName(dirName)) {
+        error = QStringLiteral("the order folder name is not a plain folder name");
+    } else {
+        const QString appRoot = QStringLiteral("/apps/Ostrela");
+        const QString orderFolder = appRoot + QLatin1Char('/') + dirName;
+        done = co_await ensureFolder(QStringLiteral("/apps"), QStringLiteral("Ostrela"), &error);
+        if (done)
+            done = co_await ensureFolder(appRoot, dirName, &error);
+        if (done) {
+            const std::optional<QList<DriveFileEntry>> entries = co_await listFolder(orderFolder, &error);
+            done = entries.has_value();
+            if (done && !hasFolder(*entries, OriginalCopyFolder))
+                done = co_await createAbsolute(orderFolder + QLatin1Char('/') + OriginalCopyFolder, &error);
+            if (done && !hasFolder(*entries, CompressedCopyFolder))
+                done = co_await createAbsolute(orderFolder + QLatin1Char('/') + CompressedCopyFolder, &error);
+        }
+    }
+    if (!done) {
+        const QString line = QStringLiteral("检查订单文件夹完备性失败：") + error;
+        qWarning().noquote() << line;
+        LoggerManager::error(line);
+        co_return false;
+    }
+    // The picture folders are made behind the caller's back, side by side.
+    _checkOrderFolderIntegrity(accessToken, OriginalCopyFolder, dirName);
+    _checkOrderFolderIntegrity(accessToken, CompressedCopyFolder, dirName);
+    LoggerManager::info(QStringLiteral("检查订单文件夹完备性成功：") + dirName);
+    co_return true;
+}
+
+QCoro::Task<> BaiduDiskManager::_checkOrderFolderIntegrity(QString token, QString copyFolder, QString dirName)
+{
+    BaiduDiskManager manager(token);
+    const QString folder = QStringLiteral("/apps/Ostrela/") + dirName + QLatin1Char('/') + copyFolder;
+    QString error;
+    const std::optional<QList<DriveFileEntry>> entries = co_await manager.listFolder(folder, &error);
+    if (!entries)
+        co_return;
+    for (BaiduImageDirType type : BaiduImageDir::all()) {
+        const QString name = BaiduImageDir::folderName(type);
+        if (hasFolder(*entries, name))
+            continue;
+        if (!co_await manager.createAbsolute(folder + QLatin1Char('/') + name, &error))
+            co_return;
+    }
+}
+
+QCoro::Task<> BaiduDiskManager::getVipInfo()
+{
+    try {
+        DriveRestClient::Params query;
+        query.append(qMakePair(QStringLiteral("method"), QStringLiteral("uinfo")));
+        const DriveReply reply = co_await getInfoClient.get(NasPath, query);
+        if (!reply.ok)
+            throw std::runtime_error(reply.error.toStdString());
+        const auto level = reply.body.find("vip_type");
+        if (level == reply.body.end() || !level->is_number_integer())
+            throw std::runtime_error("\"vip_type\" is missing or not an integer");
+        GlobalData::baiduDiskVipType = static_cast<int>(level->get<qint64>());
+        LoggerManager::info(QStringLiteral("百度网盘用户的VIP等级为：%1").arg(GlobalData::baiduDiskVipType));
+    } catch (const std::exception& e) {
+        LoggerManager::error(QStringLiteral("获取百度网盘用户的VIP等级失败：") + scrubbed(QString::fromUtf8(e.what())));
+    }
+}
+
+namespace {
+QString timeText() { return QString::number(QDateTime::currentMSecsSinceEpoch() / 1000.0, 'f', 3); }
+
+QString jsonList(const QStringList& items)
+{
+    Json list = Json::array();
+    for (const QString& item : items)
+        list.push_back(item.toStdString());
+    return QString::fromStdString(list.dump());
+}
+
+// The two halves of an order picture upload.
+struct PairProgress {
+    double fractions[2] = { 0, 0 };
+    bool running[2] = { true, true };
+};
+
+qint64 integerOf(const Json& body, const char* key)
+{
+    const auto it = body.find(key);
+    return it != body.end() && it->is_number_integer() ? it->get<qint64>() : 0;
+}
+
+QString textOf(const Json& body, const char* key)
+{
+    const auto it = body.find(key);
+    return it != body.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+QByteArray readPart(const QString& path, qint64 offset, qint64 length)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return QByteArray();
+    return file.read(length);
+}
+} // namespace
+
+QCoro::Task<BaiduDiskManager::PartOutcome> BaiduDiskManager::uploadPart(QString localPath, QString remotePath,
+    QString uploadId, qint64 index, qint64 offset, qint64 length, std::function<void(qint64)> done)
+{
+    PartOutcome outcome;
+    try {
+        // Read only when its request is made, off the event loop.
+        const QByteArray bytes = co_await QtConcurrent::run(readPart, localPath, offset, length);
+        if (bytes.size() != length)
+            throw std::runtime_error(QStringLiteral("part %1 could not be read").arg(index).toStdString());
+        DriveRestClient::Params query;
+        query.append(qMakePair(QStringLiteral("method"), QStringLiteral("upload")));
+        query.append(qMakePair(QStringLiteral("type"), QStringLiteral("tmpfile")));
+        // The upload host reads the path once more decoded than the API host.
+        query.append(qMakePair(QStringLiteral("path"), QString::fromLatin1(QUrl::toPercentEncoding(remotePath))));
+        query.append(qMakePair(QStringLiteral("uploadid"), uploadId));
+        query.append(qMakePair(QStringLiteral("partseq"), QString::number(index)));
+        const DriveReply reply = co_await uploadClient.postFile(
+            UploadPath, query, QStringLiteral("file"), remotePath.section(QLatin1Char('/'), -1), bytes);
+        if (!reply.ok)
+            throw std::runtime_error(reply.error.toStdString());
+        outcome.md5 = textOf(reply.body, "md5");
+        if (outcome.md5.isEmpty())
+            throw std::runtime_error(QStringLiteral("part %1: the reply has no md5").arg(index).toStdString());
+        outcome.ok = true;
+        if (done)
+            done(length);
+    } catch (const std::exception& e) {
+        outcome.error = QString::fromUtf8(e.what());
+    }
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::uploadFile(
+    QString localPath, Progress progress, QString remotePath, QString* error)
+{
+    try {
+        const QFileInfo info(localPath);
+        if (!info.isFile())
+            throw std::runtime_error("不支持的类型");
+        const qint64 partSize = UploadDigests::partSizeFor(GlobalData::baiduDiskVipType);
+        QString why;
+        const std::optional<UploadDigests> digests
+            = co_await QtConcurrent::run(&UploadDigests::compute, localPath, partSize, &why);
+        if (!digests)
+            throw std::runtime_error(QStringLiteral("%1 cannot be read: %2").arg(localPath, why).toStdString());
+
+        DriveRestClient::Params query;
+        query.append(qMakePair(QStringLiteral("method"), QStringLiteral("precreate")));
+        DriveRestClient::Params form;
+        form.append(qMakePair(QStringLiteral("path"), remotePath));
+        form.append(qMakePair(QStringLiteral("autoinit"), QStringLiteral("1")));
+        form.append(qMakePair(QStringLiteral("rtype"), QStringLiteral("1")));
+        form.append(qMakePair(QStringLiteral("size"), QString::number(digests->size)));
+        form.append(qMakePair(QStringLiteral("isdir"), QStringLiteral("0")));
+        form.append(qMakePair(QStringLiteral("block_list"), jsonList(digests->blockList)));
+        form.append(qMakePair(QStringLiteral("content-md5"), digests->contentMd5));
+        form.append(qMakePair(QStringLiteral("slice-md5"), digests->sliceMd5));
+        form.append(qMakePair(QStringLiteral("local_ctime"), timeText()));
+        form.append(qMakePair(QStringLiteral("local_mtime"), timeText()));
+        const DriveReply precreate = co_await manageFileClient.postForm(FilePath, query, form);
+        if (!precreate.ok)
+            throw std::runtime_error(precreate.error.toStdString());
+        const QString uploadId = textOf(precreate.body, "uploadid");
+        if (uploadId.isEmpty())
+            throw std::runtime_error("the pre-create reply has no uploadid");
+
+        if (progress)
+            progress(0, true);
+        const qint64 parts = UploadDigests::partCount(digests->size, partSize);
+        QStringList md5s;
+        auto sent = std::make_shared<qint64>(0);
+        const qint64 total = digests->size;
+        auto onPart = [sent, total, progress](qint64 length) {
+            *sent += length;
+            if (progress && total > 0)
+                progress(static_cast<double>(*sent) / static_cast<double>(total), true);
+        };
+        for (qint64 first = 0; first < parts; first += MaxPartsInFlight) {
+            std::vector<QCoro::Task<PartOutcome>> running;
+            const qint64 last = std::min(parts, first + MaxPartsInFlight);
+            for (qint64 i = first; i < last; ++i) {
+                const qint64 offset = i * partSize;
+                running.push_back(
+                    uploadPart(localPath, remotePath, uploadId, i, offset, std::min(partSize, total - offset), onPart));
+            }
+            QString failed;
+            for (auto& task : running) {
+                const PartOutcome outcome = co_await task;
+                if (!outcome.ok && failed.isEmpty())
+                    failed = outcome.error;
+                md5s.append(outcome.md5);
+            }
+            if (!failed.isEmpty())
+                throw std::runtime_error(failed.toStdString());
+        }
+
+        DriveRestClient::Params createQuery;
+        createQuery.append(qMakePair(QStringLiteral("method"), QStringLiteral("create")));
+        DriveRestClient::Params createForm;
+        createForm.append(qMakePair(QStringLiteral("path"), remotePath));
+        createForm.append(qMakePair(QStringLiteral("size"), QString::number(total)));
+        createForm.append(qMakePair(QStringLiteral("isdir"), QStringLiteral("0")));
+        createForm.append(qMakePair(QStringLiteral("uploadid"), uploadId));
+        createForm.append(qMakePair(QStringLiteral("rtype"), QStringLiteral("1")));
+        createForm.append(qMakePair(QStringLiteral("block_list"), jsonList(md5s)));
+        const DriveReply created = co_await manageFileClient.postForm(FilePath, createQuery, createForm);
+        if (!created.ok)
+            throw std::runtime_error(created.error.toStdString());
+        if (progress)
+            progress(1, false);
+
+        DriveFileEntry entry;
+        entry.fsId = integerOf(created.body, "fs_id");
+        entry.path = textOf(created.body, "path");
+        entry.serverFilename = entry.path.section(QLatin1Char('/'), -1);
+        entry.size = integerOf(created.body, "size");
+        entry.md5 = textOf(created.body, "md5");
+        entry.category = integerOf(created.body, "category");
+        entry.isdir = integerOf(created.body, "isdir");
+        entry.serverCtime = entry.localCtime = integerOf(created.body, "ctime");
+        entry.serverMtime = entry.localMtime = integerOf(created.body, "mtime");
+        if (entry.fsId == 0 || entry.path.isEmpty())
+            throw std::runtime_error("the create reply has no fs_id or path");
+        co_return entry;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = scrubbed(QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(BaiduImageDirType type,
+    QString localFile, QString dirName, std::optional<QString> fileName, Progress onUploadProgress)
+{
+    try {
+        if (!isAcceptableOrderDirName(dirName))
+            throw std::runtime_error("the order folder name is not a plain folder name");
+        const QString name = fileName ? *fileName : QFileInfo(localFile).fileName();
+        if (SafeFileName::check(name).isEmpty())
+            throw std::runtime_error("the picture's name is not a plain file name");
+        const QString folder = BaiduImageDir::folderName(type);
+        const QString base = QStringLiteral("apps/Ostrela/") + dirName;
+        const QString picturePath = base + QStringLiteral("/原图/") + folder + QLatin1Char('/') + name;
+        const QString copyPath = base + QStringLiteral("/压缩/") + folder + QLatin1Char('/') + name;
+        QString copyFile = localFile;
+        if (compressImage)
+            copyFile = co_await compressImage(localFile);
+
+        auto state = std::make_shared<PairProgress>();
+        auto halfProgress = [state, onUploadProgress](int half) {
+            return [state, onUploadProgress, half](double fraction, bool running) {
+                state->fractions[half] = fraction;
+                state->running[half] = running;
+                if (onUploadProgress)
+                    onUploadProgress(
+                        (state->fractions[0] + state->fractions[1]) / 2, state->running[0] || state->running[1]);
+            };
+        };
+        QString pictureError;
+        QString copyError;
+        QCoro::Task<std::optional<DriveFileEntry>> pictureUpload
+            = uploadFile(localFile, halfProgress(0), picturePath, &pictureError);
+        QCoro::Task<std::optional<DriveFileEntry>> copyUpload
+            = uploadFile(copyFile, halfProgress(1), copyPath, &copyError);
+        const std::optional<DriveFileEntry> picture = co_await pictureUpload;
+        const std::optional<DriveFileEntry> copy = co_await copyUpload;
+        if (!picture || !copy)
+            throw std::runtime_error((QStringLiteral("原图：") + (picture ? QStringLiteral("ok") : pictureError)
+                + QStringLiteral("；压缩：") + (copy ? QStringLiteral("ok") : copyError))
+                                         .toStdString());
+        LoggerManager::info(QStringLiteral("上传订单图片成功：") + picture->path);
+        co_return std::make_shared<BaiduImageFile>(*copy, picture);
+    } catch (const std::exception& e) {
+        LoggerManager::error(QStringLiteral("上传订单图片失败：") + scrubbed(QString::fromUtf8(e.what())));
+        co_return std::shared_ptr<BaiduImageFile>();
+    }
+}
+
+QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(
+    DriveFileEntry entry, bool needWatermark, Progress progress, QString destination, qint64 sellerId)
+{
+    QString temporary;
+    try {
+        QString source;
+        if (const std::optional<QString> cached = HiveServe::lookup(CacheKeyPrefix + entry.path)) {
+            source = *cached;
+        } else {
+            QList<qint64> ids;
+            ids.append(entry.fsId);
+            const std::optional<Json> metas = co_await getFileMetas(ids);
+            if (!metas || metas->empty() || !(*metas)[0].is_object())
+                throw std::runtime_error("the drive gave no metadata for the file");
+            const Json& first = (*metas)[0];
+            const QString link = textOf(first, "dlink");
+            const QString name = SafeFileName::check(textOf(first, "filename"));
+            if (link.isEmpty() || name.isEmpty())
+                throw std::runtime_error("the metadata has no download address or usable file name");
+            const QString folder = PrivateTempFolder::makeUnique();
+            if (folder.isEmpty())
+                throw std::runtime_error("no private temporary folder");
+            temporary = folder + QLatin1Char('/') + name;
+            auto report = [progress](qint64 received, qint64 total) {
+                // Without a length the share is unknown: 0 until the end.
+                if (progress)
+                    progress(total > 0 ? static_cast<double>(received) / static_cast<double>(total) : 0.0, true);
+            };
+            const DriveReply reply = co_await getInfoClient.download(link, temporary, report);
+            if (!reply.ok)
+                throw std::runtime_error(reply.error.toStdString());
+            if (progress)
+                progress(1, false);
+            source = temporary;
+        }
+
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            throw std::runtime_error(QStringLiteral("cannot read %1").arg(source).toStdString());
+        QByteArray bytes = in.readAll();
+        in.close();
+        if (needWatermark && addWatermark) {
+            const std::optional<QByteArray> marked = co_await addWatermark(bytes, sellerId);
+            if (!marked) {
+                if (!temporary.isEmpty())
+                    LoggerManager::error(QStringLiteral("添加水印失败：") + entry.path);
+                throw std::runtime_error("the watermark could not be added");
+            }
+            bytes = *marked;
+        }
+        // Written whole or not at all: a failure never destroys what was there.
+        QSaveFile out(destination);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            throw std::runtime_error(
+                QStringLiteral("cannot write %1: %2").arg(destination, out.errorString()).toStdString());
+        if (!temporary.isEmpty())
+            QFile::remove(temporary);
+        if (progress)
+            progress(1, false);
+        co_return QFileInfo(destination).isFile();
+    } catch (const std::exception& e) {
+        if (!temporary.isEmpty())
+            QFile::remove(temporary);
+        LoggerManager::error(QStringLiteral("下载百度网盘文件到相册失败：") + scrubbed(QString::fromUtf8(e.what())));
+        if (progress)
+            progress(1, false);
+        co_return false;
+    }
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "app_export.h"
+#include "models/baiduDisk/BaiduImageDirType.h"
+#include "models/baiduDisk/BaiduImageFile.h"
+#include "models/baiduDisk/DriveFileEntry.h"
+#include "models/baiduDisk/DriveMoveItem.h"
+#include "platform/drive/DriveRestClient.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A handle on one cloud-drive account, made from one access token: the
+// seller's token of an order, or the signed-in user's own. Order pictures
+// live in the drive's app folder "/apps/Ostrela/", one folder per order
+// (order id, "_", buyer's name) with "原图" and "压缩" copies of each picture
+// folder. Every operation catches its own failures, logs them and answers
+// its failure value (an empty list, false, nothing); nothing is retried.
+// Handles are cheap: the caller keeps one alive while it awaits an operation.
+class APP_EXPORT BaiduDiskManager {
+public:
+    static inline const QString AppFolder = QStringLiteral("/apps/Ostrela/");
+    static inline const QString OriginalCopyFolder = QStringLiteral("原图");
+    static inline const QString CompressedCopyFolder = QStringLiteral("压缩");
+    // The cache key of a drive picture: this prefix followed by its drive path.
+    static inline const QString CacheKeyPrefix = QStringLiteral("kolvanebaidupan");
+    static constexpr int MaxMetaIds = 100;
+
+    explicit BaiduDiskManager(QString accessToken);
+
+    QString accessToken;
+    // Listings, metadata and downloads; folder creation and moves; uploads.
+    kolvane::drive::DriveRestClient getInfoClient;
+    kolvane::drive::DriveRestClient manageFileClient;
+    kolvane::drive::DriveRestClient uploadClient;
+
+    // The pictures in AppFolder + relPath (and below it with `recursion`), at most `num`.
+    QCoro::Task<QList<DriveFileEntry>> getImgList(int num, QString relPath, bool recursion = false);
+    // Every file and folder directly inside AppFolder + relPath.
+    QCoro::Task<QList<DriveFileEntry>> getFileList(QString relPath);
+    // True when the folder AppFolder + relPath was made (false when it exists).
+    QCoro::Task<bool> createFolder(QString relPath);
+    // One request for all items; a name that exists in the destination keeps
+    // both files (the drive renames the moved one). Failures are only logged.
+    QCoro::Task<> moveFile(QList<DriveMoveItem> items);
+    // The drive file's content in a private temporary file; nothing on failure.
+    QCoro::Task<std::optional<QString>> getBaiduDiskFile(DriveFileEntry entry);
+    // True when the order's folders exist or were made. A name holding "/" or
+    // a control character (or empty, "." or "..") is refused: false, nothing made.
+    QCoro::Task<bool> checkOrderFolderIntegrity(QString orderDirName);
+    // Reads the account's membership level into GlobalData::baiduDiskVipType.
+    QCoro::Task<> getVipInfo();
+    // Metadata with download addresses of 1 to 100 files ("list" items);
+    // nothing when refused or failed.
+    QCoro::Task<std::optional<nlohmann::ordered_json>> getFileMetas(QList<qint64> fsIds);
+
+    // A fraction from 0 to 1 and whether the transfer is still running.
+    using Progress = std::function<void(double fraction, bool running)>;
+    static constexpr int MaxPartsInFlight = 5;
+
+    // Puts a picture and its compressed copy into the order's picture folder
+    // ("原图" and "压缩"), side by side; progress is the mean of the two.
+    // Nothing when either half failed (a half that arrived stays on the drive).
+    QCoro::Task<std::shared_ptr<BaiduImageFile>> uploadOrderImage(BaiduImageDirType type, QString localFile,
+        QString orderDirName, std::optional<QString> fileName = std::nullopt, Progress onUploadProgress = {});
+    // The drive's three steps: pre-create with the part digests, the parts (at
+    // most five in flight, batch after batch) and create. The new entry, or
+    // nothing with the reason in `error`.
+    QCoro::Task<std::optional<DriveFileEntry>> uploadFile(
+        QString localPath, Progress progress, QString remotePath, QString* error = nullptr);
+    // Brings a drive file to `destination` (from the picture cache when it
+    // holds it), replacing an existing file only when the whole file arrived.
+    QCoro::Task<bool> downloadBaiduDiskFileToLocal(
+        DriveFileEntry entry, bool needWatermark, Progress progress, QString destination, qint64 sellerId);
+
+    // The compressed copy of a picture for uploadOrderImage; until the
+    // compression service is wired in, the picture itself.
+    static inline std::function<QCoro::Task<QString>(QString)> compressImage;
+    // Puts the seller's watermark on a picture's bytes (nothing: it failed);
+    // until the watermark service is wired in, pictures go without one.
+    static inline std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray, qint64)> addWatermark;
+
+    static inline const QString UploadPath = QStringLiteral("/rest/2.0/pcs/superfile2");
+
+    // AppFolder + relPath without one leading "/".
+    static QString fullPath(const QString& relPath);
+    // Order id, "_", buyer's name.
+    static QString orderDirName(qint64 orderId, const QString& buyerName);
+    static bool isAcceptableOrderDirName(const QString& name);
+    // The absolute path of a picture folder of an order.
+    static QString imageFolder(const QString& orderDirName, bool compressed, BaiduImageDirType type);
+
+    static QString apiBaseUrl();
+    static QString uploadBaseUrl();
+
+    static inline const QString NasPath = QStringLiteral("/rest/2.0/xpan/nas");
+    static inline const QString FilePath = QStringLiteral("/rest/2.0/xpan/file");
+    static inline const QString MultimediaPath = QStringLiteral("/rest/2.0/xpan/multimedia");
+
+private:
+    struct PartOutcome {
+        bool ok = false;
+        QString md5;
+        QString error;
+    };
+    QCoro::Task<PartOutcome> uploadPart(QString localPath, QString remotePath, QString uploadId, qint64 index,
+        qint64 offset, qint64 length, std::function<void(qint64)> done);
+    QCoro::Task<std::optional<QList<DriveFileEntry>>> listFolder(QString absolutePath, QString* error);
+    QCoro::Task<bool> createAbsolute(QString absolutePath, QString* error);
+    QCoro::Task<bool> ensureFolder(QString parent, QString name, QString* error);
+    // The picture folders of one copy folder, made one after another; ends
+    // at the first failure, quietly.
+    static QCoro::Task<> _checkOrderFolderIntegrity(QString accessToken, QString copyFolder, QString orderDirName);
+};

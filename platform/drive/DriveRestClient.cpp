@@ -1,0 +1,287 @@
+#include "platform/drive/DriveRestClient.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QHostAddress>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace kolvane::drive {
+
+namespace {
+const QString TokenName = QStringLiteral("access_token");
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+QString where(const QByteArray& method, const QUrl& url)
+{
+    return QString::fromLatin1(method) + QLatin1Char(' ') + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+}
+
+// The reply as the drive writes it: a JSON object with an integer "errno"
+// (the upload host answers a part without one, and "error_code" on failure).
+DriveReply readReply(const QString& place, QNetworkReply* reply, bool errnoRequired = true)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
+    if (status == 0)
+        return DriveReply::failure(place + QStringLiteral(": no reply (%1)").arg(reply->error()));
+    nlohmann::ordered_json body;
+    try {
+        body = nlohmann::ordered_json::parse(bytes.toStdString());
+    } catch (const std::exception&) {
+        return DriveReply::failure(place + QStringLiteral(": status %1, the reply is not JSON").arg(status));
+    }
+    if (!body.is_object())
+        return DriveReply::failure(place + QStringLiteral(": status %1, the reply is not an object").arg(status));
+    auto errorNumber = body.find("errno");
+    if (!errnoRequired && errorNumber == body.end())
+        errorNumber = body.find("error_code");
+    qint64 number = 0;
+    if (errorNumber != body.end() && errorNumber->is_number_integer())
+        number = errorNumber->get<qint64>();
+    else if (errnoRequired || errorNumber != body.end())
+        return DriveReply::failure(place + QStringLiteral(": status %1, the reply has no errno").arg(status));
+    if (number != 0) {
+        QString message;
+        for (const char* key : { "errmsg", "show_msg", "error_msg" }) {
+            const auto it = body.find(key);
+            if (it != body.end() && it->is_string()) {
+                message = QString::fromStdString(it->get<std::string>());
+                break;
+            }
+        }
+        DriveReply failed = DriveReply::failure(place
+                + QStringLiteral(": errno %1%2")
+                      .arg(number)
+                      .arg(message.isEmpty() ? QString() : QStringLiteral(" ") + message),
+            number);
+        failed.body = std::move(body);
+        return failed;
+    }
+    if (status < 200 || status > 299)
+        return DriveReply::failure(place + QStringLiteral(": status %1").arg(status));
+    DriveReply ok;
+    ok.ok = true;
+    ok.errorNumber = 0;
+    ok.body = std::move(body);
+    return ok;
+}
+
+QNetworkRequest requestFor(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(DriveRestClient::TransferTimeoutMs);
+    // The drive serves downloads only to clients that name themselves so.
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("pan.baidu.com"));
+    return request;
+}
+} // namespace
+
+DriveRestClient::DriveRestClient(QString baseUrl, QString accessToken)
+    : m_baseUrl(std::move(baseUrl))
+    , m_accessToken(std::move(accessToken))
+{
+}
+
+QNetworkAccessManager* DriveRestClient::network()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return manager;
+}
+
+QByteArray DriveRestClient::encodeParams(const Params& params)
+{
+    QByteArray out;
+    for (const auto& [name, value] : params) {
+        if (!out.isEmpty())
+            out += '&';
+        out += QUrl::toPercentEncoding(name);
+        out += '=';
+        out += QUrl::toPercentEncoding(value);
+    }
+    return out;
+}
+
+bool DriveRestClient::isAcceptableUrl(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QStringLiteral("https"))
+        return true;
+    if (scheme != QStringLiteral("http"))
+        return false;
+    const QString host = url.host();
+    if (host == QStringLiteral("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+QUrl DriveRestClient::urlFor(const QString& path, const Params& query) const
+{
+    QString base = m_baseUrl;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    QString tail = path;
+    while (tail.startsWith(QLatin1Char('/')))
+        tail.remove(0, 1);
+    QUrl url(base + QLatin1Char('/') + tail, QUrl::StrictMode);
+    Params all;
+    all.append({ TokenName, m_accessToken });
+    all.append(query);
+    url.setQuery(QString::fromLatin1(encodeParams(all)), QUrl::StrictMode);
+    return url;
+}
+
+QCoro::Task<DriveReply> DriveRestClient::get(QString path, Params query) const
+{
+    try {
+        const QUrl url = urlFor(path, query);
+        const QString place = where("GET", url);
+        if (!isAcceptableUrl(url))
+            co_return DriveReply::failure(place + QStringLiteral(": the drive address is not usable"));
+        ReplyPtr reply(network()->get(requestFor(url)));
+        co_await qCoro(reply.get()).waitForFinished();
+        co_return readReply(place, reply.get());
+    } catch (const std::exception& e) {
+        co_return DriveReply::failure(QStringLiteral("GET %1: %2").arg(path, QString::fromUtf8(e.what())));
+    }
+}
+
+QCoro::Task<DriveReply> DriveRestClient::postForm(QString path, Params query, Params form) const
+{
+    try {
+        const QUrl url = urlFor(path, query);
+        const QString place = where("POST", url);
+        if (!isAcceptableUrl(url))
+            co_return DriveReply::failure(place + QStringLiteral(": the drive address is not usable"));
+        QNetworkRequest request = requestFor(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        ReplyPtr reply(network()->post(request, encodeParams(form)));
+        co_await qCoro(reply.get()).waitForFinished();
+        co_return readReply(place, reply.get());
+    } catch (const std::exception& e) {
+        co_return DriveReply::failure(QStringLiteral("POST %1: %2").arg(path, QString::fromUtf8(e.what())));
+    }
+}
+
+QCoro::Task<DriveReply> DriveRestClient::postFile(
+    QString path, Params query, QString field, QString fileName, QByteArray content) const
+{
+    try {
+        const QUrl url = urlFor(path, query);
+        const QString place = where("POST", url);
+        if (!isAcceptableUrl(url))
+            co_return DriveReply::failure(place + QStringLiteral(": the drive address is not usable"));
+        auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart part;
+        QString quotedName = fileName;
+        quotedName.replace(QLatin1Char('"'), QStringLiteral("%22"))
+            .replace(QLatin1Char('\r'), QString())
+            .replace(QLatin1Char('\n'), QString());
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+            QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(field, quotedName).toUtf8());
+        part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+        part.setBody(content);
+        multipart->append(part);
+        ReplyPtr reply(network()->post(requestFor(url), multipart));
+        multipart->setParent(reply.get());
+        co_await qCoro(reply.get()).waitForFinished();
+        co_return readReply(place, reply.get(), false);
+    } catch (const std::exception& e) {
+        co_return DriveReply::failure(QStringLiteral("POST %1: %2").arg(path, QString::fromUtf8(e.what())));
+    }
+}
+
+QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString destination, Progress progress) const
+{
+    try {
+        QUrl url(address, QUrl::StrictMode);
+        QString query = url.query(QUrl::FullyEncoded);
+        if (!query.isEmpty())
+            query += QLatin1Char('&');
+        query += TokenName + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(m_accessToken));
+        url.setQuery(query, QUrl::StrictMode);
+        const QString place = where("GET", url);
+        if (!isAcceptableUrl(url))
+            co_return DriveReply::failure(place + QStringLiteral(": downloads are fetched over https only"));
+
+        auto file = std::make_shared<QSaveFile>(destination);
+        if (!file->open(QIODevice::WriteOnly))
+            co_return DriveReply::failure(
+                place + QStringLiteral(": cannot write %1: %2").arg(destination, file->errorString()));
+
+        ReplyPtr reply(network()->get(requestFor(url)));
+        QNetworkReply* raw = reply.get();
+        auto writeFailed = std::make_shared<bool>(false);
+        auto statusOk = [raw] {
+            const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            return status >= 200 && status <= 299;
+        };
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, file, writeFailed, statusOk] {
+            const QByteArray chunk = raw->readAll();
+            // An error page is never written as the file.
+            if (*writeFailed || !statusOk())
+                return;
+            if (file->write(chunk) != chunk.size()) {
+                *writeFailed = true;
+                raw->abort();
+            }
+        });
+        if (progress) {
+            QObject::connect(
+                raw, &QNetworkReply::downloadProgress, raw, [progress, statusOk](qint64 received, qint64 total) {
+                    if (statusOk())
+                        progress(received, total > 0 ? total : -1);
+                });
+        }
+        co_await qCoro(raw).waitForFinished();
+        if (raw->isOpen() && statusOk() && !*writeFailed) {
+            const QByteArray rest = raw->readAll();
+            if (file->write(rest) != rest.size())
+                *writeFailed = true;
+        }
+
+        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (*writeFailed) {
+            file->cancelWriting();
+            co_return DriveReply::failure(
+                place + QStringLiteral(": cannot write %1: %2").arg(destination, file->errorString()));
+        }
+        if (raw->error() != QNetworkReply::NoError || !statusOk()) {
+            file->cancelWriting();
+            co_return DriveReply::failure(status == 0 ? place + QStringLiteral(": no reply (%1)").arg(raw->error())
+                                                      : place + QStringLiteral(": status %1").arg(status));
+        }
+        // A body shorter than its announced length is a cut connection.
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && file->size() != length.toLongLong()) {
+            file->cancelWriting();
+            co_return DriveReply::failure(place + QStringLiteral(": the download was cut short"));
+        }
+        if (!file->commit())
+            co_return DriveReply::failure(
+                place + QStringLiteral(": cannot write %1: %2").arg(destination, file->errorString()));
+        DriveReply ok;
+        ok.ok = true;
+        ok.errorNumber = 0;
+        co_return ok;
+    } catch (const std::exception& e) {
+        co_return DriveReply::failure(QStringLiteral("download: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+} // namespace kolvane::drive

@@ -1,0 +1,208 @@
+#include "MemoryPreferences.h"
+#include "SuiteMain.h"
+#include "TestPluginHost.h"
+#include "TestTasks.h"
+#include "models/transfer/BGUploadDataModel.h"
+#include "models/transfer/TransfersModel.h"
+#include "services/core/Storage.h"
+#include "services/transfer/ConstantDownloadingList.h"
+#include "services/transfer/ConstantTransferList.h"
+
+#include <QTest>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+const std::vector<std::string> TaskKeys { "id", "isBaiduDisk", "orderId", "title", "path", "savePath", "status",
+    "imgSize", "imgWidth", "imgHeight", "imgSent", "modifyTime", "isUpload", "assetId", "compressedImgUrl", "baiduTask",
+    "needWatermark" };
+
+TransfersModel uploadTask()
+{
+    TransfersModel t;
+    t.id = QStringLiteral("20251201/home/u/a.jpgtrue1765000000000");
+    t.isBaiduDisk = true;
+    t.orderId = 20251201;
+    t.title = QStringLiteral("a.jpg");
+    t.path = QStringLiteral("/home/u/a.jpg");
+    t.savePath = t.path;
+    t.status = TransfersModel::Running;
+    t.imgSize = 123456;
+    t.modifyTime = 1765000000;
+    t.isUpload = true;
+    t.assetId = t.path;
+    BaiduTransferTask drive;
+    drive.accessToken = QStringLiteral("121.seller-token");
+    drive.orderDirName = QStringLiteral("20251201_周以安");
+    drive.isRefinedPic = true;
+    t.baiduTask = drive;
+    return t;
+}
+
+TransfersModel downloadTask()
+{
+    TransfersModel t;
+    t.id = QStringLiteral("20251201-555-false");
+    t.isBaiduDisk = true;
+    t.orderId = 20251201;
+    t.title = QStringLiteral("IMG_1.jpg");
+    t.path = QStringLiteral("/apps/Ostrela/20251201_周以安/压缩/已精修/IMG_1.jpg");
+    t.savePath = QStringLiteral("/home/u/Pictures/IMG_1.jpg");
+    t.imgSize = 1;
+    t.imgWidth = 1;
+    t.imgHeight = 1;
+    t.modifyTime = 1765000100;
+    t.compressedImgUrl = t.path;
+    BaiduTransferTask drive;
+    drive.accessToken = QStringLiteral("121.seller-token");
+    DriveFileEntry file;
+    file.fsId = 555;
+    file.path = t.path;
+    drive.file = file;
+    t.baiduTask = drive;
+    t.needWatermark = true;
+    return t;
+}
+} // namespace
+
+// The transfer task record and the queue's stored lists, through the real
+// preferences store (the task list is a protected key).
+class TestTransferRecords : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestPluginHost> m_host;
+    MemoryPreferences m_preferences;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_host = std::make_unique<TestPluginHost>();
+        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
+        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-drive-records"));
+        runTask(Storage::init());
+    }
+
+    void init()
+    {
+        runTask(Storage::remove(ConstantTransferList::Key));
+        m_preferences.values.clear();
+    }
+
+    void cleanupTestCase()
+    {
+        runTask(Storage::remove(ConstantTransferList::Key));
+        m_host.reset();
+    }
+
+    void aTaskIsWrittenWithItsKeysInFieldOrder()
+    {
+        const Json map = uploadTask().toMap();
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : map.items())
+            keys.push_back(key);
+        QCOMPARE(keys, TaskKeys);
+        QCOMPARE(map["baiduTask"].dump(),
+            std::string(R"({"accessToken":"121.seller-token","orderDirName":"20251201_周以安","isRefinedPic":true})"));
+        QVERIFY(downloadTask().toMap()["assetId"].is_null());
+    }
+
+    void aTaskReadsBackEqualButForTheDriveFile()
+    {
+        const TransfersModel upload = uploadTask();
+        QCOMPARE(TransfersModel::fromMap(upload.toMap()), upload);
+
+        TransfersModel download = downloadTask();
+        const TransfersModel back = TransfersModel::fromMap(download.toMap());
+        QVERIFY(!back.baiduTask->file);
+        QVERIFY(!back.baiduTask->orderDirName);
+        download.baiduTask->file.reset();
+        QCOMPARE(back, download);
+    }
+
+    void aStoredListWithOneBadKeyReadsAsNone_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value"); // JSON text; empty removes the key
+        QTest::newRow("status as text") << "status"
+                                        << R"("2")";
+        QTest::newRow("orderId missing") << "orderId"
+                                         << "";
+        QTest::newRow("modifyTime missing") << "modifyTime"
+                                            << "";
+        QTest::newRow("isUpload as 1") << "isUpload"
+                                       << "1";
+        QTest::newRow("title null") << "title"
+                                    << "null";
+        QTest::newRow("baiduTask as list") << "baiduTask"
+                                           << "[]";
+        QTest::newRow("accessToken missing in baiduTask") << "baiduTask"
+                                                          << R"({"orderDirName":null,"isRefinedPic":null})";
+    }
+
+    void aStoredListWithOneBadKeyReadsAsNone()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        Json second = downloadTask().toMap();
+        if (value.isEmpty())
+            second.erase(key.toStdString());
+        else
+            second[key.toStdString()] = Json::parse(value.toStdString());
+        Json list = Json::array();
+        list.push_back(uploadTask().toMap());
+        list.push_back(second);
+        QVERIFY(runTask(Storage::setData(ConstantTransferList::Key, list)));
+        QVERIFY(!ConstantTransferList::getData());
+    }
+
+    void aStoredListReadsBackInOrderWithRunningTasksStillRunning()
+    {
+        QVERIFY(!ConstantTransferList::getData());
+        const QList<TransfersModel> tasks { uploadTask(), downloadTask() };
+        QVERIFY(runTask(ConstantTransferList::setData(tasks)));
+        const auto back = ConstantTransferList::getData();
+        QVERIFY(back);
+        QCOMPARE(back->size(), 2);
+        QCOMPARE(back->at(0), uploadTask());
+        QCOMPARE(back->at(0).status, qint64(TransfersModel::Running));
+        QCOMPARE(back->at(1).id, downloadTask().id);
+        // The tasks carry drive tokens: they never reach the plain preferences.
+        QVERIFY(!m_preferences.values.contains(ConstantTransferList::Key));
+    }
+
+    void aStoredValueThatIsNoListReadsAsNone()
+    {
+        QVERIFY(runTask(Storage::setData(ConstantTransferList::Key, Json::object())));
+        QVERIFY(!ConstantTransferList::getData());
+    }
+
+    void downloadingListsLoseOnlyTheGivenPath()
+    {
+        const QString group = QStringLiteral("@KWDX#20251201");
+        const QString key = ConstantDownloadingList::keyOf(group, ConstantDownloadingList::Refined);
+        QCOMPARE(key, QStringLiteral("@KWDX#20251201_refined_downloads"));
+        QCOMPARE(ConstantDownloadingList::keyOf(group, ConstantDownloadingList::Original),
+            QStringLiteral("@KWDX#20251201_original_downloads"));
+
+        // No stored list: nothing is stored.
+        runTask(ConstantDownloadingList::deleteDownloadingList(group, ConstantDownloadingList::Refined, "/a"));
+        QVERIFY(!Storage::getData(key));
+
+        QVERIFY(runTask(Storage::setData(key, Json::parse(R"(["/a","/b","/a"])"))));
+        runTask(ConstantDownloadingList::deleteDownloadingList(group, ConstantDownloadingList::Refined, "/c"));
+        QCOMPARE(Storage::getData(key)->dump(), std::string(R"(["/a","/b","/a"])"));
+        runTask(ConstantDownloadingList::deleteDownloadingList(group, ConstantDownloadingList::Refined, "/a"));
+        QCOMPARE(Storage::getData(key)->dump(), std::string(R"(["/b"])"));
+        runTask(Storage::remove(key));
+    }
+
+    void aPickedFileIsWrittenCapitalised()
+    {
+        BGUploadDataModel picked { QStringLiteral("/p/a.jpg"), QStringLiteral("/p/a.jpg"), 7, QStringLiteral("a.jpg") };
+        QCOMPARE(picked.toString(),
+            QStringLiteral(R"({"AssetId":"/p/a.jpg","FilePath":"/p/a.jpg","OrderId":7,"Name":"a.jpg"})"));
+        QCOMPARE(BGUploadDataModel::fromJson(picked.toJson()), picked);
+    }
+};
+
+KOLVANE_TEST_CLASS(TestTransferRecords)
+#include "test_transfer_records.moc"

@@ -1,0 +1,255 @@
+#include "DriveDouble.h"
+#include "MessageCapture.h"
+#include "SuiteMain.h"
+#include "TestDrive.h"
+#include "TestTasks.h"
+#include "services/core/GlobalData.h"
+#include "services/core/LogRedactor.h"
+#include "services/drive/BaiduDiskManager.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+const QString Token = QStringLiteral("121.drive-manager-token");
+const QString Order = QStringLiteral("20251201_周以安");
+
+QStringList createdPaths(const DriveDouble& drive)
+{
+    QStringList paths;
+    for (const RecordedRequest& r : drive.acceptedWith(QStringLiteral("create")))
+        paths.append(DriveDouble::formValue(r.body, QStringLiteral("path")));
+    return paths;
+}
+
+QStringList queryKeys(const RecordedRequest& r)
+{
+    QStringList keys;
+    for (const auto& [key, value] : r.query)
+        keys.append(key);
+    return keys;
+}
+
+QString query(const RecordedRequest& r, const QString& key) { return r.queryValues(key).value(0); }
+} // namespace
+
+// The drive manager against the drive double over HTTPS.
+class TestDriveManager : public QObject {
+    Q_OBJECT
+    DriveDouble m_drive;
+    QString m_order = QStringLiteral("/apps/Ostrela/") + Order;
+
+    bool pictureFoldersDone() const
+    {
+        for (const QString& copy : { QStringLiteral("原图"), QStringLiteral("压缩") }) {
+            if (m_drive.children(Token, m_order + QLatin1Char('/') + copy).size() != 5)
+                return false;
+        }
+        return true;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(useTestDrive(m_drive, &error), qPrintable(error));
+    }
+
+    void init()
+    {
+        m_drive.addAccount(Token); // a fresh, empty drive
+        m_drive.clearRecords();
+        m_drive.setDownloadMode(DriveDouble::DownloadMode::Normal);
+        GlobalData::resetForTest();
+    }
+
+    void anEmptyDriveGetsTheOrderTreeInOrderAndOnlyOnce()
+    {
+        BaiduDiskManager manager(Token);
+        QVERIFY(runTask(manager.checkOrderFolderIntegrity(Order)));
+        QTRY_VERIFY(pictureFoldersDone());
+
+        const QStringList created = createdPaths(m_drive);
+        QCOMPARE(created.mid(0, 4), QStringList({ "/apps/Ostrela", m_order, m_order + "/原图", m_order + "/压缩" }));
+        // Each copy folder's picture folders, one after another in their order.
+        for (const QString& copy : { QStringLiteral("原图"), QStringLiteral("压缩") }) {
+            QStringList mine;
+            for (const QString& p : created.mid(4)) {
+                if (p.startsWith(m_order + "/" + copy + "/"))
+                    mine.append(p.section(QLatin1Char('/'), -1));
+            }
+            QCOMPARE(mine, QStringList({ "未处理原图", "已推荐原图", "顾客初选", "待精修", "已精修" }));
+        }
+        QCOMPARE(created.size(), 14);
+
+        m_drive.clearRecords();
+        QVERIFY(runTask(manager.checkOrderFolderIntegrity(Order)));
+        // The two picture-folder checks list their copy folders and stop there.
+        QTRY_COMPARE(m_drive.acceptedWith(QStringLiteral("list")).size(), 5);
+        QVERIFY(createdPaths(m_drive).isEmpty());
+    }
+
+    void unsafeOrderFolderNamesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("slash") << "7_a/../../b";
+        QTest::newRow("newline") << "7_a\nb";
+        QTest::newRow("tab") << "7_a\tb";
+        QTest::newRow("dot dot") << "..";
+        QTest::newRow("empty") << "";
+    }
+
+    void unsafeOrderFolderNamesAreRefused()
+    {
+        QFETCH(QString, name);
+        BaiduDiskManager manager(Token);
+        QVERIFY(!runTask(manager.checkOrderFolderIntegrity(name)));
+        QVERIFY(m_drive.accepted().isEmpty());
+    }
+
+    void aFolderBeyondTheFirstThousandIsNotFound()
+    {
+        for (int i = 0; i < 1000; ++i)
+            QVERIFY(m_drive.makeFolder(Token, QStringLiteral("/apps/Ostrela/0_%1").arg(i, 4, 10, QLatin1Char('0'))));
+        QVERIFY(m_drive.makeFolder(Token, m_order));
+        BaiduDiskManager manager(Token);
+        QVERIFY(!runTask(manager.checkOrderFolderIntegrity(Order)));
+    }
+
+    void theOrderListingCarriesItsParameters()
+    {
+        QVERIFY(m_drive.putFile(Token, m_order + "/压缩/未处理原图/a.jpg", "jpeg"));
+        QVERIFY(m_drive.putFile(Token, m_order + "/原图/未处理原图/a.jpg", "jpeg!"));
+        QVERIFY(m_drive.putFile(Token, m_order + "/notes.txt", "text"));
+        BaiduDiskManager manager(Token);
+        const QList<DriveFileEntry> pictures = runTask(manager.getImgList(2000, "/" + Order, true));
+        QCOMPARE(pictures.size(), 2);
+        const RecordedRequest r = m_drive.acceptedWith(QStringLiteral("imagelist")).value(0);
+        QCOMPARE(r.method, QByteArray("GET"));
+        QCOMPARE(r.path, QStringLiteral("/rest/2.0/xpan/file"));
+        QCOMPARE(queryKeys(r),
+            QStringList(
+                { "access_token", "method", "parent_path", "recursion", "order", "limit", "web", "page", "num" }));
+        QCOMPARE(query(r, "parent_path"), m_order);
+        QCOMPARE(query(r, "num"), QStringLiteral("2000"));
+        QCOMPARE(query(r, "access_token"), Token);
+
+        m_drive.clearRecords();
+        QCOMPARE(runTask(manager.getImgList(10, Order)).size(), 0);
+        QVERIFY(!queryKeys(m_drive.acceptedWith(QStringLiteral("imagelist")).value(0)).contains("recursion"));
+    }
+
+    void oneLeadingSlashIsDropped_data()
+    {
+        QTest::addColumn<QString>("relPath");
+        QTest::addColumn<QString>("full");
+        QTest::newRow("none") << "a/b"
+                              << "/apps/Ostrela/a/b";
+        QTest::newRow("one") << "/a/b"
+                             << "/apps/Ostrela/a/b";
+        QTest::newRow("two") << "//a/b"
+                             << "/apps/Ostrela//a/b";
+    }
+
+    void oneLeadingSlashIsDropped()
+    {
+        QFETCH(QString, relPath);
+        QFETCH(QString, full);
+        QCOMPARE(BaiduDiskManager::fullPath(relPath), full);
+    }
+
+    void aMoveCarriesTheBuyersNameIntactAndKeepsBothOnAClash()
+    {
+        const QString order = QStringLiteral("/apps/Ostrela/7_A&B+C=D%20 E");
+        QVERIFY(m_drive.putFile(Token, order + "/压缩/未处理原图/x.jpg", "one"));
+        QVERIFY(m_drive.putFile(Token, order + "/压缩/已推荐原图/x.jpg", "two"));
+        BaiduDiskManager manager(Token);
+        DriveMoveItem move { order + "/压缩/未处理原图/x.jpg", order + "/压缩/已推荐原图", "x.jpg" };
+        runTask(manager.moveFile({ move }));
+
+        const RecordedRequest r = m_drive.acceptedWith(QStringLiteral("filemanager")).value(0);
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(queryKeys(r), QStringList({ "access_token", "opera", "method" }));
+        QCOMPARE(query(r, "opera"), QStringLiteral("move"));
+        QCOMPARE(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        const auto form = DriveDouble::decodeForm(r.body);
+        QCOMPARE(form.size(), 3);
+        QCOMPARE(form.at(1), qMakePair(QStringLiteral("ondup"), QStringLiteral("newcopy")));
+        QCOMPARE(form.at(2), qMakePair(QStringLiteral("async"), QStringLiteral("0")));
+        const Json list = Json::parse(form.at(0).second.toStdString());
+        QCOMPARE(QString::fromStdString(list[0]["path"].get<std::string>()), move.path);
+
+        QCOMPARE(m_drive.children(Token, order + "/压缩/已推荐原图"), QStringList({ "x(1).jpg", "x.jpg" }));
+        QCOMPARE(m_drive.node(Token, order + "/压缩/已推荐原图/x(1).jpg")->content, QByteArray("one"));
+    }
+
+    void metadataAsksForAtMostAHundredIds()
+    {
+        BaiduDiskManager manager(Token);
+        QList<qint64> ids;
+        for (qint64 i = 1; i <= 101; ++i)
+            ids.append(i);
+        QVERIFY(!runTask(manager.getFileMetas(ids)));
+        QVERIFY(!runTask(manager.getFileMetas({})));
+        QVERIFY(m_drive.accepted().isEmpty());
+        ids.removeLast();
+        QVERIFY(runTask(manager.getFileMetas(ids)));
+        QCOMPARE(query(m_drive.accepted().value(0), "fsids").count(QLatin1Char(',')), 99);
+    }
+
+    void aDriveFileIsFetchedIntoAPrivateFolder()
+    {
+        const QByteArray content(300000, 'p');
+        QVERIFY(m_drive.putFile(Token, m_order + "/原图/已精修/IMG_1.jpg", content));
+        DriveFileEntry entry;
+        entry.fsId = m_drive.node(Token, m_order + "/原图/已精修/IMG_1.jpg")->fsId;
+        entry.path = m_order + "/原图/已精修/IMG_1.jpg";
+        BaiduDiskManager manager(Token);
+        MessageCapture console;
+        const std::optional<QString> local = runTask(manager.getBaiduDiskFile(entry));
+        QVERIFY(local);
+        QCOMPARE(QFileInfo(*local).fileName(), QStringLiteral("IMG_1.jpg"));
+        QFile file(*local);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+        QCOMPARE(
+            QFileInfo(QFileInfo(*local).absolutePath() + "/..").permissions() & 0x0077, QFileDevice::Permissions());
+        QVERIFY(!console.lines().join("\n").contains(Token));
+
+        m_drive.setDownloadMode(DriveDouble::DownloadMode::NotFound);
+        QVERIFY(!runTask(manager.getBaiduDiskFile(entry)));
+        m_drive.setDownloadMode(DriveDouble::DownloadMode::CutShort);
+        QVERIFY(!runTask(manager.getBaiduDiskFile(entry)));
+        QVERIFY(!console.lines().join("\n").contains(Token));
+    }
+
+    void theMembershipLevelIsRead()
+    {
+        m_drive.setVipType(Token, 2);
+        BaiduDiskManager manager(Token);
+        runTask(manager.getVipInfo());
+        QCOMPARE(GlobalData::baiduDiskVipType, 2);
+        QCOMPARE(m_drive.accepted().value(0).path, QStringLiteral("/rest/2.0/xpan/nas"));
+
+        // An unknown token is refused by the drive: the level stays.
+        BaiduDiskManager stranger(QStringLiteral("121.not-a-token"));
+        m_drive.setVipType(Token, 0);
+        runTask(stranger.getVipInfo());
+        QCOMPARE(GlobalData::baiduDiskVipType, 2);
+        QCOMPARE(m_drive.rejected().size(), 1);
+    }
+
+    void aFailedCreationIsFalse()
+    {
+        BaiduDiskManager manager(Token);
+        QVERIFY(runTask(manager.createFolder("/x")));
+        QVERIFY(!runTask(manager.createFolder("x")));
+        QCOMPARE(runTask(manager.getFileList("missing")).size(), 0);
+    }
+};
+
+KOLVANE_TEST_CLASS(TestDriveManager)
+#include "test_drive_manager.moc"

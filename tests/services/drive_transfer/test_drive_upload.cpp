@@ -1,0 +1,214 @@
+#include "DriveDouble.h"
+#include "SuiteMain.h"
+#include "TestDrive.h"
+#include "TestTasks.h"
+#include "services/core/GlobalData.h"
+#include "services/drive/BaiduDiskManager.h"
+#include "services/drive/UploadDigests.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+const QString Token = QStringLiteral("121.drive-upload-token");
+const qint64 MiB = 1024 * 1024;
+
+QByteArray pattern(qint64 size, int seed = 1)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 4096) & 0xff);
+    return bytes;
+}
+
+QString md5(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+QStringList formList(const RecordedRequest& r, const QString& name)
+{
+    QStringList out;
+    for (const Json& item : Json::parse(DriveDouble::formValue(r.body, name).toStdString()))
+        out.append(QString::fromStdString(item.get<std::string>()));
+    return out;
+}
+} // namespace
+
+// The drive's three-step upload against the drive double.
+class TestDriveUpload : public QObject {
+    Q_OBJECT
+    DriveDouble m_drive;
+    QTemporaryDir m_dir;
+
+    QString writeFile(const QString& name, const QByteArray& content)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return {};
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(useTestDrive(m_drive, &error), qPrintable(error));
+        QVERIFY(m_dir.isValid());
+    }
+
+    void init()
+    {
+        m_drive.addAccount(Token);
+        m_drive.clearRecords();
+        m_drive.setPartDelay(0);
+        m_drive.failPart(-1);
+        GlobalData::resetForTest();
+    }
+
+    void digestsAndPartsByLevel_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QList<qint64>>("parts");
+        QTest::newRow("ordinary, 10 MiB") << 0 << 10 * MiB << QList<qint64> { 4 * MiB, 4 * MiB, 2 * MiB };
+        QTest::newRow("member, 10 MiB") << 1 << 10 * MiB << QList<qint64> { 10 * MiB };
+        QTest::newRow("super member, 40 MiB") << 2 << 40 * MiB << QList<qint64> { 32 * MiB, 8 * MiB };
+        QTest::newRow("unknown level, exactly one part") << 7 << 4 * MiB << QList<qint64> { 4 * MiB };
+        QTest::newRow("one byte more") << 0 << 4 * MiB + 1 << QList<qint64> { 4 * MiB, 1 };
+        QTest::newRow("small") << 0 << qint64(1000) << QList<qint64> { 1000 };
+    }
+
+    void digestsAndPartsByLevel()
+    {
+        QFETCH(int, level);
+        QFETCH(qint64, size);
+        QFETCH(QList<qint64>, parts);
+        const QByteArray content = pattern(size, level);
+        const QString local = writeFile(QStringLiteral("level.bin"), content);
+        GlobalData::baiduDiskVipType = level;
+        BaiduDiskManager manager(Token);
+        QString error;
+        const auto entry
+            = runTask(manager.uploadFile(local, {}, QStringLiteral("apps/Ostrela/7_a/原图/未处理原图/l.jpg"), &error));
+        QVERIFY2(entry, qPrintable(error));
+        QCOMPARE(entry->size, size);
+        QCOMPARE(m_drive.node(Token, entry->path)->content, content);
+
+        const RecordedRequest pre = m_drive.acceptedWith(QStringLiteral("precreate")).value(0);
+        QStringList expected;
+        qint64 offset = 0;
+        for (qint64 length : parts) {
+            expected.append(md5(content.mid(offset, length)));
+            offset += length;
+        }
+        QCOMPARE(formList(pre, QStringLiteral("block_list")), expected);
+        QCOMPARE(DriveDouble::formValue(pre.body, QStringLiteral("content-md5")), md5(content));
+        QCOMPARE(DriveDouble::formValue(pre.body, QStringLiteral("slice-md5")), md5(content.left(262144)));
+        QCOMPARE(DriveDouble::formValue(pre.body, QStringLiteral("size")), QString::number(size));
+        QCOMPARE(DriveDouble::formValue(pre.body, QStringLiteral("path")),
+            QStringLiteral("apps/Ostrela/7_a/原图/未处理原图/l.jpg"));
+        QCOMPARE(m_drive.partArrivals().size(), parts.size());
+    }
+
+    void anEmptyFileSendsNoPart()
+    {
+        const QString local = writeFile(QStringLiteral("empty.jpg"), QByteArray());
+        BaiduDiskManager manager(Token);
+        const auto entry = runTask(manager.uploadFile(local, {}, QStringLiteral("apps/Ostrela/e.jpg")));
+        QVERIFY(entry);
+        QCOMPARE(entry->size, qint64(0));
+        QVERIFY(m_drive.partArrivals().isEmpty());
+        QCOMPARE(formList(m_drive.acceptedWith(QStringLiteral("precreate")).value(0), "block_list"), QStringList());
+    }
+
+    void twelvePartsGoInBatchesOfFive()
+    {
+        const QByteArray content = pattern(11 * 4 * MiB + 100);
+        const QString local = writeFile(QStringLiteral("twelve.bin"), content);
+        m_drive.setPartDelay(20);
+        BaiduDiskManager manager(Token);
+        QList<double> fractions;
+        bool lastRunning = true;
+        const auto entry = runTask(manager.uploadFile(
+            local,
+            [&](double f, bool running) {
+                fractions.append(f);
+                lastRunning = running;
+            },
+            QStringLiteral("apps/Ostrela/t.bin")));
+        QVERIFY(entry);
+        QCOMPARE(m_drive.node(Token, entry->path)->content, content);
+        // Never more than five at once (how many overlap depends on the machine).
+        QVERIFY(m_drive.maxPartsInFlight() >= 1 && m_drive.maxPartsInFlight() <= 5);
+        const auto arrivals = m_drive.partArrivals();
+        QCOMPARE(arrivals.size(), 12);
+        for (const auto& a : arrivals) {
+            // A part of the second batch arrives after the first five were answered, and so on.
+            QVERIFY2(a.answeredBefore >= (a.partseq / 5) * 5, qPrintable(QString::number(a.partseq)));
+        }
+        QCOMPARE(fractions.first(), 0.0);
+        QCOMPARE(fractions.last(), 1.0);
+        QVERIFY(!lastRunning);
+        QVERIFY(std::is_sorted(fractions.begin(), fractions.end()));
+        // The create names the parts' digests in part order.
+        QStringList expected;
+        for (int i = 0; i < 12; ++i)
+            expected.append(md5(content.mid(i * 4 * MiB, 4 * MiB)));
+        QCOMPARE(formList(m_drive.acceptedWith(QStringLiteral("create")).value(0), "block_list"), expected);
+    }
+
+    void oneFailedPartFailsTheFile()
+    {
+        const QString local = writeFile(QStringLiteral("seven.bin"), pattern(7 * 4 * MiB));
+        m_drive.failPart(6);
+        BaiduDiskManager manager(Token);
+        QString error;
+        QVERIFY(!runTask(manager.uploadFile(local, {}, QStringLiteral("apps/Ostrela/s.bin"), &error)));
+        QVERIFY(error.contains(QStringLiteral("31363")));
+        QVERIFY(m_drive.acceptedWith(QStringLiteral("create")).isEmpty());
+        QVERIFY(!m_drive.node(Token, QStringLiteral("/apps/Ostrela/s.bin")));
+    }
+
+    void aLocalPathThatIsNoFileIsRefused()
+    {
+        BaiduDiskManager manager(Token);
+        QString error;
+        QVERIFY(!runTask(
+            manager.uploadFile(m_dir.filePath("missing.jpg"), {}, QStringLiteral("apps/Ostrela/m.jpg"), &error)));
+        QCOMPARE(error, QStringLiteral("不支持的类型"));
+        QVERIFY(m_drive.accepted().isEmpty());
+    }
+
+    void anOrderPictureGoesUpAsAPair()
+    {
+        const QByteArray content = pattern(300000);
+        const QString local = writeFile(QStringLiteral("IMG_1.jpg"), content);
+        BaiduDiskManager manager(Token);
+        QList<QPair<double, bool>> reports;
+        const auto picture = runTask(manager.uploadOrderImage(BaiduImageDirType::refined, local,
+            QStringLiteral("7_A&B"), std::nullopt, [&](double f, bool r) { reports.append(qMakePair(f, r)); }));
+        QVERIFY(picture);
+        QCOMPARE(picture->file.path, QStringLiteral("/apps/Ostrela/7_A&B/压缩/已精修/IMG_1.jpg"));
+        QVERIFY(picture->oriFile);
+        QCOMPARE(picture->oriFile->path, QStringLiteral("/apps/Ostrela/7_A&B/原图/已精修/IMG_1.jpg"));
+        QCOMPARE(reports.last(), qMakePair(1.0, false));
+
+        // A failed half fails the pair; the other half stays on the drive.
+        m_drive.clearRecords();
+        m_drive.failPart(0, QStringLiteral("/压缩/"));
+        QVERIFY(!runTask(manager.uploadOrderImage(
+            BaiduImageDirType::original, local, QStringLiteral("7_A&B"), QStringLiteral("IMG_2.jpg"))));
+        QCOMPARE(
+            m_drive.node(Token, QStringLiteral("/apps/Ostrela/7_A&B/原图/未处理原图/IMG_2.jpg"))->content, content);
+        QVERIFY(!m_drive.node(Token, QStringLiteral("/apps/Ostrela/7_A&B/压缩/未处理原图/IMG_2.jpg")));
+    }
+};
+
+KOLVANE_TEST_CLASS(TestDriveUpload)
+#include "test_drive_upload.moc"

@@ -1,0 +1,217 @@
+#include "DriveDouble.h"
+#include "SuiteMain.h"
+#include "TestDrive.h"
+#include "TestTasks.h"
+#include "demo/DriveDemo.h"
+#include "services/core/GlobalData.h"
+#include "services/drive/BaiduDiskManager.h"
+#include "services/drive/HiveServe.h"
+#include "services/drive/PictureCache.h"
+#include "widgets/baidu/CachedBaiduImage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString Token = QStringLiteral("121.picture-cache-token");
+const QString Order = QStringLiteral("/apps/Ostrela/20251201_周以安");
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+// The local picture cache, its view and drive downloads to a local file.
+class TestPictureCache : public QObject {
+    Q_OBJECT
+    DriveDouble m_drive;
+    QTemporaryDir m_dir;
+    std::shared_ptr<BaiduDiskManager> m_manager;
+    QByteArray m_jpeg;
+
+    DriveFileEntry put(const QString& path, const QByteArray& content)
+    {
+        m_drive.putFile(Token, path, content);
+        DriveFileEntry entry;
+        entry.fsId = m_drive.node(Token, path)->fsId;
+        entry.path = path;
+        entry.serverFilename = path.section(QLatin1Char('/'), -1);
+        return entry;
+    }
+
+    void reopenBoxes()
+    {
+        HiveServe::closeForTest();
+        QVERIFY(runTask(HiveServe(1024).init()));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QString error;
+        QVERIFY2(useTestDrive(m_drive, &error), qPrintable(error));
+        m_jpeg = DriveDemo::picture(3, QSize(640, 480));
+        QVERIFY(!m_jpeg.isEmpty());
+    }
+
+    void init()
+    {
+        QDir(HiveServe::folder()).removeRecursively();
+        HiveServe::closeForTest();
+        QVERIFY(runTask(HiveServe(1024).init()));
+        m_drive.addAccount(Token);
+        m_drive.clearRecords();
+        m_drive.setDownloadMode(DriveDouble::DownloadMode::Normal);
+        m_manager = std::make_shared<BaiduDiskManager>(Token);
+        GlobalData::resetForTest();
+    }
+
+    void cleanupTestCase() { HiveServe::closeForTest(); }
+
+    void aPictureIsFetchedOnceAndShownFromTheCacheAfterARestart()
+    {
+        const DriveFileEntry entry = put(Order + "/压缩/已精修/IMG_1.JPG", m_jpeg);
+        CachedBaiduImage view(entry, m_manager);
+        view.resize(200, 150);
+        QTRY_COMPARE(view.state(), CachedBaiduImage::State::Shown);
+        QVERIFY(!view.image().isNull());
+        QCOMPARE(view.localPath(), PictureCache::localPathFor(entry.path));
+        QVERIFY(view.localPath().endsWith(".JPG"));
+        QCOMPARE(m_drive.accepted().size(), 2); // metadata and download
+
+        reopenBoxes();
+        m_drive.clearRecords();
+        CachedBaiduImage again(entry, m_manager);
+        QTRY_COMPARE(again.state(), CachedBaiduImage::State::Shown);
+        QVERIFY(m_drive.accepted().isEmpty());
+
+        // A double click is taken by the picture.
+        QMouseEvent click(
+            QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&again, &click);
+        QVERIFY(click.isAccepted());
+    }
+
+    void anOriginalAndItsCopyNeverShareAFile()
+    {
+        const QString original = Order + "/原图/已精修/IMG_1.jpg";
+        const QString copy = Order + "/压缩/已精修/IMG_1.jpg";
+        QVERIFY(PictureCache::localPathFor(original) != PictureCache::localPathFor(copy));
+        QCOMPARE(PictureCache::keyFor(copy), "kolvanebaidupan" + copy);
+    }
+
+    void aDeletedCacheFileIsFetchedAgain()
+    {
+        const DriveFileEntry entry = put(Order + "/压缩/未处理原图/a.jpg", m_jpeg);
+        const auto first = runTask(PictureCache::getImagePath(m_manager, entry));
+        QVERIFY(first);
+        QVERIFY(QFile::remove(*first));
+        m_drive.clearRecords();
+        const auto second = runTask(PictureCache::getImagePath(m_manager, entry));
+        QVERIFY(second);
+        QCOMPARE(readFile(*second), m_jpeg);
+        QCOMPARE(m_drive.accepted().size(), 2);
+    }
+
+    void aFailedFetchShowsTheErrorIcon()
+    {
+        const DriveFileEntry entry = put(Order + "/压缩/未处理原图/b.jpg", m_jpeg);
+        m_drive.setDownloadMode(DriveDouble::DownloadMode::NotFound);
+        CachedBaiduImage view(entry, m_manager);
+        QTRY_COMPARE(view.state(), CachedBaiduImage::State::Failed);
+        QVERIFY(view.errorText().startsWith("Failed to download image: "));
+        QVERIFY(!view.errorText().contains(Token));
+        QVERIFY(!QFile::exists(PictureCache::localPathFor(entry.path)));
+    }
+
+    void theOrdinaryBoxIsTrimmedInKeyOrder()
+    {
+        // Four files of 400 bytes against a limit of 1000: "a" and "b" go, "c" and "d" stay;
+        // "0" has no file any more and stays.
+        QStringList keys { "kolvanebaidupan/0", "kolvanebaidupan/a", "kolvanebaidupan/b", "kolvanebaidupan/c",
+            "kolvanebaidupan/d" };
+        for (const QString& key : keys) {
+            const QString path = m_dir.filePath(key.section('/', -1));
+            if (key.endsWith("/0"))
+                QFile::remove(path);
+            else
+                QVERIFY(writeFile(path, QByteArray(400, 'x')));
+            QVERIFY(HiveServe::put(HiveServe::OrdinaryBox, HiveServe::CachedImage { key, path }));
+        }
+        QCOMPARE(HiveServe::calculateStorageSize(HiveServe::OrdinaryBox), 1600.0);
+        runTask(HiveServe::manageStorage(HiveServe::OrdinaryBox, 1000));
+        QCOMPARE(HiveServe::keys(HiveServe::OrdinaryBox),
+            QStringList({ "kolvanebaidupan/0", "kolvanebaidupan/c", "kolvanebaidupan/d" }));
+        QVERIFY(!QFile::exists(m_dir.filePath("a")));
+        QVERIFY(QFile::exists(m_dir.filePath("d")));
+    }
+
+    void aCachedPictureIsCopiedWithoutARequest()
+    {
+        const DriveFileEntry entry = put(Order + "/原图/已精修/c.jpg", m_jpeg);
+        const auto cached = runTask(PictureCache::getImagePath(m_manager, entry));
+        QVERIFY(cached);
+        m_drive.clearRecords();
+        const QString destination = m_dir.filePath("saved-c.jpg");
+        QVERIFY(runTask(m_manager->downloadBaiduDiskFileToLocal(entry, false, {}, destination, 10001)));
+        QCOMPARE(readFile(destination), m_jpeg);
+        QVERIFY(QFile::exists(*cached));
+        QVERIFY(m_drive.accepted().isEmpty());
+        // getBaiduDiskFile answers the cached file, also without a request.
+        QCOMPARE(runTask(m_manager->getBaiduDiskFile(entry)), cached);
+        QVERIFY(m_drive.accepted().isEmpty());
+    }
+
+    void aFailedDownloadLeavesTheDestinationAlone_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("404") << int(DriveDouble::DownloadMode::NotFound);
+        QTest::newRow("cut short") << int(DriveDouble::DownloadMode::CutShort);
+    }
+
+    void aFailedDownloadLeavesTheDestinationAlone()
+    {
+        QFETCH(int, mode);
+        const DriveFileEntry entry = put(Order + "/原图/已精修/d.jpg", m_jpeg);
+        const QString destination = m_dir.filePath("existing.jpg");
+        QVERIFY(writeFile(destination, "what was there"));
+        m_drive.setDownloadMode(static_cast<DriveDouble::DownloadMode>(mode));
+        QList<QPair<double, bool>> reports;
+        QVERIFY(!runTask(m_manager->downloadBaiduDiskFileToLocal(
+            entry, false, [&](double f, bool r) { reports.append(qMakePair(f, r)); }, destination, 10001)));
+        QCOMPARE(readFile(destination), QByteArray("what was there"));
+        QCOMPARE(reports.last(), qMakePair(1.0, false));
+    }
+
+    void aDownloadWithoutLengthReportsZeroUntilDone()
+    {
+        const DriveFileEntry entry = put(Order + "/原图/已精修/e.jpg", QByteArray(200000, 'e'));
+        m_drive.setDownloadMode(DriveDouble::DownloadMode::WithoutLength);
+        QList<double> fractions;
+        const QString destination = m_dir.filePath("e.jpg");
+        QVERIFY(runTask(m_manager->downloadBaiduDiskFileToLocal(
+            entry, false, [&](double f, bool) { fractions.append(f); }, destination, 10001)));
+        QCOMPARE(readFile(destination), QByteArray(200000, 'e'));
+        QVERIFY(!fractions.isEmpty());
+        for (qsizetype i = 0; i + 1 < fractions.size(); ++i)
+            QVERIFY(fractions.at(i) == 0.0 || fractions.at(i) == 1.0);
+        QCOMPARE(fractions.last(), 1.0);
+    }
+};
+
+KOLVANE_TEST_CLASS(TestPictureCache)
+#include "test_picture_cache.moc"
