@@ -4,7 +4,7 @@
 #include "platform/chat/kit/ChatPopupMenu.h"
 #include "platform/chat/kit/ChatTimeText.h"
 #include "platform/chat/kit/ChatUnreadBadge.h"
-#include "services/Clock.h"
+#include "services/core/Clock.h"
 #include "utils/tximUtils/custom_ui/CustomISuspensionBeanImpl.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitConversationItem.h"
 

@@ -5,7 +5,7 @@
 #include "platform/chat/kit/ChatMessageSummary.h"
 #include "platform/chat/kit/ChatTimeText.h"
 #include "platform/chat/kit/ChatUnreadBadge.h"
-#include "services/Clock.h"
+#include "services/core/Clock.h"
 #include "utils/tximUtils/custom_ui/CustomAvatar.h"
 
 #include <QHBoxLayout>
