@@ -8,8 +8,11 @@
 #include "PlatformDouble.h"
 #include "UserSigEndpoint.h"
 #include "UpdatePublisher.h"
+#include "demo/CalendarDemo.h"
 #include "demo/ChatDemo.h"
 #include "demo/DriveDemo.h"
+#include "demo/ObjectStoreDemo.h"
+#include "demo/OrdersDemo.h"
 #include "services/core/Settings.h"
 
 #include <QCommandLineParser>
@@ -94,13 +97,15 @@ int main(int argc, char* argv[])
     platform.serveUserProfile();
     DriveDouble drive;
     DriveAuthEndpoint::install(platform, drive);
-    const int drivePictures = DriveDemo::install(drive);
+    const int drivePictures = DriveDemo::install(drive, OrdersDemo::driveFolders());
+    OrdersDemo::install(platform);
     SandboxServer& server = platform.server();
     QString error;
     if (!platform.start(static_cast<quint16>(parser.value(portOption).toUInt()), &error)) {
         std::fprintf(stderr, "kolvane-sandbox: %s\n", qPrintable(error));
         return 1;
     }
+    CalendarDemo::install(platform, 10001);
 
     if (!chat.start(static_cast<quint16>(parser.value(chatPortOption).toUInt()), &error)) {
         std::fprintf(stderr, "kolvane-sandbox: %s\n", qPrintable(error));
@@ -131,6 +136,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     caOut.close();
+    ObjectStoreDemo::install(platform, settings, caPath);
 
     // An update signed with a key pair made for this run only; the client
     // learns the public half through the settings.

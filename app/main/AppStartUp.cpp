@@ -19,6 +19,7 @@
 #include "services/core/TlsTrust.h"
 #include "services/core/TokenService.h"
 #include "services/core/WindowService.h"
+#include "services/drive/DriveHooks.h"
 #include "services/drive/HiveServe.h"
 #include "services/drive/SessionLoads.h"
 #include "utils/tximUtils/InitStep.h"
@@ -111,6 +112,7 @@ QCoro::Task<int> AppStartUp::run()
     HiveServe hive(1024);
     if (!co_await hive.init(&error))
         co_return fail(QStringLiteral("HiveServe"), error);
+    DriveHooks::install();
 
     if (!co_await InitDeviceInfo::call())
         co_return fail(QStringLiteral("InitDeviceInfo"), QStringLiteral("the device information could not be read"));

@@ -1,10 +1,12 @@
 #include "router/RouteTable.h"
 
+#include "pages/calendar/DetailCalendar.h"
 #include "pages/chat/ChatGroupListPage.h"
 #include "pages/chat/ChatPage.h"
 #include "pages/chat/ContactListPage.h"
 #include "pages/chat/ConversationListPage.h"
 #include "pages/login/LoginPage.h"
+#include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "pages/placeholder/FavoritesPage.h"
 #include "pages/placeholder/MyProfilePage.h"
 #include "pages/placeholder/PasswordPage.h"
@@ -80,16 +82,22 @@ QList<RouteDefinition> makeRoutes()
                     statuses(q.statusList(QStringLiteral("status"), { 1 })) } };
             }),
         plainPage<SettingsPage>(QStringLiteral("/settings")),
-        pendingPage(QStringLiteral("/calendar"), true,
+        { QStringLiteral("/calendar"), QStringLiteral("calendar"), true,
             [](const RouteQuery&) -> std::optional<QVariantMap> {
                 const qint64 userId = userIdSource() ? userIdSource()() : 0;
                 return QVariantMap { { QStringLiteral("userId"), userId } };
-            }),
-        pendingPage(QStringLiteral("/manageOrder"), true,
+            },
+            [](const QVariantMap& values) -> QWidget* {
+                return new DetailCalendar(values.value(QStringLiteral("userId")).toLongLong());
+            } },
+        { QStringLiteral("/manageOrder"), QStringLiteral("manageOrder"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("status"),
                     statuses(q.statusList(QStringLiteral("status"), { 1 })) } };
-            }),
+            },
+            [](const QVariantMap& values) -> QWidget* {
+                return new ManageOrderPage(values.value(QStringLiteral("status")).value<QList<int>>());
+            } },
         pendingPage(QStringLiteral("/manageImage"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("orderId"), q.integer(QStringLiteral("order_id")) },

@@ -1,17 +1,20 @@
-#include "TestPlatform.h"
 #include "MemoryPreferences.h"
-#include "ScreenColours.h"
 #include "PlatformDouble.h"
+#include "ScreenColours.h"
 #include "ScriptedPlugin.h"
+#include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "main/AppStartUp.h"
 #include "main/MyApp.h"
 #include "pages/navigation/NavigationHooks.h"
+#include "pages/calendar/DetailCalendar.h"
 #include "pages/navigation/NavigationPage.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatSignature.h"
 #include "platform/chat/InProcessChatSdk.h"
+#include "pages/orderPages/manageOrder/ManageOrderListState.h"
+#include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "router/PendingRoutePage.h"
 #include "router/Router.h"
 #include "services/core/ConstConfig.h"
@@ -23,11 +26,13 @@
 #include "services/core/Storage.h"
 #include "services/core/TlsTrust.h"
 #include "services/core/TokenService.h"
+#include "utils/tximUtils/provider/LoginUserInfo.h"
 #include "widgets/RoundAvatar.h"
 
 #include <QAbstractButton>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
 
 using namespace kolvane::channels;
@@ -46,6 +51,8 @@ Json profileNamed(const QString& name)
 
 QVariant statusOnScreen()
 {
+    if (auto* orders = qobject_cast<ManageOrderPage*>(router().currentPage()))
+        return QVariant::fromValue(orders->state()->statusList());
     auto* page = qobject_cast<PendingRoutePage*>(router().currentPage());
     return page ? page->arguments().value("status") : QVariant();
 }
@@ -268,7 +275,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QList<RecordedRequest> fetches = m_platform.acceptedTo(GetUserInfoServe::Path);
         QCOMPARE(fetches.size(), 1);
-        QCOMPARE(fetches.first().queryValues("user_id"), QStringList{"42"});
+        QCOMPARE(fetches.first().queryValues("user_id"), QStringList { "42" });
         QCOMPARE(sessionLoads, 1);
 
         // A refused fetch leaves the new shell's footer empty.
@@ -318,7 +325,7 @@ private Q_SLOTS:
 
         runTask(TokenService::setData(QStringLiteral("tok-session")));
         runTask(ConstantUserId::setData(42));
-        runTask(Storage::setData(ConstantMyUserInfoManager::Key, Json{{"name", "旧资料"}}));
+        runTask(Storage::setData(ConstantMyUserInfoManager::Key, Json { { "name", "旧资料" } }));
         GlobalData::tximTotalUnreadMessageCount().setValue(5);
         GlobalData::tximTotalUnreadFriendApplicationCount().setValue(2);
 
@@ -327,17 +334,26 @@ private Q_SLOTS:
         QTRY_COMPARE(router().location(), QStringLiteral("/manageOrder"));
         QTRY_VERIFY(GlobalData::myUserInfo.has_value());
         router().go("calendar");
-        auto* calendar = qobject_cast<PendingRoutePage*>(router().currentPage());
+        auto* calendar = qobject_cast<DetailCalendar*>(router().currentPage());
         QVERIFY(calendar);
-        QCOMPARE(calendar->arguments().value("userId").toLongLong(), 42);
+        QCOMPARE(calendar->userId(), 42);
         host.window().setMinimumSize(1000, 600);
         host.window().resize(1000, 600);
+
+        // The chat views' own profile of this user.
+        const auto chatProfile = LoginUserInfo::registered();
+        QVERIFY(chatProfile);
+        kolvane::chat::ChatUserInfo me;
+        me.userID = QStringLiteral("txim42");
+        me.nickName = QStringLiteral("旧昵称");
+        me.faceUrl = QStringLiteral("https://im-avatar.example/42.png");
+        chatProfile->setLoginUserInfo(me);
 
         QPointer<NavigationPage> shell = router().shell();
         shell->menu()->actions().at(1)->trigger();
         QTRY_COMPARE(router().location(), QStringLiteral("/login"));
-        for (const QString& key : {TokenService::TokenKey, TokenService::ExpiryKey, ConstantUserId::Key,
-                                   ConstantMyUserInfoManager::Key})
+        for (const QString& key :
+            { TokenService::TokenKey, TokenService::ExpiryKey, ConstantUserId::Key, ConstantMyUserInfoManager::Key })
             QVERIFY2(!Storage::getData(key), qPrintable(key));
         QVERIFY(!preferences.values.contains(ConstantUserId::Key));
         QVERIFY(!preferences.values.contains(ConstantMyUserInfoManager::Key));
@@ -349,7 +365,15 @@ private Q_SLOTS:
         QCOMPARE(GlobalData::tximTotalUnreadFriendApplicationCount().value(), 0);
         QCOMPARE(host.window().size(), QSize(400, 500));
         QCOMPARE(host.window().minimumSize(), QSize(400, 500));
+        // Small and centred, as at start.
+        const QRect screen = host.window().screen()->availableGeometry();
+        QTRY_VERIFY(qAbs(host.window().frameGeometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(host.window().frameGeometry().center().y() - screen.center().y()) <= 1);
+        QCOMPARE(chatProfile->userInfo().userID, QString());
+        QCOMPARE(chatProfile->userInfo().faceUrl, QString());
         QTRY_VERIFY(shell.isNull());
+        // The footer's picture went with the shell, its fetch with it.
+        QTRY_COMPARE(RoundAvatar::pendingFetches(), 0);
         QVERIFY(router().currentPage()->isVisible());
 
         // Without a session, sign-in stays.

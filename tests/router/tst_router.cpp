@@ -1,7 +1,10 @@
 #include "ScreenColours.h"
 #include "main/MyApp.h"
+#include "pages/calendar/DetailCalendar.h"
 #include "pages/chat/ChatPage.h"
 #include "pages/navigation/NavigationPage.h"
+#include "pages/orderPages/manageOrder/ManageOrderListState.h"
+#include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "pages/placeholder/CounterView.h"
 #include "pages/placeholder/FixedTextView.h"
 #include "provider/Counter.h"
@@ -113,11 +116,11 @@ private Q_SLOTS:
         qint64 userId = 5;
         RouteTable::setUserIdSource([&userId] { return userId; });
         router().go("calendar");
-        QCOMPARE(qobject_cast<PendingRoutePage*>(router().currentPage())->arguments().value("userId"), qint64(5));
+        QCOMPARE(qobject_cast<DetailCalendar*>(router().currentPage())->userId(), qint64(5));
         userId = 9;
         router().go("photo");
         router().go("calendar");
-        QCOMPARE(qobject_cast<PendingRoutePage*>(router().currentPage())->arguments().value("userId"), qint64(9));
+        QCOMPARE(qobject_cast<DetailCalendar*>(router().currentPage())->userId(), qint64(9));
         RouteTable::setUserIdSource(nullptr);
     }
 
@@ -128,8 +131,9 @@ private Q_SLOTS:
         router().go("manageOrder", { { "status", "0" } });
         QCOMPARE(router().location(), QStringLiteral("/manageOrder?status=0"));
         router().goPath("/manageOrder?status=1,2");
-        QCOMPARE(
-            qobject_cast<PendingRoutePage*>(router().currentPage())->arguments().value("status"), statuses({ 1, 2 }));
+        const auto* orders = qobject_cast<ManageOrderPage*>(router().currentPage());
+        QVERIFY(orders);
+        QCOMPARE(orders->state()->statusList(), (QList<int> { 1, 2 }));
     }
 
     void shellSurvivesNavigationBetweenItsPages()
@@ -213,7 +217,9 @@ private Q_SLOTS:
         router().setSignedInCheck([] { return answer(true); });
         router().start();
         QTRY_COMPARE(router().location(), QStringLiteral("/manageOrder"));
-        QCOMPARE(qobject_cast<PendingRoutePage*>(router().currentPage())->arguments().value("status"), statuses({ 1 }));
+        const auto* orders = qobject_cast<ManageOrderPage*>(router().currentPage());
+        QVERIFY(orders);
+        QCOMPARE(orders->state()->statusList(), QList<int> { 1 });
         QVERIFY(router().shell());
 
         router().setSignedInCheck([] { return answer(false); });

@@ -46,7 +46,8 @@ private Q_SLOTS:
         m_sandbox.start(qEnvironmentVariable("KOLVANE_BIN_DIR") + "/kolvane-sandbox", { "--port", port, "--chat-port", "0" });
         QVERIFY(m_sandbox.waitForStarted());
         QString printed;
-        QTRY_VERIFY_WITH_TIMEOUT((printed += QString::fromUtf8(m_sandbox.readAll())).contains("ready"), 10000);
+        // The sandbox draws its demo pictures before it is ready: room for a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT((printed += QString::fromUtf8(m_sandbox.readAll())).contains("ready"), 60000);
         const QRegularExpressionMatch account
             = QRegularExpression("any 11-digit phone and code (\\S+) or password (\\S+)").match(printed);
         QVERIFY2(account.hasMatch(), qPrintable(printed));

@@ -488,7 +488,7 @@ private Q_SLOTS:
         const QUrl url = announce("2.0.0", "kolvanedisk-9.0.0.deb", UpdatePublisher::Signing::Signed, true);
         m_platform.server().on("GET", url.path(), [](const RecordedRequest&) {
             SandboxResponse r = SandboxResponse::bytes(Package, "application/octet-stream");
-            r.delayMs = 2000; // the dialog is cancelled well before the package arrives
+            r.delayMs = 8000; // the dialog is cancelled well before the package arrives, also under load
             return r;
         });
         VersionServe serve;
@@ -499,7 +499,7 @@ private Q_SLOTS:
         click(visibleDialog<DownloadProgressDialog>(m_window.get()), "cancelButton");
         QTRY_VERIFY(!visibleDialog<DownloadProgressDialog>(m_window.get()));
         QVERIFY(!flow.isReady());
-        QTRY_VERIFY_WITH_TIMEOUT(flow.isReady(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(flow.isReady(), 20000);
         QCOMPARE(m_opener.calls.size(), 1);
         QCOMPARE(m_exits, QList<int> { 0 });
     }

@@ -6,10 +6,29 @@
 #include "services/core/HttpsClient.h"
 #include "services/core/LoggerManager.h"
 #include "services/core/TokenService.h"
+#include "services/download/AddImageWaterMark.h"
+#include "services/download/PlainFetch.h"
+#include "utils/PrivateTempFolder.h"
+
+#include <QCoroFuture>
+#include <QSaveFile>
+#include <QUrl>
+#include <QtConcurrent>
 
 using Json = nlohmann::ordered_json;
 
 QCoro::Task<std::optional<MyUserInfoData>> GetUserInfoServe::call(qint64 userId)
+{
+    const std::optional<MyUserInfoData> profile = co_await fetch(userId);
+    if (!profile)
+        co_return std::nullopt;
+    GlobalData::myUserInfo = *profile;
+    GlobalData::isOverdue = profile->isOverdue;
+    setMyWatermark();
+    co_return profile;
+}
+
+QCoro::Task<std::optional<MyUserInfoData>> GetUserInfoServe::fetch(qint64 userId)
 {
     const quint64 session = TokenService::sessionEnds();
     HttpsClient client;
@@ -34,10 +53,56 @@ QCoro::Task<std::optional<MyUserInfoData>> GetUserInfoServe::call(qint64 userId)
             QStringLiteral("the profile reply does not read: %1").arg(QString::fromStdString(e.what())));
         co_return std::nullopt;
     }
-    GlobalData::myUserInfo = model.data;
-    GlobalData::isOverdue = model.data.isOverdue;
-    setMyWatermark();
     co_return model.data;
 }
 
-QCoro::Task<> GetUserInfoServe::setMyWatermark() { co_return; }
+QCoro::Task<SellerWatermark> GetUserInfoServe::prepareWatermark(QString url)
+{
+    SellerWatermark watermark;
+    QByteArray bytes;
+    const QUrl address(url);
+    const PlainFetch::Progress noProgress;
+    const PlainFetchOutcome fetched = co_await PlainFetch::getAll(address, &bytes, noProgress);
+    if (!fetched.ok) {
+        watermark.error = QStringLiteral("水印图片下载失败: ") + fetched.error;
+        co_return watermark;
+    }
+    // Kept as a file beside the download, in a folder of this call's own.
+    const QString folder = PrivateTempFolder::makeUnique();
+    if (!folder.isEmpty()) {
+        QSaveFile file(folder + QStringLiteral("/watermark_file"));
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+            file.commit();
+    }
+    QFuture<QImage> future = QtConcurrent::run([bytes]() { return AddImageWaterMark::prepare(bytes); });
+    const QImage image = co_await qCoro(future).waitForFinished();
+    if (image.isNull()) {
+        watermark.error = QStringLiteral("水印图片解码失败");
+        co_return watermark;
+    }
+    watermark.prepared = true;
+    watermark.image = image;
+    co_return watermark;
+}
+
+QCoro::Task<SellerWatermark> GetUserInfoServe::setSellerWatermark(qint64 sellerId)
+{
+    if (sellerId == 0)
+        co_return SellerWatermark();
+    const std::optional<MyUserInfoData> seller = co_await fetch(sellerId);
+    if (!seller || seller->watermarkUrl.isEmpty())
+        co_return SellerWatermark();
+    SellerWatermark watermark = co_await prepareWatermark(seller->watermarkUrl);
+    if (watermark.prepared)
+        GlobalData::sellerWatermarkImage = watermark.image;
+    co_return watermark;
+}
+
+QCoro::Task<> GetUserInfoServe::setMyWatermark()
+{
+    if (!GlobalData::myUserInfo || GlobalData::myUserInfo->watermarkUrl.isEmpty())
+        co_return;
+    const SellerWatermark mine = co_await prepareWatermark(GlobalData::myUserInfo->watermarkUrl);
+    if (!mine.error.isEmpty())
+        LoggerManager::warning(QStringLiteral("我的水印准备失败: ") + mine.error);
+}

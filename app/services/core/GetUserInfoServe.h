@@ -4,8 +4,18 @@
 #include "models/user/MyUserInfoData.h"
 
 #include <QCoroTask>
+#include <QImage>
 
 #include <optional>
+
+// A seller's watermark picture, ready to draw: `prepared` with the image;
+// not prepared and no error when the seller has none; an error when its
+// picture could not be fetched or decoded.
+struct APP_EXPORT SellerWatermark {
+    bool prepared = false;
+    QImage image;
+    QString error;
+};
 
 // The profile of a user from the platform. A fetched profile becomes the
 // run's current one (GlobalData::myUserInfo and its overdue flag).
@@ -18,9 +28,21 @@ public:
     // reply's token renews the session whenever the platform accepted the
     // request. A reply to a session that has ended meanwhile is dropped.
     static QCoro::Task<std::optional<MyUserInfoData>> call(qint64 userId);
+    // The same request without making the profile the run's (another user's
+    // profile, such as a seller's); the renewed token is still kept.
+    static QCoro::Task<std::optional<MyUserInfoData>> fetch(qint64 userId);
 
-    // Prepares the user's own watermark picture from the current profile.
-    // Started by every successful fetch without waiting for it; the
-    // watermark is not made yet, so this has nothing to do.
+    // Prepares the seller's watermark from the seller's profile and keeps it
+    // in GlobalData::sellerWatermarkImage as well. The caller draws the image
+    // it gets back, never the shared one, which a download for another seller
+    // may replace meanwhile. Seller 0, no profile or no "watermark_url": not
+    // prepared, and the shared image stays.
+    static QCoro::Task<SellerWatermark> setSellerWatermark(qint64 sellerId);
+    // Fetches and prepares one watermark picture (https only).
+    static QCoro::Task<SellerWatermark> prepareWatermark(QString url);
+
+    // Prepares the user's own watermark picture from the current profile, as
+    // a check that it can be fetched; nothing keeps it. Started by every
+    // successful fetch without waiting for it.
     static QCoro::Task<> setMyWatermark();
 };

@@ -11,6 +11,7 @@
 #include "widgets/imageEditor/EditorToolButton.h"
 #include "widgets/imageEditor/TextEditorPage.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -93,6 +94,9 @@ CustomImageEditor::CustomImageEditor(
     });
     if (host)
         host->installEventFilter(this);
+    // Every pointer move over the editor's views reaches the panel, also
+    // while a view holds the mouse for a drag.
+    qApp->installEventFilter(this);
     followTool();
     placePanels(false);
     show();
@@ -255,6 +259,13 @@ bool CustomImageEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
+    if (event->type() == QEvent::MouseMove && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == this || isAncestorOf(widget)) {
+            const QPointF position = static_cast<QMouseEvent*>(event)->position();
+            m_state->panelController().pointerMoving(widget->mapTo(this, position));
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

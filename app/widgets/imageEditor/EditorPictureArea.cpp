@@ -128,7 +128,6 @@ void EditorPictureArea::mousePressEvent(QMouseEvent* event)
 void EditorPictureArea::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
-    reportPointer(event->position());
     const QPointF position = toCaptured(event->position());
     if (m_dragCaption) {
         // Moved in the caption layer's own coordinates, so the caption
@@ -231,11 +230,4 @@ void EditorPictureArea::cancelDrag()
     caption->isSelected = false;
     m_state->refreshTextCanvas();
     m_state->panelController().showPanel();
-}
-
-void EditorPictureArea::reportPointer(QPointF viewPosition)
-{
-    QWidget* editor = parentWidget();
-    const QPointF inEditor = editor ? QPointF(mapTo(editor, QPoint(0, 0))) + viewPosition : viewPosition;
-    m_state->panelController().pointerMoving(inEditor);
 }

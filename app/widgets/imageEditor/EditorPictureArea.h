@@ -57,8 +57,6 @@ private:
     QPointer<SignatureController> m_watched;
     int m_strokeId = -1;
     QList<QPointF> m_strokeSamples;
-    void reportPointer(QPointF viewPosition);
-
     QPointer<FloatTextModel> m_dragCaption;
     QPointF m_dragFrom;
     Qt::MouseButton m_dragButton = Qt::NoButton;

@@ -4,10 +4,13 @@
 #include "TestTasks.h"
 #include "services/core/GlobalData.h"
 #include "services/drive/BaiduDiskManager.h"
+#include "services/drive/DriveHooks.h"
 #include "services/drive/UploadDigests.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -207,6 +210,36 @@ private Q_SLOTS:
         QCOMPARE(
             m_drive.node(Token, QStringLiteral("/apps/Ostrela/7_A&B/原图/未处理原图/IMG_2.jpg"))->content, content);
         QVERIFY(!m_drive.node(Token, QStringLiteral("/apps/Ostrela/7_A&B/压缩/未处理原图/IMG_2.jpg")));
+    }
+
+    // Once start-up has connected the picture services, the pair's second half
+    // is the compressed copy, not the original again.
+    void thePairCarriesTheCompressedCopy()
+    {
+        QImage image(2400, 1600, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), QLinearGradient(0, 0, 2400, 1600));
+        painter.fillRect(QRect(200, 200, 800, 600), Qt::darkCyan);
+        painter.end();
+        const QString local = m_dir.filePath(QStringLiteral("IMG_3.jpg"));
+        QVERIFY(image.save(local, "JPEG", 95));
+
+        DriveHooks::install();
+        BaiduDiskManager manager(Token);
+        const auto picture = runTask(
+            manager.uploadOrderImage(BaiduImageDirType::original, local, QStringLiteral("8_C"), std::nullopt));
+        BaiduDiskManager::compressImage = nullptr;
+        const bool watermarkHooked = static_cast<bool>(BaiduDiskManager::addWatermark);
+        BaiduDiskManager::addWatermark = nullptr;
+        QVERIFY(picture);
+        QVERIFY(watermarkHooked);
+
+        const auto original = m_drive.node(Token, QStringLiteral("/apps/Ostrela/8_C/原图/未处理原图/IMG_3.jpg"));
+        const auto copy = m_drive.node(Token, QStringLiteral("/apps/Ostrela/8_C/压缩/未处理原图/IMG_3.jpg"));
+        QVERIFY(original && copy);
+        QCOMPARE(QImage::fromData(original->content).size(), QSize(2400, 1600));
+        const QSize copied = QImage::fromData(copy->content).size();
+        QCOMPARE(qMin(copied.width(), copied.height()), 1080);
     }
 };
 

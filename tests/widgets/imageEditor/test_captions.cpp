@@ -161,6 +161,17 @@ private Q_SLOTS:
         QCOMPARE(fixture.editor->deleteCard()->text(), QStringLiteral("移动到此处删除"));
     }
 
+    void everyPointerMoveReachesThePanel()
+    {
+        EditorWindow fixture;
+        QVERIFY(fixture.decoded());
+        EditorPanelController& panel = fixture.editor->state().panelController();
+        QTest::mouseMove(fixture.editor->bottomBar(), QPoint(10, 20));
+        QCOMPARE(panel.lastPointer(), std::optional<QPointF>(QPointF(10, 515)));
+        QTest::mouseMove(fixture.area(), QPoint(300, 40));
+        QCOMPARE(panel.lastPointer(), std::optional<QPointF>(QPointF(300, 40)));
+    }
+
     void aCancelledDragKeepsTheCaption()
     {
         EditorWindow fixture;

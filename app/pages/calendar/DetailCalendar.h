@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app_export.h"
+#include "models/user/UserCalendarData.h"
+#include "pages/calendar/MeetingDataSource.h"
+#include "platform/calendar/CalendarTapDetails.h"
+#include "platform/calendar/CalendarViewType.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QPixmap>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QPushButton;
+
+namespace kolvane::calendar {
+class CalendarController;
+class CalendarView;
+} // namespace kolvane::calendar
+
+// The calendar page: the user's appointments in seven layouts, refreshed on
+// demand, with a detail dialog per appointment and the schedule dialog for
+// the user's own custom schedules. Only the reply of the fetch started last
+// is applied, so a slow earlier reply cannot replace a newer one.
+class APP_EXPORT DetailCalendar : public QWidget {
+    Q_OBJECT
+public:
+    explicit DetailCalendar(qint64 userId, QWidget* parent = nullptr);
+
+    qint64 userId() const { return m_userId; }
+    kolvane::calendar::CalendarView* calendarView() const { return m_calendar; }
+    kolvane::calendar::CalendarController* controller() const { return m_controller; }
+    QComboBox* viewPicker() const { return m_viewPicker; }
+    QPushButton* refreshButton() const { return m_refresh; }
+    QPushButton* createButton() const { return m_create; }
+    const QList<UserCalendarData>& entries() const { return m_entries; }
+    std::shared_ptr<const MeetingDataSource> dataSource() const { return m_source; }
+
+    // The views the picker offers, in its order.
+    static QList<kolvane::calendar::CalendarViewType> offeredViews();
+    static QString _getViewName(kolvane::calendar::CalendarViewType view);
+
+    QCoro::Task<> getUserCalendarList();
+
+Q_SIGNALS:
+    // A fetch has been applied (tests, and anything that waits for the page).
+    void calendarApplied();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeControls();
+    void onTap(const kolvane::calendar::CalendarTapDetails& details);
+    QCoro::Task<> _showAddEventDialog(qint64 id);
+    QCoro::Task<> _tapAppDialog(
+        kolvane::calendar::CalendarTapDetails details, QList<kolvane::calendar::CalendarResource> resources);
+    QCoro::Task<> showMoreDialog(QDateTime date);
+    QCoro::Task<> deleteSchedule(QWidget* detail, QPushButton* button, qint64 id);
+    void refresh();
+    void paintResourceHeader(QPainter& painter, const QRect& rect, const kolvane::calendar::CalendarResource& resource);
+
+    qint64 m_userId;
+    kolvane::calendar::CalendarController* m_controller;
+    kolvane::calendar::CalendarView* m_calendar;
+    QComboBox* m_viewPicker;
+    QPushButton* m_refresh;
+    QPushButton* m_create;
+    QList<UserCalendarData> m_entries;
+    std::shared_ptr<const MeetingDataSource> m_source;
+    QHash<QUrl, QPixmap> m_avatars;
+    quint64 m_fetchSerial = 0;
+};

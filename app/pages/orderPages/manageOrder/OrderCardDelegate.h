@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QSize>
+#include <QStyledItemDelegate>
+
+class OrderCardModel;
+struct ManageOrderData;
+
+// Paints one order card inside its grid cell: the cover, scaled to fill and
+// cropped with rounded corners, the theme on one line and the other party
+// (round avatar and name). Pictures come from the network picture cache,
+// decoded there at the size drawn here; a missing one leaves a plain tile.
+class APP_EXPORT OrderCardDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int MaxCardWidth = 200;
+    static constexpr int ColumnGap = 16;
+    static constexpr int RowGap = 24;
+    static constexpr QSize CoverSize { 200, 150 };
+    static constexpr int AvatarSize = 14;
+
+    explicit OrderCardDelegate(const OrderCardModel* model, QObject* parent = nullptr);
+
+    // The cell of the grid for a view this wide: as many columns as fit cards
+    // at most 200 wide, each card three quarters as wide as it is high.
+    static QSize cellSize(int viewWidth);
+    static int columnCount(int viewWidth);
+
+    void setCellSize(const QSize& size) { m_cell = size; }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The signed-in user's counterpart in the order: the seller when the user
+    // is its buyer, the buyer otherwise.
+    static bool showsSeller(const ManageOrderData& order, qint64 userId);
+
+private:
+    const OrderCardModel* m_model;
+    QSize m_cell { MaxCardWidth + ColumnGap, MaxCardWidth * 4 / 3 + RowGap };
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+// The order list's small line icons, drawn in the given colour.
+namespace OrderListIcons {
+enum class Kind { Search, Filter, Ascending, Descending };
+QPixmap pixmap(Kind kind, const QColor& colour, int size = 20, qreal ratio = 1.0);
+} // namespace OrderListIcons

@@ -1,0 +1,125 @@
+#include "services/calendar/CalendarServe.h"
+
+#include "models/common/ResponseEnvelope.h"
+#include "services/core/HttpsClient.h"
+#include "services/core/TokenService.h"
+
+#include <QDebug>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+// The verdict on a reply; on success the token has been stored.
+QCoro::Task<CalendarOutcome> judge(std::optional<Json> reply, quint64 session)
+{
+    CalendarOutcome outcome;
+    const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
+    if (!envelope || !envelope->ok()) {
+        outcome.kind = CalendarOutcome::Failed;
+        outcome.failureMessage
+            = envelope && !envelope->message.isEmpty() ? envelope->message : ResponseEnvelope::NoReplyMessage;
+        co_return outcome;
+    }
+    // A reply that arrives after sign-out belongs to a session that is over.
+    if (TokenService::sessionEnds() != session) {
+        outcome.kind = CalendarOutcome::Malformed;
+        co_return outcome;
+    }
+    // Only a real token renews the session: a null one (the single-schedule
+    // reply may carry one) must not end it.
+    const auto token = reply->find("token");
+    if (token != reply->end() && token->is_string() && !token->get<std::string>().empty())
+        co_await TokenService::renewData(QString::fromStdString(token->get<std::string>()));
+    outcome.kind = CalendarOutcome::Ok;
+    co_return outcome;
+}
+
+template <class M> QCoro::Task<CalendarReply<M>> read(QString path, Json query)
+{
+    const quint64 session = TokenService::sessionEnds();
+    HttpsClient client;
+    const std::optional<Json> reply = co_await client.get(path, query);
+    CalendarReply<M> result;
+    static_cast<CalendarOutcome&>(result) = co_await judge(reply, session);
+    if (!result.ok())
+        co_return result;
+    try {
+        result.record = M::fromJson(*reply);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "日程回复无法读取:" << path << e.what();
+        result.kind = CalendarOutcome::Malformed;
+    }
+    co_return result;
+}
+
+QCoro::Task<CalendarOutcome> write(QString path, Json body)
+{
+    const quint64 session = TokenService::sessionEnds();
+    HttpsClient client;
+    const std::optional<Json> reply = co_await client.post(path, body);
+    co_return co_await judge(reply, session);
+}
+
+Json queryOf(const char* key, qint64 value)
+{
+    Json query = Json::object();
+    query[key] = value;
+    return query;
+}
+} // namespace
+
+QCoro::Task<CalendarReply<UserCalendarListModel>> CalendarServe::getUserCalendar(qint64 userId)
+{
+    return read<UserCalendarListModel>(UserCalendarPath, queryOf("user_id", userId));
+}
+
+QCoro::Task<CalendarReply<SingleCustomCalendarModel>> CalendarServe::getCustomCalendar(qint64 calendarId)
+{
+    return read<SingleCustomCalendarModel>(CustomCalendarPath, queryOf("calendar_id", calendarId));
+}
+
+QCoro::Task<CalendarReply<EditRecurrenceModel>> CalendarServe::getEditRecurrence(qint64 userId)
+{
+    return read<EditRecurrenceModel>(EditRecurrencePath, queryOf("user_id", userId));
+}
+
+QCoro::Task<CalendarOutcome> CalendarServe::saveCustomCalendar(Json body) { return write(SaveCalendarPath, body); }
+
+QCoro::Task<CalendarOutcome> CalendarServe::saveCustomRecurrence(qint64 userId, QList<AddRecurrenceModel> recurrence)
+{
+    return write(SaveRecurrencePath, recurrenceBody(userId, recurrence));
+}
+
+Json CalendarServe::saveBody(
+    qint64 userId, qint64 locationId, qint64 beginTime, qint64 endTime, const QString& title, qint64 id)
+{
+    Json body = Json::object();
+    body["user_id"] = userId;
+    body["other_user_id"] = userId;
+    body["location_id"] = locationId;
+    body["begin_time"] = beginTime;
+    body["end_time"] = endTime;
+    body["title"] = title.toStdString();
+    if (id != 0)
+        body["id"] = id;
+    return body;
+}
+
+Json CalendarServe::deleteBody(qint64 id)
+{
+    Json body = Json::object();
+    body["id"] = id;
+    body["is_delete"] = 1;
+    return body;
+}
+
+Json CalendarServe::recurrenceBody(qint64 userId, const QList<AddRecurrenceModel>& recurrence)
+{
+    Json list = Json::array();
+    for (const AddRecurrenceModel& day : recurrence)
+        list.push_back(day.toJson());
+    Json body = Json::object();
+    body["user_id"] = userId;
+    body["recurrence"] = list;
+    return body;
+}

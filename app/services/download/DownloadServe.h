@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+
+// Fetches one public address into a chosen local file. The body goes to disk
+// as it arrives and the file appears only when it is complete and the reply
+// was a success: a 404 or a broken transfer leaves nothing at the path.
+class APP_EXPORT DownloadServe {
+public:
+    // Bytes received so far and the announced length (1 when none was announced).
+    using Progress = std::function<void(qint64 received, qint64 total)>;
+
+    // True when the file is at `savePath` afterwards.
+    static QCoro::Task<bool> saveFileToLocal(QString url, QString savePath, Progress downloadProgress = {});
+};

@@ -1,0 +1,88 @@
+#include "services/download/DownloadWithWatermarkServe.h"
+
+#include "services/core/ConstConfig.h"
+#include "services/core/GetUserInfoServe.h"
+#include "services/core/LogRedactor.h"
+#include "services/download/AddImageWaterMark.h"
+#include "services/download/PlainFetch.h"
+#include "utils/PrivateTempFolder.h"
+#include "utils/SafeFileName.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace {
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+void fail(const QString& url, const QString& why)
+{
+    qWarning().noquote() << QStringLiteral("水印下载失败: ") + LogRedactor::scrub(url) + QStringLiteral(": ") + why;
+}
+} // namespace
+
+QString DownloadWithWatermarkServe::watermarkQuery()
+{
+    return QStringLiteral("?x-oss-process=image/watermark,type_d3F5LXplbmhlaQ,size_36,text_")
+        + ConstConfig::watermarkText + QStringLiteral(",color_FFFFFF,shadow_50,t_80,g_se,x_30,y_20");
+}
+
+QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
+    Progress progress, QString url, QString savePath, qint64 sellerId)
+{
+    const QString folder = PrivateTempFolder::makeUnique();
+    if (folder.isEmpty()) {
+        fail(url, QStringLiteral("no private temporary folder"));
+        co_return false;
+    }
+    QString name = SafeFileName::fromUrl(QUrl(url));
+    if (name.isEmpty())
+        name = QStringLiteral("download");
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot >= 0 ? name.mid(dot) : QString();
+
+    QByteArray bytes;
+    const QUrl address(url + watermarkQuery());
+    const PlainFetch::Progress report = [progress](qint64 received, qint64 length) {
+        if (progress)
+            progress(received, length >= 0 ? length : 0);
+    };
+    const PlainFetchOutcome fetched = co_await PlainFetch::getAll(address, &bytes, report);
+    if (!fetched.ok) {
+        fail(url, fetched.error);
+        co_return false;
+    }
+    const QString downloadFile = folder + QLatin1Char('/') + name;
+    if (!writeFile(downloadFile, bytes)) {
+        fail(url, QStringLiteral("cannot write ") + downloadFile);
+        co_return false;
+    }
+
+    const SellerWatermark watermark = co_await GetUserInfoServe::setSellerWatermark(sellerId);
+    if (!watermark.error.isEmpty()) {
+        fail(url, watermark.error);
+        co_return false;
+    }
+    if (watermark.prepared) {
+        const std::optional<QByteArray> drawn = co_await AddImageWaterMark::addImageWatermark(bytes, watermark.image);
+        if (!drawn) {
+            fail(url, QStringLiteral("the seller's watermark could not be drawn"));
+            co_return false;
+        }
+        bytes = *drawn;
+    }
+
+    const QString watermarked = folder + QStringLiteral("/watermarked_file") + extension;
+    if (!writeFile(watermarked, bytes) || !writeFile(savePath, bytes)) {
+        fail(url, QStringLiteral("cannot write ") + savePath);
+        co_return false;
+    }
+    QFile::remove(downloadFile);
+    co_return QFileInfo::exists(savePath);
+}

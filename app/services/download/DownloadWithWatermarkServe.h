@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+
+// A sample picture from the object store with both watermarks: the store's
+// own text watermark, asked for in the address's query, and the seller's
+// picture watermark drawn by the client. With a seller watermark the saved
+// bytes are PNG, whatever the name the caller chose. Every file of a download
+// lives in a private folder of its own, so downloads running side by side
+// never share one.
+class APP_EXPORT DownloadWithWatermarkServe {
+public:
+    // Bytes received so far and the reply's length (0 when it gives none).
+    using Progress = std::function<void(qint64 received, qint64 total)>;
+
+    // The store's image-processing query appended to the picture's address.
+    static QString watermarkQuery();
+
+    // True when the file is at `savePath` afterwards; false on any failure
+    // (nothing is written to `savePath` then).
+    static QCoro::Task<bool> saveFileToGalleryWithWatermark(
+        Progress progress, QString url, QString savePath, qint64 sellerId);
+};

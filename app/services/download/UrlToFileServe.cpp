@@ -1,0 +1,58 @@
+#include "services/download/UrlToFileServe.h"
+
+#include "services/core/LogRedactor.h"
+#include "services/download/PlainFetch.h"
+#include "utils/PrivateTempFolder.h"
+#include "utils/SafeFileName.h"
+
+#include <QDebug>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <memory>
+
+QCoro::Task<QList<UrlFilePatch>> UrlToFileServe::call(QStringList urls)
+{
+    QList<UrlFilePatch> files;
+    for (const QString& url : urls) {
+        const QString shown = LogRedactor::scrub(url);
+        const QString folder = PrivateTempFolder::makeUnique();
+        QString name = SafeFileName::fromUrl(QUrl(url));
+        if (name.isEmpty())
+            name = QStringLiteral("file");
+        if (folder.isEmpty()) {
+            qWarning().noquote() << QStringLiteral("Error processing URL ") + shown
+                    + QStringLiteral(": no private temporary folder");
+            continue;
+        }
+        const QString path = folder + QLatin1Char('/') + name;
+        auto file = std::make_shared<QSaveFile>(path);
+        if (!file->open(QIODevice::WriteOnly)) {
+            qWarning().noquote() << QStringLiteral("Error processing URL ") + shown + QStringLiteral(": ")
+                    + file->errorString();
+            continue;
+        }
+        const QUrl address(url);
+        const PlainFetch::Sink sink = [file](const QByteArray& chunk) { return file->write(chunk) == chunk.size(); };
+        const PlainFetch::Progress noProgress;
+        const PlainFetchOutcome outcome = co_await PlainFetch::get(address, sink, noProgress);
+        if (!outcome.ok) {
+            file->cancelWriting();
+            qWarning().noquote() << QStringLiteral("Error downloading file from ") + shown + QStringLiteral(": ")
+                    + outcome.error;
+            qWarning().noquote() << QStringLiteral("Error processing URL ") + shown + QStringLiteral(": ")
+                    + outcome.error;
+            continue;
+        }
+        if (!file->commit()) {
+            qWarning().noquote() << QStringLiteral("Error processing URL ") + shown + QStringLiteral(": ")
+                    + file->errorString();
+            continue;
+        }
+        UrlFilePatch patch;
+        patch.url = url;
+        patch.file = path;
+        files.append(patch);
+    }
+    co_return files;
+}

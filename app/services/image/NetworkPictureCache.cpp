@@ -1,0 +1,149 @@
+#include "services/image/NetworkPictureCache.h"
+
+#include "services/core/TlsTrust.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QCoroNetworkReply>
+#include <QCoroTask>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QtConcurrent>
+
+namespace {
+QCoro::Task<> run(QNetworkAccessManager* network, QString url, QSize size, std::function<void(QImage, bool)> done)
+{
+    QNetworkRequest request { QUrl(url) };
+    request.setTransferTimeout(10000);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = network->get(request);
+    // Refuses a picture that would not fit the limit before it is all read.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > NetworkPictureCache::MaxBytes || total > NetworkPictureCache::MaxBytes)
+            reply->abort();
+    });
+    co_await qCoro(reply).waitForFinished();
+    reply->deleteLater();
+    const bool ok = reply->error() == QNetworkReply::NoError && reply->isOpen();
+    const QByteArray bytes = ok ? reply->readAll() : QByteArray();
+    if (bytes.isEmpty()) {
+        done(QImage(), false);
+        co_return;
+    }
+    const QImage image = co_await QtConcurrent::run(&NetworkPictureCache::decodeToFill, bytes, size);
+    done(image, !image.isNull());
+}
+} // namespace
+
+NetworkPictureCache& NetworkPictureCache::instance()
+{
+    static NetworkPictureCache* cache = new NetworkPictureCache;
+    return *cache;
+}
+
+NetworkPictureCache::NetworkPictureCache()
+    : QObject(QCoreApplication::instance())
+{
+    m_pictures.setMaxCost(BudgetBytes);
+}
+
+QString NetworkPictureCache::keyOf(const QString& url, const QSize& size)
+{
+    return QStringLiteral("%1x%2 ").arg(size.width()).arg(size.height()) + url;
+}
+
+QImage NetworkPictureCache::picture(const QString& url, const QSize& size)
+{
+    if (url.isEmpty() || size.isEmpty())
+        return QImage();
+    const QString key = keyOf(url, size);
+    if (QImage* found = m_pictures.object(key))
+        return *found;
+    if (m_failed.contains(key) || m_pending.contains(key))
+        return QImage();
+    if (!TlsTrust::isAcceptableUrl(QUrl(url))) {
+        m_failed.insert(key, true);
+        return QImage();
+    }
+    m_pending.insert(key, true);
+    m_queue.push_back(Request { url, size });
+    pump();
+    return QImage();
+}
+
+bool NetworkPictureCache::hasFailed(const QString& url, const QSize& size) const
+{
+    return m_failed.contains(keyOf(url, size));
+}
+
+void NetworkPictureCache::pump()
+{
+    while (m_running < MaxParallel && !m_queue.empty()) {
+        Request next = m_queue.front();
+        m_queue.pop_front();
+        load(std::move(next));
+    }
+}
+
+void NetworkPictureCache::load(Request request)
+{
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    ++m_running;
+    const quint64 epoch = m_epoch;
+    QPointer<NetworkPictureCache> self(this);
+    const QString key = keyOf(request.url, request.size);
+    const QString url = request.url;
+    run(m_network, request.url, request.size, [self, epoch, key, url](QImage image, bool ok) {
+        if (!self || self->m_epoch != epoch)
+            return;
+        --self->m_running;
+        self->m_pending.remove(key);
+        if (ok) {
+            const int cost = static_cast<int>(image.sizeInBytes());
+            self->m_pictures.insert(key, new QImage(std::move(image)), cost);
+        } else
+            self->m_failed.insert(key, true);
+        Q_EMIT self->ready(url);
+        self->pump();
+    });
+}
+
+QImage NetworkPictureCache::decodeToFill(const QByteArray& bytes, const QSize& size)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid() && !full.isEmpty()) {
+        // Decode straight to the smallest size that still fills the target:
+        // JPEG then scales inside the decoder.
+        const QSize scaled = full.scaled(size, Qt::KeepAspectRatioByExpanding);
+        if (scaled.width() < full.width())
+            reader.setScaledSize(scaled);
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return QImage();
+    if (image.size() != size) {
+        image = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QPoint corner((image.width() - size.width()) / 2, (image.height() - size.height()) / 2);
+        image = image.copy(QRect(corner, size));
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void NetworkPictureCache::resetForTest()
+{
+    ++m_epoch;
+    m_pictures.clear();
+    m_pending.clear();
+    m_failed.clear();
+    m_queue.clear();
+    m_running = 0;
+}

@@ -1,0 +1,215 @@
+#include "services/upload/ImageUploader.h"
+
+#include "platform/channels/PluginChannel.h"
+#include "services/core/Clock.h"
+#include "services/core/GlobalData.h"
+#include "services/core/LoggerManager.h"
+#include "services/upload/OSSUploadService.h"
+#include "services/upload/PictureCompressor.h"
+#include "services/upload/UploadPreparation.h"
+#include "utils/PrivateTempFolder.h"
+#include "widgets/CustomSnackbar.h"
+#include "widgets/overlay/DialogOutcome.h"
+#include "widgets/overlay/ModalBarrier.h"
+#include "widgets/overlay/OverlayHost.h"
+#include "widgets/upload/UploadPreparationDialog.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QTimer>
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QWidget>
+#include <QtConcurrent>
+
+using kolvane::channels::ChannelReply;
+using kolvane::channels::PluginChannel;
+
+QString ImageUploader::pictureFilter()
+{
+    QStringList patterns;
+    for (const QString& extension : GlobalData::allowedExtensions) {
+        patterns << QStringLiteral("*.") + extension;
+        patterns << QStringLiteral("*.") + extension.toUpper();
+    }
+    return QStringLiteral("图片 (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+QCoro::Task<QStringList> ImageUploader::pickImage()
+{
+    const PluginChannel dialog(kolvane::channels::plugin::FileDialog);
+    QVariantList arguments;
+    arguments << QString() << QStringList(pictureFilter()) << true;
+    const QString method = QStringLiteral("pickFiles");
+    const ChannelReply reply = co_await dialog.call(method, arguments);
+    if (!reply.ok) {
+        LoggerManager::error(QStringLiteral("选择图片失败: ") + reply.error);
+        co_return QStringList();
+    }
+    co_return reply.value.toStringList();
+}
+
+TransfersModel ImageUploader::driveUploadTask(const QString& name, const QString& path, qint64 size, qint64 orderId,
+    const QString& accessToken, const QString& buyerName, bool isRefinedPic)
+{
+    const qint64 now = Clock::currentMSecsSinceEpoch();
+    TransfersModel task;
+    task.id = QString::number(orderId) + path + QStringLiteral("true") + QString::number(now);
+    task.isBaiduDisk = true;
+    task.orderId = orderId;
+    task.title = name;
+    task.path = path;
+    task.savePath = path;
+    task.assetId = path;
+    task.status = TransfersModel::Waiting;
+    task.imgSize = size;
+    task.isUpload = true;
+    task.modifyTime = now / 1000;
+    task.needWatermark = false;
+    BaiduTransferTask drive;
+    drive.accessToken = accessToken;
+    drive.orderDirName = QString::number(orderId) + QLatin1Char('_') + buyerName;
+    drive.isRefinedPic = isRefinedPic;
+    task.baiduTask = drive;
+    return task;
+}
+
+QCoro::Task<QList<TransfersModel>> ImageUploader::pickImageWithMemory(
+    PickedList pickedList, QString accessToken, QString buyerName, QWidget* context, qint64 orderId, bool isRefinedPic)
+{
+    QPointer<QWidget> dialogContext(context);
+    auto tasks = std::make_shared<QList<TransfersModel>>();
+    try {
+        const QStringList paths = co_await pickImage();
+        // The file dialog's window is gone before the next one comes.
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(300);
+        co_await qCoro(pause).waitForTimeout();
+        if (paths.isEmpty())
+            co_return QList<TransfersModel>();
+        if (!dialogContext)
+            throw std::runtime_error("the page has closed");
+
+        QList<PickedFile> files;
+        for (const QString& path : paths)
+            files.append(PickedFile::fromPath(path));
+        // Named: a lambda turned into a std::function inside the co_await would be a temporary (g++ 12).
+        const std::function<void(const PickedFile&)> accept
+            = [pickedList, tasks, accessToken, buyerName, orderId, isRefinedPic](const PickedFile& file) {
+                  BGUploadDataModel picked;
+                  picked.AssetId = file.path;
+                  picked.FilePath = file.path;
+                  picked.OrderId = orderId;
+                  picked.Name = file.name;
+                  pickedList.items->append(picked);
+                  if (pickedList.changed)
+                      pickedList.changed();
+                  tasks->append(
+                      driveUploadTask(file.name, file.path, file.size, orderId, accessToken, buyerName, isRefinedPic));
+              };
+        QWidget* const host = dialogContext;
+        const bool start = co_await prepareUploads(host, files, accept);
+        if (!start) {
+            tasks->clear();
+            pickedList.items->clear();
+            if (pickedList.changed)
+                pickedList.changed();
+            co_return QList<TransfersModel>();
+        }
+        co_return *tasks;
+    } catch (const std::exception& e) {
+        LoggerManager::error(QStringLiteral("选择图片失败: ") + QString::fromUtf8(e.what()));
+    }
+    co_return QList<TransfersModel>();
+}
+
+QCoro::Task<bool> ImageUploader::prepareUploads(
+    QWidget* context, QList<PickedFile> files, std::function<void(const PickedFile&)> accept)
+{
+    QPointer<QWidget> toastContext(context);
+    QWidget* host = OverlayHost::forContext(context);
+    if (!host) {
+        LoggerManager::error(QStringLiteral("选择图片失败: 没有可显示对话框的窗口"));
+        co_return false;
+    }
+    DialogOutcome outcome;
+    auto* dialog = new UploadPreparationDialog(int(files.size()));
+    auto* barrier = new ModalBarrier(host, dialog, false, &outcome);
+    // A child of the dialog: closing the dialog ends the preparation.
+    auto* preparation = new UploadPreparation(std::move(files), std::move(accept), dialog);
+    QObject::connect(preparation, &UploadPreparation::counted, dialog, &UploadPreparationDialog::setCount);
+    QObject::connect(preparation, &UploadPreparation::finished, dialog, &UploadPreparationDialog::setDone);
+    QObject::connect(dialog, &UploadPreparationDialog::answered, barrier, [barrier, preparation](bool start) {
+        preparation->stop();
+        barrier->finish(start ? 1 : 0);
+    });
+    preparation->start();
+    const int result = co_await qCoro(&outcome, &DialogOutcome::delivered);
+    if (result != 1)
+        co_return false;
+    uploadToast(toastContext);
+    co_return true;
+}
+
+bool ImageUploader::isAcceptedFile(const QString& fileName, qint64 sizeInBytes)
+{
+    if (sizeInBytes < 0 || sizeInBytes / 1024 > 1048576)
+        return false;
+    // A name without "." is its own extension.
+    const QString extension = fileName.section(QLatin1Char('.'), -1).toLower();
+    return AcceptedExtensions.contains(extension);
+}
+
+QCoro::Task<QString> ImageUploader::compressImage(QString file)
+{
+    const QString folder = PrivateTempFolder::makeUnique();
+    const qint64 now = Clock::currentMSecsSinceEpoch();
+    QFuture<std::optional<QString>> future
+        = QtConcurrent::run([file, folder, now]() { return PictureCompressor::writeCopy(file, folder, now); });
+    const std::optional<QString> copy = co_await qCoro(future).waitForFinished();
+    if (!copy) {
+        // The folder made for a copy that did not come is left empty; take it away.
+        if (!folder.isEmpty())
+            QDir(folder).rmdir(folder);
+        co_return file;
+    }
+    co_return *copy;
+}
+
+QCoro::Task<std::optional<UploadUrlsModel>> ImageUploader::uploadHighDefiAndCompressedImages(
+    QWidget* context, QString file, Progress progress)
+{
+    QPointer<QWidget> toastContext(context);
+    const QFileInfo original(file);
+    if (!original.isFile() || !original.isReadable()) {
+        LoggerManager::error(QStringLiteral("图片上传失败: 无法读取 ") + file);
+        showErrorToast(toastContext, UploadFailedText);
+        co_return std::nullopt;
+    }
+    const QString copy = co_await compressImage(file);
+    const qint64 originalLength = original.size();
+    const qint64 total = originalLength + QFileInfo(copy).size();
+
+    OSSUploadService& service = OSSUploadService::instance();
+    const OSSUploadService::Progress originalProgress = [progress, total](qint64 sent, qint64) {
+        if (progress)
+            progress(sent, total);
+    };
+    const OSSUploadService::Progress copyProgress = [progress, total, originalLength](qint64 sent, qint64) {
+        if (progress)
+            progress(sent + originalLength, total);
+    };
+    // Always both, one after the other.
+    const std::optional<QString> originalUrl = co_await service.uploadImage(file, originalProgress);
+    const std::optional<QString> copyUrl = co_await service.uploadImage(copy, copyProgress);
+    if (!originalUrl || !copyUrl)
+        co_return std::nullopt;
+    UploadUrlsModel urls;
+    urls.originalImageUrl = *originalUrl;
+    urls.compressedImageUrl = *copyUrl;
+    co_return urls;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app_export.h"
+#include "models/transfer/BGUploadDataModel.h"
+#include "models/transfer/TransfersModel.h"
+#include "models/upload/UploadUrlsModel.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+struct PickedFile;
+
+// Choosing pictures on disk, making their compressed copies and uploading a
+// picture with its copy to the object store. No state: every operation stands
+// alone. Pixel work runs on a worker; nothing here blocks the window.
+class APP_EXPORT ImageUploader {
+public:
+    using Progress = std::function<void(qint64 sent, qint64 total)>;
+
+    static inline const QString UploadFailedText = QStringLiteral("网络连接不畅，图片上传失败，请稍后重试");
+
+    // The file dialog of the file-dialogs plug-in, several files, the
+    // allowed picture extensions. The chosen paths in the dialog's order;
+    // empty when cancelled or when the dialog could not be opened.
+    static QCoro::Task<QStringList> pickImage();
+    // The name filter handed to the dialog.
+    static QString pictureFilter();
+
+    // The page's list of picked files: told of each accepted file while the
+    // preparation dialog is open, emptied again on "取消".
+    struct PickedList {
+        std::shared_ptr<QList<BGUploadDataModel>> items = std::make_shared<QList<BGUploadDataModel>>();
+        std::function<void()> changed;
+    };
+
+    // Picks pictures and prepares one cloud-drive upload task per accepted
+    // file for the order (the seller's drive token, the order folder named
+    // by order id and buyer). Starts nothing: the caller hands the tasks to
+    // the transfer queue. Empty when nothing was picked, on "取消" and on
+    // failure.
+    static QCoro::Task<QList<TransfersModel>> pickImageWithMemory(PickedList pickedList, QString accessToken,
+        QString buyerName, QWidget* context, qint64 orderId, bool isRefinedPic = false);
+    // The task of one accepted file, as the order pictures page hands it on.
+    static TransfersModel driveUploadTask(const QString& name, const QString& path, qint64 size, qint64 orderId,
+        const QString& accessToken, const QString& buyerName, bool isRefinedPic);
+
+    // The preparation dialog over `context` while the chosen files are looked
+    // at; `accept` gets each accepted file as it comes. True when the user
+    // pressed "开始上传" (after the upload toast), false on "取消" or when no
+    // window could show the dialog. It cannot be dismissed beside it.
+    static QCoro::Task<bool> prepareUploads(
+        QWidget* context, QList<PickedFile> files, std::function<void(const PickedFile&)> accept);
+
+    // What the preparation takes: at most 1 GiB + 1023 bytes (size ÷ 1024 at
+    // most 1048576) and one of the extensions "jpg", "jpeg", "png", "webp",
+    // "heic" (after the name's last ".", any letter case).
+    static bool isAcceptedFile(const QString& fileName, qint64 sizeInBytes);
+    static inline const QStringList AcceptedExtensions { QStringLiteral("jpg"), QStringLiteral("jpeg"),
+        QStringLiteral("png"), QStringLiteral("webp"), QStringLiteral("heic") };
+
+    // The compressed copy, or the file itself when no copy is made (small
+    // enough already, unreadable, not a picture, a format that cannot be
+    // written). Never fails.
+    static QCoro::Task<QString> compressImage(QString file);
+
+    // The file and then its copy, one after the other; progress runs over
+    // both files' bytes together. Nothing when either upload failed; a file
+    // that cannot be read shows the error toast on `context`.
+    static QCoro::Task<std::optional<UploadUrlsModel>> uploadHighDefiAndCompressedImages(
+        QWidget* context, QString file, Progress progress = {});
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app_export.h"
+#include "platform/objectstore/ObjectStoreLocation.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+// Temporary credentials handed out by the platform for the store.
+struct APP_EXPORT ObjectStoreCredentials {
+    QString accessKeyId;
+    QString accessKeySecret;
+    QString securityToken;
+};
+
+struct APP_EXPORT ObjectStorePutOutcome {
+    bool ok = false;
+    int status = 0;
+    QString error; // never holds a credential
+};
+
+// Puts files into one bucket with the store's signed PUT. The body is streamed
+// from the file on disk, so a large picture never sits in memory whole.
+class APP_EXPORT ObjectStoreClient {
+public:
+    using CredentialSource = std::function<ObjectStoreCredentials()>;
+    using Progress = std::function<void(qint64 sent, qint64 total)>;
+
+    static constexpr int TransferTimeoutMs = 30000;
+
+    ObjectStoreClient(ObjectStoreLocation location, CredentialSource credentials);
+    ~ObjectStoreClient();
+    ObjectStoreClient(const ObjectStoreClient&) = delete;
+    ObjectStoreClient& operator=(const ObjectStoreClient&) = delete;
+
+    const ObjectStoreLocation& location() const { return m_location; }
+
+    // Public-read, storage class Standard, overwriting allowed. `now` dates
+    // the request (and so its signature). The caller keeps the client alive
+    // until the task ends.
+    QCoro::Task<ObjectStorePutOutcome> putObject(
+        QString key, QString filePath, QByteArray contentType, QDateTime now, Progress progress = {});
+
+private:
+    ObjectStoreLocation m_location;
+    CredentialSource m_credentials;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};

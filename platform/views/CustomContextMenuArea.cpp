@@ -1,0 +1,94 @@
+#include "platform/views/CustomContextMenuArea.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kolvane::views {
+
+CustomContextMenuArea::CustomContextMenuArea(
+    QWidget* child, MenuBuilder builder, int verticalInset, int menuWidth, QWidget* parent)
+    : QWidget(parent)
+    , m_child(child)
+    , m_builder(std::move(builder))
+    , m_inset(verticalInset)
+    , m_width(menuWidth)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (m_child) {
+        layout->addWidget(m_child);
+        m_child->installEventFilter(this);
+    }
+    installEventFilter(this);
+    m_longPress = new QTimer(this);
+    m_longPress->setSingleShot(true);
+    m_longPress->setInterval(LongPressMs);
+    connect(m_longPress, &QTimer::timeout, this, [this] { open(m_pressGlobal); });
+}
+
+bool CustomContextMenuArea::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            open(mouse->globalPosition().toPoint());
+            return true;
+        }
+        if (mouse->button() == Qt::LeftButton) {
+            m_pressGlobal = mouse->globalPosition().toPoint();
+            m_longPress->start();
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_longPress->isActive()
+            && (mouse->globalPosition().toPoint() - m_pressGlobal).manhattanLength()
+                > QApplication::startDragDistance()) {
+            m_longPress->stop(); // a drag, not a press
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        m_longPress->stop();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QPoint CustomContextMenuArea::placeInside(const QPoint& globalPos, const QSize& menuSize, const QRect& window)
+{
+    const int x = std::max(window.left(), std::min(globalPos.x(), window.right() + 1 - menuSize.width()));
+    const int y = std::max(window.top(), std::min(globalPos.y(), window.bottom() + 1 - menuSize.height()));
+    return QPoint(x, y);
+}
+
+void CustomContextMenuArea::open(const QPoint& globalPos)
+{
+    m_longPress->stop();
+    if (m_menu) {
+        m_menu->close();
+    }
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFixedWidth(m_width);
+    menu->setContentsMargins(0, m_inset, 0, m_inset);
+    if (m_builder) {
+        m_builder(menu);
+    }
+    m_menu = menu;
+    const QWidget* top = window();
+    const QRect frame(top->mapToGlobal(QPoint(0, 0)), top->size());
+    menu->popup(placeInside(globalPos, menu->sizeHint(), frame));
+    emit menuOpened(globalPos);
+}
+
+} // namespace kolvane::views

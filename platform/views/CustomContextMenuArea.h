@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+#include <QMenu>
+class QTimer;
+
+namespace kolvane::views {
+
+// An area around a child view that opens a context menu on a right click or a
+// long press, at the pointer. The menu is placed inside the window: moved left
+// or up as far as needed, never past the window's edges.
+class APP_EXPORT CustomContextMenuArea : public QWidget {
+    Q_OBJECT
+public:
+    using MenuBuilder = std::function<void(QMenu* menu)>;
+    static constexpr int LongPressMs = 500;
+
+    CustomContextMenuArea(
+        QWidget* child, MenuBuilder builder, int verticalInset = 8, int menuWidth = 200, QWidget* parent = nullptr);
+
+    QWidget* child() const { return m_child; }
+    QMenu* openMenu() const { return m_menu; }
+    // Where a menu of `menuSize` opened at `globalPos` stands inside `window` (global coordinates).
+    static QPoint placeInside(const QPoint& globalPos, const QSize& menuSize, const QRect& window);
+
+signals:
+    void menuOpened(QPoint globalPos);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void open(const QPoint& globalPos);
+
+    QWidget* m_child;
+    MenuBuilder m_builder;
+    int m_inset;
+    int m_width;
+    QTimer* m_longPress;
+    QPoint m_pressGlobal;
+    QPointer<QMenu> m_menu;
+};
+
+} // namespace kolvane::views

@@ -1,0 +1,249 @@
+#include "CalendarPageFixture.h"
+#include "SuiteMain.h"
+#include "pages/calendar/AddScheduleDialog.h"
+#include "pages/calendar/DetailCalendar.h"
+#include "platform/calendar/CalendarController.h"
+#include "platform/calendar/CalendarView.h"
+#include "services/calendar/CalendarServe.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace kolvane::calendar;
+using Json = nlohmann::ordered_json;
+
+namespace {
+const QDate Day(2024, 6, 12);
+
+Json entry(int hour, qint64 uid, const QString& name, qint64 type, const QString& typeName, qint64 target)
+{
+    Json e = Json::object();
+    e["begin_time"] = CalendarPageFixture::seconds(Day, QTime(hour, 0));
+    e["end_time"] = CalendarPageFixture::seconds(Day, QTime(hour + 1, 0));
+    e["subject"] = QStringLiteral("第%1项").arg(target).toStdString();
+    e["opposite_uid"] = uid;
+    e["opposite_name"] = name.toStdString();
+    e["opposite_avatar_url"] = "";
+    e["goods_type_pid"] = type;
+    e["goods_type_name"] = typeName.toStdString();
+    e["location"] = "工作室";
+    e["target_id"] = target;
+    e["chat_id"] = "";
+    return e;
+}
+
+Json calendarReply(const Json& entries, const QString& token = QStringLiteral("tok-session"))
+{
+    Json data = Json::object();
+    data["calendar_info"] = entries;
+    data["recurrence_info"] = Json::array();
+    return PlatformDouble::envelope(0, data, QStringLiteral("success"), token);
+}
+} // namespace
+
+class TestDetailCalendar : public QObject {
+    Q_OBJECT
+    CalendarPageFixture& m_f = CalendarPageFixture::instance();
+    DetailCalendar* m_page = nullptr;
+
+    void open()
+    {
+        m_page = new DetailCalendar(CalendarPageFixture::User);
+        auto* layout = new QVBoxLayout(&m_f.window());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_page);
+        QSignalSpy applied(m_page, &DetailCalendar::calendarApplied);
+        QVERIFY(applied.wait(10000));
+        // The appointments' day in the week layout, early morning on top.
+        m_page->controller()->setDisplayDate(QDateTime(Day, QTime(7, 0), Qt::LocalTime));
+    }
+
+    void tapAppointment(int index)
+    {
+        const QList<QRect> boxes = m_page->calendarView()->appointmentRects(index);
+        QVERIFY(!boxes.isEmpty());
+        QTest::mouseClick(m_page->calendarView(), Qt::LeftButton, {}, boxes.first().center());
+    }
+
+    QWidget* detail() { return m_f.window().findChild<QWidget*>(QStringLiteral("appointmentDetail")); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_f.start(&error), qPrintable(error));
+    }
+    void init() { m_f.reset(); }
+    void cleanupTestCase() { m_f.finish(); }
+
+    void onePerPartyNamedByTheEarlierEntryWithTheirColours()
+    {
+        m_f.platform().reply("GET", CalendarServe::UserCalendarPath,
+            calendarReply(Json::array({ entry(9, 20001, QStringLiteral("林小姐"), 0, QStringLiteral("自定义日程"), 1),
+                entry(11, 20001, QStringLiteral("林晓"), 1, QStringLiteral("约拍"), 2),
+                entry(13, 20002, QStringLiteral("王先生"), 5, QStringLiteral("活动"), 3) })));
+        open();
+        const auto source = m_page->dataSource();
+        QCOMPARE(source->appointments().size(), 3);
+        QCOMPARE(source->resources().size(), 2);
+        QCOMPARE(source->resources()[0].displayName, QStringLiteral("林小姐"));
+        QCOMPARE(source->resources()[0].id, 20001);
+        QCOMPARE(source->resources()[1].displayName, QStringLiteral("王先生"));
+        const QColor amber(0xFF, 0xC1, 0x07);
+        QCOMPARE(source->appointments()[0].color, QColor::fromRgba(0xFFA9D1BD));
+        QCOMPARE(source->resources()[0].color, amber);
+        QCOMPARE(source->appointments()[1].color, QColor::fromRgba(0xFFFF3333));
+        QCOMPARE(source->appointments()[2].color, amber);
+        QCOMPARE(source->resources()[1].color, amber);
+        QCOMPARE(source->appointments()[1].resourceIds, (QList<qint64> { 20001 }));
+        QCOMPARE(source->appointments()[1].notes, QStringLiteral("约拍"));
+        QCOMPARE(source->appointments()[1].id, 2);
+
+        // The picker offers seven layouts, week first shown.
+        QCOMPARE(m_page->viewPicker()->count(), 7);
+        QCOMPARE(m_page->viewPicker()->currentText(), QStringLiteral("周视图"));
+        m_page->viewPicker()->setCurrentIndex(m_page->viewPicker()->findText(QStringLiteral("周时间线")));
+        QCOMPARE(m_page->controller()->view(), CalendarViewType::TimelineWeek);
+        QCOMPARE(m_page->calendarView()->resourceHeaderRect(1).width(), 75);
+    }
+
+    void editAndDeleteOnlyForExactlyACustomSchedule_data()
+    {
+        QTest::addColumn<QString>("typeName");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("custom") << QStringLiteral("自定义日程") << true;
+        QTest::newRow("one blank more") << QStringLiteral("自定义日程 ") << false;
+        QTest::newRow("shoot") << QStringLiteral("约拍") << false;
+    }
+    void editAndDeleteOnlyForExactlyACustomSchedule()
+    {
+        QFETCH(QString, typeName);
+        QFETCH(bool, offered);
+        m_f.platform().reply("GET", CalendarServe::UserCalendarPath,
+            calendarReply(Json::array({ entry(9, 20001, QStringLiteral("林小姐"), 1, typeName, 7) })));
+        open();
+        tapAppointment(0);
+        QTRY_VERIFY(detail());
+        QCOMPARE(
+            detail()->findChild<QLabel*>(QStringLiteral("detailType"))->text(), QStringLiteral("类型：") + typeName);
+        QCOMPARE(detail()->findChild<QLabel*>(QStringLiteral("detailStart"))->text(),
+            QStringLiteral("开始时间：2024年06月12日 09:00"));
+        QCOMPARE(detail()->findChild<QLabel*>(QStringLiteral("detailName"))->text(), QStringLiteral("林小姐"));
+        QVERIFY(detail()->findChild<QPushButton*>(QStringLiteral("detailClose")));
+        QCOMPARE(bool(detail()->findChild<QPushButton*>(QStringLiteral("detailEdit"))), offered);
+        QCOMPARE(bool(detail()->findChild<QPushButton*>(QStringLiteral("detailDelete"))), offered);
+    }
+
+    void deleteAsksThenRemovesAndRefetches()
+    {
+        const qint64 id = m_f.calendar().addSchedule(
+            CalendarPageFixture::seconds(Day, QTime(9, 0)), CalendarPageFixture::seconds(Day, QTime(10, 0)), "保养");
+        open();
+        tapAppointment(0);
+        QTRY_VERIFY(detail());
+        QTest::mouseClick(detail()->findChild<QPushButton*>(QStringLiteral("detailDelete")), Qt::LeftButton);
+        QWidget* confirm = nullptr;
+        QTRY_VERIFY((confirm = m_f.window().findChild<QWidget*>(QStringLiteral("confirmDialog"))));
+        QSignalSpy applied(m_page, &DetailCalendar::calendarApplied);
+        QTest::mouseClick(confirm->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+        QVERIFY(applied.wait(10000));
+        QVERIFY(m_f.calendar().schedules().isEmpty());
+        QVERIFY(m_page->entries().isEmpty());
+        QTRY_VERIFY(!detail());
+        QVERIFY(m_f.toastTexts().contains(QStringLiteral("删除自定义日程成功")));
+        QCOMPARE(m_f.platform().acceptedTo(CalendarServe::SaveCalendarPath).first().body,
+            QByteArray(R"({"id":)") + QByteArray::number(id) + R"(,"is_delete":1})");
+    }
+
+    void aFailedDeleteKeepsTheAppointmentAndTheDialog()
+    {
+        m_f.calendar().addSchedule(
+            CalendarPageFixture::seconds(Day, QTime(9, 0)), CalendarPageFixture::seconds(Day, QTime(10, 0)), "保养");
+        open();
+        m_f.platform().reply("POST", CalendarServe::SaveCalendarPath,
+            PlatformDouble::envelope(5, nullptr, QStringLiteral("该日程不可删除")));
+        tapAppointment(0);
+        QTRY_VERIFY(detail());
+        QTest::mouseClick(detail()->findChild<QPushButton*>(QStringLiteral("detailDelete")), Qt::LeftButton);
+        QWidget* confirm = nullptr;
+        QTRY_VERIFY((confirm = m_f.window().findChild<QWidget*>(QStringLiteral("confirmDialog"))));
+        QTest::mouseClick(confirm->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+        QTRY_VERIFY(m_f.toastTexts().contains(QStringLiteral("该日程不可删除")));
+        QVERIFY(detail());
+        QVERIFY(detail()->findChild<QPushButton*>(QStringLiteral("detailDelete"))->isEnabled());
+        QCOMPARE(m_page->entries().size(), 1);
+        QCOMPARE(m_f.calendar().schedules().size(), 1);
+    }
+
+    void refreshReturnsToToday()
+    {
+        open();
+        m_page->controller()->setDisplayDate(QDateTime::currentDateTime().addDays(-35));
+        m_f.platform().clearRecords();
+        QSignalSpy applied(m_page, &DetailCalendar::calendarApplied);
+        QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+        QCOMPARE(m_page->controller()->displayDate().date(), QDate::currentDate());
+        QCOMPARE(m_page->controller()->selectedDate().date(), QDate::currentDate());
+        QVERIFY(applied.wait(10000));
+        QCOMPARE(m_f.platform().acceptedTo(CalendarServe::UserCalendarPath).size(), 1);
+    }
+
+    void aStaleFirstReplyIsDropped()
+    {
+        int asked = 0;
+        m_f.platform().on("GET", CalendarServe::UserCalendarPath, [&asked](const RecordedRequest&) {
+            ++asked;
+            if (asked == 1) {
+                SandboxResponse slow = PlatformDouble::json(
+                    calendarReply(Json::array({ entry(9, 1, QStringLiteral("旧"), 1, QStringLiteral("约拍"), 1) }),
+                        QStringLiteral("tok-stale")));
+                slow.delayMs = 1500;
+                return slow;
+            }
+            return PlatformDouble::json(
+                calendarReply(Json::array({ entry(10, 2, QStringLiteral("新"), 2, QStringLiteral("约拍"), 2) })));
+        });
+        m_page = new DetailCalendar(CalendarPageFixture::User, &m_f.window());
+        QSignalSpy applied(m_page, &DetailCalendar::calendarApplied);
+        QTRY_COMPARE(asked, 1);
+        m_page->getUserCalendarList();
+        QVERIFY(applied.wait(10000));
+        QCOMPARE(m_page->entries().first().oppositeName, QStringLiteral("新"));
+        // The slow reply arrives (its token is kept) but changes nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(m_f.storedToken(), QStringLiteral("tok-stale"), 15000);
+        QCOMPARE(applied.size(), 1);
+        QCOMPARE(m_page->entries().first().oppositeName, QStringLiteral("新"));
+    }
+
+    void aFailedFetchKeepsWhatIsShown()
+    {
+        m_f.platform().reply("GET", CalendarServe::UserCalendarPath,
+            calendarReply(Json::array({ entry(9, 1, QStringLiteral("甲"), 1, QStringLiteral("约拍"), 1) })));
+        open();
+        Json malformed = calendarReply(Json::array(), QStringLiteral("tok-malformed"));
+        malformed["exdata"] = "x";
+        m_f.platform().reply("GET", CalendarServe::UserCalendarPath, malformed);
+        QSignalSpy applied(m_page, &DetailCalendar::calendarApplied);
+        m_page->getUserCalendarList();
+        // Its token is kept; nothing else of it is applied.
+        QTRY_COMPARE(m_f.storedToken(), QStringLiteral("tok-malformed"));
+        QCOMPARE(applied.size(), 0);
+        QCOMPARE(m_page->dataSource()->appointments().size(), 1);
+
+        // An empty success clears the calendar.
+        m_f.platform().reply("GET", CalendarServe::UserCalendarPath, calendarReply(Json::array()));
+        m_page->getUserCalendarList();
+        QVERIFY(applied.wait(10000));
+        QVERIFY(m_page->dataSource()->appointments().isEmpty());
+        QVERIFY(m_page->dataSource()->resources().isEmpty());
+        QVERIFY(m_f.toastTexts().isEmpty());
+    }
+};
+
+KOLVANE_TEST_CLASS(TestDetailCalendar)
+
+#include "test_detail_calendar.moc"

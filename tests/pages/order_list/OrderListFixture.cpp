@@ -1,0 +1,89 @@
+#include "OrderListFixture.h"
+
+#include "TestPlatform.h"
+#include "TestTasks.h"
+#include "pages/orderPages/manageOrder/ManageOrderListState.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Storage.h"
+#include "services/core/TokenService.h"
+#include "services/image/NetworkPictureCache.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+OrderListFixture& OrderListFixture::shared()
+{
+    // Lives until the process ends: its plug-in host must not outlive the
+    // application object in a static destructor.
+    static OrderListFixture* world = new OrderListFixture;
+    return *world;
+}
+
+bool OrderListFixture::start(QString* error)
+{
+    if (m_started)
+        return true;
+    m_started = true;
+    if (!useTestPlatform(m_platform, error))
+        return false;
+    m_host = std::make_unique<TestPluginHost>();
+    m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
+    Storage::resetForTest(QStringLiteral("kolvanedisk-tst-order-list"));
+    runTask(Storage::init());
+    return true;
+}
+
+void OrderListFixture::reset(QList<OrdersEndpoint::Order> orders)
+{
+    GlobalData::resetForTest();
+    GlobalData::userId = User;
+    NetworkPictureCache::instance().resetForTest();
+    m_book = OrdersEndpoint::install(m_platform, std::move(orders));
+    runTask(TokenService::setData(QStringLiteral("tok-session")));
+    m_platform.clearRecords();
+    m_due.clear();
+    m_now = QDateTime::currentMSecsSinceEpoch() + 86'400'000;
+}
+
+QList<OrdersEndpoint::Order> OrderListFixture::orders(int count, qint64 firstId)
+{
+    QList<OrdersEndpoint::Order> out;
+    for (int i = 0; i < count; ++i) {
+        nlohmann::ordered_json row = OrdersEndpoint::sampleRow(firstId + i, i % 2 ? User : 20000, i % 2 ? 20000 : User);
+        // Newest first by default: later ids changed later.
+        row["updatetime"] = 1767225600 + firstId + i;
+        out.append(OrdersEndpoint::Order { row, false });
+    }
+    return out;
+}
+
+void OrderListFixture::useManualTime(ManageOrderListState& state)
+{
+    state.setClockForTest([this] { return m_now; },
+        [this](QObject* owner, int ms, std::function<void()> fire) {
+            m_due.append(Due { m_now + ms, owner, std::move(fire) });
+        });
+}
+
+void OrderListFixture::advance(qint64 ms)
+{
+    const qint64 end = m_now + ms;
+    for (;;) {
+        qsizetype next = -1;
+        for (qsizetype i = 0; i < m_due.size(); ++i) {
+            if (m_due[i].at <= end && (next < 0 || m_due[i].at < m_due[next].at))
+                next = i;
+        }
+        if (next < 0)
+            break;
+        Due due = m_due.takeAt(next);
+        m_now = due.at;
+        due.fire();
+    }
+    m_now = end;
+}
+
+QList<RecordedRequest> OrderListFixture::listRequests() const
+{
+    return m_platform.acceptedTo(OrdersEndpoint::ListPath);
+}

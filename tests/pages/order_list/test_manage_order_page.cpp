@@ -1,0 +1,287 @@
+#include "OrderListFixture.h"
+#include "SuiteMain.h"
+#include "pages/navigation/NavigationPage.h"
+#include "pages/orderPages/manageOrder/ManageOrderListState.h"
+#include "pages/orderPages/manageOrder/ManageOrderPage.h"
+#include "router/Router.h"
+#include "services/core/FormatDate.h"
+#include "widgets/overlay/Toast.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+QMenu* openPopup() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+QStringList menuTexts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts.append(a->isSeparator() ? QStringLiteral("—") : (a->isChecked() ? "✓" : "") + a->text());
+    return texts;
+}
+
+QAction* actionNamed(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->text() == text)
+            return a;
+    }
+    return nullptr;
+}
+
+QStringList toastTexts(QWidget* window)
+{
+    QStringList texts;
+    for (Toast* toast : window->findChildren<Toast*>())
+        texts.append(toast->text());
+    return texts;
+}
+} // namespace
+
+// The order list page as a user meets it: cards, menus, clicks and paging.
+class TestManageOrderPage : public QObject {
+    Q_OBJECT
+    OrderListFixture& m_world = OrderListFixture::shared();
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<QWidget> m_routed;
+
+    ManageOrderPage* makePage(QList<int> statuses = { 0 })
+    {
+        auto* page = new ManageOrderPage(std::move(statuses), m_window.get());
+        page->setGeometry(m_window->rect());
+        page->show();
+        return page;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_world.start(&error), qPrintable(error));
+    }
+
+    void init()
+    {
+        m_world.reset(OrderListFixture::orders(3));
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1000, 600);
+        m_window->show();
+        m_routed = std::make_unique<QWidget>();
+        m_routed->resize(1000, 600);
+        router().attach(m_routed.get());
+        router().go(QStringLiteral("photo"));
+    }
+
+    void cleanup()
+    {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        router().resetForTest();
+        m_routed.reset();
+        m_window.reset();
+    }
+
+    void cardsShowOnceTheFirstPageArrives()
+    {
+        ManageOrderPage* page = makePage();
+        QTRY_COMPARE(page->grid()->model()->rowCount(), 3);
+        QVERIFY(page->grid()->isVisible());
+        QVERIFY(!page->emptyText()->isVisible());
+        QCOMPARE(page->grid()->model()->index(0, 0).data().toString(), QStringLiteral("订单3"));
+        QCOMPARE(page->sortFieldLabel()->text(), QStringLiteral("按照修改时间降序"));
+        QCOMPARE(page->clearStatusLabel()->text(), QStringLiteral("全部"));
+        QCOMPARE(page->searchBox()->placeholderText(), QStringLiteral("搜索订单买家/卖家/主题/地址"));
+    }
+
+    void noOrdersShowTheEmptyText()
+    {
+        m_world.reset({});
+        ManageOrderPage* page = makePage();
+        QTRY_VERIFY(page->state()->notLoading() && !page->state()->hasMore());
+        QVERIFY(page->emptyText()->isVisible());
+        QCOMPARE(page->emptyText()->text(), QStringLiteral("暂无数据"));
+    }
+
+    void menusShowTheirChoicesAndApplyThem()
+    {
+        ManageOrderPage* page = makePage();
+        QTRY_VERIFY(page->state()->notLoading());
+        m_world.useManualTime(*page->state());
+
+        QTest::mousePress(page->sortFieldButton(), Qt::LeftButton, {}, QPoint(5, 5));
+        QMenu* menu = openPopup();
+        QVERIFY(menu);
+        QCOMPARE(menuTexts(menu), (QStringList { "✓修改时间", "拍摄时间", "订单总价", "—" }));
+        // Its box stands 24 pixels above the pointer.
+        const QPoint pointer = page->sortFieldButton()->mapToGlobal(QPoint(5, 5));
+        QCOMPARE(menu->pos().y(), pointer.y() - 24);
+        QVERIFY(menu->pos().x() <= pointer.x()); // moved left only to stay on the screen
+        actionNamed(menu, "订单总价")->trigger();
+        QCOMPARE(page->sortFieldLabel()->text(), QStringLiteral("按照订单总价降序"));
+
+        QTest::mousePress(page->sortTypeButton(), Qt::RightButton, {}, QPoint(3, 3));
+        menu = openPopup();
+        QVERIFY(menu);
+        QCOMPARE(menuTexts(menu), (QStringList { "升序", "✓降序" }));
+        actionNamed(menu, "升序")->trigger();
+        QCOMPARE(page->sortFieldLabel()->text(), QStringLiteral("按照订单总价升序"));
+
+        QTest::mousePress(page->clearStatusButton(), Qt::LeftButton, {}, QPoint(3, 3));
+        menu = openPopup();
+        QVERIFY(menu);
+        QCOMPARE(menuTexts(menu), (QStringList { "✓全部", "未清理", "清理缓冲期", "已清理" }));
+        actionNamed(menu, "清理缓冲期")->trigger();
+        QCOMPARE(page->clearStatusLabel()->text(), QStringLiteral("清理缓冲期"));
+
+        // All three choices inside one window: one refresh when it ends.
+        QCOMPARE(m_world.listRequests().size(), 1);
+        m_world.advance(1001);
+        QTRY_VERIFY(page->state()->notLoading());
+        const RecordedRequest sent = m_world.listRequests().last();
+        QCOMPARE(sent.queryValues("sort_field"), QStringList { "total_price" });
+        QCOMPARE(sent.queryValues("sort_type"), QStringList { "asc" });
+        QCOMPARE(sent.queryValues("is_clearing"), QStringList { "true" });
+    }
+
+    void enterSearchesTypingAloneDoesNot()
+    {
+        ManageOrderPage* page = makePage();
+        QTRY_VERIFY(page->state()->notLoading());
+        m_world.useManualTime(*page->state());
+        m_world.advance(2000);
+        page->searchBox()->insert(QStringLiteral("订单2"));
+        QCOMPARE(m_world.listRequests().size(), 1);
+        QTest::keyClick(page->searchBox(), Qt::Key_Return);
+        QTRY_VERIFY(page->state()->notLoading());
+        QCOMPARE(m_world.listRequests().size(), 2);
+        QCOMPARE(m_world.listRequests().last().queryValues("keywords"), QStringList { "订单2" });
+        QTRY_COMPARE(page->grid()->model()->rowCount(), 1);
+    }
+
+    void aClickOpensThePicturesOfItsKind_data()
+    {
+        QTest::addColumn<qint64>("buyer");
+        QTest::addColumn<int>("goodsType");
+        QTest::addColumn<QString>("location"); // empty: stays, with the toast
+        QTest::newRow("as buyer") << qint64(10001) << 1 << "/manageImage?order_id=5&is_buyer=true";
+        QTest::newRow("as seller") << qint64(20000) << 1 << "/manageImage?order_id=5&is_buyer=false";
+        QTest::newRow("neither party") << qint64(30000) << 1 << "/manageImage?order_id=5&is_buyer=false";
+        QTest::newRow("no pictures to manage") << qint64(10001) << 2 << "";
+    }
+    void aClickOpensThePicturesOfItsKind()
+    {
+        QFETCH(qint64, buyer);
+        QFETCH(int, goodsType);
+        QFETCH(QString, location);
+        Json row = OrdersEndpoint::sampleRow(5, buyer, buyer == 10001 ? 20000 : 10001);
+        row["goods_type_id"] = goodsType;
+        m_world.reset({ OrdersEndpoint::Order { row, false } });
+        ManageOrderPage* page = makePage();
+        QTRY_COMPARE(page->grid()->model()->rowCount(), 1);
+        page->openOrder(0);
+        if (location.isEmpty()) {
+            QCOMPARE(router().location(), QStringLiteral("/photo"));
+            QCOMPARE(toastTexts(m_window.get()), QStringList { "该类订单无需传图" });
+        } else {
+            QCOMPARE(router().location(), location);
+            QVERIFY(toastTexts(m_window.get()).isEmpty());
+        }
+    }
+
+    void aMouseClickOnACardOpensIt()
+    {
+        ManageOrderPage* page = makePage();
+        QTRY_COMPARE(page->grid()->model()->rowCount(), 3);
+        const QRect card = page->grid()->visualRect(page->grid()->model()->index(0, 0));
+        QTest::mouseClick(page->grid()->viewport(), Qt::LeftButton, {}, card.center());
+        QTRY_COMPARE(router().location(), QStringLiteral("/manageImage?order_id=3&is_buyer=false"));
+    }
+
+    void theSummaryOfAnOrder()
+    {
+        Json row = OrdersEndpoint::sampleRow(5, 10001, 20000);
+        row["total_price"] = "1280.5";
+        row["theme"] = "<b>毕业照</b>";
+        const ManageOrderData order = ManageOrderData::fromJson(row);
+        const QStringList lines = ManageOrderPage::summaryLines(order);
+        QCOMPARE(lines.size(), 9);
+        QCOMPARE(lines.at(0), QStringLiteral("主题：<b>毕业照</b>"));
+        QCOMPARE(lines.at(1), QStringLiteral("价格：1280.50元"));
+        QCOMPARE(lines.at(2), QStringLiteral("买家：买家10001"));
+        QCOMPARE(lines.at(3), QStringLiteral("卖家：卖家20000"));
+        QCOMPARE(lines.at(4), QStringLiteral("买家阶段：等待拍摄"));
+        QCOMPARE(lines.at(5), QStringLiteral("卖家阶段：等待拍摄"));
+        QCOMPARE(lines.at(6), QStringLiteral("开始时间：") + *FormatDate::int2DateTime(order.beginTime));
+        QCOMPARE(lines.at(7), QStringLiteral("结束时间：") + *FormatDate::int2DateTime(order.endTime));
+        QCOMPARE(lines.at(8), QStringLiteral("约定地点：西湖"));
+        row["total_price"] = "面议";
+        QCOMPARE(ManageOrderPage::summaryLines(ManageOrderData::fromJson(row)).at(1), QStringLiteral("价格：0.00元"));
+    }
+
+    void aRightClickShowsTheSummaryAsPlainText()
+    {
+        Json row = OrdersEndpoint::sampleRow(5, 10001, 20000);
+        row["theme"] = "<b>毕业照</b>";
+        m_world.reset({ OrdersEndpoint::Order { row, false } });
+        ManageOrderPage* page = makePage();
+        QTRY_COMPARE(page->grid()->model()->rowCount(), 1);
+        const QPoint at = page->grid()->visualRect(page->grid()->model()->index(0, 0)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, page->grid()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(page->grid()->viewport(), &event);
+        QMenu* menu = openPopup();
+        QVERIFY(menu);
+        const QList<QLabel*> labels = menu->findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 9);
+        QCOMPARE(labels.first()->text(), QStringLiteral("主题：<b>毕业照</b>"));
+        QCOMPARE(labels.first()->textFormat(), Qt::PlainText);
+        QCOMPARE(labels.first()->parentWidget()->width(), 320);
+        // Choosing it does nothing but close it.
+        menu->actions().first()->trigger();
+        QCOMPARE(router().location(), QStringLiteral("/photo"));
+    }
+
+    void scrollingToTheEndLoadsTheNextPage()
+    {
+        m_world.reset(OrderListFixture::orders(45));
+        ManageOrderPage* page = makePage();
+        QTRY_COMPARE(page->grid()->model()->rowCount(), 30);
+        QTRY_VERIFY(page->state()->notLoading());
+        m_world.useManualTime(*page->state());
+        QScrollBar* bar = page->grid()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 10);
+        bar->setValue(bar->maximum() - 10);
+        QCOMPARE(m_world.listRequests().size(), 1);
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(page->grid()->model()->rowCount(), 45);
+        QCOMPARE(m_world.listRequests().last().queryValues("page"), QStringList { "2" });
+        QVERIFY(!page->state()->hasMore());
+    }
+
+    void theSideBarsGroupsDriveTheList()
+    {
+        router().goPath(QStringLiteral("/manageOrder?status=0"));
+        QTRY_COMPARE(m_world.listRequests().size(), 1);
+        router().shell()->tapEntry(NavigationPage::OrdersAborted);
+        QTRY_COMPARE(m_world.listRequests().size(), 2);
+        QCOMPARE(router().location(), QStringLiteral("/manageOrder?status=2%2C10%2C11%2C12%2C110%2C111%2C112"));
+        QCOMPARE(m_world.listRequests().last().queryValues("status"),
+            (QStringList { "2", "10", "11", "12", "110", "111", "112" }));
+        router().shell()->tapEntry(NavigationPage::OrdersCompleted);
+        QTRY_COMPARE(m_world.listRequests().size(), 3);
+        QCOMPARE(m_world.listRequests().last().queryValues("status"), QStringList { "1" });
+    }
+};
+
+KOLVANE_TEST_CLASS(TestManageOrderPage)
+#include "test_manage_order_page.moc"

@@ -1,0 +1,235 @@
+#include "MemoryPreferences.h"
+#include "ObjectStoreDouble.h"
+#include "PictureFixtures.h"
+#include "PlatformDouble.h"
+#include "SuiteMain.h"
+#include "TestObjectStore.h"
+#include "TestPlatform.h"
+#include "TestPluginHost.h"
+#include "TestTasks.h"
+#include "services/core/GetUserInfoServe.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Storage.h"
+#include "services/core/TokenService.h"
+#include "services/download/AddImageWaterMark.h"
+#include "services/download/DownloadWithWatermarkServe.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+QImage solid(const QSize& size, const QColor& colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QByteArray PngSignature("\x89PNG\r\n\x1a\n", 8);
+} // namespace
+
+// The seller's picture watermark and the store's text watermark.
+class TestWatermarks : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestPluginHost> m_host;
+    MemoryPreferences m_preferences;
+    PlatformDouble m_platform { QStringLiteral("salt-watermark") };
+    ObjectStoreDouble m_store;
+    QTemporaryDir m_dir;
+
+    QString publicUrl(const QString& key) const
+    {
+        return QStringLiteral("https://") + m_store.bucketHost() + QLatin1Char('/') + key;
+    }
+
+    void serveSeller(const QString& watermarkUrl)
+    {
+        Json profile = PlatformDouble::sampleUserProfile();
+        profile["name"] = "seller";
+        profile["watermark_url"] = watermarkUrl.toStdString();
+        m_platform.serveUserProfile(profile);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(useTestPlatform(m_platform, &error), qPrintable(error));
+        QVERIFY2(useTestObjectStore(m_store, &error), qPrintable(error));
+        m_host = std::make_unique<TestPluginHost>();
+        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
+        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-watermarks"));
+        runTask(Storage::init());
+    }
+
+    void init()
+    {
+        GlobalData::resetForTest();
+        m_platform.clearRecords();
+        m_store.clear();
+        runTask(TokenService::setData(QStringLiteral("tok-session")));
+    }
+
+    void cleanupTestCase()
+    {
+        runTask(TokenService::clearData());
+        m_host.reset();
+    }
+
+    void theGeometry_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("watermark");
+        QTest::addColumn<QSize>("drawn");
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("1000 x 800, 400 x 200")
+            << QSize(1000, 800) << QSize(400, 200) << QSize(200, 100) << QPoint(400, 690);
+        QTest::newRow("333 x 200 rounds up")
+            << QSize(1000, 800) << QSize(333, 200) << QSize(167, 100) << QPoint(416, 690);
+        QTest::newRow("wider than the picture")
+            << QSize(151, 300) << QSize(400, 200) << QSize(200, 100) << QPoint(-24, 190);
+    }
+
+    void theGeometry()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, watermark);
+        QFETCH(QSize, drawn);
+        QFETCH(QPoint, at);
+        QCOMPARE(AddImageWaterMark::drawnSize(watermark), drawn);
+        QCOMPARE(AddImageWaterMark::position(picture, drawn), at);
+    }
+
+    void theWatermarkIsDrawnOverTheBottomCentre()
+    {
+        const QImage out
+            = AddImageWaterMark::composite(solid(QSize(300, 200), Qt::white), solid(QSize(40, 20), Qt::red));
+        // 200 × 100 at (50, 90).
+        QCOMPARE(out.pixelColor(50, 90), QColor(Qt::red));
+        QCOMPARE(out.pixelColor(249, 189), QColor(Qt::red));
+        QCOMPARE(out.pixelColor(49, 150), QColor(Qt::white));
+        QCOMPARE(out.pixelColor(150, 190), QColor(Qt::white));
+        QCOMPARE(out.pixelColor(150, 89), QColor(Qt::white));
+    }
+
+    void fadingKeepsColourAndTakesATenthOfTheAlpha()
+    {
+        QImage image(2, 1, QImage::Format_ARGB32);
+        image.setPixel(0, 0, qRgba(10, 20, 30, 255));
+        image.setPixel(1, 0, qRgba(10, 20, 30, 100));
+        const QImage faded = AddImageWaterMark::fade(image);
+        QCOMPARE(faded.pixel(0, 0), qRgba(10, 20, 30, 229));
+        QCOMPARE(faded.pixel(1, 0), qRgba(10, 20, 30, 90));
+    }
+
+    void theOutputIsPng()
+    {
+        const auto png = runTask(AddImageWaterMark::addImageWatermark(
+            fixtures::picture(QSize(400, 300), "jpeg"), solid(QSize(40, 20), Qt::red)));
+        QVERIFY(png);
+        QVERIFY(png->startsWith(PngSignature));
+        QCOMPARE(QImage::fromData(*png).size(), QSize(400, 300));
+        QVERIFY(!runTask(AddImageWaterMark::addImageWatermark("not a picture", solid(QSize(4, 2), Qt::red))));
+    }
+
+    void theStoresQueryIsExact()
+    {
+        QCOMPARE(DownloadWithWatermarkServe::watermarkQuery(),
+            QStringLiteral("?x-oss-process=image/watermark,type_d3F5LXplbmhlaQ,size_36,text_T3N0cmVsYQ,"
+                           "color_FFFFFF,shadow_50,t_80,g_se,x_30,y_20"));
+    }
+
+    void aSellersWatermarkIsDrawnOnTheDownload()
+    {
+        m_store.putObject("wm/seller.png", fixtures::picture(QSize(400, 200), "png"), "image/png");
+        m_store.putObject("p/photo.jpg", fixtures::picture(QSize(1000, 800), "jpeg"), "image/jpeg");
+        serveSeller(publicUrl("wm/seller.png"));
+        const MyUserInfoData mine = PlatformDouble::sampleUserProfile().is_object()
+            ? MyUserInfoData::fromJson(PlatformDouble::sampleUserProfile())
+            : MyUserInfoData();
+        GlobalData::myUserInfo = mine;
+        GlobalData::isOverdue = false;
+
+        const QString target = m_dir.filePath("photo.jpg");
+        QList<QPair<qint64, qint64>> reports;
+        QVERIFY(runTask(DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
+            [&reports](qint64 received, qint64 total) {
+                reports.append({ received, total });
+            },
+            publicUrl("p/photo.jpg"), target, 77)));
+        const QByteArray saved = contentOf(target);
+        QVERIFY(saved.startsWith(PngSignature));
+        QCOMPARE(QImage::fromData(saved).size(), QSize(1000, 800));
+        QVERIFY(!reports.isEmpty());
+
+        QCOMPARE(m_store.processQueries(),
+            QStringList { "image/watermark,type_d3F5LXplbmhlaQ,size_36,text_T3N0cmVsYQ,color_FFFFFF,shadow_50,t_80,"
+                          "g_se,x_30,y_20" });
+        const QList<RecordedRequest> asked = m_platform.acceptedTo("/mobileapp/user/user_info/get_my_user_info");
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().query, (QList<QPair<QString, QString>> { { "user_id", "77" } }));
+        // The seller's profile did not become the user's.
+        QCOMPARE(GlobalData::myUserInfo, std::optional<MyUserInfoData>(mine));
+        QVERIFY(GlobalData::sellerWatermarkImage);
+        QCOMPARE(GlobalData::sellerWatermarkImage->height(), 200);
+    }
+
+    void withoutASellersWatermarkTheStoresBytesAreSaved_data()
+    {
+        QTest::addColumn<qint64>("seller");
+        QTest::newRow("no watermark_url") << qint64(5);
+        QTest::newRow("seller 0") << qint64(0);
+    }
+
+    void withoutASellersWatermarkTheStoresBytesAreSaved()
+    {
+        QFETCH(qint64, seller);
+        const QByteArray photo = fixtures::picture(QSize(300, 200), "jpeg");
+        m_store.putObject("p/plain.jpg", photo, "image/jpeg");
+        serveSeller(QString());
+        GlobalData::sellerWatermarkImage = solid(QSize(20, 10), Qt::red); // another seller's, earlier
+        const QString target = m_dir.filePath("plain.jpg");
+        QVERIFY(runTask(
+            DownloadWithWatermarkServe::saveFileToGalleryWithWatermark({}, publicUrl("p/plain.jpg"), target, seller)));
+        QCOMPARE(contentOf(target), photo);
+        QCOMPARE(m_platform.acceptedTo("/mobileapp/user/user_info/get_my_user_info").size(), seller ? 1 : 0);
+    }
+
+    void aFailedWatermarkedDownloadWritesNothing_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("watermark");
+        QTest::newRow("picture 404") << "p/missing.jpg" << QString();
+        QTest::newRow("watermark 404") << "p/here.jpg"
+                                       << "wm/missing.png";
+        QTest::newRow("picture does not decode") << "p/broken.jpg"
+                                                 << "wm/seller.png";
+    }
+
+    void aFailedWatermarkedDownloadWritesNothing()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, watermark);
+        m_store.putObject("p/here.jpg", fixtures::picture(QSize(300, 200), "jpeg"), "image/jpeg");
+        m_store.putObject("p/broken.jpg", "not a picture", "image/jpeg");
+        m_store.putObject("wm/seller.png", fixtures::picture(QSize(40, 20), "png"), "image/png");
+        serveSeller(watermark.isEmpty() ? QString() : publicUrl(watermark));
+        const QString target = m_dir.filePath("failed.jpg");
+        QVERIFY(!runTask(DownloadWithWatermarkServe::saveFileToGalleryWithWatermark({}, publicUrl(key), target, 9)));
+        QVERIFY(!QFileInfo::exists(target));
+    }
+};
+
+KOLVANE_TEST_CLASS(TestWatermarks)
+#include "test_watermarks.moc"
