@@ -1,6 +1,10 @@
 #include "router/RouteTable.h"
 
 #include "pages/calendar/DetailCalendar.h"
+#include "pages/chat/ChatGroupListPage.h"
+#include "pages/chat/ChatPage.h"
+#include "pages/chat/ContactListPage.h"
+#include "pages/chat/ConversationListPage.h"
 #include "pages/login/LoginPage.h"
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "pages/placeholder/FavoritesPage.h"
@@ -112,10 +116,13 @@ QList<RouteDefinition> makeRoutes()
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("contentId"), q.integer(QStringLiteral("content_id")) } };
             }),
-        pendingPage(QStringLiteral("/contactListPage"), true),
-        pendingPage(QStringLiteral("/chatGroupListPage"), true),
-        pendingPage(QStringLiteral("/conversationListPage"), true),
-        pendingPage(QStringLiteral("/chatPage"), true, conversationArguments),
+        plainPage<ContactListPage>(QStringLiteral("/contactListPage")),
+        plainPage<ChatGroupListPage>(QStringLiteral("/chatGroupListPage")),
+        plainPage<ConversationListPage>(QStringLiteral("/conversationListPage")),
+        { QStringLiteral("/chatPage"), QStringLiteral("chatPage"), true, conversationArguments,
+            [](const QVariantMap& values) -> QWidget* {
+                return new ChatPage(ChatPage::decode(values.value(QStringLiteral("selectedConversation")).toString()));
+            } },
     };
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "ScreenColours.h"
 #include "main/MyApp.h"
 #include "pages/calendar/DetailCalendar.h"
+#include "pages/chat/ChatPage.h"
 #include "pages/navigation/NavigationPage.h"
 #include "pages/orderPages/manageOrder/ManageOrderListState.h"
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
@@ -176,10 +177,11 @@ private Q_SLOTS:
         SimpleRouteService::routeToChatPage(
             nlohmann::ordered_json { { "conversationID", "c2c_txim7" }, { "unreadCount", 2 } });
         QVERIFY(router().location().startsWith("/chatPage?selectedConversation="));
-        const auto* chat = qobject_cast<PendingRoutePage*>(router().currentPage());
+        const auto* chat = qobject_cast<ChatPage*>(router().currentPage());
         QVERIFY(chat);
-        QCOMPARE(chat->arguments().value("selectedConversation").toString(),
-            QStringLiteral(R"({"conversationID":"c2c_txim7","unreadCount":2})"));
+        QVERIFY(chat->conversation());
+        QCOMPARE(chat->conversation()->conversationID, QStringLiteral("c2c_txim7"));
+        QCOMPARE(chat->conversation()->unreadCount, 2);
         QVERIFY(router().canPop());
 
         QVERIFY(router().pop());

@@ -1,0 +1,364 @@
+#include "ChatServiceDouble.h"
+#include "pages/chat/ChatGroupListPage.h"
+#include "pages/chat/ChatPage.h"
+#include "pages/chat/ContactListPage.h"
+#include "pages/chat/ConversationListPage.h"
+#include "platform/chat/ChatClientManager.h"
+#include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatConversationController.h"
+#include "platform/chat/kit/ChatConversationModel.h"
+#include "platform/chat/kit/ChatFriendshipModel.h"
+#include "platform/chat/kit/ChatServiceLocator.h"
+#include "platform/chat/net/NetworkChatSdk.h"
+#include "router/Router.h"
+#include "utils/tximUtils/custom_ui/CustomAZListViewContainer.h"
+#include "utils/tximUtils/custom_ui/CustomAvatar.h"
+#include "utils/tximUtils/custom_ui/CustomContactList.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitConversation.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitGroup.h"
+
+#include "SuiteMain.h"
+#include "TestTasks.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace kolvane::chat;
+
+namespace {
+const QByteArray Key = "chat-pages-test-key";
+constexpr qint64 AppId = 1400000001;
+
+ChatMessage textMessage(const QString& text)
+{
+    ChatMessage m;
+    m.elemType = ElemType::Text;
+    m.textElem = ChatTextElem { text };
+    return m;
+}
+
+ChatGroupInfo groupOf(const QString& id, const QString& name)
+{
+    ChatGroupInfo info;
+    info.groupID = id;
+    info.groupType = GroupType::Work;
+    info.groupName = name;
+    return info;
+}
+
+QStringList labelTexts(const QWidget* widget)
+{
+    QStringList texts;
+    for (const QLabel* label : widget->findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
+} // namespace
+
+// The chat pages against the chat service double over the network client.
+class TestChatPages : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ChatServiceDouble> m_service;
+    std::unique_ptr<QWidget> m_root;
+
+    ChatSdk& sdk() { return ChatClientManager::instance().sdk(); }
+
+    void addUser(const QString& id, const QString& nick = {})
+    {
+        ChatUserInfo user;
+        user.userID = id;
+        user.nickName = nick;
+        m_service->engine().addUser(user);
+    }
+
+    void signIn()
+    {
+        NetworkChatOptions options;
+        options.caCertificates = QSslCertificate::fromData(m_service->certificatePem(), QSsl::Pem);
+        ChatClientManager::instance().install(std::make_unique<NetworkChatSdk>(m_service->url(), options));
+        QVERIFY(runTask(sdk().initSdk(AppId, nullptr)).ok());
+        QVERIFY(runTask(sdk().login(QStringLiteral("me"), m_service->signatureFor(QStringLiteral("me")))).ok());
+        QTRY_COMPARE(m_service->operations().count(QStringLiteral("getConversationList")), 1);
+        m_service->clearRequests();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        ChatConversationModel::resetForTest();
+        ChatFriendshipModel::resetForTest();
+        ChatServiceLocator::resetForTest();
+        m_root = std::make_unique<QWidget>();
+        m_root->resize(1000, 600);
+        router().resetForTest();
+        router().attach(m_root.get());
+        m_service = std::make_unique<ChatServiceDouble>(Key, AppId);
+        QString error;
+        QVERIFY2(m_service->start(0, &error), qPrintable(error));
+        addUser(QStringLiteral("me"), QStringLiteral("我"));
+        addUser(QStringLiteral("customerservice"), QStringLiteral("客服兼CEO"));
+    }
+
+    void cleanup()
+    {
+        router().resetForTest();
+        m_root.reset();
+        ChatServiceLocator::resetForTest();
+        ChatClientManager::resetForTest();
+        m_service.reset();
+        ChatConversationModel::resetForTest();
+        ChatFriendshipModel::resetForTest();
+    }
+
+    void noFriendsShowsTheTopItemsAndTheEmptyText()
+    {
+        signIn();
+        ContactListPage page;
+        QTRY_VERIFY(m_service->operations().contains(QStringLiteral("getFriendList")));
+        QTest::qWait(0);
+        QTRY_VERIFY(labelTexts(&page).contains(QStringLiteral("无联系人")));
+        const auto rows = page.findChildren<CustomListRow*>();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0]->objectName(), QStringLiteral("groupList"));
+        QCOMPARE(rows[1]->objectName(), QStringLiteral("customerService"));
+        // Customer service opens its chat.
+        emit rows[1]->tapped();
+        QVERIFY(router().location().startsWith(QStringLiteral("/chatPage?")));
+        auto* chat = qobject_cast<ChatPage*>(router().currentPage());
+        QVERIFY(chat && chat->conversation());
+        QCOMPARE(chat->conversation()->conversationID, QStringLiteral("c2c_customerservice"));
+    }
+
+    void friendsGoUnderTheirLettersAndOpenTheirChat()
+    {
+        addUser(QStringLiteral("zhang"), QStringLiteral("张先生"));
+        addUser(QStringLiteral("emma"), QStringLiteral("Emma"));
+        addUser(QStringLiteral("8ball"));
+        for (const char* id : { "zhang", "emma", "8ball" })
+            QVERIFY(m_service->befriend(QString::fromLatin1(id), QStringLiteral("me")).ok());
+        signIn();
+        ContactListPage page;
+        QTRY_VERIFY(page.findChild<CustomAZListViewContainer*>());
+        auto* list = page.findChild<CustomAZListViewContainer*>();
+        QCOMPARE(list->headers(), QStringList({ "E", "Z", "#" }));
+        auto* zhang = page.findChild<CustomListRow*>(QStringLiteral("friend_zhang"));
+        QVERIFY(zhang);
+        emit zhang->tapped();
+        auto* chat = qobject_cast<ChatPage*>(router().currentPage());
+        QVERIFY(chat && chat->conversation());
+        QCOMPARE(chat->conversation()->conversationID, QStringLiteral("c2c_zhang"));
+        QCOMPARE(chat->conversation()->showName, QStringLiteral("张先生"));
+    }
+
+    void groupListHidesDiscussionGroupsAndOpensTheChat()
+    {
+        QVERIFY(
+            m_service->engine()
+                .createGroup(groupOf(QStringLiteral("@KWDX#123"), QStringLiteral("订单 123")), { QStringLiteral("me") })
+                .ok());
+        QVERIFY(
+            m_service->engine()
+                .createGroup(groupOf(QStringLiteral("im_discuss_a"), QStringLiteral("讨论")), { QStringLiteral("me") })
+                .ok());
+        signIn();
+        ChatGroupListPage page;
+        QTRY_VERIFY(page.findChild<CustomListRow*>(QStringLiteral("group_@KWDX#123")));
+        QVERIFY(!page.findChild<CustomListRow*>(QStringLiteral("group_im_discuss_a")));
+        emit page.findChild<CustomListRow*>(QStringLiteral("group_@KWDX#123"))->tapped();
+        QTRY_VERIFY(qobject_cast<ChatPage*>(router().currentPage()));
+        auto* chat = qobject_cast<ChatPage*>(router().currentPage());
+        QCOMPARE(chat->conversation()->groupID, QStringLiteral("@KWDX#123"));
+        QTRY_COMPARE(chat->title(), QStringLiteral("订单 123"));
+        QVERIFY(chat->isOrderChat());
+    }
+
+    void noGroupsShowTheEmptyText()
+    {
+        signIn();
+        ChatGroupListPage page;
+        QTRY_VERIFY(m_service->operations().contains(QStringLiteral("getJoinedGroupList")));
+        QTRY_VERIFY(labelTexts(&page).contains(QStringLiteral("暂无群聊")));
+    }
+
+    void orderIds_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("groupID");
+        QTest::addColumn<qint64>("orderId");
+        QTest::newRow("order") << 2 << "@KWDX#123" << qint64(123);
+        QTest::newRow("letters") << 2 << "@KWDX#12a" << qint64(-1);
+        QTest::newRow("short") << 2 << "@KWDX" << qint64(-1);
+        QTest::newRow("prefix only") << 2 << "@KWDX#" << qint64(-1);
+        QTest::newRow("signed") << 2 << "@KWDX#-5" << qint64(-1);
+        QTest::newRow("one to one") << 1 << "@KWDX#123" << qint64(-1);
+    }
+    void orderIds()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, groupID);
+        QFETCH(qint64, orderId);
+        ChatConversation c;
+        c.type = type;
+        c.groupID = groupID;
+        QCOMPARE(ChatPage::orderIdOf(c).value_or(-1), orderId);
+    }
+
+    void unreadableRecordShowsTheEmptyPane()
+    {
+        QVERIFY(!ChatPage::decode(QStringLiteral("{not json")));
+        ChatPage page(ChatPage::decode(QStringLiteral("[1,2]")));
+        QVERIFY(labelTexts(&page).contains(QStringLiteral("请选择一个会话")));
+    }
+
+    void conversationListShowsRowsSelectsAndPagesOnce()
+    {
+        for (int i = 1; i <= 45; ++i) {
+            const QString peer = QStringLiteral("peer%1").arg(i, 2, 10, QLatin1Char('0'));
+            addUser(peer, QStringLiteral("客户%1").arg(i));
+            ChatSendOptions o;
+            o.receiver = QStringLiteral("me");
+            QVERIFY(m_service->sendAs(peer, textMessage(QStringLiteral("你好%1").arg(i)), o).ok());
+        }
+        signIn();
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        QVERIFY(runTask(controller->refresh()));
+        m_service->clearRequests();
+        ConversationListPage page;
+        page.resize(1000, 600);
+        page.show();
+        QTRY_COMPARE(page.list()->rows().size(), 45);
+        QVERIFY(labelTexts(page.chatPage()).contains(QStringLiteral("请选择一个会话")));
+        auto* row = page.list()->findChild<CustomTIMUIKitConversationItem*>(QStringLiteral("c2c_peer45"));
+        QVERIFY(row);
+        QCOMPARE(row->previewText(), QStringLiteral("你好45"));
+        emit row->tapped();
+        QVERIFY(page.chatPage()->conversation());
+        QCOMPARE(page.chatPage()->conversation()->conversationID, QStringLiteral("c2c_peer45"));
+        QTRY_COMPARE(page.chatPage()->title(), QStringLiteral("客户45"));
+        // Switching keeps the page and starts over for the new conversation.
+        ChatPage* chat = page.chatPage();
+        page.list()->onTapConvItem(*ChatConversationModel::instance().conversation(QStringLiteral("c2c_peer44")));
+        QCOMPARE(page.chatPage(), chat);
+        QTRY_COMPARE(chat->title(), QStringLiteral("客户44"));
+
+        // The service held all 45 in the first 100: nothing more is asked.
+        QVERIFY(!ChatConversationModel::instance().hasMore());
+        QTest::qWait(50);
+        QCOMPARE(m_service->operations().count(QStringLiteral("getConversationList")), 0);
+    }
+
+    void scrollingToTheEndLoadsTheNextPageOnce()
+    {
+        for (int i = 1; i <= 50; ++i) {
+            const QString peer = QStringLiteral("peer%1").arg(i, 2, 10, QLatin1Char('0'));
+            addUser(peer);
+            ChatSendOptions o;
+            o.receiver = QStringLiteral("me");
+            QVERIFY(m_service->sendAs(peer, textMessage(QStringLiteral("x")), o).ok());
+        }
+        signIn();
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        // What the sign-in delivered by itself is let go: a first page of 40 leaves ten for the next.
+        QTest::qWait(100);
+        ChatConversationModel::instance().clear();
+        QVERIFY(runTask(controller->loadData()));
+        QCOMPARE(ChatConversationModel::instance().conversations().size(), 40);
+        m_service->clearRequests();
+        ConversationListPage page;
+        page.resize(1000, 600);
+        page.show();
+        QTRY_COMPARE(page.list()->rows().size(), 40);
+        QTest::qWait(50);
+        QCOMPARE(m_service->operations().count(QStringLiteral("getConversationList")), 0);
+        auto* scroll = page.list()->findChild<QScrollArea*>();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTRY_COMPARE(page.list()->rows().size(), 50);
+        QVERIFY(!ChatConversationModel::instance().hasMore());
+        QTest::qWait(50);
+        QCOMPARE(m_service->operations().count(QStringLiteral("getConversationList")), 1);
+    }
+
+    void menuPinsAndDeletes()
+    {
+        addUser(QStringLiteral("zhang"), QStringLiteral("张先生"));
+        ChatSendOptions o;
+        o.receiver = QStringLiteral("me");
+        QVERIFY(m_service->sendAs(QStringLiteral("zhang"), textMessage(QStringLiteral("在吗")), o).ok());
+        signIn();
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        QVERIFY(runTask(controller->refresh()));
+        ConversationListPage page;
+        page.resize(1000, 600);
+        page.show();
+        QTRY_COMPARE(page.list()->rows().size(), 1);
+        const ChatConversation zhang = *ChatConversationModel::instance().conversation(QStringLiteral("c2c_zhang"));
+        page.list()->openMenuFor(zhang, page.mapToGlobal(QPoint(100, 100)));
+        QVERIFY(page.list()->openMenu());
+        QStringList items;
+        for (QAction* a : page.list()->openMenu()->actions())
+            items << a->text();
+        QCOMPARE(items, QStringList({ "清除消息", "置顶", "删除会话" }));
+        page.list()->openMenu()->actions()[1]->trigger();
+        QTRY_VERIFY(m_service->operations().contains(QStringLiteral("pinConversation")));
+        QTRY_VERIFY(ChatConversationModel::instance().conversation(QStringLiteral("c2c_zhang"))->isPinned);
+        page.list()->openMenuFor(*ChatConversationModel::instance().conversation(QStringLiteral("c2c_zhang")),
+            page.mapToGlobal(QPoint(100, 100)));
+        QCOMPARE(page.list()->openMenu()->actions()[1]->text(), QStringLiteral("取消置顶"));
+        page.list()->openMenu()->actions()[2]->trigger();
+        QTRY_COMPARE(page.list()->rows().size(), 0);
+        QTRY_VERIFY(labelTexts(page.list()).contains(QStringLiteral("暂无会话")));
+    }
+};
+
+// Head pictures.
+class TestCustomAvatar : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyAddressShowsTheDefaultHeadAtOnce()
+    {
+        CustomAvatar avatar(QString(), 40);
+        QVERIFY(!avatar.showsPlaceholder());
+        QVERIFY(avatar.showsDefaultHead());
+    }
+
+    void refusedAddressShowsThePlaceholderThenTheDefaultHead()
+    {
+        // Plain http to a public host is never fetched.
+        CustomAvatar avatar(QStringLiteral("http://example.com/face.png"), 40);
+        QVERIFY(avatar.showsPlaceholder());
+        QTRY_VERIFY(avatar.showsDefaultHead());
+        QVERIFY(!avatar.showsPlaceholder());
+    }
+
+    void statusDots_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("dot");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("unknown") << 0 << false << QColor();
+        QTest::newRow("online") << 1 << true << QColor(0x4C, 0xAF, 0x50);
+        QTest::newRow("offline") << 2 << true << QColor(0x9E, 0x9E, 0x9E);
+        QTest::newRow("not signed in") << 3 << true << QColor(0x9E, 0x9E, 0x9E);
+    }
+    void statusDots()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, dot);
+        QFETCH(QColor, colour);
+        CustomAvatar avatar(QString(), 28, ChatUserStatus { QStringLiteral("u"), type, {} });
+        QCOMPARE(avatar.hasStatusDot(), dot);
+        if (dot)
+            QCOMPARE(avatar.statusDotColor(), colour);
+        QVERIFY(!CustomAvatar(QString(), 28).hasStatusDot());
+    }
+};
+
+KOLVANE_TEST_CLASS(TestChatPages)
+KOLVANE_TEST_CLASS(TestCustomAvatar)
+#include "test_chat_pages.moc"

@@ -1,0 +1,268 @@
+#include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatMessageSummary.h"
+#include "platform/chat/kit/ChatPinyin.h"
+#include "platform/chat/kit/ChatPopupMenu.h"
+#include "platform/chat/kit/ChatTimeText.h"
+#include "platform/chat/kit/ChatUnreadBadge.h"
+#include "services/core/Clock.h"
+#include "utils/tximUtils/custom_ui/CustomISuspensionBeanImpl.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitConversationItem.h"
+
+#include "SuiteMain.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+using namespace kolvane::chat;
+
+Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(kolvane::chat::ChatMessage)
+
+namespace {
+ChatFriendInfo friendOf(const QString& id, const QString& remark = {}, const QString& nick = {})
+{
+    ChatFriendInfo info;
+    info.userID = id;
+    info.friendRemark = remark;
+    info.userProfile.nickName = nick;
+    return info;
+}
+
+ChatMessage messageOf(int elemType)
+{
+    ChatMessage m;
+    m.elemType = elemType;
+    m.status = MessageStatus::Sent;
+    return m;
+}
+
+const QTimeZone Shanghai("Asia/Shanghai");
+} // namespace
+
+// Letters of the A–Z lists, conversation row texts and the menu's placement.
+class TestChatTexts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { Clock::setForTest({}); }
+
+    void initialTags_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("han") << QStringLiteral("张三") << "Z";
+        QTest::newRow("han vowel reading") << QStringLiteral("欧阳") << "O";
+        QTest::newRow("han a") << QStringLiteral("安琪") << "A";
+        QTest::newRow("latin lower") << QStringLiteral("emma") << "E";
+        QTest::newRow("latin upper") << QStringLiteral("Bob") << "B";
+        QTest::newRow("accented latin") << QStringLiteral("Émile") << "#";
+        QTest::newRow("digit") << QStringLiteral("1号") << "#";
+        QTest::newRow("symbol") << QStringLiteral("_x") << "#";
+        QTest::newRow("emoji") << QStringLiteral("😀x") << "#";
+        QTest::newRow("empty") << QString() << "#";
+    }
+    void initialTags()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, tag);
+        QCOMPARE(ChatPinyin::initialTag(name), tag);
+    }
+
+    void friendNamePrecedence()
+    {
+        QCOMPARE(CustomISuspensionBeanImpl::nameOf(friendOf("u1", "备注", "昵称")), QStringLiteral("备注"));
+        QCOMPARE(CustomISuspensionBeanImpl::nameOf(friendOf("u1", "", "昵称")), QStringLiteral("昵称"));
+        QCOMPARE(CustomISuspensionBeanImpl::nameOf(friendOf("u1")), QStringLiteral("u1"));
+        QCOMPARE(CustomISuspensionBeanImpl::tagged(friendOf("9u")).tagIndex, QStringLiteral("#"));
+        QCOMPARE(CustomISuspensionBeanImpl::tagged(friendOf("kate", "", "欧阳")).tagIndex, QStringLiteral("O"));
+        ChatGroupInfo unnamed;
+        unnamed.groupID = QStringLiteral("@KWDX#1");
+        QCOMPARE(CustomISuspensionBeanImpl::tagged(unnamed).tagIndex, QStringLiteral("#"));
+    }
+
+    void sortPutsTopFirstAndHashLast()
+    {
+        QList<CustomISuspensionBeanImpl> entries { CustomISuspensionBeanImpl::tagged(friendOf("1a")),
+            CustomISuspensionBeanImpl::tagged(friendOf("z", "张三")),
+            CustomISuspensionBeanImpl::tagged(friendOf("b2", "Bob")),
+            CustomISuspensionBeanImpl::tagged(friendOf("b1", "Bob")),
+            CustomISuspensionBeanImpl::tagged(friendOf("a", "阿姨")) };
+        entries.prepend(
+            CustomISuspensionBeanImpl::top({ QStringLiteral("客服兼CEO"), QStringLiteral("customerService"), {}, {} }));
+        entries.prepend(
+            CustomISuspensionBeanImpl::top({ QStringLiteral("我的群聊"), QStringLiteral("groupList"), {}, {} }));
+        CustomISuspensionBeanImpl::sort(entries);
+        CustomISuspensionBeanImpl::setShowSuspensionStatus(entries);
+        QStringList tags;
+        QList<bool> headers;
+        for (const auto& e : entries) {
+            tags << e.tagIndex;
+            headers << e.isShowSuspension;
+        }
+        QCOMPARE(tags, QStringList({ "@", "@", "A", "B", "B", "Z", "#" }));
+        QCOMPARE(headers, QList<bool>({ true, false, true, true, false, true, true }));
+        // Top items keep their order; under one letter by name, then id.
+        QCOMPARE(std::get<CustomTopListItem>(entries[0].data).id, QStringLiteral("groupList"));
+        QCOMPARE(std::get<ChatFriendInfo>(entries[3].data).userID, QStringLiteral("b1"));
+    }
+
+    void timeTexts_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDateTime>("then");
+        QTest::addColumn<QString>("text");
+        const QDateTime morning(QDate(2026, 12, 16), QTime(9, 30), Shanghai); // a Wednesday
+        QTest::newRow("30 s") << morning << morning.addSecs(-30) << QStringLiteral("现在");
+        QTest::newRow("119 s") << morning << morning.addSecs(-119) << QStringLiteral("现在");
+        QTest::newRow("5 min") << morning << morning.addSecs(-5 * 60) << QStringLiteral("5 分钟前");
+        QTest::newRow("59 min") << morning << morning.addSecs(-59 * 60 - 30) << QStringLiteral("59 分钟前");
+        QTest::newRow("earlier today") << morning << QDateTime(QDate(2026, 12, 16), QTime(7, 5), Shanghai)
+                                       << QStringLiteral("7:05");
+        QTest::newRow("yesterday evening")
+            << morning << QDateTime(QDate(2026, 12, 15), QTime(22, 0), Shanghai) << QStringLiteral("昨天");
+        QTest::newRow("two days") << morning << QDateTime(QDate(2026, 12, 14), QTime(10, 0), Shanghai)
+                                  << QStringLiteral("前天");
+        QTest::newRow("weekday") << morning << QDateTime(QDate(2026, 12, 11), QTime(10, 0), Shanghai)
+                                 << QStringLiteral("星期五");
+        QTest::newRow("this year") << morning << QDateTime(QDate(2026, 3, 4), QTime(10, 0), Shanghai)
+                                   << QStringLiteral("03/04");
+        QTest::newRow("last year") << morning << QDateTime(QDate(2025, 12, 1), QTime(10, 0), Shanghai)
+                                   << QStringLiteral("2025/12/01");
+        QTest::newRow("before 1971") << morning << QDateTime(QDate(1970, 6, 1), QTime(0, 0), QTimeZone::utc())
+                                     << QString();
+    }
+    void timeTexts()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, then);
+        QFETCH(QString, text);
+        QCOMPARE(ChatTimeText::text(then.toSecsSinceEpoch(), now), text);
+    }
+
+    void summaries_data()
+    {
+        QTest::addColumn<ChatMessage>("message");
+        QTest::addColumn<QString>("text");
+        ChatMessage text = messageOf(ElemType::Text);
+        text.textElem = ChatTextElem { QStringLiteral("  你好  ") };
+        QTest::newRow("text") << text << QStringLiteral("你好");
+        QTest::newRow("custom") << messageOf(ElemType::Custom) << QStringLiteral("[自定义]");
+        QTest::newRow("image") << messageOf(ElemType::Image) << QStringLiteral("[图片]");
+        QTest::newRow("voice") << messageOf(ElemType::Sound) << QStringLiteral("[语音]");
+        QTest::newRow("video") << messageOf(ElemType::Video) << QStringLiteral("[视频]");
+        ChatMessage file = messageOf(ElemType::File);
+        file.fileElem = ChatFileElem { {}, QStringLiteral("合同.pdf"), {}, {}, 1 };
+        QTest::newRow("file") << file << QStringLiteral("[文件] 合同.pdf");
+        QTest::newRow("location") << messageOf(ElemType::Location) << QStringLiteral("[位置]");
+        QTest::newRow("sticker") << messageOf(ElemType::Face) << QStringLiteral("[表情]");
+        QTest::newRow("merged") << messageOf(ElemType::Merger) << QStringLiteral("[聊天记录]");
+        ChatMessage mine = text;
+        mine.status = MessageStatus::Recalled;
+        mine.isSelf = true;
+        QTest::newRow("recalled by self") << mine << QStringLiteral("您撤回了一条消息");
+        ChatMessage admin = text;
+        admin.cloudCustomData = QStringLiteral("{\"isRevoke\":true,\"revokeByAdmin\":true}");
+        QTest::newRow("recalled by admin") << admin << QStringLiteral("管理员撤回了一条消息");
+        ChatMessage peer = text;
+        peer.status = MessageStatus::Recalled;
+        peer.isSelf = false;
+        peer.nickName = QStringLiteral("张先生");
+        QTest::newRow("recalled by peer") << peer << QStringLiteral("张先生撤回了一条消息");
+        peer.nickName.clear();
+        peer.sender = QStringLiteral("zhang");
+        QTest::newRow("recalled by nameless peer") << peer << QStringLiteral("zhang撤回了一条消息");
+    }
+    void summaries()
+    {
+        QFETCH(ChatMessage, message);
+        QFETCH(QString, text);
+        QCOMPARE(ChatMessageSummary::text(message), text);
+    }
+
+    void atPrefixes()
+    {
+        QCOMPARE(ChatMessageSummary::atPrefix({}), QString());
+        QCOMPARE(
+            ChatMessageSummary::atPrefix({ ChatGroupAtInfo { 1, AtType::AtAll }, ChatGroupAtInfo { 2, AtType::AtMe } }),
+            QStringLiteral("[有人@我] "));
+        QCOMPARE(ChatMessageSummary::atPrefix({ ChatGroupAtInfo { 2, AtType::AtAll } }), QStringLiteral("[@所有人] "));
+    }
+
+    void rows_data()
+    {
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<std::optional<int>>("recvOpt");
+        QTest::addColumn<bool>("muted");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("unmuted 5") << 5 << std::optional<int>(0) << false << QStringLiteral("5");
+        QTest::newRow("unmuted 120") << 120 << std::optional<int>(0) << false << QStringLiteral("99+");
+        QTest::newRow("muted 5") << 5 << std::optional<int>(2) << true << QStringLiteral("·");
+        QTest::newRow("absent option") << 3 << std::optional<int>() << true << QStringLiteral("·");
+        QTest::newRow("none unread") << 0 << std::optional<int>(0) << false << QString();
+    }
+    void rows()
+    {
+        QFETCH(int, unread);
+        QFETCH(std::optional<int>, recvOpt);
+        QFETCH(bool, muted);
+        QFETCH(QString, badge);
+        ChatConversation c;
+        c.conversationID = QStringLiteral("c2c_u");
+        c.type = ConversationType::C2C;
+        c.userID = QStringLiteral("u");
+        c.unreadCount = unread;
+        c.recvOpt = recvOpt;
+        CustomTIMUIKitConversationItem item(c, false, {});
+        QCOMPARE(item.isMuted(), muted);
+        QCOMPARE(item.badgeText(), badge);
+        const auto badges = item.findChildren<ChatUnreadBadge*>();
+        QCOMPARE(badges.size(), unread ? 1 : 0);
+        if (unread) {
+            // A muted conversation shows a 10-pixel dot without a number.
+            QCOMPARE(badges[0]->size(), muted ? QSize(10, 10) : QSize(18, 18));
+            QCOMPARE(badges[0]->text().isEmpty(), muted);
+        }
+    }
+
+    void badgeFontShrinksWithItsText()
+    {
+        QCOMPARE(ChatUnreadBadge(QStringLiteral("5"), {}).fontPixelSize(), 11);
+        QCOMPARE(ChatUnreadBadge(QStringLiteral("99+"), {}).fontPixelSize(), 7);
+    }
+
+    void draftWinsOverLastMessage()
+    {
+        const QDateTime now(QDate(2026, 12, 16), QTime(9, 30), Shanghai);
+        Clock::setForTest([now] { return now; });
+        ChatConversation c;
+        c.conversationID = QStringLiteral("c2c_u");
+        c.userID = QStringLiteral("u");
+        c.lastMessage = messageOf(ElemType::Image);
+        c.lastMessage->timestamp = now.addSecs(-12 * 3600).toSecsSinceEpoch();
+        CustomTIMUIKitConversationItem withoutDraft(c, false, {});
+        QCOMPARE(withoutDraft.previewText(), QStringLiteral("[图片]"));
+        QCOMPARE(withoutDraft.timeText(), QStringLiteral("昨天"));
+        c.draftText = QStringLiteral("明天见");
+        c.draftTimestamp = now.addSecs(-300).toSecsSinceEpoch();
+        CustomTIMUIKitConversationItem withDraft(c, false, {});
+        QVERIFY(withDraft.isHaveSecondLine());
+        QCOMPARE(withDraft.previewText(), QStringLiteral("[草稿] 明天见"));
+        QCOMPARE(withDraft.timeText(), QStringLiteral("5 分钟前"));
+        c.draftText.reset();
+        c.draftTimestamp.reset();
+        c.lastMessage.reset();
+        CustomTIMUIKitConversationItem empty(c, false, {});
+        QVERIFY(!empty.isHaveSecondLine());
+        QCOMPARE(empty.timeText(), QString());
+    }
+
+    void menuStaysInsideTheWindow()
+    {
+        QCOMPARE(ChatPopupMenu::placement(QPoint(990, 100), QSize(1000, 600)), QPoint(920, 100));
+        QCOMPARE(ChatPopupMenu::placement(QPoint(100, 590), QSize(1000, 600)), QPoint(100, 470));
+        QCOMPARE(ChatPopupMenu::placement(QPoint(100, 100), QSize(1000, 600)), QPoint(100, 100));
+    }
+};
+
+KOLVANE_TEST_CLASS(TestChatTexts)
+#include "test_chat_texts.moc"
