@@ -254,20 +254,7 @@ QWidget* AddScheduleDialog::_buildEditCalendarWidget()
     row(QStringLiteral("endTimeRow"), QStringLiteral("结束时间: ") + m_end.toString(QStringLiteral("HH:mm")),
         [this] { _pickTime(false); });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("取消"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setProperty("kind", QStringLiteral("secondary"));
-    auto* save = new QPushButton(QStringLiteral("保存"));
-    save->setObjectName(QStringLiteral("saveButton"));
-    save->setProperty("kind", QStringLiteral("primary"));
-    save->setEnabled(ready && !m_saving);
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, [this] { close(0); });
-    connect(save, &QPushButton::clicked, this, [this] { this->save(false); });
+    addFooter(layout, ready, false);
     return view;
 }
 
@@ -318,20 +305,7 @@ QWidget* AddScheduleDialog::_buildEditRecurrenceWidget()
     grid->setColumnStretch(4, 1);
     layout->addLayout(grid);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("取消"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setProperty("kind", QStringLiteral("secondary"));
-    auto* save = new QPushButton(QStringLiteral("保存"));
-    save->setObjectName(QStringLiteral("saveButton"));
-    save->setProperty("kind", QStringLiteral("primary"));
-    save->setEnabled(ready && !m_saving);
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, [this] { close(0); });
-    connect(save, &QPushButton::clicked, this, [this] { this->save(true); });
+    addFooter(layout, ready, true);
     return view;
 }
 
@@ -526,6 +500,24 @@ QCoro::Task<> AddScheduleDialog::save(bool hours)
     }
     showSuccessToast(this, QStringLiteral("保存成功"));
     close(1);
+}
+
+void AddScheduleDialog::addFooter(QVBoxLayout* layout, bool ready, bool hours)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("取消"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setProperty("kind", QStringLiteral("secondary"));
+    auto* save = new QPushButton(QStringLiteral("保存"));
+    save->setObjectName(QStringLiteral("saveButton"));
+    save->setProperty("kind", QStringLiteral("primary"));
+    save->setEnabled(ready && !m_saving);
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, [this] { close(0); });
+    connect(save, &QPushButton::clicked, this, [this, hours] { this->save(hours); });
 }
 
 void AddScheduleDialog::close(int outcome) { calendarDialogs::finish(this, outcome); }

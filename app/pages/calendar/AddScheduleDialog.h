@@ -75,6 +75,8 @@ private:
     QWidget* _buildEditRecurrenceWidget();
     QWidget* titleRow();
     QWidget* timeButton(const QString& name, const QString& text, std::function<void()> onTap, bool enabled);
+    // "取消" and "保存" at the foot of either view; "保存" saves that view.
+    void addFooter(QVBoxLayout* layout, bool ready, bool hours);
     void close(int outcome);
 
     qint64 m_id;
