@@ -222,9 +222,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(loaded(page), LoadMs);
         QTRY_COMPARE_WITH_TIMEOUT(m_world.platform().acceptedTo(OrdersEndpoint::PhasePath).size(), 1, LoadMs);
         if (next == 0) {
-            QTest::qWait(200);
+            // The phase read has been taken in (the seller's phase is 5) and
+            // no update was started: the state would say 6, 7 or 8 then.
+            QTRY_COMPARE_WITH_TIMEOUT(page->state()->sellerPhaseSort, qint64(5), LoadMs);
             QVERIFY(m_world.updates().isEmpty());
-            QCOMPARE(page->state()->sellerPhaseSort, qint64(5));
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_world.updates().size(), 1, LoadMs);
