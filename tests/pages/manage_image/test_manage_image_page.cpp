@@ -131,10 +131,11 @@ private Q_SLOTS:
         ManageImagePage* page = open();
         QTRY_VERIFY_WITH_TIMEOUT(loaded(page), LoadMs);
         ManageImagePageState* s = page->state();
+        // The limit reads and the public set run beside the load.
+        QTRY_COMPARE_WITH_TIMEOUT(s->serviceLimit, qint64(13), LoadMs);
         QCOMPARE(s->originalLimit, qint64(10));
-        QCOMPARE(s->serviceLimit, qint64(13));
-        QCOMPARE(s->refineLimit, qint64(3));
-        QCOMPARE(s->publicRefinedList.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(s->refineLimit, qint64(3), LoadMs);
+        QTRY_COMPARE_WITH_TIMEOUT(s->publicRefinedList.size(), 1, LoadMs);
         QVERIFY(s->lifePhoto);
         QCOMPARE(s->lifePhoto->name, life);
         using Tag = ManageImagePageState::Tag;
