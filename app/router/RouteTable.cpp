@@ -15,6 +15,7 @@
 #include "pages/placeholder/RecyclePage.h"
 #include "pages/placeholder/SettingsPage.h"
 #include "pages/placeholder/SubscribePage.h"
+#include "pages/transferList/TransferListPage.h"
 #include "router/PendingRoutePage.h"
 
 #include <QDebug>
@@ -76,11 +77,14 @@ QList<RouteDefinition> makeRoutes()
         plainPage<FavoritesPage>(QStringLiteral("/favorites")),
         plainPage<MyProfilePage>(QStringLiteral("/myProfile")),
         plainPage<RecyclePage>(QStringLiteral("/recycle")),
-        pendingPage(QStringLiteral("/transferList"), true,
+        { QStringLiteral("/transferList"), QStringLiteral("transferList"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("status"),
                     statuses(q.statusList(QStringLiteral("status"), { 1 })) } };
-            }),
+            },
+            [](const QVariantMap& values) -> QWidget* {
+                return new TransferListPage(values.value(QStringLiteral("status")).value<QList<int>>());
+            } },
         plainPage<SettingsPage>(QStringLiteral("/settings")),
         { QStringLiteral("/calendar"), QStringLiteral("calendar"), true,
             [](const RouteQuery&) -> std::optional<QVariantMap> {
