@@ -5,6 +5,7 @@
 #include "pages/chat/ChatPage.h"
 #include "pages/chat/ContactListPage.h"
 #include "pages/chat/ConversationListPage.h"
+#include "pages/file/FilePage.h"
 #include "pages/login/LoginPage.h"
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "pages/placeholder/FavoritesPage.h"
@@ -69,7 +70,7 @@ QList<RouteDefinition> makeRoutes()
     return {
         { QStringLiteral("/login"), QStringLiteral("login"), false, noArguments,
             [](const QVariantMap&) -> QWidget* { return new LoginPage; } },
-        pendingPage(QStringLiteral("/file"), true),
+        plainPage<FilePage>(QStringLiteral("/file")),
         plainPage<PhotoPage>(QStringLiteral("/photo")),
         plainPage<PasswordPage>(QStringLiteral("/password")),
         plainPage<SubscribePage>(QStringLiteral("/subscribe")),
