@@ -5,6 +5,7 @@
 #include "pages/chat/ChatPage.h"
 #include "pages/chat/ContactListPage.h"
 #include "pages/chat/ConversationListPage.h"
+#include "pages/file/FilePage.h"
 #include "pages/login/LoginPage.h"
 #include "pages/orderPages/manageImage/ManageImagePage.h"
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
@@ -16,6 +17,7 @@
 #include "pages/placeholder/RecyclePage.h"
 #include "pages/placeholder/SettingsPage.h"
 #include "pages/placeholder/SubscribePage.h"
+#include "pages/transferList/TransferListPage.h"
 #include "router/PendingRoutePage.h"
 
 #include <QDebug>
@@ -69,7 +71,7 @@ QList<RouteDefinition> makeRoutes()
     return {
         { QStringLiteral("/login"), QStringLiteral("login"), false, noArguments,
             [](const QVariantMap&) -> QWidget* { return new LoginPage; } },
-        pendingPage(QStringLiteral("/file"), true),
+        plainPage<FilePage>(QStringLiteral("/file")),
         plainPage<PhotoPage>(QStringLiteral("/photo")),
         plainPage<PasswordPage>(QStringLiteral("/password")),
         plainPage<SubscribePage>(QStringLiteral("/subscribe")),
@@ -77,11 +79,14 @@ QList<RouteDefinition> makeRoutes()
         plainPage<FavoritesPage>(QStringLiteral("/favorites")),
         plainPage<MyProfilePage>(QStringLiteral("/myProfile")),
         plainPage<RecyclePage>(QStringLiteral("/recycle")),
-        pendingPage(QStringLiteral("/transferList"), true,
+        { QStringLiteral("/transferList"), QStringLiteral("transferList"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("status"),
                     statuses(q.statusList(QStringLiteral("status"), { 1 })) } };
-            }),
+            },
+            [](const QVariantMap& values) -> QWidget* {
+                return new TransferListPage(values.value(QStringLiteral("status")).value<QList<int>>());
+            } },
         plainPage<SettingsPage>(QStringLiteral("/settings")),
         { QStringLiteral("/calendar"), QStringLiteral("calendar"), true,
             [](const RouteQuery&) -> std::optional<QVariantMap> {
