@@ -5,6 +5,7 @@
 #include "pages/chat/ChatPage.h"
 #include "pages/chat/ContactListPage.h"
 #include "pages/chat/ConversationListPage.h"
+#include "pages/contentPages/manageContent/ManageContentPage.h"
 #include "pages/file/FilePage.h"
 #include "pages/login/LoginPage.h"
 #include "pages/orderPages/manageImage/ManageImagePage.h"
@@ -117,11 +118,14 @@ QList<RouteDefinition> makeRoutes()
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("orderId"), q.integer(QStringLiteral("order_id")) } };
             }),
-        pendingPage(QStringLiteral("/manageContent"), true,
+        { QStringLiteral("/manageContent"), QStringLiteral("manageContent"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("status"),
                     statuses(q.statusList(QStringLiteral("status"), { 0 })) } };
-            }),
+            },
+            [](const QVariantMap& values) -> QWidget* {
+                return new ManageContentPage(values.value(QStringLiteral("status")).value<QList<int>>());
+            } },
         pendingPage(QStringLiteral("/editContent"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("contentId"), q.integer(QStringLiteral("content_id")) } };
