@@ -32,7 +32,7 @@ ChatMessage text(const QString& words)
 
 // A call-signalling message: the inner object travels as a JSON text.
 ChatMessage callMessage(const QString& inviter, const QStringList& invitees, int actionType, const std::string& cmd,
-    int callType, int callEnd = 0)
+    int callType, int callEnd = 0, bool group = false)
 {
     Json list = Json::array();
     for (const QString& id : invitees)
@@ -41,8 +41,12 @@ ChatMessage callMessage(const QString& inviter, const QStringList& invitees, int
         { "data", Json { { "cmd", cmd } } } };
     if (callEnd > 0)
         inner["call_end"] = callEnd;
-    return custom(Json { { "inviter", inviter.toStdString() }, { "inviteeList", list }, { "inviteID", "demo-call" },
-        { "actionType", actionType }, { "timeout", 30 }, { "data", inner.dump() } });
+    Json outer { { "inviter", inviter.toStdString() }, { "inviteeList", list }, { "inviteID", "demo-call" },
+        { "actionType", actionType }, { "timeout", 30 }, { "data", inner.dump() } };
+    // Group calls carry the group-call mark.
+    if (invitees.size() > 1 || group)
+        outer["businessID"] = 1;
+    return custom(outer);
 }
 
 void to(ChatServiceDouble& chat, const QString& from, const QString& receiver, const ChatMessage& message)
@@ -115,8 +119,8 @@ void ChatMessagesDemo::install(
     engine.createGroup(group, { me, CallsPeer, CardsPeer });
     inGroup(chat, me, CallsGroup, custom(Json("group_create")));
     inGroup(chat, CallsPeer, CallsGroup, callMessage(CallsPeer, { me, CardsPeer }, 1, "audioCall", 1));
-    inGroup(chat, CardsPeer, CallsGroup, callMessage(CallsPeer, { CardsPeer }, 3, "audioCall", 1));
-    inGroup(chat, me, CallsGroup, callMessage(CallsPeer, { me }, 4, "audioCall", 1));
+    inGroup(chat, CardsPeer, CallsGroup, callMessage(CallsPeer, { CardsPeer }, 3, "audioCall", 1, 0, true));
+    inGroup(chat, me, CallsGroup, callMessage(CallsPeer, { me }, 4, "audioCall", 1, 0, true));
     inGroup(chat, CallsPeer, CallsGroup, callMessage(CallsPeer, { me, CardsPeer }, 1, "hangup", 1, 125));
     inGroup(chat, CardsPeer, CallsGroup, text(QStringLiteral("下次外景定在周六上午。")));
 

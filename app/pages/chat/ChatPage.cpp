@@ -5,6 +5,7 @@
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatCustomerService.h"
 #include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
 #include "router/Router.h"
 #include "router/SimpleRouteService.h"
@@ -26,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -39,6 +41,52 @@ using namespace kolvane::chat;
 
 namespace {
 const QString OrderGroupPrefix = QStringLiteral("@KWDX#");
+// Runs its action when the watched view is clicked.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject* parent, std::function<void()> action)
+        : QObject(parent)
+        , m_action(std::move(action))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_action();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+// A map pin, drawn at twice its size.
+QPixmap pinPicture(const QColor& color)
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    QPainterPath pin;
+    pin.moveTo(32, 60);
+    pin.cubicTo(20, 44, 12, 34, 12, 24);
+    pin.arcTo(QRectF(12, 4, 40, 40), 180, -180);
+    pin.cubicTo(52, 34, 44, 44, 32, 60);
+    pin.addEllipse(QPointF(32, 24), 8, 8);
+    pin.setFillRule(Qt::OddEvenFill);
+    p.drawPath(pin);
+    p.end();
+    pixmap.setDevicePixelRatio(2);
+    return pixmap;
+}
+
 // Goods of this type have pictures that the order pictures page manages.
 constexpr qint64 PictureGoodsType = 1;
 
@@ -284,18 +332,17 @@ QUrl ChatPage::mapUrl(const QString& base, double latitude, double longitude, co
 
 QWidget* ChatPage::locationView(const ChatMessage& message, QWidget* parent)
 {
-    // A flat button: a click anywhere on the place opens the map.
-    auto* box = new QPushButton(parent);
-    box->setFlat(true);
+    auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("locationView"));
+    box->setMinimumWidth(200);
     box->setMaximumWidth(240);
     box->setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 10, 10, 10);
-    auto* pin = new QLabel(QStringLiteral("📍"), box);
-    QFont pinFont = pin->font();
-    pinFont.setPixelSize(32);
-    pin->setFont(pinFont);
+    auto* pin = new QLabel(box);
+    pin->setObjectName(QStringLiteral("locationPin"));
+    pin->setPixmap(pinPicture(ChatThemeModel::instance().theme().weakTextColor));
+    pin->setFixedSize(32, 32);
     row->addWidget(pin, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     const ChatLocationElem elem = message.locationElem.value_or(ChatLocationElem());
@@ -309,6 +356,7 @@ QWidget* ChatPage::locationView(const ChatMessage& message, QWidget* parent)
         QFont f = name->font();
         f.setPointSize(16);
         name->setFont(f);
+        name->setMinimumWidth(std::min(name->fontMetrics().horizontalAdvance(place.name) + 2, 170));
         column->addWidget(name);
     }
     if (place.address && !place.address->isEmpty()) {
@@ -321,14 +369,13 @@ QWidget* ChatPage::locationView(const ChatMessage& message, QWidget* parent)
         QFont f = address->font();
         f.setPointSize(12);
         address->setFont(f);
+        address->setMinimumWidth(std::min(address->fontMetrics().horizontalAdvance(*place.address) + 2, 170));
         column->addWidget(address);
     }
     row->addLayout(column, 1);
     const QUrl target = mapUrl(Settings::instance().value(Settings::MapUrl), elem.latitude, elem.longitude, place);
     box->setProperty("mapUrl", target);
-    QObject::connect(
-        box, &QPushButton::clicked, box, [box, target] { CustomLinkOpener::open(box, target.toString()); });
-    box->setMinimumHeight(row->sizeHint().height());
+    box->installEventFilter(new ClickFilter(box, [box, target] { CustomLinkOpener::open(box, target.toString()); }));
     return box;
 }
 

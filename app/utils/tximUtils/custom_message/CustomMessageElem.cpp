@@ -32,6 +32,8 @@ QLabel* plainLabel(const QString& text, QWidget* parent, int pixelSize = 14)
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     label->setFont(f);
+    // A wrapping label would shrink to its narrowest: give it its text's width, up to the bubble's.
+    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 2, 220));
     return label;
 }
 

@@ -33,6 +33,12 @@ CustomTIMUIKitHistoryMessageList::CustomTIMUIKitHistoryMessageList(QWidget* pare
         if (verticalScrollBar()->sliderPosition() <= 10 && verticalScrollBar()->maximum() > 10)
             loadOlder();
     });
+    // The reader's place is kept as a distance from the newest end: new rows
+    // and pages laid out later keep it (0: stay at the newest message).
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+        [this](int, int max) { verticalScrollBar()->setValue(max - m_fromBottom); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+        [this](int value) { m_fromBottom = std::max(0, verticalScrollBar()->maximum() - value); });
     ChatKitCore::instance().sdk().addMessageListener(this);
 }
 
@@ -267,12 +273,12 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
     for (auto it = entries.crbegin(); it != entries.crend(); ++it)
         m_column->addWidget(new CustomTIMUIKitHistoryMessageListItem(*it, env, m_body));
     m_body->adjustSize();
-    // Keep the reader's place: at the bottom for new messages, at the same
-    // distance from the bottom when older ones came in above.
-    QTimer::singleShot(0, this, [this, keepBottomDistance, fromBottom] {
-        QScrollBar* bar = verticalScrollBar();
-        bar->setValue(keepBottomDistance ? bar->maximum() - fromBottom : bar->maximum());
-    });
+    // At the newest message unless older ones came in above the reader.
+    if (!keepBottomDistance)
+        m_fromBottom = 0;
+    else
+        m_fromBottom = fromBottom;
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum() - m_fromBottom);
     emit changed();
 }
 

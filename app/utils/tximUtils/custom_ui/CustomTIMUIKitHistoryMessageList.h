@@ -74,6 +74,7 @@ private:
     QList<kolvane::chat::ChatMessage> m_messages; // newest first
     bool m_moreOlder = false;
     bool m_loading = false;
+    int m_fromBottom = 0;
     QString m_jumpMsgID;
     Hooks m_hooks;
     CustomTIMUIKitHistoryMessageListItem::Environment m_env;

@@ -159,7 +159,7 @@ QWidget* CustomTIMUIKitHistoryMessageListItem::messageItemBuilder(const ChatMess
     switch (message.elemType) {
     case ElemType::Text: {
         auto* bubble = new CustomTIMUIKitTextElem(message, isSelf, jump, m_env.clearJumpLater);
-        bubble->setMaximumWidth(static_cast<int>(m_env.windowWidth * 0.7));
+        bubble->setMaximumBubbleWidth(static_cast<int>(m_env.windowWidth * 0.7));
         content = bubble;
         break;
     }
@@ -185,6 +185,7 @@ QWidget* CustomTIMUIKitHistoryMessageListItem::messageItemBuilder(const ChatMess
         auto* bubble = new CustomTIMUIKitTextElem(shown, isSelf, jump, m_env.clearJumpLater);
         bubble->findChild<QLabel*>(QStringLiteral("bubbleText"))
             ->setText(ChatMessageSummary::text(message).toHtmlEscaped());
+        bubble->setMaximumBubbleWidth(static_cast<int>(m_env.windowWidth * 0.7));
         content = bubble;
         break;
     }

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -63,6 +64,7 @@ CustomTIMUIKitTextElem::CustomTIMUIKitTextElem(
     m_text->setPalette(palette);
     connect(m_text, &QLabel::linkActivated, this, [this](const QString& link) { CustomLinkOpener::open(this, link); });
     column->addWidget(m_text);
+    setMaximumBubbleWidth(700);
     setShowJump(isShowJump);
 }
 
@@ -118,6 +120,19 @@ void CustomTIMUIKitTextElem::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(backgroundColor());
     p.drawPath(bubblePath(QRectF(rect()), m_isSelf));
+}
+
+void CustomTIMUIKitTextElem::setMaximumBubbleWidth(int width)
+{
+    setMaximumWidth(width);
+    const QMargins margins = layout()->contentsMargins();
+    const int room = std::max(0, width - margins.left() - margins.right());
+    int widest = 0;
+    for (const QString& line : m_text->text().split(QStringLiteral("<br>")))
+        widest = std::max(
+            widest, m_text->fontMetrics().horizontalAdvance(QTextDocumentFragment::fromHtml(line).toPlainText()));
+    // A word-wrapping label would otherwise take its narrowest width.
+    m_text->setMinimumWidth(std::min(widest + 2, room));
 }
 
 void CustomTIMUIKitTextElem::setShowJump(bool isShowJump)

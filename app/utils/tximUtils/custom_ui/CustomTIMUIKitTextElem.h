@@ -29,6 +29,8 @@ public:
     bool isBlinking() const { return m_shining; }
     QString text() const;
     void setShowJump(bool isShowJump);
+    // The widest the bubble may grow; short texts stay on one line within it.
+    void setMaximumBubbleWidth(int width);
     // The theme's bubble colour for own or others' messages, with its fallbacks.
     static QColor bubbleColor(bool isSelf);
     // The text as rich text: escaped, with http(s) addresses made into links.
