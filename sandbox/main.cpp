@@ -10,6 +10,7 @@
 #include "UserSigEndpoint.h"
 #include "demo/CalendarDemo.h"
 #include "demo/ChatDemo.h"
+#include "demo/ChatMessagesDemo.h"
 #include "demo/ContentDemo.h"
 #include "demo/DriveDemo.h"
 #include "demo/ObjectStoreDemo.h"
@@ -160,6 +161,7 @@ int main(int argc, char* argv[])
     settings.insert(Settings::ChatUrl, chat.url().toString());
     settings.insert(Settings::DriveApiUrl, drive.baseUrl().toString());
     settings.insert(Settings::DriveUploadUrl, drive.baseUrl().toString());
+    ChatMessagesDemo::install(chat, platform, settings);
     if (!Settings::write(Settings::filePath(), settings, &error)) {
         std::fprintf(stderr, "kolvane-sandbox: could not write settings: %s\n", qPrintable(error));
         return 1;
