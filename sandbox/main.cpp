@@ -13,6 +13,7 @@
 #include "demo/DriveDemo.h"
 #include "demo/ObjectStoreDemo.h"
 #include "demo/OrdersDemo.h"
+#include "demo/ScriptDemo.h"
 #include "services/core/Settings.h"
 
 #include <QCommandLineParser>
@@ -137,6 +138,7 @@ int main(int argc, char* argv[])
     }
     caOut.close();
     ObjectStoreDemo::install(platform, settings, caPath);
+    ScriptDemo::install(platform, 10001);
 
     // An update signed with a key pair made for this run only; the client
     // learns the public half through the settings.
