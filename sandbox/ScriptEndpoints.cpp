@@ -11,10 +11,9 @@ namespace {
 const char* const ShotKeys[] = { "camera_position", "duration", "focal_length", "relation_id", "script_id",
     "light_image_list", "notes", "posture_image_list", "reference_image_list", "scene_image_list", "shooting_scale",
     "movement", "music", "dialog", "external_link", "sort" };
-const char* const TextKeys[] = { "camera_position", "duration", "focal_length", "notes", "shooting_scale",
-    "movement", "music", "dialog", "external_link" };
-const char* const ListKeys[] = { "light_image_list", "posture_image_list", "reference_image_list",
-    "scene_image_list" };
+const char* const TextKeys[] = { "camera_position", "duration", "focal_length", "notes", "shooting_scale", "movement",
+    "music", "dialog", "external_link" };
+const char* const ListKeys[] = { "light_image_list", "posture_image_list", "reference_image_list", "scene_image_list" };
 
 SandboxResponse refuse(const QString& message)
 {
@@ -58,7 +57,8 @@ bool isShot(const Json& shot)
             return false;
         for (const Json& picture : shot[key]) {
             if (!picture.is_object() || picture.size() != 2 || !picture.contains("image_url")
-                || !picture["image_url"].is_string() || !picture.contains("sort") || !picture["sort"].is_number_integer())
+                || !picture["image_url"].is_string() || !picture.contains("sort")
+                || !picture["sort"].is_number_integer())
                 return false;
         }
     }
@@ -268,7 +268,8 @@ SandboxResponse ScriptEndpoints::remove(const RecordedRequest& request)
     const std::optional<qint64> scriptId = queryInteger(request, QStringLiteral("script_id"));
     if (!relationId || !scriptId)
         return refuse(QStringLiteral("参数错误"));
-    const auto ok = PlatformDouble::json(PlatformDouble::envelope(0, nullptr, QStringLiteral("success"), session(request)));
+    const auto ok
+        = PlatformDouble::json(PlatformDouble::envelope(0, nullptr, QStringLiteral("success"), session(request)));
     for (QList<Json>& list : m_orders) {
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (sameIds(list[i], *relationId, *scriptId)) {

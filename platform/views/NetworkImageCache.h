@@ -4,10 +4,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
-#include <QNetworkRequest>
 #include <QUrl>
 
 #include <functional>

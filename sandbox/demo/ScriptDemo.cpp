@@ -50,8 +50,8 @@ void install(PlatformDouble& platform, qint64 userId)
         const bool withPictures = i % 3 == 0;
         endpoints->addHistory(ScriptEndpoints::shot(i % 6 + 1, focal[i % focal.size()], scale[i % scale.size()],
             QStringLiteral("平视"), QStringLiteral("%1秒").arg(i % 5 + 2), QStringLiteral("历史分镜 %1").arg(i + 1),
-            QString(), withPictures ? picture(wide) : QStringList(), withPictures && i % 2 ? picture(wide) : QStringList(),
-            withPictures ? picture(tall) : QStringList()));
+            QString(), withPictures ? picture(wide) : QStringList(),
+            withPictures && i % 2 ? picture(wide) : QStringList(), withPictures ? picture(tall) : QStringList()));
     }
     std::printf("kolvane-sandbox: shooting script of order %lld (open /editScript?order_id=%lld), 45 history shots\n",
         static_cast<long long>(DemoOrder), static_cast<long long>(DemoOrder));
