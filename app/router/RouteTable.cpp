@@ -5,6 +5,7 @@
 #include "pages/chat/ChatPage.h"
 #include "pages/chat/ContactListPage.h"
 #include "pages/chat/ConversationListPage.h"
+#include "pages/editScriptPage/EditScriptPage.h"
 #include "pages/login/LoginPage.h"
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "pages/placeholder/FavoritesPage.h"
@@ -103,10 +104,13 @@ QList<RouteDefinition> makeRoutes()
                 return QVariantMap { { QStringLiteral("orderId"), q.integer(QStringLiteral("order_id")) },
                     { QStringLiteral("isBuyer"), q.flag(QStringLiteral("is_buyer")) } };
             }),
-        pendingPage(QStringLiteral("/editScript"), true,
+        { QStringLiteral("/editScript"), QStringLiteral("editScript"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("orderId"), q.integer(QStringLiteral("order_id")) } };
-            }),
+            },
+            [](const QVariantMap& values) -> QWidget* {
+                return new EditScriptPage(values.value(QStringLiteral("orderId")).toLongLong());
+            } },
         pendingPage(QStringLiteral("/manageContent"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("status"),

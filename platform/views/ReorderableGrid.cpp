@@ -108,7 +108,7 @@ void ReorderableGrid::relayout()
         total = QSize(width + m_trailing, m_fixedSize.height());
     } else {
         const int height = n == 0 ? 0 : slotRect(n - 1).bottom() + 1;
-        total = QSize(viewport()->width(), height);
+        total = QSize(viewport()->width(), height + m_trailing);
     }
     m_content->resize(total);
     // While a tile is dragged the others make room at the place it would drop.
