@@ -10,6 +10,7 @@
 #include "UpdatePublisher.h"
 #include "demo/CalendarDemo.h"
 #include "demo/ChatDemo.h"
+#include "demo/ContentDemo.h"
 #include "demo/DriveDemo.h"
 #include "demo/ObjectStoreDemo.h"
 #include "demo/OrdersDemo.h"
@@ -138,6 +139,7 @@ int main(int argc, char* argv[])
     }
     caOut.close();
     ObjectStoreDemo::install(platform, settings, caPath);
+    ContentDemo::install(platform, ObjectStoreDemo::store(), 10001);
     ScriptDemo::install(platform, 10001);
 
     // An update signed with a key pair made for this run only; the client

@@ -118,19 +118,19 @@ void ChatDemo::install(ChatServiceDouble& chat, qint64 userId)
     say(chat, eight, me, QStringLiteral("精修图什么时候可以好呀？"));
     say(chat, eight, me, QStringLiteral("我们想赶在婚礼前看到。"));
 
-    engine.createGroup(group(SecondOrderGroup, QStringLiteral("订单 2026121500007"), me), { me, li, CustomerService });
+    engine.createGroup(group(SecondOrderGroup, QStringLiteral("订单 20251204"), me), { me, li, CustomerService });
     sayInGroup(chat, li, SecondOrderGroup, textMessage(QStringLiteral("底片已经选好了。")));
     engine.createGroup(group(DiscussGroup, QStringLiteral("摄影师交流群"), me), { me, emma, eight });
     sayInGroup(chat, emma, DiscussGroup, textMessage(QStringLiteral("今天的光线真不错。")));
-    engine.createGroup(group(OrderGroup, QStringLiteral("订单 2026121600001"), me), { me, zhang, CustomerService });
+    engine.createGroup(group(OrderGroup, QStringLiteral("订单 20251205"), me), { me, zhang, CustomerService });
     sayInGroup(chat, CustomerService, OrderGroup, textMessage(QStringLiteral("订单已创建，请摄影师确认拍摄时间。")));
     ChatMessage custom;
     custom.elemType = ElemType::Custom;
-    custom.customElem = ChatCustomElem { QStringLiteral("{\"businessID\":\"order\",\"orderId\":\"2026121600001\"}"),
+    custom.customElem = ChatCustomElem { QStringLiteral("{\"businessID\":\"order\",\"orderId\":\"20251205\"}"),
         QStringLiteral("订单消息"), QString() };
     sayInGroup(chat, zhang, OrderGroup, custom);
     sayInGroup(chat, zhang, OrderGroup, textMessage(QStringLiteral("@沙盒摄影师 明天下午可以吗？")));
-    say(chat, zhang, me, QStringLiteral("您好，我是订单 2026121600001 的客户张晓雯。"));
+    say(chat, zhang, me, QStringLiteral("您好，我是订单 20251205 的摄影师张晓雯。"));
     say(chat, zhang, me, QStringLiteral("想确认一下拍摄地点。"));
     say(chat, CustomerService, me, QStringLiteral("欢迎使用沙盒，给我发消息试试吧。"));
 

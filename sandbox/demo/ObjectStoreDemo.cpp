@@ -11,6 +11,12 @@
 
 namespace ObjectStoreDemo {
 
+namespace {
+ObjectStoreDouble* started = nullptr;
+}
+
+ObjectStoreDouble* store() { return started; }
+
 bool install(PlatformDouble& platform, QHash<QString, QString>& settings, const QString& caPath)
 {
     auto* store = new ObjectStoreDouble(ObjectStoreDouble::DefaultEndpoint, QCoreApplication::instance());
@@ -28,6 +34,7 @@ bool install(PlatformDouble& platform, QHash<QString, QString>& settings, const 
         return false;
     }
     store->serveCredentials(platform);
+    started = store;
     settings.insert(Settings::OssEndpoint, store->endpoint());
     settings.insert(Settings::OssConnect, store->connectAddress());
     std::printf("kolvane-sandbox: object store %s at %s\n", qPrintable(store->bucketHost()),

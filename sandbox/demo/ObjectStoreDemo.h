@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+class ObjectStoreDouble;
 class PlatformDouble;
 
 // The object store for local runs: its double listens next to the platform's
@@ -11,4 +12,7 @@ class PlatformDouble;
 namespace ObjectStoreDemo {
 // False (with a reason on stderr) when the double cannot start.
 bool install(PlatformDouble& platform, QHash<QString, QString>& settings, const QString& caPath);
+// The double started by install (nothing before, or when it could not start),
+// for the demos that keep pictures in it.
+ObjectStoreDouble* store();
 } // namespace ObjectStoreDemo

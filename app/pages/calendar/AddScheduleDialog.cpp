@@ -1,6 +1,5 @@
 #include "pages/calendar/AddScheduleDialog.h"
 
-#include "pages/calendar/CalendarDialogs.h"
 #include "platform/views/WheelPicker.h"
 #include "services/calendar/CalendarServe.h"
 #include "services/calendar/CalendarTime.h"
@@ -8,6 +7,7 @@
 #include "services/core/FormatDate.h"
 #include "services/core/GlobalData.h"
 #include "widgets/CustomSnackbar.h"
+#include "widgets/DialogManager.h"
 #include "widgets/autoUnfocusTextField/AutoUnfocusTextField.h"
 #include "widgets/customRadio/CustomHorizontalRadio.h"
 
@@ -74,8 +74,8 @@ QWidget* pickerCard(const QString& caption, QWidget* picker)
     buttons->addWidget(close);
     buttons->addWidget(confirm);
     layout->addLayout(buttons);
-    QObject::connect(close, &QPushButton::clicked, card, [card] { calendarDialogs::finish(card, 0); });
-    QObject::connect(confirm, &QPushButton::clicked, card, [card] { calendarDialogs::finish(card, 1); });
+    QObject::connect(close, &QPushButton::clicked, card, [card] { DialogManager::finish(card, 0); });
+    QObject::connect(confirm, &QPushButton::clicked, card, [card] { DialogManager::finish(card, 1); });
     return card;
 }
 } // namespace
@@ -383,8 +383,8 @@ QCoro::Task<> AddScheduleDialog::_pickDate(bool isStart)
     calendar->setSelectedDate((isStart ? m_start : m_end).date());
     connect(calendar, &QCalendarWidget::selectionChanged, this,
         [this, calendar, isStart] { applyDate(isStart, calendar->selectedDate()); });
-    co_await calendarDialogs::open(
-        this, pickerCard(QStringLiteral("选择日期"), calendar), calendarDialogs::Closing::ByContentOnly);
+    co_await DialogManager::open(
+        this, pickerCard(QStringLiteral("选择日期"), calendar), DialogManager::Closing::ByContentOnly);
     Q_UNUSED(self);
 }
 
@@ -396,8 +396,8 @@ QCoro::Task<> AddScheduleDialog::_pickTime(bool isStart)
     editor->setDisplayFormat(QStringLiteral("hh:mm AP"));
     editor->setTime(minuteOnly((isStart ? m_start : m_end).time()));
     connect(editor, &QTimeEdit::timeChanged, this, [this, isStart](const QTime& t) { applyTime(isStart, t); });
-    co_await calendarDialogs::open(
-        this, pickerCard(QStringLiteral("选择时间"), editor), calendarDialogs::Closing::ByContentOnly);
+    co_await DialogManager::open(
+        this, pickerCard(QStringLiteral("选择时间"), editor), DialogManager::Closing::ByContentOnly);
 }
 
 QCoro::Task<> AddScheduleDialog::pickWheel(int day, bool isStart, bool all)
@@ -407,11 +407,11 @@ QCoro::Task<> AddScheduleDialog::pickWheel(int day, bool isStart, bool all)
     auto* picker
         = new kolvane::views::WheelPicker(initial, isStart ? QStringLiteral("开始时间") : QStringLiteral("结束时间"));
     picker->setObjectName(QStringLiteral("wheelPicker"));
-    connect(picker, &kolvane::views::WheelPicker::confirmed, picker, [picker] { calendarDialogs::finish(picker, 1); });
-    connect(picker, &kolvane::views::WheelPicker::cancelled, picker, [picker] { calendarDialogs::finish(picker, 0); });
+    connect(picker, &kolvane::views::WheelPicker::confirmed, picker, [picker] { DialogManager::finish(picker, 1); });
+    connect(picker, &kolvane::views::WheelPicker::cancelled, picker, [picker] { DialogManager::finish(picker, 0); });
     QTime chosen;
     connect(picker, &kolvane::views::WheelPicker::confirmed, this, [&chosen](const QTime& t) { chosen = t; });
-    const std::optional<int> outcome = co_await calendarDialogs::open(this, picker);
+    const std::optional<int> outcome = co_await DialogManager::open(this, picker);
     if (!self || outcome != 1 || !chosen.isValid())
         co_return;
     if (all)
@@ -520,4 +520,4 @@ void AddScheduleDialog::addFooter(QVBoxLayout* layout, bool ready, bool hours)
     connect(save, &QPushButton::clicked, this, [this, hours] { this->save(hours); });
 }
 
-void AddScheduleDialog::close(int outcome) { calendarDialogs::finish(this, outcome); }
+void AddScheduleDialog::close(int outcome) { DialogManager::finish(this, outcome); }

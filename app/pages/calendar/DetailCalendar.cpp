@@ -1,7 +1,6 @@
 #include "pages/calendar/DetailCalendar.h"
 
 #include "pages/calendar/AddScheduleDialog.h"
-#include "pages/calendar/CalendarDialogs.h"
 #include "platform/calendar/CalendarController.h"
 #include "platform/calendar/CalendarView.h"
 #include "platform/views/NetworkImageCache.h"
@@ -228,7 +227,7 @@ QCoro::Task<> DetailCalendar::showMoreDialog(QDateTime date)
     title->setObjectName(QStringLiteral("moreTitle"));
     title->setProperty("kind", QStringLiteral("title"));
     layout->addWidget(title);
-    co_await calendarDialogs::open(this, card);
+    co_await DialogManager::open(this, card);
 }
 
 QCoro::Task<> DetailCalendar::_tapAppDialog(CalendarTapDetails details, QList<CalendarResource> resources)
@@ -296,7 +295,7 @@ QCoro::Task<> DetailCalendar::_tapAppDialog(CalendarTapDetails details, QList<Ca
     close->setObjectName(QStringLiteral("detailClose"));
     close->setProperty("kind", QStringLiteral("secondary"));
     buttons->addWidget(close);
-    connect(close, &QPushButton::clicked, card, [card] { calendarDialogs::finish(card, 0); });
+    connect(close, &QPushButton::clicked, card, [card] { DialogManager::finish(card, 0); });
     if (appointment.notes == CustomScheduleType) {
         auto* edit = new QPushButton(QStringLiteral("修改"));
         edit->setObjectName(QStringLiteral("detailEdit"));
@@ -311,7 +310,7 @@ QCoro::Task<> DetailCalendar::_tapAppDialog(CalendarTapDetails details, QList<Ca
         connect(remove, &QPushButton::clicked, this, [this, card, remove, id] { deleteSchedule(card, remove, id); });
     }
     layout->addLayout(buttons);
-    co_await calendarDialogs::open(this, card);
+    co_await DialogManager::open(this, card);
 }
 
 QCoro::Task<> DetailCalendar::deleteSchedule(QWidget* detail, QPushButton* button, qint64 id)
@@ -334,7 +333,7 @@ QCoro::Task<> DetailCalendar::deleteSchedule(QWidget* detail, QPushButton* butto
         co_return;
     }
     if (card)
-        calendarDialogs::finish(card, 1);
+        DialogManager::finish(card, 1);
     getUserCalendarList();
     showSuccessToast(this, QStringLiteral("删除自定义日程成功"));
 }
@@ -348,5 +347,5 @@ QCoro::Task<> DetailCalendar::_showAddEventDialog(qint64 id)
         self->getUserCalendarList();
         showSuccessToast(self, id != 0 ? QStringLiteral("编辑自定义日程成功") : QStringLiteral("添加自定义日程成功"));
     });
-    co_await calendarDialogs::open(this, dialog);
+    co_await DialogManager::open(this, dialog);
 }

@@ -4,11 +4,17 @@
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatKitCore.h"
 #include "router/Router.h"
+#include "router/SimpleRouteService.h"
+#include "services/core/GlobalData.h"
+#include "services/order/GetOrderInfoServe.h"
 #include "services/txim/tximService.h"
+#include "widgets/CustomSnackbar.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,7 +23,34 @@ using namespace kolvane::chat;
 
 namespace {
 const QString OrderGroupPrefix = QStringLiteral("@KWDX#");
+// Goods of this type have pictures that the order pictures page manages.
+constexpr qint64 PictureGoodsType = 1;
+
+// A framed landscape: the order's pictures.
+QIcon picturesIcon(const QColor& color)
+{
+    QPixmap pixmap(40, 40);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(5, 7, 30, 26), 3, 3);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QPointF(27, 14.5), 3, 3);
+    QPainterPath hills;
+    hills.moveTo(8, 30);
+    hills.lineTo(16, 18);
+    hills.lineTo(22, 26);
+    hills.lineTo(26, 22);
+    hills.lineTo(32, 30);
+    hills.closeSubpath();
+    painter.drawPath(hills);
+    painter.end();
+    return QIcon(pixmap);
 }
+} // namespace
 
 ChatPage::ChatPage(std::optional<ChatConversation> conversation, QWidget* parent)
     : QWidget(parent)
@@ -55,6 +88,15 @@ ChatPage::ChatPage(std::optional<ChatConversation> conversation, QWidget* parent
     font.setWeight(QFont::Medium);
     m_title->setFont(font);
     row->addWidget(m_title, 1);
+    m_orderPictures = new QToolButton(header);
+    m_orderPictures->setObjectName(QStringLiteral("orderPictures"));
+    m_orderPictures->setIcon(picturesIcon(m_title->palette().color(QPalette::WindowText)));
+    m_orderPictures->setIconSize(QSize(20, 20));
+    m_orderPictures->setAutoRaise(true);
+    m_orderPictures->setCursor(Qt::PointingHandCursor);
+    m_orderPictures->hide();
+    connect(m_orderPictures, &QToolButton::clicked, this, &ChatPage::openOrderPictures);
+    row->addWidget(m_orderPictures);
     column->addWidget(header);
     // The chat itself (history and input) fills this area.
     m_body = new QWidget(this);
@@ -107,9 +149,16 @@ void ChatPage::setConversation(const ChatConversation& conversation)
 void ChatPage::start()
 {
     ++m_generation;
-    m_isOrderChat = orderIdOf(*m_conversation).has_value()
-        || (m_conversation->type == ConversationType::Group && m_conversation->groupID.startsWith(OrderGroupPrefix));
+    m_isOrderChat
+        = m_conversation->type == ConversationType::Group && m_conversation->groupID.startsWith(OrderGroupPrefix);
+    m_orderId = orderIdOf(*m_conversation);
+    m_summary.reset();
+    m_isBuyer = false;
+    m_orderPictures->hide();
     queryTitle(m_generation, m_conversation->conversationID);
+    // An order group whose id does not end in an order number asks nothing.
+    if (m_orderId)
+        fetchOrderSummary(m_generation, *m_orderId);
 }
 
 QCoro::Task<> ChatPage::queryTitle(quint64 generation, QString conversationID)
@@ -121,6 +170,32 @@ QCoro::Task<> ChatPage::queryTitle(quint64 generation, QString conversationID)
         co_return;
     if (result.ok() && !result.data.showName.isEmpty())
         m_title->setText(result.data.showName);
+}
+
+QCoro::Task<> ChatPage::fetchOrderSummary(quint64 generation, qint64 orderId)
+{
+    QPointer<ChatPage> self(this);
+    const GetOrderInfoServe::SimpleReply reply = co_await GetOrderInfoServe::fetchSimple(orderId);
+    // The icon always belongs to the chat on screen: an answer for the order
+    // of a conversation that was left meanwhile is dropped.
+    if (!self || generation != m_generation)
+        co_return;
+    if (!reply.replied) {
+        showErrorToast(this, QStringLiteral("网络连接不畅，请稍后再试"));
+        co_return;
+    }
+    if (!reply.summary)
+        co_return;
+    m_summary = reply.summary;
+    m_isBuyer = GlobalData::userId != 0 && GlobalData::userId == m_summary->buyerId;
+    m_orderPictures->setVisible(m_summary->goodsTypeId == PictureGoodsType);
+}
+
+void ChatPage::openOrderPictures()
+{
+    if (!m_summary || !m_orderId)
+        return;
+    SimpleRouteService::routeToManageImagePage(m_isBuyer, *m_orderId);
 }
 
 void ChatPage::goBack()

@@ -1,6 +1,7 @@
 #include "services/image/NetworkPictureCache.h"
 
 #include "services/core/TlsTrust.h"
+#include "services/upload/ObjectStoreSettings.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -16,7 +17,8 @@
 namespace {
 QCoro::Task<> run(QNetworkAccessManager* network, QString url, QSize size, std::function<void(QImage, bool)> done)
 {
-    QNetworkRequest request { QUrl(url) };
+    // The bucket's pictures go where the store really answers (a loopback double).
+    QNetworkRequest request = ObjectStoreSettings::location().requestFor(QUrl(url));
     request.setTransferTimeout(10000);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = network->get(request);

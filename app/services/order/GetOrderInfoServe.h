@@ -13,9 +13,17 @@ class APP_EXPORT GetOrderInfoServe {
 public:
     static inline const QString SimplePath = QStringLiteral("mobileapp/order/orderlifecycle/get_simple_order_info");
 
-    // Nothing when no reply arrives or its body does not read as an order
-    // summary (a refusal included: its "data" is no order). The reply's token
-    // renews the session as soon as a body arrives, whatever its code. Shows
-    // nothing itself.
+    // What one summary call came to: whether a reply body arrived at all, and
+    // the summary when that body is a success (code 0) that reads as one.
+    struct SimpleReply {
+        bool replied = false;
+        std::optional<SimpleOrderInfoData> summary;
+    };
+
+    // The reply's token renews the session as soon as a body arrives, whatever
+    // its code. Shows nothing itself.
+    static QCoro::Task<SimpleReply> fetchSimple(qint64 orderId);
+    // Nothing when no reply arrives, it is a refusal or its body does not read
+    // as an order summary.
     static QCoro::Task<std::optional<SimpleOrderInfoData>> simple(qint64 orderId);
 };

@@ -187,7 +187,9 @@ QCoro::Task<std::optional<UploadUrlsModel>> ImageUploader::uploadHighDefiAndComp
     const QFileInfo original(file);
     if (!original.isFile() || !original.isReadable()) {
         LoggerManager::error(QStringLiteral("图片上传失败: 无法读取 ") + file);
-        showErrorToast(toastContext, UploadFailedText);
+        // Without a view the caller reports failures itself.
+        if (toastContext)
+            showErrorToast(toastContext, UploadFailedText);
         co_return std::nullopt;
     }
     const QString copy = co_await compressImage(file);

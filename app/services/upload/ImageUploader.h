@@ -72,7 +72,8 @@ public:
 
     // The file and then its copy, one after the other; progress runs over
     // both files' bytes together. Nothing when either upload failed; a file
-    // that cannot be read shows the error toast on `context`.
+    // that cannot be read shows the error toast on `context` (nothing is
+    // shown without one).
     static QCoro::Task<std::optional<UploadUrlsModel>> uploadHighDefiAndCompressedImages(
         QWidget* context, QString file, Progress progress = {});
 };

@@ -7,9 +7,6 @@
 #include "widgets/imageEditor/Signature.h"
 #include "widgets/imageEditor/SignatureController.h"
 #include "widgets/imageEditor/TextEditorPage.h"
-#include "widgets/overlay/DialogOutcome.h"
-#include "widgets/overlay/ModalBarrier.h"
-#include "widgets/overlay/OverlayHost.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -311,12 +308,14 @@ QCoro::Task<> CustomImageEditorState::saveImage()
         co_return;
     }
 
-    if (QWidget* host = OverlayHost::forContext(m_view)) {
-        auto* text = new QLabel(QStringLiteral("图片处理中..."));
-        text->setProperty("kind", QStringLiteral("card"));
-        text->setContentsMargins(24, 16, 24, 16);
-        m_progress = new ModalBarrier(host, text, false, nullptr);
-    }
+    auto* text = new QLabel(QStringLiteral("图片处理中..."));
+    text->setProperty("kind", QStringLiteral("card"));
+    text->setAttribute(Qt::WA_StyledBackground);
+    text->setContentsMargins(24, 16, 24, 16);
+    m_progress = text;
+    // Only the end of the writing closes it, hence not awaited here.
+    QCoro::connect(DialogManager::open(m_view, text, DialogManager::Closing::ByContentOnly), this,
+        [](const std::optional<int>&) {});
     const qreal ratio = m_view->devicePixelRatioF();
     const QString path = m_savePath;
     QFuture<QString> writing = writeLater(scene(), ratio, path);
@@ -339,6 +338,6 @@ QCoro::Task<> CustomImageEditorState::saveImage()
 void CustomImageEditorState::finishProgress()
 {
     if (m_progress)
-        m_progress->finish(DialogOutcome::Nothing);
+        DialogManager::dismiss(m_progress);
     m_progress = nullptr;
 }

@@ -18,7 +18,6 @@
 class EditorPanelController;
 class FloatTextModel;
 class TextEditorPage;
-class ModalBarrier;
 class QWidget;
 class Signature;
 class SignatureController;
@@ -138,5 +137,5 @@ private:
     QPointer<TextEditorPage> m_textPage;
 
     bool m_isSaving = false;
-    QPointer<ModalBarrier> m_progress;
+    QPointer<QWidget> m_progress;
 };

@@ -264,7 +264,7 @@ private Q_SLOTS:
         auto controller = std::make_shared<ChatConversationController>();
         ChatServiceLocator::instance().registerSingleton(controller);
         // What the sign-in delivered by itself is let go: a first page of 40 leaves ten for the next.
-        QTest::qWait(100);
+        QTRY_COMPARE(ChatConversationModel::instance().conversations().size(), 50);
         ChatConversationModel::instance().clear();
         QVERIFY(runTask(controller->loadData()));
         QCOMPARE(ChatConversationModel::instance().conversations().size(), 40);

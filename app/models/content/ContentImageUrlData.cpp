@@ -1,0 +1,18 @@
+#include "models/content/ContentImageUrlData.h"
+
+#include "models/common/JsonRecord.h"
+
+namespace {
+const JsonRecord<ContentImageUrlData>& table()
+{
+    using R = ContentImageUrlData;
+    using T = JsonRecord<R>;
+    static const T t { T::required("originalImageUrl", &R::originalImageUrl),
+        T::required("compressedImageUrl", &R::compressedImageUrl),
+        T::required("originalImageSize", &R::originalImageSize) };
+    return t;
+}
+} // namespace
+
+ContentImageUrlData ContentImageUrlData::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+nlohmann::ordered_json ContentImageUrlData::toJson() const { return table().write(*this); }

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app_export.h"
+#include "models/content/ContentImageUrlData.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// The writing calls of the content posts: a post's text and settings, its
+// list of pictures, a new topic; and the upload of picture files for the
+// shooting script. Each server call uses a client of its own, never throws
+// and never retries. A failure shows the error toast over the given view
+// (when it is still there) with the reply's "message", or the client's
+// no-reply text when there is none; the session token of a reply is kept
+// only on success, only when it is non-empty text and only for the session
+// the request was made in.
+class APP_EXPORT UpdateContentServe {
+public:
+    static inline const QString SavePostPath
+        = QStringLiteral("/mobileapp/content/content_info/save_update_content_info");
+    static inline const QString SavePicturesPath = QStringLiteral("/mobileapp/content/content_info/save_content_img");
+    static inline const QString CreateTopicPath = QStringLiteral("/mobileapp/content/content_info/save_content_topic");
+    // The kind of post the client lists and writes.
+    static constexpr qint64 PostType = 2;
+
+    // A post's fields as the save sends them ("content_id" 0 creates a post).
+    struct PostInfo {
+        qint64 contentId = 0;
+        QString title;
+        QString content; // with its topic and mention markup
+        qint64 userId = 0;
+        QString coverUrl; // the compressed copy of the cover picture
+        qint64 photoLocationId = 0;
+        qint64 postLocationId = 0;
+        qint64 status = 0; // 0 published, 1 draft
+        qint64 singleImgPrice = 0;
+        qint64 groupImgPrice = 0;
+        qint64 roleCode = 0;
+        QString keywords;
+    };
+
+    // The saved post's id (for a new post the one the server gave it); 0 on
+    // failure, also when a success carries no id above 0.
+    static QCoro::Task<qint64> updateContentInfo(PostInfo post, QWidget* context);
+    // The post's pictures in the given order, replacing its list. True when saved.
+    static QCoro::Task<bool> saveContentImgInfo(
+        qint64 contentId, QWidget* context, qint64 singleImgPrice, QList<ContentImageUrlData> pictures);
+    // True when the topic (without its "#") was created.
+    static QCoro::Task<bool> createTopic(QWidget* context, QString topic);
+
+    // fraction of the current file's bytes sent, and whether uploads still run
+    using UploadProgress = std::function<void(double fraction, bool uploading)>;
+    // Uploads each file with its compressed copy, one file after the other.
+    // One record per given file, in their order; a file whose upload failed
+    // gives an empty record (see isUploaded) and the others still go. The
+    // handler hears each upload's progress, then 1.0 and false at the end
+    // (at once for no files). Shows nothing itself.
+    static QCoro::Task<QList<ContentImageUrlData>> uploadContentImageAfterSelect(
+        UploadProgress progress, QStringList files);
+    static bool isUploaded(const ContentImageUrlData& picture) { return !picture.originalImageUrl.isEmpty(); }
+
+    // The save's body, keys in the platform's order.
+    static nlohmann::ordered_json postBody(const PostInfo& post);
+};
