@@ -140,7 +140,7 @@ int main(int argc, char* argv[])
     caOut.close();
     ObjectStoreDemo::install(platform, settings, caPath);
     ContentDemo::install(platform, ObjectStoreDemo::store(), 10001);
-    ScriptDemo::install(platform, 10001);
+    ScriptDemo::install(platform, ObjectStoreDemo::store(), 10001);
 
     // An update signed with a key pair made for this run only; the client
     // learns the public half through the settings.

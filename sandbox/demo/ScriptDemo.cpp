@@ -11,9 +11,8 @@
 
 namespace ScriptDemo {
 
-void install(PlatformDouble& platform, qint64 userId)
+void install(PlatformDouble& platform, ObjectStoreDouble* store, qint64 userId)
 {
-    auto* store = QCoreApplication::instance()->findChild<ObjectStoreDouble*>();
     auto* endpoints = new ScriptEndpoints(userId);
     QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [endpoints] { delete endpoints; });
     endpoints->install(platform);

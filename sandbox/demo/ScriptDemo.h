@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+class ObjectStoreDouble;
 class PlatformDouble;
 
 // The demo account's shooting scripts for local runs: a three-shot script of
@@ -10,5 +11,6 @@ class PlatformDouble;
 namespace ScriptDemo {
 // The order whose script is seeded: open "/editScript?order_id=<it>".
 inline constexpr qint64 DemoOrder = 20251201;
-void install(PlatformDouble& platform, qint64 userId);
+// Without a store the shots carry no pictures.
+void install(PlatformDouble& platform, ObjectStoreDouble* store, qint64 userId);
 } // namespace ScriptDemo
