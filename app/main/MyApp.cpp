@@ -1,7 +1,9 @@
 #include "main/MyApp.h"
 
 #include "provider/Counter.h"
+#include "provider/TransfersProvider.h"
 #include "router/Router.h"
+#include "services/drive/SessionLoads.h"
 #include "utils/tximUtils/provider/CustomStickerPackageData.h"
 #include "utils/tximUtils/provider/DefaultThemeData.h"
 #include "utils/tximUtils/provider/LocalSetting.h"
@@ -40,6 +42,10 @@ MyApp::MyApp(QWidget* parent, AppTheme::Appearance appearance)
     m_localSetting->setParent(this);
     m_stickers->setParent(this);
     Counter::instance();
+    // The one transfer queue of the run; the stored list read at sign-in goes to it.
+    TransfersProvider::instance();
+    SessionLoads::setFileList
+        = [](QList<TransfersModel> list) { TransfersProvider::instance().setFileList(std::move(list)); };
     current() = this;
     theme().apply();
     OverlayHost::setRoot(this);

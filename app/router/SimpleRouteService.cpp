@@ -1,8 +1,15 @@
 #include "router/SimpleRouteService.h"
 
 #include "router/Router.h"
+#include "services/txim/tximService.h"
 
 #include <QUrl>
+
+namespace {
+// The chat service opens the customer-service chat through this route.
+[[maybe_unused]] const bool chatPageOpenerSet
+    = (tximService::setChatPageOpener(&SimpleRouteService::routeToChatPage), true);
+} // namespace
 
 void SimpleRouteService::routeToChatPage(const nlohmann::ordered_json& conversation)
 {

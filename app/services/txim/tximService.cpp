@@ -4,7 +4,6 @@
 #include "platform/chat/ChatSendOptions.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatKitCore.h"
-#include "router/SimpleRouteService.h"
 #include "services/core/GlobalData.h"
 #include "widgets/CustomSnackbar.h"
 
@@ -44,6 +43,11 @@ QCoro::Task<bool> tximService::sendMessage(QWidget* context, QString groupId, QS
     co_return true;
 }
 
+namespace {
+// Constant-initialised: the router sets it while the library loads.
+tximService::ChatPageOpener chatPageOpener = nullptr;
+} // namespace
+
 QCoro::Task<qint64> tximService::freshUnreadMessageCount()
 {
     const ChatResult<int> total = co_await ChatKitCore::instance().sdk().getTotalUnreadMessageCount();
@@ -59,5 +63,8 @@ void tximService::jumpToCustomerServiceChat()
     conversation.type = ConversationType::C2C;
     conversation.userID = CustomerServiceId;
     conversation.showName = CustomerServiceName;
-    SimpleRouteService::routeToChatPage(conversation.toJson());
+    if (chatPageOpener)
+        chatPageOpener(conversation.toJson());
 }
+
+void tximService::setChatPageOpener(ChatPageOpener opener) { chatPageOpener = opener; }

@@ -5,6 +5,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <nlohmann/json_fwd.hpp>
+
 class QWidget;
 
 // Chat operations other parts of the client call; holds nothing.
@@ -18,4 +20,9 @@ public:
     // The total unread count (0 on any failure), also written to the counter.
     QCoro::Task<qint64> freshUnreadMessageCount();
     static void jumpToCustomerServiceChat();
+
+    // How a conversation's chat page is opened; the router provides it, as
+    // a service cannot reach the pages itself.
+    using ChatPageOpener = void (*)(const nlohmann::ordered_json& conversation);
+    static void setChatPageOpener(ChatPageOpener opener);
 };

@@ -1,0 +1,526 @@
+#include "provider/TransfersProvider.h"
+
+#include "services/cloudSpace/GetMyCloudUsage.h"
+#include "services/core/Clock.h"
+#include "services/core/GlobalData.h"
+#include "services/core/LoggerManager.h"
+#include "services/download/DownloadServe.h"
+#include "services/download/DownloadWithWatermarkServe.h"
+#include "services/drive/BaiduDiskManager.h"
+#include "services/transfer/ConstantTransferList.h"
+#include "services/upload/ImageUploader.h"
+#include "widgets/CustomSnackbar.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+bool sameTask(const TransfersModel& a, const TransfersModel& b)
+{
+    return a.orderId == b.orderId && a.path == b.path && a.isUpload == b.isUpload && a.id == b.id;
+}
+
+bool isComplete(const TransfersModel& task)
+{
+    return task.status == TransfersModel::Done || task.imgSent >= task.imgSize;
+}
+
+bool usesDrive(const TransfersModel& task) { return task.isBaiduDisk && task.baiduTask.has_value(); }
+
+// A drive transfer reports a fraction; the list shows it out of 100.
+void driveProgress(TransfersModel& task, double fraction)
+{
+    task.imgSent = static_cast<qint64>(std::floor(fraction * 100));
+    task.imgSize = 100;
+    task.status = fraction >= 1 ? TransfersModel::Done : TransfersModel::Running;
+}
+
+void byteProgress(TransfersModel& task, qint64 sent, qint64 total)
+{
+    task.imgSent = sent;
+    task.imgSize = total;
+    task.status = sent < total ? TransfersModel::Running : TransfersModel::Done;
+}
+
+QString describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+} // namespace
+
+TransfersProvider& TransfersProvider::instance()
+{
+    static TransfersProvider provider;
+    return provider;
+}
+
+TransfersProvider::TransfersProvider()
+{
+    qRegisterMetaType<Task>();
+    m_saveTimer.setSingleShot(true);
+    connect(&m_saveTimer, &QTimer::timeout, this, [this] { writeNow(); });
+    m_sinceWrite.start();
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { flushAtQuit(); });
+}
+
+TransferTaskController* TransfersProvider::getTaskController(const QString& id)
+{
+    const auto it = m_controllers.constFind(id);
+    return it == m_controllers.constEnd() ? nullptr : &(*it)->controller;
+}
+
+QList<TransfersProvider::Task> TransfersProvider::share(const QList<TransfersModel>& tasks)
+{
+    QList<Task> shared;
+    shared.reserve(tasks.size());
+    for (const TransfersModel& task : tasks)
+        shared.append(std::make_shared<TransfersModel>(task));
+    return shared;
+}
+
+void TransfersProvider::setFileList(QList<TransfersModel> list)
+{
+    QList<Task> tasks;
+    tasks.reserve(list.size());
+    for (TransfersModel& task : list) {
+        // Its run ended with the client: shown as running or waiting it would
+        // stay so for ever, with nothing to run it or take it off the list.
+        if (task.status == TransfersModel::Waiting || task.status == TransfersModel::Running)
+            task.status = TransfersModel::Failed;
+        tasks.append(std::make_shared<TransfersModel>(std::move(task)));
+    }
+    m_tasks = std::move(tasks);
+    m_controllers.clear();
+    save(true);
+    Q_EMIT listReset();
+    Q_EMIT changed();
+}
+
+void TransfersProvider::appendTasks(const QList<Task>& tasks)
+{
+    for (const Task& task : tasks) {
+        if (!task)
+            continue;
+        m_tasks.append(task);
+        Q_EMIT taskAdded(task);
+    }
+    save(true);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TransfersProvider::startUploadTask(
+    QList<Task> tasks, QWidget* context, UploadAllDone onAllDone, UploadEachDone onEachDone)
+{
+    tasks.removeAll(nullptr);
+    const QPointer<QWidget> page(context);
+    appendTasks(tasks);
+    for (qsizetype i = tasks.size() - 1; i >= 0; --i) {
+        const Task task = tasks.at(i);
+        if (task->status == TransfersModel::Running || task->status == TransfersModel::Done
+            || task->status == TransfersModel::Paused)
+            continue;
+        auto registered = std::make_shared<Registered>();
+        registered->rerun = [this, page, onEachDone](Task again) { return runUpload(again, page, onEachDone); };
+        m_controllers.insert(task->id, registered);
+        co_await runUpload(task, page, onEachDone);
+    }
+    if (!tasks.isEmpty() && onAllDone) {
+        try {
+            co_await onAllDone(tasks.first()->orderId);
+        } catch (...) {
+            LoggerManager::error(
+                QStringLiteral("the end of an upload run failed: %1").arg(describe(std::current_exception())));
+        }
+    }
+}
+
+QCoro::Task<> TransfersProvider::startDownloadTask(
+    QList<Task> tasks, DownloadAllDone onAllDone, DownloadEachDone onEachDone, qint64 sellerId)
+{
+    tasks.removeAll(nullptr);
+    appendTasks(tasks);
+    for (qsizetype i = tasks.size() - 1; i >= 0; --i) {
+        const Task task = tasks.at(i);
+        auto registered = std::make_shared<Registered>();
+        registered->rerun
+            = [this, onEachDone, sellerId](Task again) { return runDownload(again, onEachDone, sellerId); };
+        m_controllers.insert(task->id, registered);
+        if (task->status == TransfersModel::Running || task->status == TransfersModel::Done
+            || task->status == TransfersModel::Paused)
+            continue;
+        co_await runDownload(task, onEachDone, sellerId);
+    }
+    if (!tasks.isEmpty() && onAllDone) {
+        try {
+            co_await onAllDone();
+        } catch (...) {
+            LoggerManager::error(
+                QStringLiteral("the end of a download run failed: %1").arg(describe(std::current_exception())));
+        }
+    }
+}
+
+void TransfersProvider::setStatus(const Task& task, qint64 status)
+{
+    task->status = status;
+    updateData(task);
+}
+
+QCoro::Task<> TransfersProvider::runUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone)
+{
+    if (m_inFlight.contains(task.get()))
+        co_return;
+    m_inFlight.insert(task.get());
+    setStatus(task, TransfersModel::Running);
+    try {
+        co_await processUpload(task, context, onEachDone);
+    } catch (...) {
+        LoggerManager::error(
+            QStringLiteral("upload %1 failed: %2").arg(task->title, describe(std::current_exception())));
+        setStatus(task, TransfersModel::Failed);
+    }
+    m_inFlight.remove(task.get());
+}
+
+QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone)
+{
+    UploadResult result;
+    result.orderId = task->orderId;
+    result.task = task;
+    const quint64 generation = m_generation;
+    auto stillOurs = [this, generation] { return generation == m_generation; };
+
+    if (usesDrive(*task)) {
+        BaiduDiskManager manager(task->baiduTask->accessToken);
+        const BaiduImageDirType type
+            = task->baiduTask->isRefinedPic.value_or(false) ? BaiduImageDirType::refined : BaiduImageDirType::original;
+        // Named, not temporaries of the co_await expression (g++ 12 destroys those twice).
+        const QString orderDirName = task->baiduTask->orderDirName.value_or(QString());
+        const BaiduDiskManager::Progress progress = [this, task, stillOurs](double fraction, bool) {
+            if (!stillOurs())
+                return;
+            driveProgress(*task, fraction);
+            updateData(task);
+        };
+        const std::optional<QString> sameName;
+        result.uploadBaiduRes = co_await manager.uploadOrderImage(type, task->path, orderDirName, sameName, progress);
+        if (!stillOurs())
+            co_return false;
+        if (!result.uploadBaiduRes) {
+            setStatus(task, TransfersModel::Failed);
+            co_return false;
+        }
+    } else {
+        if (GlobalData::isCloudSpaceFull || GlobalData::isOverdue) {
+            setStatus(task, TransfersModel::Paused);
+            pauseTask();
+            co_return false;
+        }
+        const qint64 now = Clock::currentMSecsSinceEpoch() / 1000;
+        if (now - m_lastQuotaCheck > QuotaCheckSeconds) {
+            m_lastQuotaCheck = now;
+            const std::optional<CloudSpaceInfoData> usage = co_await GetMyCloudUsage::call();
+            if (!stillOurs())
+                co_return false;
+            // Without the profile there is no allowance to hold the usage against.
+            if (usage && GlobalData::myUserInfo
+                && QFileInfo(task->path).size() + usage->totalSpaceSize > GlobalData::myUserInfo->cloudSpaceQuota) {
+                GlobalData::isCloudSpaceFull = true;
+                pauseTask();
+                showErrorToast(context.data(), SpaceFullText);
+                co_return false;
+            }
+        }
+        const ImageUploader::Progress progress = [this, task, stillOurs](qint64 sent, qint64 total) {
+            if (!stillOurs())
+                return;
+            byteProgress(*task, sent, total);
+            updateData(task);
+        };
+        QWidget* const page = context.data();
+        result.uploadKolvaneRes = co_await ImageUploader::uploadHighDefiAndCompressedImages(page, task->path, progress);
+        if (!stillOurs())
+            co_return false;
+        if (!result.uploadKolvaneRes) {
+            setStatus(task, TransfersModel::Failed);
+            co_return false;
+        }
+    }
+    task->status = TransfersModel::Done;
+    if (onEachDone) {
+        try {
+            co_await onEachDone(result);
+        } catch (...) {
+            LoggerManager::error(
+                QStringLiteral("after upload %1: %2").arg(task->title, describe(std::current_exception())));
+        }
+    }
+    if (stillOurs())
+        updateData(task);
+    co_return true;
+}
+
+QCoro::Task<> TransfersProvider::runDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId)
+{
+    if (m_inFlight.contains(task.get()))
+        co_return;
+    m_inFlight.insert(task.get());
+    setStatus(task, TransfersModel::Running);
+    try {
+        co_await processDownload(task, onEachDone, sellerId);
+    } catch (...) {
+        LoggerManager::error(
+            QStringLiteral("download %1 failed: %2").arg(task->title, describe(std::current_exception())));
+        setStatus(task, TransfersModel::Failed);
+    }
+    m_inFlight.remove(task.get());
+}
+
+QCoro::Task<bool> TransfersProvider::processDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId)
+{
+    const quint64 generation = m_generation;
+    auto stillOurs = [this, generation] { return generation == m_generation; };
+    // Named, not temporaries of the co_await expressions (g++ 12 destroys those twice).
+    const std::function<void(qint64, qint64)> bytes = [this, task, stillOurs](qint64 received, qint64 total) {
+        if (!stillOurs())
+            return;
+        byteProgress(*task, received, total);
+        updateData(task);
+    };
+    const BaiduDiskManager::Progress fraction = [this, task, stillOurs](double done, bool) {
+        if (!stillOurs())
+            return;
+        driveProgress(*task, done);
+        updateData(task);
+    };
+    bool ok = false;
+    if (usesDrive(*task)) {
+        if (task->baiduTask->file) {
+            BaiduDiskManager manager(task->baiduTask->accessToken);
+            const DriveFileEntry entry = *task->baiduTask->file;
+            ok = co_await manager.downloadBaiduDiskFileToLocal(
+                entry, task->needWatermark, fraction, task->savePath, sellerId);
+        }
+    } else if (!task->needWatermark || sellerId < 1) {
+        ok = co_await DownloadServe::saveFileToLocal(task->path, task->savePath, bytes);
+    } else {
+        ok = co_await DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
+            bytes, task->path, task->savePath, sellerId);
+    }
+    if (!stillOurs())
+        co_return false;
+    if (!ok) {
+        setStatus(task, TransfersModel::Failed);
+        co_return false;
+    }
+    setStatus(task, TransfersModel::Done);
+    if (onEachDone) {
+        try {
+            co_await onEachDone(task);
+        } catch (...) {
+            LoggerManager::error(
+                QStringLiteral("after download %1: %2").arg(task->title, describe(std::current_exception())));
+        }
+    }
+    co_return true;
+}
+
+void TransfersProvider::updateData(const Task& task)
+{
+    if (!task)
+        return;
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < m_tasks.size(); ++i) {
+        if (sameTask(*m_tasks.at(i), *task)) {
+            found = i;
+            break;
+        }
+    }
+    bool statusChanged = true;
+    if (found < 0) {
+        m_tasks.append(task);
+        Q_EMIT taskAdded(task);
+    } else {
+        const Task element = m_tasks.at(found);
+        statusChanged = m_savedStatus.value(element.get(), -1) != task->status;
+        element->imgSent = task->imgSent;
+        element->imgSize = task->imgSize;
+        element->status = task->status;
+        if (isComplete(*task) && (found != m_tasks.size() - 1 || element != task)) {
+            // Finished tasks gather at the end of the list.
+            m_tasks.removeAt(found);
+            m_tasks.append(task);
+            if (element != task) {
+                m_savedStatus.remove(element.get());
+                Q_EMIT taskRemoved(element);
+                Q_EMIT taskAdded(task);
+            } else {
+                Q_EMIT taskChanged(task);
+            }
+        } else {
+            Q_EMIT taskChanged(element);
+        }
+    }
+    m_savedStatus.insert(task.get(), task->status);
+    save(statusChanged);
+    Q_EMIT changed();
+}
+
+void TransfersProvider::pauseTask()
+{
+    // The list as the pause begins; the updates below replace elements.
+    const QList<Task> snapshot = m_tasks;
+    for (const Task& task : snapshot) {
+        if (!task->isUpload || task->status == TransfersModel::Done)
+            continue;
+        task->status = TransfersModel::Paused;
+        updateData(task);
+    }
+}
+
+void TransfersProvider::resumeTaskById(const QString& id)
+{
+    const std::shared_ptr<Registered> registered = m_controllers.value(id);
+    if (!registered)
+        return;
+    QList<Task> resumed;
+    for (const Task& task : std::as_const(m_tasks)) {
+        if (task->id != id)
+            continue;
+        task->status = TransfersModel::Waiting;
+        m_savedStatus.insert(task.get(), task->status);
+        resumed.append(task);
+        Q_EMIT taskChanged(task);
+    }
+    registered->controller.resume();
+    save(true);
+    Q_EMIT changed();
+    // Picked up again at once: a waiting task of this run is not left waiting
+    // for a start call that may never come.
+    for (const Task& task : std::as_const(resumed)) {
+        if (registered->rerun && !m_inFlight.contains(task.get()))
+            registered->rerun(task);
+    }
+}
+
+void TransfersProvider::removeTasksById(const QString& id)
+{
+    bool removed = false;
+    for (qsizetype i = m_tasks.size() - 1; i >= 0; --i) {
+        const Task task = m_tasks.at(i);
+        if (task->id != id)
+            continue;
+        m_tasks.removeAt(i);
+        m_savedStatus.remove(task.get());
+        removed = true;
+        Q_EMIT taskRemoved(task);
+    }
+    if (!removed)
+        return;
+    save(true);
+    Q_EMIT changed();
+}
+
+void TransfersProvider::save(bool statusChanged)
+{
+    m_dirty = true;
+    if (statusChanged) {
+        m_saveTimer.stop();
+        if (m_writing)
+            m_writeAgainAtOnce = true;
+        else
+            writeNow();
+        return;
+    }
+    if (m_writing || m_saveTimer.isActive())
+        return;
+    const qint64 wait = qMax<qint64>(0, ProgressSaveMs - m_sinceWrite.elapsed());
+    m_saveTimer.start(static_cast<int>(wait));
+}
+
+QCoro::Task<> TransfersProvider::writeNow()
+{
+    if (m_writing) {
+        m_writeAgainAtOnce = true;
+        co_return;
+    }
+    if (!m_dirty)
+        co_return;
+    m_writing = true;
+    m_dirty = false;
+    m_writeAgainAtOnce = false;
+    const quint64 generation = m_generation;
+    QList<TransfersModel> list;
+    list.reserve(m_tasks.size());
+    for (const Task& task : std::as_const(m_tasks))
+        list.append(*task);
+    ++m_storeWrites;
+    m_sinceWrite.restart();
+    co_await ConstantTransferList::setData(std::move(list));
+    if (generation != m_generation)
+        co_return;
+    m_writing = false;
+    if (!m_dirty)
+        co_return;
+    if (m_writeAgainAtOnce) {
+        writeNow();
+        co_return;
+    }
+    m_saveTimer.start(ProgressSaveMs);
+}
+
+QCoro::Task<> TransfersProvider::flush()
+{
+    m_saveTimer.stop();
+    while (m_writing || m_dirty) {
+        if (!m_writing) {
+            co_await writeNow();
+            continue;
+        }
+        m_writeAgainAtOnce = m_writeAgainAtOnce || m_dirty;
+        // The write in flight ends within the credential store's time-out.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    }
+}
+
+void TransfersProvider::flushAtQuit()
+{
+    if (!hasUnsavedChanges())
+        return;
+    // The loop has ended and the window is gone: the last write is driven
+    // here, bounded by the credential store's own time-out.
+    auto done = std::make_shared<bool>(false);
+    QCoro::connect(flush(), this, [done] { *done = true; });
+    QDeadlineTimer deadline(6000);
+    while (!*done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void TransfersProvider::resetForTest()
+{
+    ++m_generation;
+    m_tasks.clear();
+    m_controllers.clear();
+    m_savedStatus.clear();
+    m_inFlight.clear();
+    m_lastQuotaCheck = 0;
+    m_dirty = false;
+    m_writing = false;
+    m_writeAgainAtOnce = false;
+    m_storeWrites = 0;
+    m_saveTimer.stop();
+    m_sinceWrite.restart();
+    Q_EMIT listReset();
+    Q_EMIT changed();
+}

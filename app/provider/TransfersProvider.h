@@ -1,0 +1,160 @@
+#pragma once
+
+#include "app_export.h"
+#include "models/baiduDisk/BaiduImageFile.h"
+#include "models/transfer/TransferTaskController.h"
+#include "models/transfer/TransfersModel.h"
+#include "models/upload/UploadUrlsModel.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The client's one transfer queue, alive for the whole run. Pages hand it
+// upload and download tasks with callbacks; it appends them to its task list,
+// runs each start call's tasks one at a time and keeps their status and
+// progress. Separate start calls run side by side over the one list.
+//
+// A task is shared: the object a page hands in is the object in the list, so
+// the page sees the status and progress the queue writes into it.
+//
+// The list is stored under "TransferList" after every change. Status changes
+// (added, started, done, failed, paused, resumed, removed) are written at
+// once; progress alone is written at most once a second; what is still
+// unwritten at quit is written then. Listeners hear of each task on its own
+// (added, changed, removed), so a view can update one row per report.
+class APP_EXPORT TransfersProvider : public QObject {
+    Q_OBJECT
+public:
+    using Task = std::shared_ptr<TransfersModel>;
+
+    // What an upload's per-task callback gets: the task and the route's result
+    // (the drive picture for a drive upload, the pair of public addresses for
+    // an object-store upload).
+    struct UploadResult {
+        qint64 orderId = 0;
+        Task task;
+        std::shared_ptr<BaiduImageFile> uploadBaiduRes;
+        std::optional<UploadUrlsModel> uploadKolvaneRes;
+    };
+    using UploadAllDone = std::function<QCoro::Task<>(qint64 orderId)>;
+    using UploadEachDone = std::function<QCoro::Task<>(UploadResult result)>;
+    using DownloadAllDone = std::function<QCoro::Task<>()>;
+    using DownloadEachDone = std::function<QCoro::Task<>(Task task)>;
+
+    // The toast of an object-store upload stopped for want of space.
+    static inline const QString SpaceFullText = QStringLiteral("作品占用不足，上传已暂停");
+    // The usage is fetched for the quota check at most once in this many seconds.
+    static constexpr qint64 QuotaCheckSeconds = 60;
+    // Progress alone is stored at most once in this many milliseconds.
+    static constexpr int ProgressSaveMs = 1000;
+
+    static TransfersProvider& instance();
+
+    // Every task the queue knows, in list order.
+    const QList<Task>& tasks() const { return m_tasks; }
+    // The controller a run registered for the id in this run; null otherwise.
+    TransferTaskController* getTaskController(const QString& id);
+    qint64 lastQuotaCheck() const { return m_lastQuotaCheck; }
+
+    // Makes the list the task list (the stored list read at sign-in). Tasks
+    // that were waiting or running when their run ended are shown as failed:
+    // nothing runs them any more.
+    void setFileList(QList<TransfersModel> list);
+
+    // Appends the tasks and runs them from the last given to the first; tasks
+    // given as running, done or paused are skipped. `onEachDone` is awaited
+    // after each task that succeeded before the next one starts; `onAllDone`
+    // once at the end with the order id of the first given task. `context`
+    // is the page the toasts are shown over. Completes when the run is over.
+    QCoro::Task<> startUploadTask(
+        QList<Task> tasks, QWidget* context, UploadAllDone onAllDone = {}, UploadEachDone onEachDone = {});
+    // The same for downloads; `sellerId` is the order's seller, whose
+    // watermark a download may carry.
+    QCoro::Task<> startDownloadTask(
+        QList<Task> tasks, DownloadAllDone onAllDone = {}, DownloadEachDone onEachDone = {}, qint64 sellerId = 0);
+
+    // Merges a task's status and progress into the list element with the same
+    // order id, path, direction and id (appends it when there is none); a
+    // complete task moves to the end of the list.
+    void updateData(const Task& task);
+    // Every upload in the list that has not finished becomes paused.
+    void pauseTask();
+    // A paused or failed task of this run waits again and is run once more
+    // with the per-task callback of the run that held it. Tasks of an earlier
+    // run have no controller: nothing happens to them.
+    void resumeTaskById(const QString& id);
+    // Takes every task with the id out of the list.
+    void removeTasksById(const QString& id);
+
+    // Writes what is not yet stored, now; completes when the store answered.
+    QCoro::Task<> flush();
+    // True while a change is not yet stored.
+    bool hasUnsavedChanges() const { return m_dirty || m_writing; }
+    // How many times the list went to the store in this run.
+    int storeWrites() const { return m_storeWrites; }
+
+    // Shares plain task records, for pages that hold values.
+    static QList<Task> share(const QList<TransfersModel>& tasks);
+
+    // An empty queue, as at the start of a run.
+    void resetForTest();
+
+Q_SIGNALS:
+    void taskAdded(const TransfersProvider::Task& task);
+    void taskChanged(const TransfersProvider::Task& task);
+    void taskRemoved(const TransfersProvider::Task& task);
+    // The whole list was replaced.
+    void listReset();
+    // After any of the above.
+    void changed();
+
+private:
+    TransfersProvider();
+
+    struct Registered {
+        TransferTaskController controller;
+        // Runs the task again with its run's route and per-task callback.
+        std::function<QCoro::Task<>(Task)> rerun;
+    };
+
+    QCoro::Task<> runUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone);
+    QCoro::Task<bool> processUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone);
+    QCoro::Task<> runDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId);
+    QCoro::Task<bool> processDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId);
+    void setStatus(const Task& task, qint64 status);
+    void appendTasks(const QList<Task>& tasks);
+    // Stores the list: at once for a status change, else within ProgressSaveMs.
+    void save(bool statusChanged);
+    QCoro::Task<> writeNow();
+    void flushAtQuit();
+
+    QList<Task> m_tasks;
+    QHash<QString, std::shared_ptr<Registered>> m_controllers;
+    // The status each task had when the list last heard of it, to tell a
+    // status change from progress.
+    QHash<const TransfersModel*, qint64> m_savedStatus;
+    // Tasks a run is working on now, so that a resume never runs one twice.
+    QSet<const TransfersModel*> m_inFlight;
+    qint64 m_lastQuotaCheck = 0;
+
+    bool m_dirty = false;
+    bool m_writing = false;
+    bool m_writeAgainAtOnce = false;
+    int m_storeWrites = 0;
+    QTimer m_saveTimer;
+    QElapsedTimer m_sinceWrite;
+    quint64 m_generation = 0;
+};
+
+Q_DECLARE_METATYPE(TransfersProvider::Task)

@@ -1,0 +1,496 @@
+#include "DriveAuthEndpoint.h"
+#include "DriveDouble.h"
+#include "MemoryPreferences.h"
+#include "ObjectStoreDouble.h"
+#include "PictureFixtures.h"
+#include "PlatformDouble.h"
+#include "SuiteMain.h"
+#include "TestDrive.h"
+#include "TestObjectStore.h"
+#include "TestPlatform.h"
+#include "TestPluginHost.h"
+#include "TestTasks.h"
+#include "provider/TransfersProvider.h"
+#include "services/core/Clock.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Storage.h"
+#include "services/core/TokenService.h"
+#include "services/transfer/ConstantTransferList.h"
+#include "services/upload/OSSUploadService.h"
+#include "widgets/overlay/Toast.h"
+
+#include <QCoroTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Json = nlohmann::ordered_json;
+using Task = TransfersProvider::Task;
+
+namespace {
+const QString DriveToken = QStringLiteral("121.queue-drive-token");
+
+Json usage(qint64 total)
+{
+    Json data = Json::object();
+    data["contentFileSize"] = 0;
+    data["orderFileSize"] = total;
+    data["spaceDetail"] = Json::array();
+    data["totalSpaceSize"] = total;
+    data["monthCloudExpense"] = 0;
+    return PlatformDouble::envelope(0, data);
+}
+
+Task upload(const QString& id, const QString& path, qint64 orderId = 7, qint64 status = TransfersModel::Waiting)
+{
+    auto task = std::make_shared<TransfersModel>();
+    task->id = id;
+    task->orderId = orderId;
+    task->title = QFileInfo(path).fileName();
+    task->path = path;
+    task->savePath = path;
+    task->status = status;
+    task->imgSize = QFileInfo(path).size();
+    task->modifyTime = 1700000000;
+    task->isUpload = true;
+    task->assetId = path;
+    return task;
+}
+
+QStringList ids(const QList<Task>& tasks)
+{
+    QStringList out;
+    for (const Task& t : tasks)
+        out.append(t->id);
+    return out;
+}
+
+QList<Toast*> toastsOn(QWidget* host)
+{
+    QList<Toast*> shown;
+    for (Toast* toast : host->findChildren<Toast*>()) {
+        if (!toast->isDismissed())
+            shown.append(toast);
+    }
+    return shown;
+}
+} // namespace
+
+// The transfer queue's runs against the platform, object-store and drive doubles.
+class TestTransfersProvider : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestPluginHost> m_host;
+    MemoryPreferences m_preferences;
+    PlatformDouble m_platform { QStringLiteral("salt-queue") };
+    ObjectStoreDouble m_store;
+    DriveDouble m_drive;
+    QTemporaryDir m_dir;
+    std::unique_ptr<QWidget> m_page;
+    QDateTime m_now;
+
+    TransfersProvider& queue() { return TransfersProvider::instance(); }
+
+    QString picture(const QString& name, QSize size = QSize(64, 48))
+    {
+        return fixtures::write(m_dir.filePath(name), fixtures::picture(size, "png"));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(useTestPlatform(m_platform, &error), qPrintable(error));
+        QVERIFY2(useTestObjectStore(m_store, &error), qPrintable(error));
+        QVERIFY2(useTestDrive(m_drive, &error), qPrintable(error));
+        m_host = std::make_unique<TestPluginHost>();
+        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
+        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-transfers-queue"));
+        runTask(Storage::init());
+        m_page = std::make_unique<QWidget>();
+        m_page->resize(800, 600);
+        m_page->show();
+    }
+
+    void init()
+    {
+        queue().resetForTest();
+        GlobalData::resetForTest();
+        GlobalData::userId = 10001;
+        MyUserInfoData profile;
+        profile.cloudSpaceQuota = 10'000'000;
+        GlobalData::myUserInfo = profile;
+        OSSUploadService::resetForTest();
+        m_platform.clearRecords();
+        m_platform.reply("GET", DriveAuthEndpoint::SpacePath, usage(1000));
+        m_store.clear();
+        m_store.serveCredentials(m_platform);
+        m_drive.addAccount(DriveToken);
+        m_drive.clearRecords();
+        m_now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+        Clock::setForTest([this] { return m_now; });
+        runTask(TokenService::setData(QStringLiteral("tok-queue")));
+        for (Toast* toast : m_page->findChildren<Toast*>())
+            delete toast;
+    }
+
+    void cleanup() { Clock::setForTest({}); }
+
+    void cleanupTestCase()
+    {
+        queue().resetForTest();
+        runTask(TokenService::clearData());
+        m_page.reset();
+        m_host.reset();
+    }
+
+    void threeWaitingUploadsRunFromTheLastToTheFirst()
+    {
+        const QList<Task> tasks { upload("a", picture("a.png"), 11), upload("b", picture("b.png"), 12),
+            upload("c", picture("c.png"), 13) };
+        QStringList eachDone;
+        QList<qint64> allDone;
+        QList<qint64> statusAtCallback;
+        QList<TransfersProvider::UploadResult> results;
+        runTask(queue().startUploadTask(
+            tasks, m_page.get(),
+            [&allDone](qint64 orderId) -> QCoro::Task<> {
+                allDone.append(orderId);
+                co_return;
+            },
+            [&eachDone, &results, &statusAtCallback, &tasks](TransfersProvider::UploadResult result) -> QCoro::Task<> {
+                eachDone.append(result.task->id);
+                statusAtCallback.append(result.task->status);
+                results.append(result);
+                // The queue waits for this callback before the next task.
+                co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+                for (const Task& t : tasks) {
+                    if (t != result.task && t->status == TransfersModel::Running)
+                        statusAtCallback.append(-1);
+                }
+            }));
+        QCOMPARE(statusAtCallback, (QList<qint64> { 3, 3, 3 }));
+        QCOMPARE(eachDone, (QStringList { "c", "b", "a" }));
+        QCOMPARE(allDone, (QList<qint64> { 11 }));
+        for (const TransfersProvider::UploadResult& r : results) {
+            QVERIFY(r.uploadKolvaneRes);
+            QVERIFY(!r.uploadBaiduRes);
+            QCOMPARE(r.orderId, r.task->orderId);
+        }
+        // The same objects, all done, the finished ones gathered at the end in the order they finished.
+        QCOMPARE(ids(queue().tasks()), (QStringList { "c", "b", "a" }));
+        for (const Task& t : tasks) {
+            QVERIFY(queue().tasks().contains(t));
+            QCOMPARE(t->status, qint64(TransfersModel::Done));
+        }
+        QCOMPARE(m_store.acceptedPuts().size(), 6);
+    }
+
+    void tasksHandedInRunningDoneOrPausedAreSkipped_data()
+    {
+        QTest::addColumn<qint64>("status");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("waiting") << qint64(1) << true;
+        QTest::newRow("running") << qint64(2) << false;
+        QTest::newRow("done") << qint64(3) << false;
+        QTest::newRow("paused") << qint64(4) << false;
+        QTest::newRow("failed") << qint64(5) << true;
+    }
+
+    void tasksHandedInRunningDoneOrPausedAreSkipped()
+    {
+        QFETCH(qint64, status);
+        QFETCH(bool, runs);
+        const Task task = upload("x", picture("x.png"), 7, status);
+        int eachDone = 0;
+        int allDone = 0;
+        runTask(queue().startUploadTask(
+            { task }, m_page.get(),
+            [&allDone](qint64) -> QCoro::Task<> {
+                ++allDone;
+                co_return;
+            },
+            [&eachDone](TransfersProvider::UploadResult) -> QCoro::Task<> {
+                ++eachDone;
+                co_return;
+            }));
+        QCOMPARE(queue().tasks(), (QList<Task> { task }));
+        QCOMPARE(eachDone, runs ? 1 : 0);
+        QCOMPARE(allDone, 1);
+        QCOMPARE(task->status, runs ? qint64(TransfersModel::Done) : status);
+        // Only a task that ran has a controller.
+        QCOMPARE(queue().getTaskController("x") != nullptr, runs);
+    }
+
+    void aFailureSetsItsStatusAndTheRunGoesOn()
+    {
+        const QList<Task> tasks { upload("a", picture("a.png")), upload("gone", m_dir.filePath("gone.png")),
+            upload("c", picture("c.png")) };
+        QStringList eachDone;
+        bool allDone = false;
+        runTask(queue().startUploadTask(
+            tasks, m_page.get(),
+            [&allDone](qint64) -> QCoro::Task<> {
+                allDone = true;
+                co_return;
+            },
+            [&eachDone](TransfersProvider::UploadResult r) -> QCoro::Task<> {
+                eachDone.append(r.task->id);
+                co_return;
+            }));
+        QCOMPARE(eachDone, (QStringList { "c", "a" }));
+        QVERIFY(allDone);
+        QCOMPARE(tasks[1]->status, qint64(TransfersModel::Failed));
+        QCOMPARE(tasks[0]->status, qint64(TransfersModel::Done));
+    }
+
+    void aFullSpacePausesTheUploadsAndSaysSo()
+    {
+        m_platform.reply("GET", DriveAuthEndpoint::SpacePath, usage(9'999'990));
+        const Task finished = upload("old", picture("old.png"), 7, TransfersModel::Done);
+        queue().updateData(finished);
+        const QList<Task> tasks { upload("a", picture("a.png")), upload("b", picture("b.png")) };
+        bool allDone = false;
+        int eachDone = 0;
+        runTask(queue().startUploadTask(
+            tasks, m_page.get(),
+            [&allDone](qint64) -> QCoro::Task<> {
+                allDone = true;
+                co_return;
+            },
+            [&eachDone](TransfersProvider::UploadResult) -> QCoro::Task<> {
+                ++eachDone;
+                co_return;
+            }));
+        QVERIFY(allDone);
+        QCOMPARE(eachDone, 0);
+        QVERIFY(GlobalData::isCloudSpaceFull);
+        QCOMPARE(tasks[0]->status, qint64(TransfersModel::Paused));
+        QCOMPARE(tasks[1]->status, qint64(TransfersModel::Paused));
+        QCOMPARE(finished->status, qint64(TransfersModel::Done));
+        QVERIFY(m_store.acceptedPuts().isEmpty());
+        QCOMPARE(m_platform.acceptedTo(DriveAuthEndpoint::SpacePath).size(), 1);
+        QTRY_COMPARE(toastsOn(m_page.get()).size(), 1);
+        QCOMPARE(toastsOn(m_page.get()).first()->text(), TransfersProvider::SpaceFullText);
+        QCOMPARE(toastsOn(m_page.get()).first()->kind(), Toast::Kind::Error);
+
+        // Later object-store uploads of the run pause at once, without asking again.
+        const Task later = upload("later", picture("later.png"));
+        runTask(queue().startUploadTask({ later }, m_page.get()));
+        QCOMPARE(later->status, qint64(TransfersModel::Paused));
+        QCOMPARE(m_platform.acceptedTo(DriveAuthEndpoint::SpacePath).size(), 1);
+    }
+
+    void anOverdueAccountPausesWithoutAsking()
+    {
+        GlobalData::isOverdue = true;
+        const Task task = upload("a", picture("a.png"));
+        runTask(queue().startUploadTask({ task }, m_page.get()));
+        QCOMPARE(task->status, qint64(TransfersModel::Paused));
+        QVERIFY(m_platform.acceptedTo(DriveAuthEndpoint::SpacePath).isEmpty());
+    }
+
+    void theUsageIsAskedAtMostOnceAMinute_data()
+    {
+        QTest::addColumn<int>("secondsLater");
+        QTest::addColumn<int>("fetches");
+        QTest::newRow("10 s") << 10 << 1;
+        QTest::newRow("60 s") << 60 << 1;
+        QTest::newRow("61 s") << 61 << 2;
+    }
+
+    void theUsageIsAskedAtMostOnceAMinute()
+    {
+        QFETCH(int, secondsLater);
+        QFETCH(int, fetches);
+        runTask(queue().startUploadTask({ upload("a", picture("a.png")) }, m_page.get()));
+        m_now = m_now.addSecs(secondsLater);
+        runTask(queue().startUploadTask({ upload("b", picture("b.png")) }, m_page.get()));
+        QCOMPARE(m_platform.acceptedTo(DriveAuthEndpoint::SpacePath).size(), fetches);
+        QCOMPARE(queue().lastQuotaCheck(), m_now.toSecsSinceEpoch() - (fetches == 2 ? 0 : secondsLater));
+    }
+
+    void aFailedUsageFetchLetsTheUploadGo()
+    {
+        m_platform.reply("GET", DriveAuthEndpoint::SpacePath, PlatformDouble::envelope(1, nullptr, "稍后再试"));
+        const Task task = upload("a", picture("a.png"));
+        runTask(queue().startUploadTask({ task }, m_page.get()));
+        QCOMPARE(task->status, qint64(TransfersModel::Done));
+        QVERIFY(!GlobalData::isCloudSpaceFull);
+    }
+
+    void aDriveUploadGoesToTheOrderFolder()
+    {
+        const Task task = upload("d", picture("d.png", QSize(300, 200)), 31);
+        task->isBaiduDisk = true;
+        BaiduTransferTask drive;
+        drive.accessToken = DriveToken;
+        drive.orderDirName = QStringLiteral("31_小李");
+        drive.isRefinedPic = true;
+        task->baiduTask = drive;
+        std::shared_ptr<BaiduImageFile> picture;
+        QList<qint64> progress;
+        connect(&queue(), &TransfersProvider::taskChanged, this, [&progress](const Task& t) {
+            if (t->imgSize == 100)
+                progress.append(t->imgSent);
+        });
+        runTask(queue().startUploadTask(
+            { task }, m_page.get(), {}, [&picture](TransfersProvider::UploadResult r) -> QCoro::Task<> {
+                picture = r.uploadBaiduRes;
+                co_return;
+            }));
+        disconnect(&queue(), &TransfersProvider::taskChanged, this, nullptr);
+        QVERIFY(picture);
+        QCOMPARE(task->status, qint64(TransfersModel::Done));
+        QVERIFY(picture->file.path.startsWith("/apps/Ostrela/31_小李/"));
+        QVERIFY(picture->file.path.contains(QStringLiteral("已精修")));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.constLast(), 100);
+        QVERIFY(m_platform.acceptedTo(DriveAuthEndpoint::SpacePath).isEmpty());
+    }
+
+    void aPlainDownloadIsSavedAndSkippedOnesGetAController()
+    {
+        const QByteArray body = fixtures::picture(QSize(40, 30), "png");
+        m_store.putObject(QStringLiteral("pics/a.png"), body, "image/png");
+        auto download = [this](const QString& id, qint64 status) {
+            auto t = std::make_shared<TransfersModel>();
+            t->id = id;
+            t->orderId = 9;
+            t->title = QStringLiteral("a.png");
+            t->path = QStringLiteral("https://") + m_store.bucketHost() + QStringLiteral("/pics/a.png");
+            t->savePath = m_dir.filePath(id + QStringLiteral(".png"));
+            t->status = status;
+            t->imgSize = 1;
+            t->modifyTime = 1700000000;
+            return t;
+        };
+        const Task fetched = download("fetched", TransfersModel::Waiting);
+        const Task skipped = download("skipped", TransfersModel::Done);
+        QStringList eachDone;
+        runTask(queue().startDownloadTask({ fetched, skipped }, {}, [&eachDone](Task t) -> QCoro::Task<> {
+            eachDone.append(t->id);
+            co_return;
+        }));
+        QCOMPARE(eachDone, (QStringList { "fetched" }));
+        QCOMPARE(fetched->status, qint64(TransfersModel::Done));
+        QVERIFY(QFileInfo::exists(fetched->savePath));
+        QVERIFY(queue().getTaskController("skipped"));
+    }
+
+    void updateDataMergesAndMovesFinishedTasksToTheEnd()
+    {
+        const Task a = upload("a", picture("a.png"));
+        const Task b = upload("b", picture("b.png"));
+        const Task c = upload("c", picture("c.png"));
+        for (const Task& t : { a, b, c })
+            queue().updateData(t);
+        QCOMPARE(ids(queue().tasks()), (QStringList { "a", "b", "c" }));
+
+        // Progress stays in place.
+        a->imgSent = 1;
+        a->status = TransfersModel::Running;
+        queue().updateData(a);
+        QCOMPARE(ids(queue().tasks()), (QStringList { "a", "b", "c" }));
+
+        // A distinct record of the same task carries the values over; complete, it takes the element's place at the
+        // end.
+        auto copy = std::make_shared<TransfersModel>(*a);
+        copy->status = TransfersModel::Done;
+        copy->imgSent = copy->imgSize;
+        queue().updateData(copy);
+        QCOMPARE(ids(queue().tasks()), (QStringList { "b", "c", "a" }));
+        QCOMPARE(queue().tasks().last(), copy);
+        QCOMPARE(a->status, qint64(TransfersModel::Done));
+
+        // Complete and already last: stays; another complete one goes after it.
+        queue().updateData(copy);
+        QCOMPARE(ids(queue().tasks()), (QStringList { "b", "c", "a" }));
+        b->imgSent = b->imgSize;
+        queue().updateData(b);
+        QCOMPARE(ids(queue().tasks()), (QStringList { "c", "a", "b" }));
+
+        // Same id but another order: a task of its own.
+        const Task other = upload("c", c->path, 99);
+        queue().updateData(other);
+        QCOMPARE(queue().tasks().size(), 4);
+    }
+
+    void pauseTouchesOnlyUnfinishedUploads()
+    {
+        const Task done = upload("done", picture("a.png"), 7, TransfersModel::Done);
+        const Task waiting = upload("waiting", picture("b.png"));
+        const Task failed = upload("failed", picture("c.png"), 7, TransfersModel::Failed);
+        auto download = std::make_shared<TransfersModel>(*waiting);
+        download->id = QStringLiteral("down");
+        download->isUpload = false;
+        for (const Task& t : { done, waiting, failed, download })
+            queue().updateData(t);
+        queue().pauseTask();
+        QCOMPARE(done->status, qint64(TransfersModel::Done));
+        QCOMPARE(waiting->status, qint64(TransfersModel::Paused));
+        QCOMPARE(failed->status, qint64(TransfersModel::Paused));
+        QCOMPARE(download->status, qint64(TransfersModel::Waiting));
+    }
+
+    void resumeNeedsAControllerOfThisRun()
+    {
+        // A task read back from the store: shown, never run again.
+        TransfersModel stored = *upload("stored", picture("s.png"), 7, TransfersModel::Paused);
+        queue().setFileList({ stored });
+        queue().resumeTaskById("stored");
+        QCOMPARE(queue().tasks().first()->status, qint64(TransfersModel::Paused));
+
+        // Paused by a full space in this run, resumed once there is room again.
+        m_platform.reply("GET", DriveAuthEndpoint::SpacePath, usage(9'999'990));
+        const Task task = upload("again", picture("again.png"));
+        runTask(queue().startUploadTask({ task }, m_page.get()));
+        QCOMPARE(task->status, qint64(TransfersModel::Paused));
+        GlobalData::isCloudSpaceFull = false;
+        QSignalSpy changes(&queue(), &TransfersProvider::taskChanged);
+        queue().resumeTaskById("again");
+        QVERIFY(changes.size() >= 1);
+        QCOMPARE(changes.first().first().value<Task>(), task);
+        QVERIFY(queue().getTaskController("again"));
+        QVERIFY(!queue().getTaskController("again")->isPaused);
+        QTRY_COMPARE_WITH_TIMEOUT(task->status, qint64(TransfersModel::Done), 20000);
+    }
+
+    void storedTasksThatWereRunningComeBackAsFailed()
+    {
+        TransfersModel running = *upload("r", picture("r.png"), 7, TransfersModel::Running);
+        TransfersModel done = *upload("d", picture("d.png"), 7, TransfersModel::Done);
+        queue().setFileList({ running, done });
+        QCOMPARE(queue().tasks().at(0)->status, qint64(TransfersModel::Failed));
+        QCOMPARE(queue().tasks().at(1)->status, qint64(TransfersModel::Done));
+    }
+
+    void statusChangesAreStoredAtOnceAndProgressAtMostOnceASecond()
+    {
+        const Task task = upload("p", picture("p.png"));
+        task->imgSize = 1000;
+        queue().updateData(task);
+        runTask(queue().flush());
+        const int before = queue().storeWrites();
+        task->status = TransfersModel::Running;
+        queue().updateData(task);
+        QCOMPARE(queue().storeWrites(), before + 1);
+        for (int i = 1; i <= 200; ++i) {
+            task->imgSent = i;
+            queue().updateData(task);
+        }
+        // Nothing more while the one-second window lasts.
+        QCOMPARE(queue().storeWrites(), before + 1);
+        QVERIFY(queue().hasUnsavedChanges());
+        runTask(queue().flush());
+        QVERIFY(!queue().hasUnsavedChanges());
+        const auto stored = ConstantTransferList::getData();
+        QVERIFY(stored);
+        QCOMPARE(stored->size(), 1);
+        QCOMPARE(stored->first().imgSent, 200);
+        QCOMPARE(stored->first().status, qint64(TransfersModel::Running));
+        QVERIFY(queue().storeWrites() <= before + 2);
+    }
+};
+
+KOLVANE_TEST_CLASS(TestTransfersProvider)
+#include "test_transfers_provider.moc"
