@@ -18,6 +18,7 @@
 #include "widgets/DialogManager.h"
 #include "widgets/historyScriptWaterfall/HistroyScriptWaterfall.h"
 #include "widgets/historyScriptWaterfall/ShotTiles.h"
+#include "widgets/upload/UploadProgressOverlay.h"
 
 #include <QCoroSignal>
 #include <QDebug>
@@ -139,6 +140,8 @@ ScriptShotCard* EditScriptPage::card(int position) const
 ShotEditSheet* EditScriptPage::editSheet() const { return m_sheet.data(); }
 
 HistroyScriptWaterfall* EditScriptPage::historyPicker() const { return m_history.data(); }
+
+UploadProgressOverlay* EditScriptPage::uploadOverlay() const { return m_overlay.data(); }
 
 int EditScriptPage::indexOfKey(quint64 key) const { return static_cast<int>(m_keys.indexOf(key)); }
 
@@ -423,6 +426,7 @@ QCoro::Task<> EditScriptPage::openEditor(int position)
     connect(sheet, &ShotEditSheet::removeClicked, this, [this](quint64 id) { removePicture(id); });
     connect(sheet, &ShotEditSheet::moved, this, [this](int from, int to) { movePicture(from, to); });
     refreshSheet();
+    m_overlay = new UploadProgressOverlay(sheet, m_overallProgress, m_overallUploading);
     auto* frame = new BottomSheetFrame(window(), sheet, 0);
     co_await DialogManager::open(this, frame, DialogManager::Closing::ByOutsideClick);
     if (!self)
@@ -507,6 +511,10 @@ void EditScriptPage::onUploadProgress()
         sum += value;
     m_overallProgress = sum / 4;
     m_overallUploading = std::any_of(m_uploading.begin(), m_uploading.end(), [](bool b) { return b; });
+    if (m_overlay) {
+        m_overlay->setProgress(m_overallProgress);
+        m_overlay->setOverlayVisible(m_overallUploading);
+    }
 }
 
 QCoro::Task<bool> EditScriptPage::saveScript()

@@ -16,6 +16,7 @@ class QPushButton;
 class ScriptShotCard;
 class ShotEditSheet;
 class HistroyScriptWaterfall;
+class UploadProgressOverlay;
 namespace kolvane::views {
 class ReorderableGrid;
 }
@@ -84,6 +85,8 @@ public:
     QPushButton* importButton() const { return m_import; }
     ShotEditSheet* editSheet() const;
     HistroyScriptWaterfall* historyPicker() const;
+    // Over the edit dialog while its pictures upload.
+    UploadProgressOverlay* uploadOverlay() const;
     // The reference strip's pictures: (source address or "", local file or "").
     QList<QPair<QString, QString>> referenceStrip() const;
     double overallProgress() const { return m_overallProgress; }
@@ -142,4 +145,5 @@ private:
     QPushButton* m_import;
     QPointer<ShotEditSheet> m_sheet;
     QPointer<HistroyScriptWaterfall> m_history;
+    QPointer<UploadProgressOverlay> m_overlay;
 };
