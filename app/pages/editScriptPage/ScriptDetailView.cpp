@@ -140,8 +140,7 @@ QSize ScriptDetailView::sizeHint() const { return QSize(368, 756); }
 
 bool ScriptDetailView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         ScriptLinkOpener::open(this, m_linkText);
         return true;
     }

@@ -41,8 +41,8 @@ public:
             reader.setAutoTransform(true);
             const QSize size = reader.size();
             if (size.isValid())
-                reader.setScaledSize(size.scaled(QSize(ShotEditSheet::Thumb, ShotEditSheet::Thumb) * 2,
-                    Qt::KeepAspectRatioByExpanding));
+                reader.setScaledSize(
+                    size.scaled(QSize(ShotEditSheet::Thumb, ShotEditSheet::Thumb) * 2, Qt::KeepAspectRatioByExpanding));
             return reader.read();
         }));
     }
@@ -54,7 +54,8 @@ protected:
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         if (m_image.isNull()) {
             p.fillRect(rect(), palette().color(QPalette::Midlight));
-            const QPixmap icon = ShotTiles::icon(ShotTiles::Icon::Picture, 32, palette().color(QPalette::PlaceholderText));
+            const QPixmap icon
+                = ShotTiles::icon(ShotTiles::Icon::Picture, 32, palette().color(QPalette::PlaceholderText));
             p.drawPixmap(rect().center() - QPoint(16, 16), icon);
             return;
         }

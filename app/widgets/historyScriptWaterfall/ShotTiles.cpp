@@ -107,7 +107,10 @@ QWidget* smallTile(const QString& firstUrl, Icon kind, int side, QWidget* parent
     return view;
 }
 
-QString labelled(const QString& label, const std::optional<QString>& value) { return label + value.value_or(QString()); }
+QString labelled(const QString& label, const std::optional<QString>& value)
+{
+    return label + value.value_or(QString());
+}
 
 QLabel* chip(const QString& text, int pixelSize, int maxLines, QWidget* parent)
 {

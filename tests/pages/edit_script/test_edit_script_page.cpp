@@ -10,9 +10,9 @@
 #include "widgets/historyScriptWaterfall/HistroyScriptWaterfall.h"
 
 #include <QLabel>
-#include <QToolButton>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using Json = nlohmann::ordered_json;
 using kolvane::channels::ChannelReply;
@@ -77,8 +77,8 @@ private Q_SLOTS:
     {
         // Stored out of order; the double answers last first as well.
         world().scripts().addShot(ScriptPageFixture::Order,
-            ScriptPageFixture::shot(
-                2, QStringLiteral("85mm"), { QStringLiteral("https://a.example/x.jpg"), QStringLiteral("https://a.example/y.jpg") }));
+            ScriptPageFixture::shot(2, QStringLiteral("85mm"),
+                { QStringLiteral("https://a.example/x.jpg"), QStringLiteral("https://a.example/y.jpg") }));
         Json first = ScriptPageFixture::shot(1, QStringLiteral("35mm"));
         first["focal_length"] = nullptr;
         world().scripts().addShot(ScriptPageFixture::Order, first);
@@ -242,7 +242,8 @@ private Q_SLOTS:
 
     void aLinkTheBrowserRefusesSaysSo()
     {
-        world().opener().on(QStringLiteral("openUrl"), [](const QVariantList&) { return ChannelReply::success(false); });
+        world().opener().on(
+            QStringLiteral("openUrl"), [](const QVariantList&) { return ChannelReply::success(false); });
         QVERIFY(!QCoro::waitFor(ScriptLinkOpener::open(&world().window(), QStringLiteral("https://example.com/"))));
         QCOMPARE(world().toastTexts(), QStringList { ScriptLinkOpener::FailedText });
     }

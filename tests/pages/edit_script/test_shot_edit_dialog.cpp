@@ -174,7 +174,8 @@ private Q_SLOTS:
         save(page);
         QTRY_COMPARE(world().requests(ScriptEndpoints::Save).size(), 1);
         const Json saved = lastSaved();
-        QCOMPARE(urlsOf(saved["scene_image_list"]), (QStringList { "https://a.example/s5.jpg", "https://a.example/s9.jpg" }));
+        QCOMPARE(urlsOf(saved["scene_image_list"]),
+            (QStringList { "https://a.example/s5.jpg", "https://a.example/s9.jpg" }));
         QCOMPARE(sortsOf(saved["scene_image_list"]), (QList<qint64> { 1, 2 }));
         QCOMPARE(sortsOf(saved["light_image_list"]), (QList<qint64> { 1 }));
         QVERIFY(saved["posture_image_list"] == Json::array());
@@ -273,7 +274,8 @@ private Q_SLOTS:
         QTRY_COMPARE(world().alertTexts(), QStringList { "保存失败" });
         QVERIFY(page->editSheet());
         QCOMPARE(page->shots().first().referenceImageList.size(), 2);
-        QCOMPARE(world().scripts().shots(ScriptPageFixture::Order).first()["reference_image_list"].size(), std::size_t(2));
+        QCOMPARE(
+            world().scripts().shots(ScriptPageFixture::Order).first()["reference_image_list"].size(), std::size_t(2));
     }
 
     void theOverlayFollowsTheUpload()
