@@ -6,6 +6,7 @@
 #include "pages/chat/ContactListPage.h"
 #include "pages/chat/ConversationListPage.h"
 #include "pages/contentPages/manageContent/ManageContentPage.h"
+#include "pages/editScriptPage/EditScriptPage.h"
 #include "pages/file/FilePage.h"
 #include "pages/login/LoginPage.h"
 #include "pages/orderPages/manageImage/ManageImagePage.h"
@@ -114,10 +115,13 @@ QList<RouteDefinition> makeRoutes()
                 return new ManageImagePage(values.value(QStringLiteral("orderId")).toLongLong(),
                     values.value(QStringLiteral("isBuyer")).toBool());
             } },
-        pendingPage(QStringLiteral("/editScript"), true,
+        { QStringLiteral("/editScript"), QStringLiteral("editScript"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("orderId"), q.integer(QStringLiteral("order_id")) } };
-            }),
+            },
+            [](const QVariantMap& values) -> QWidget* {
+                return new EditScriptPage(values.value(QStringLiteral("orderId")).toLongLong());
+            } },
         { QStringLiteral("/manageContent"), QStringLiteral("manageContent"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("status"),
