@@ -16,6 +16,7 @@
 #include "demo/ObjectStoreDemo.h"
 #include "demo/OrdersDemo.h"
 #include "demo/PicturesDemo.h"
+#include "demo/ScriptDemo.h"
 #include "services/core/Settings.h"
 
 #include <QCommandLineParser>
@@ -141,6 +142,7 @@ int main(int argc, char* argv[])
     caOut.close();
     ObjectStoreDemo::install(platform, settings, caPath);
     ContentDemo::install(platform, ObjectStoreDemo::store(), 10001);
+    ScriptDemo::install(platform, ObjectStoreDemo::store(), 10001);
 
     // An update signed with a key pair made for this run only; the client
     // learns the public half through the settings.

@@ -39,6 +39,8 @@
 //   kind; the member is a std::optional and nothing is written for it.
 //
 // Kinds of value: QString, bool (true/false only: 0/1 is not a truth value),
+// std::optional of a kind (an "optional" field whose absence is kept: missing
+// or null reads as nothing and nothing is written as null),
 // integers (signed 64-bit range; a real such as 1.0 is not an integer), double
 // (any number), nested records (with fromJson/toJson), QList of any of these,
 // and JSON kept as it came (ordered_json).
@@ -113,6 +115,22 @@ template <> struct Value<Json> {
     static constexpr const char* kind = "present";
     static std::optional<Json> read(const Json& v) { return v; }
     static Json write(const Json& v) { return v; }
+};
+
+// A value that may be absent, as distinct from empty: null reads as nothing
+// and nothing is written as null.
+template <class T> struct Value<std::optional<T>> {
+    static constexpr const char* kind = Value<T>::kind;
+    static std::optional<std::optional<T>> read(const Json& v)
+    {
+        if (v.is_null())
+            return std::optional<T>();
+        std::optional<T> inner = Value<T>::read(v);
+        if (!inner)
+            return std::nullopt;
+        return std::optional<std::optional<T>>(std::in_place, std::move(*inner));
+    }
+    static Json write(const std::optional<T>& v) { return v ? Value<T>::write(*v) : Json(nullptr); }
 };
 
 template <class R>
