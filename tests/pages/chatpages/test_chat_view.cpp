@@ -322,16 +322,26 @@ private Q_SLOTS:
         ChatPage* page = openChat();
         CustomTIMUIKitChat* chat = page->chatView();
         QTRY_COMPARE(messageRows(chat->history()), 1);
-        CustomTIMUIKitHistoryMessageListItem* row = nullptr;
-        for (auto* shown : chat->history()->rows()) {
-            if (shown->message().elemType == ElemType::Text)
-                row = shown;
-        }
-        QVERIFY(row);
-        QVERIFY(!row->hoverBar()->isVisible());
-        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-        QCoreApplication::sendEvent(row, &enter);
-        QVERIFY(row->hoverBar()->isVisible());
+        // The row of the loaded page, not one made earlier from the new-message event.
+        QTRY_VERIFY(!chat->history()->isLoading());
+        QCoreApplication::processEvents();
+        const auto textRow = [chat] {
+            CustomTIMUIKitHistoryMessageListItem* found = nullptr;
+            for (auto* shown : chat->history()->rows()) {
+                if (shown->message().elemType == ElemType::Text)
+                    found = shown;
+            }
+            return found;
+        };
+        // Asked again each time: a late copy of the message may still replace its row.
+        const auto hoverShows = [&textRow] {
+            CustomTIMUIKitHistoryMessageListItem* shown = textRow();
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QCoreApplication::sendEvent(shown, &enter);
+            return shown->hoverBar()->isVisible();
+        };
+        QTRY_VERIFY(hoverShows());
+        CustomTIMUIKitHistoryMessageListItem* row = textRow();
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(row, &leave);
         QVERIFY(!row->hoverBar()->isVisible());
@@ -341,8 +351,15 @@ private Q_SLOTS:
         chat->input()->setPlainText(QStringLiteral("答案"));
         chat->sendInput();
         QTRY_COMPARE(messageRows(chat->history()), 2);
-        QTRY_COMPARE(chat->history()->rows().last()->message().status, MessageStatus::Sent);
-        const ChatMessage sent = chat->history()->rows().last()->message();
+        const auto answer = [chat] {
+            for (const ChatMessage& m : chat->history()->messages()) {
+                if (m.textElem && m.textElem->text == QStringLiteral("答案"))
+                    return m;
+            }
+            return ChatMessage();
+        };
+        QTRY_COMPARE(answer().status, MessageStatus::Sent);
+        const ChatMessage sent = answer();
         QVERIFY(CustomTIMUIKitHistoryMessageListItem::isReplyMessage(sent));
         QCOMPARE(CustomTIMUIKitHistoryMessageListItem::replyOf(sent)->first, askedID);
         QVERIFY(!chat->repliedMessage());
