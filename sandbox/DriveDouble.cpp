@@ -291,19 +291,30 @@ SandboxResponse DriveDouble::imageList(Account& account, const RecordedRequest& 
 {
     const QString parent = normalise(queryValue(request, QStringLiteral("parent_path")));
     const bool recursive = queryValue(request, QStringLiteral("recursion")) == QStringLiteral("1");
+    // Pages of "num" entries (at most ImageListPageMax), "page" counted from 1.
     bool numOk = false;
-    const int num = queryValue(request, QStringLiteral("num")).toInt(&numOk);
+    int num = queryValue(request, QStringLiteral("num")).toInt(&numOk);
+    if (!numOk || num < 0 || num > ImageListPageMax)
+        num = ImageListPageMax;
+    bool pageOk = false;
+    int page = queryValue(request, QStringLiteral("page")).toInt(&pageOk);
+    if (!pageOk || page < 1)
+        page = 1;
     if (!account.nodes.contains(parent) || !account.nodes.value(parent).isdir)
         return failure(-9, QStringLiteral("file does not exist"));
     Json info = Json::array();
     const QString prefix = parent == Root ? Root : parent + QLatin1Char('/');
+    const qint64 skip = qint64(page - 1) * num;
+    qint64 seen = 0;
     for (const Node& n : account.nodes) {
         if (n.isdir || !n.path.startsWith(prefix) || !isPicture(n.path))
             continue;
         if (!recursive && parentOf(n.path) != parent)
             continue;
-        if (numOk && num >= 0 && static_cast<int>(info.size()) >= num)
+        if (static_cast<int>(info.size()) >= num)
             break;
+        if (seen++ < skip)
+            continue;
         info.push_back(entryOf(n, true));
     }
     Json body = Json::object();

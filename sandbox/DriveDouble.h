@@ -44,6 +44,8 @@ public:
     // membership level (0 ordinary, 1 member, 2 super member).
     void addAccount(const QString& accessToken, int vipType = 0);
     bool hasAccount(const QString& accessToken) const { return m_accounts.contains(accessToken); }
+    // Drops an account and everything on it (tests start afresh).
+    void removeAccount(const QString& accessToken) { m_accounts.remove(accessToken); }
     void setVipType(const QString& accessToken, int vipType);
 
     // Direct changes for tests and the demo world; parents are made as needed.
@@ -60,6 +62,8 @@ public:
     // Uploads: each part is answered this much later (so that parts overlap);
     // more than `MaxPartsInFlight` parts of one upload at once are refused.
     static constexpr int MaxPartsInFlight = 5;
+    // The most entries one picture-list request gives.
+    static constexpr int ImageListPageMax = 1000;
     void setPartDelay(int ms) { m_partDelayMs = ms; }
     // The part with this index of an upload whose path holds `pathPart` is
     // refused (-1: none).

@@ -6,14 +6,15 @@
 #include "DriveAuthEndpoint.h"
 #include "DriveDouble.h"
 #include "PlatformDouble.h"
-#include "UserSigEndpoint.h"
 #include "UpdatePublisher.h"
+#include "UserSigEndpoint.h"
 #include "demo/CalendarDemo.h"
 #include "demo/ChatDemo.h"
 #include "demo/ContentDemo.h"
 #include "demo/DriveDemo.h"
 #include "demo/ObjectStoreDemo.h"
 #include "demo/OrdersDemo.h"
+#include "demo/PicturesDemo.h"
 #include "services/core/Settings.h"
 
 #include <QCommandLineParser>
@@ -34,19 +35,18 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("Loopback platform doubles for kolvanedisk"));
     parser.addHelpOption();
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("HTTPS port (default 8443)."),
-                                  QStringLiteral("port"), QStringLiteral("8443"));
+        QStringLiteral("port"), QStringLiteral("8443"));
     parser.addOption(portOption);
     QCommandLineOption chatPortOption(QStringLiteral("chat-port"),
-                                      QStringLiteral("Chat service port (default 8444; 0 picks a free one)."),
-                                      QStringLiteral("port"), QStringLiteral("8444"));
+        QStringLiteral("Chat service port (default 8444; 0 picks a free one)."), QStringLiteral("port"),
+        QStringLiteral("8444"));
     parser.addOption(chatPortOption);
-    QCommandLineOption drivePortOption(QStringLiteral("drive-port"),
-                                       QStringLiteral("Cloud-drive port (default 8445)."), QStringLiteral("port"),
-                                       QStringLiteral("8445"));
+    QCommandLineOption drivePortOption(QStringLiteral("drive-port"), QStringLiteral("Cloud-drive port (default 8445)."),
+        QStringLiteral("port"), QStringLiteral("8445"));
     parser.addOption(drivePortOption);
     QCommandLineOption updateVersionOption(QStringLiteral("update-version"),
-                                           QStringLiteral("Version announced as the latest (default 99.0.0)."),
-                                           QStringLiteral("version"), QStringLiteral("99.0.0"));
+        QStringLiteral("Version announced as the latest (default 99.0.0)."), QStringLiteral("version"),
+        QStringLiteral("99.0.0"));
     parser.addOption(updateVersionOption);
     parser.process(app);
 
@@ -85,8 +85,8 @@ int main(int argc, char* argv[])
     const QString signInCode = QStringLiteral("246810");
     const QString signInPassword = QStringLiteral("sandbox2024");
     platform.serveSignIn(signInCode, signInPassword, 10001);
-    AppConfigEndpoint::install(platform, configKey,
-                               AppConfigEndpoint::sample(salt, settings.value(Settings::Referer), chatAppId));
+    AppConfigEndpoint::install(
+        platform, configKey, AppConfigEndpoint::sample(salt, settings.value(Settings::Referer), chatAppId));
     // The chat service's own key stays in this process; the client only ever
     // sees signatures made with it.
     QByteArray chatKey(32, Qt::Uninitialized);
@@ -100,6 +100,7 @@ int main(int argc, char* argv[])
     DriveAuthEndpoint::install(platform, drive);
     const int drivePictures = DriveDemo::install(drive, OrdersDemo::driveFolders());
     OrdersDemo::install(platform);
+    PicturesDemo::install(platform, drive, configKey, OrdersDemo::driveFolders());
     SandboxServer& server = platform.server();
     QString error;
     if (!platform.start(static_cast<quint16>(parser.value(portOption).toUInt()), &error)) {
@@ -149,7 +150,7 @@ int main(int argc, char* argv[])
     }
     const QString updateVersion = parser.value(updateVersionOption);
     const QUrl package = updates.publish(server, QStringLiteral("/downloads/kolvanedisk-%1.txt").arg(updateVersion),
-                                         QByteArrayLiteral("kolvanedisk sandbox update ") + updateVersion.toUtf8() + '\n');
+        QByteArrayLiteral("kolvanedisk sandbox update ") + updateVersion.toUtf8() + '\n');
     platform.announceLatestVersion(UpdatePublisher::announcement(
         updateVersion, package.toString(), QStringLiteral("沙盒中的更新\\n仅用于试用"), false));
     settings.insert(Settings::UpdatePublicKey, updates.publicKey());
@@ -167,10 +168,10 @@ int main(int argc, char* argv[])
     std::printf("kolvane-sandbox: serving %s\n", qPrintable(server.baseUrl().toString()));
     std::printf("kolvane-sandbox: chat service %s\n", qPrintable(chat.url().toString()));
     std::printf("kolvane-sandbox: cloud drive %s with %d demo pictures\n", qPrintable(drive.baseUrl().toString()),
-                drivePictures);
+        drivePictures);
     std::printf("kolvane-sandbox: settings written to %s\n", qPrintable(Settings::filePath()));
-    std::printf("kolvane-sandbox: sign in with any 11-digit phone and code %s or password %s\n",
-                qPrintable(signInCode), qPrintable(signInPassword));
+    std::printf("kolvane-sandbox: sign in with any 11-digit phone and code %s or password %s\n", qPrintable(signInCode),
+        qPrintable(signInPassword));
     std::printf("kolvane-sandbox: ready\n");
     std::fflush(stdout);
     return QCoreApplication::exec();

@@ -6,6 +6,7 @@
 #include "pages/chat/ContactListPage.h"
 #include "pages/chat/ConversationListPage.h"
 #include "pages/login/LoginPage.h"
+#include "pages/orderPages/manageImage/ManageImagePage.h"
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "pages/placeholder/FavoritesPage.h"
 #include "pages/placeholder/MyProfilePage.h"
@@ -98,11 +99,15 @@ QList<RouteDefinition> makeRoutes()
             [](const QVariantMap& values) -> QWidget* {
                 return new ManageOrderPage(values.value(QStringLiteral("status")).value<QList<int>>());
             } },
-        pendingPage(QStringLiteral("/manageImage"), true,
+        { QStringLiteral("/manageImage"), QStringLiteral("manageImage"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("orderId"), q.integer(QStringLiteral("order_id")) },
                     { QStringLiteral("isBuyer"), q.flag(QStringLiteral("is_buyer")) } };
-            }),
+            },
+            [](const QVariantMap& values) -> QWidget* {
+                return new ManageImagePage(values.value(QStringLiteral("orderId")).toLongLong(),
+                    values.value(QStringLiteral("isBuyer")).toBool());
+            } },
         pendingPage(QStringLiteral("/editScript"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("orderId"), q.integer(QStringLiteral("order_id")) } };

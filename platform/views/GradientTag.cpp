@@ -44,18 +44,33 @@ QSize GradientTag::sizeHint() const
     return QSize(fm.horizontalAdvance(m_text) + 2 * PadX, fm.height() + 2 * PadY);
 }
 
+QSize GradientTag::sizeFor(const QFont& base, const QString& text, int fontSize)
+{
+    const QFontMetrics fm(tagFont(base, fontSize));
+    return QSize(fm.horizontalAdvance(text) + 2 * PadX, fm.height() + 2 * PadY);
+}
+
+void GradientTag::paint(
+    QPainter* painter, const QRect& box, const QFont& base, const QString& text, int fontSize, const Look& look)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(box.left(), 0, box.right() + 1, 0);
+    fill.setColorAt(0, look.from);
+    fill.setColorAt(1, look.to);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(box), Corner, Corner);
+    painter->fillPath(shape, fill);
+    painter->setFont(tagFont(base, fontSize));
+    painter->setPen(look.text);
+    painter->drawText(box.adjusted(PadX, PadY, -PadX, -PadY), Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter->restore();
+}
+
 void GradientTag::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fill(0, 0, width(), 0);
-    fill.setColorAt(0, m_from);
-    fill.setColorAt(1, m_to);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()), Corner, Corner);
-    p.fillPath(box, fill);
-    p.setPen(m_textColor);
-    p.drawText(rect().adjusted(PadX, PadY, -PadX, -PadY), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    paint(&p, rect(), font(), m_text, font().pixelSize(), Look { m_from, m_to, m_textColor });
 }
 
 GoldenLabel::GoldenLabel(const QString& text, int fontSize, QWidget* parent)
@@ -75,5 +90,12 @@ SimpleLabel::SimpleLabel(const QString& text, int fontSize, const QColor& color,
 }
 
 QColor SimpleLabel::defaultColor() { return QColor(0x7E, 0x91, 0xFA); }
+
+GradientTag::Look GoldenLabel::look() { return Look { GoldFrom, GoldTo, GoldText }; }
+
+GradientTag::Look SimpleLabel::look(const QColor& color)
+{
+    return Look { color, fadedTo200(color), kolvane::chat::ChatTheme::defaultTheme().whiteColor };
+}
 
 } // namespace kolvane::views

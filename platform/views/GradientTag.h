@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 namespace kolvane::views {
 
 // A small tag on a picture: one line of text in a box with rounded corners,
@@ -21,6 +23,17 @@ public:
     QColor textColor() const { return m_textColor; }
 
     QSize sizeHint() const override;
+
+    // The colours of one kind of tag, for views that paint tags themselves
+    // (rows and tiles of a long list) instead of holding tag widgets.
+    struct Look {
+        QColor from;
+        QColor to;
+        QColor text;
+    };
+    static QSize sizeFor(const QFont& base, const QString& text, int fontSize);
+    static void paint(
+        QPainter* painter, const QRect& box, const QFont& base, const QString& text, int fontSize, const Look& look);
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
@@ -38,6 +51,7 @@ class APP_EXPORT GoldenLabel : public GradientTag {
     Q_OBJECT
 public:
     explicit GoldenLabel(const QString& text, int fontSize = 10, QWidget* parent = nullptr);
+    static Look look();
 };
 
 // A tag in one colour fading to the same colour at alpha 200 ("顾客预选", "对外展示").
@@ -47,6 +61,7 @@ public:
     SimpleLabel(const QString& text, int fontSize, const QColor& color, QWidget* parent = nullptr);
     // The order pages' tag blue (0xFF7E91FA), also the progress ring's arc.
     static QColor defaultColor();
+    static Look look(const QColor& color = defaultColor());
 };
 
 } // namespace kolvane::views

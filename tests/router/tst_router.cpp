@@ -3,6 +3,7 @@
 #include "pages/calendar/DetailCalendar.h"
 #include "pages/chat/ChatPage.h"
 #include "pages/navigation/NavigationPage.h"
+#include "pages/orderPages/manageImage/ManageImagePage.h"
 #include "pages/orderPages/manageOrder/ManageOrderListState.h"
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "pages/placeholder/CounterView.h"
@@ -197,8 +198,10 @@ private Q_SLOTS:
         router().go("conversationListPage");
         SimpleRouteService::routeToManageImagePage(true, 31);
         QCOMPARE(router().location(), QStringLiteral("/manageImage?order_id=31&is_buyer=true"));
-        QCOMPARE(qobject_cast<PendingRoutePage*>(router().currentPage())->arguments(),
-            (QVariantMap { { "orderId", qint64(31) }, { "isBuyer", true } }));
+        auto* page = qobject_cast<ManageImagePage*>(router().currentPage());
+        QVERIFY(page);
+        QCOMPARE(page->orderId(), qint64(31));
+        QVERIFY(page->isBuyer());
     }
 
     void unbuildableOrUnknownRoutesLeaveThePage()

@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <vector>
 
 using Json = nlohmann::ordered_json;
@@ -111,20 +112,33 @@ QString BaiduDiskManager::imageFolder(const QString& dirName, bool compressed, B
 QCoro::Task<QList<DriveFileEntry>> BaiduDiskManager::getImgList(int num, QString relPath, bool recursion)
 {
     try {
-        DriveRestClient::Params query;
-        query.append(qMakePair(QStringLiteral("method"), QStringLiteral("imagelist")));
-        query.append(qMakePair(QStringLiteral("parent_path"), fullPath(relPath)));
-        if (recursion)
-            query.append(qMakePair(QStringLiteral("recursion"), QStringLiteral("1")));
-        query.append(qMakePair(QStringLiteral("order"), QStringLiteral("name")));
-        query.append(qMakePair(QStringLiteral("limit"), QStringLiteral("1000")));
-        query.append(qMakePair(QStringLiteral("web"), QStringLiteral("1")));
-        query.append(qMakePair(QStringLiteral("page"), QStringLiteral("1")));
-        query.append(qMakePair(QStringLiteral("num"), QString::number(num)));
-        const DriveReply reply = co_await getInfoClient.get(FilePath, query);
-        if (!reply.ok)
-            throw std::runtime_error(reply.error.toStdString());
-        const QList<DriveFileEntry> entries = entriesOf(reply.body, "info");
+        // The drive answers at most one page per request: pages are read in
+        // turn until a short one (or `num` entries) so that a large order
+        // folder is seen whole.
+        QList<DriveFileEntry> entries;
+        // Every page is asked with the same size: the drive counts a page's
+        // place as (page - 1) × num.
+        const int pageSize = std::min<int>(ImageListPageSize, num);
+        for (int page = 1; entries.size() < num; ++page) {
+            const int wanted = pageSize;
+            DriveRestClient::Params query;
+            query.append(qMakePair(QStringLiteral("method"), QStringLiteral("imagelist")));
+            query.append(qMakePair(QStringLiteral("parent_path"), fullPath(relPath)));
+            if (recursion)
+                query.append(qMakePair(QStringLiteral("recursion"), QStringLiteral("1")));
+            query.append(qMakePair(QStringLiteral("order"), QStringLiteral("name")));
+            query.append(qMakePair(QStringLiteral("limit"), QString::number(ImageListPageSize)));
+            query.append(qMakePair(QStringLiteral("web"), QStringLiteral("1")));
+            query.append(qMakePair(QStringLiteral("page"), QString::number(page)));
+            query.append(qMakePair(QStringLiteral("num"), QString::number(wanted)));
+            const DriveReply reply = co_await getInfoClient.get(FilePath, query);
+            if (!reply.ok)
+                throw std::runtime_error(reply.error.toStdString());
+            const QList<DriveFileEntry> got = entriesOf(reply.body, "info");
+            entries.append(got.mid(0, num - entries.size()));
+            if (got.size() < wanted)
+                break;
+        }
         LoggerManager::info(QStringLiteral("获取百度网盘的图片列表成功：") + entriesText(entries));
         co_return entries;
     } catch (const std::exception& e) {

@@ -39,7 +39,10 @@ public:
     kolvane::drive::DriveRestClient manageFileClient;
     kolvane::drive::DriveRestClient uploadClient;
 
-    // The pictures in AppFolder + relPath (and below it with `recursion`), at most `num`.
+    // The most entries the drive gives for one picture-list request.
+    static constexpr int ImageListPageSize = 1000;
+    // The pictures in AppFolder + relPath (and below it with `recursion`), at
+    // most `num`, read page after page until a short one.
     QCoro::Task<QList<DriveFileEntry>> getImgList(int num, QString relPath, bool recursion = false);
     // Every file and folder directly inside AppFolder + relPath.
     QCoro::Task<QList<DriveFileEntry>> getFileList(QString relPath);

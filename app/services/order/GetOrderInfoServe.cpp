@@ -1,6 +1,7 @@
 #include "services/order/GetOrderInfoServe.h"
 
 #include "models/order/SimpleOrderInfoModel.h"
+#include "services/core/DecryptServe.h"
 #include "services/core/HttpsClient.h"
 #include "services/core/LoggerManager.h"
 #include "services/order/OrderReplyToken.h"
@@ -33,4 +34,30 @@ QCoro::Task<std::optional<SimpleOrderInfoData>> GetOrderInfoServe::simple(qint64
 {
     SimpleReply outcome = co_await fetchSimple(orderId);
     co_return std::move(outcome.summary);
+}
+
+QCoro::Task<std::optional<QString>> GetOrderInfoServe::getSellerBaiduDiskAccess(qint64 orderId)
+{
+    HttpsClient client;
+    Json query = Json::object();
+    query["order_id"] = orderId;
+    const std::optional<Json> reply = co_await client.get(SellerDriveAccessPath, query);
+    if (!reply || !reply->is_object() || !reply->contains("data") || !(*reply)["data"].is_string())
+        co_return std::nullopt;
+    try {
+        const QString plain = DecryptServe::decryptAES(QString::fromStdString((*reply)["data"].get<std::string>()));
+        // Parsed without exceptions: a parse error's text would quote the payload.
+        const Json access = Json::parse(plain.toStdString(), nullptr, false);
+        if (access.is_discarded() || !access.is_object() || !access.contains("access_token")
+            || !access["access_token"].is_string())
+            throw std::runtime_error("the access holds no token");
+        const QString token = QString::fromStdString(access["access_token"].get<std::string>());
+        if (token.isEmpty())
+            throw std::runtime_error("the access token is empty");
+        co_return token;
+    } catch (const std::exception& e) {
+        // The message names the fault only; the payload never reaches the log.
+        LoggerManager::warning(QStringLiteral("卖家网盘授权无法读取: %1").arg(QString::fromStdString(e.what())));
+        co_return std::nullopt;
+    }
 }

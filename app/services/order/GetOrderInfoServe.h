@@ -26,4 +26,13 @@ public:
     // Nothing when no reply arrives, it is a refusal or its body does not read
     // as an order summary.
     static QCoro::Task<std::optional<SimpleOrderInfoData>> simple(qint64 orderId);
+
+    static inline const QString SellerDriveAccessPath
+        = QStringLiteral("mobileapp/order/order_info/get_seller_baidu_disk_access");
+    // The seller's cloud-drive access token for the order's pictures. The
+    // reply's "data" is an encrypted JSON object holding "access_token".
+    // Nothing when no reply came, it had no "data", or the data cannot be
+    // opened or read (the reason is logged, never the token). The reply's
+    // code is not examined and its token is not kept.
+    static QCoro::Task<std::optional<QString>> getSellerBaiduDiskAccess(qint64 orderId);
 };

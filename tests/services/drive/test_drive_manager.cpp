@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
 
 using Json = nlohmann::ordered_json;
@@ -134,12 +135,50 @@ private Q_SLOTS:
             QStringList(
                 { "access_token", "method", "parent_path", "recursion", "order", "limit", "web", "page", "num" }));
         QCOMPARE(query(r, "parent_path"), m_order);
-        QCOMPARE(query(r, "num"), QStringLiteral("2000"));
+        QCOMPARE(query(r, "num"), QStringLiteral("1000"));
+        QCOMPARE(query(r, "page"), QStringLiteral("1"));
         QCOMPARE(query(r, "access_token"), Token);
 
         m_drive.clearRecords();
         QCOMPARE(runTask(manager.getImgList(10, Order)).size(), 0);
         QVERIFY(!queryKeys(m_drive.acceptedWith(QStringLiteral("imagelist")).value(0)).contains("recursion"));
+    }
+
+    // More pictures than one page holds: pages are read until a short one,
+    // and never past the count asked for.
+    void aListingReadsFurtherPagesUntilAShortOne_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("got");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("2300 of 2000") << 2300 << 2000 << 2000 << QStringList({ "1:1000", "2:1000" });
+        QTest::newRow("1500 of 2000") << 1500 << 2000 << 1500 << QStringList({ "1:1000", "2:1000" });
+        QTest::newRow("1000 of 2000") << 1000 << 2000 << 1000 << QStringList({ "1:1000", "2:1000" });
+        QTest::newRow("2300 of 2500") << 2300 << 2500 << 2300 << QStringList({ "1:1000", "2:1000", "3:1000" });
+        QTest::newRow("30 of 100") << 30 << 100 << 30 << QStringList({ "1:100" });
+    }
+
+    void aListingReadsFurtherPagesUntilAShortOne()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, asked);
+        QFETCH(int, got);
+        QFETCH(QStringList, pages);
+        for (int i = 0; i < stored; ++i)
+            QVERIFY(m_drive.putFile(
+                Token, m_order + QStringLiteral("/压缩/未处理原图/p%1.jpg").arg(i, 5, 10, QLatin1Char('0')), "j"));
+        BaiduDiskManager manager(Token);
+        const QList<DriveFileEntry> pictures = runTask(manager.getImgList(asked, Order, true));
+        QCOMPARE(pictures.size(), got);
+        QSet<QString> paths;
+        for (const DriveFileEntry& e : pictures)
+            paths.insert(e.path);
+        QCOMPARE(paths.size(), got); // no entry twice
+        QStringList sent;
+        for (const RecordedRequest& r : m_drive.acceptedWith(QStringLiteral("imagelist")))
+            sent.append(query(r, "page") + ":" + query(r, "num"));
+        QCOMPARE(sent, pages);
     }
 
     void oneLeadingSlashIsDropped_data()

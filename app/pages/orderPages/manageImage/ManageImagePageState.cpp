@@ -1,22 +1,28 @@
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 
+#include "models/common/ResponseEnvelope.h"
+#include "models/order/OnlyOrderPhaseModel.h"
+#include "models/order/RefinedPicListModel.h"
+#include "models/order/ServiceLimitModel.h"
 #include "services/core/Clock.h"
+#include "services/core/LoggerManager.h"
 #include "services/drive/BaiduDiskManager.h"
+#include "services/order/GetOrderInfoServe.h"
+#include "services/order/OrderReplyToken.h"
+#include "services/order/UpdateOrderServe.h"
+#include "widgets/CustomSnackbar.h"
 
 #include <QCoroTimer>
 #include <QHash>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+
+using Json = nlohmann::ordered_json;
 
 namespace {
-
-// The folder part of a drive path: everything before the last "/".
-QString folderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash);
-}
 
 void appendRange(const ManageImagePageState::Pictures& from, qsizetype begin, qsizetype end,
     std::initializer_list<ManageImagePageState::Pictures*> to)
@@ -45,19 +51,25 @@ ManageImagePageState::ManageImagePageState(QObject* parent)
 
 ManageImagePageState::~ManageImagePageState() = default;
 
-void ManageImagePageState::sortListing(const QList<DriveFileEntry>& listing)
+void ManageImagePageState::sortListing(QList<DriveFileEntry> listing)
 {
     for (Pictures* list : { &unprocessedDriveList, &recommendedDriveList, &pickedDriveList, &boughtDriveList,
              &refinedDriveList, &unprocessedList, &recommendedList, &pickedList, &boughtList, &refinedList }) {
         list->clear();
     }
-    QHash<QString, DriveFileEntry> originals;
-    for (const DriveFileEntry& entry : listing) {
+    // Originals by file name, as positions in the listing: an entry is copied
+    // only when it is matched (a later original of the same name wins).
+    QHash<QString, qsizetype> originals;
+    const QString compressedPart = QStringLiteral("/压缩/");
+    const QString originalPart = QStringLiteral("/原图/");
+    for (qsizetype i = 0; i < listing.size(); ++i) {
+        DriveFileEntry& entry = listing[i];
         if (entry.isFolder()) {
             continue;
         }
-        const QString dir = folderOf(entry.path);
-        if (dir.contains(QStringLiteral("/压缩/"))) {
+        const QStringView dir
+            = QStringView(entry.path).left(std::max<qsizetype>(0, entry.path.lastIndexOf(QLatin1Char('/'))));
+        if (dir.contains(compressedPart)) {
             Pictures* target = nullptr;
             if (dir.contains(QStringLiteral("/压缩/未处理原图"))) {
                 target = &unprocessedDriveList;
@@ -71,19 +83,29 @@ void ManageImagePageState::sortListing(const QList<DriveFileEntry>& listing)
                 target = &refinedDriveList; // history folders below it are not refined pictures
             }
             if (target) {
-                target->append(std::make_shared<BaiduImageFile>(entry));
+                target->append(std::make_shared<BaiduImageFile>(std::move(entry)));
             }
-        } else if (dir.contains(QStringLiteral("/原图/")) && !dir.contains(QStringLiteral("历史修改"))) {
-            originals.insert(entry.fileName(), entry); // a later original of the same name wins
+        } else if (dir.contains(originalPart) && !dir.contains(QStringLiteral("历史修改"))) {
+            originals.insert(entry.fileName(), i);
         }
     }
-    // Originals are matched by file name alone, whatever picture folder they lie in.
+    // Originals are matched by file name alone, whatever picture folder they
+    // lie in. The first picture of a name takes the listing's entry; another
+    // of the same name (in another folder) gets a copy of it.
+    QHash<qsizetype, const BaiduImageFile*> takenBy;
     for (Pictures* list :
         { &unprocessedDriveList, &recommendedDriveList, &pickedDriveList, &boughtDriveList, &refinedDriveList }) {
         for (const Picture& picture : *list) {
             const auto found = originals.constFind(picture->file.fileName());
-            if (found != originals.cend()) {
-                picture->oriFile = *found;
+            if (found == originals.cend()) {
+                continue;
+            }
+            const auto taken = takenBy.constFind(*found);
+            if (taken == takenBy.cend()) {
+                picture->oriFile = std::move(listing[*found]);
+                takenBy.insert(*found, picture.get());
+            } else {
+                picture->oriFile = (*taken)->oriFile;
             }
         }
     }
@@ -103,10 +125,17 @@ void ManageImagePageState::sortListing(const QList<DriveFileEntry>& listing)
     emit changed();
 }
 
-QCoro::Task<> ManageImagePageState::getImageFromBaiduDisk(BaiduDiskManager& drive, QString orderDirName)
+QCoro::Task<> ManageImagePageState::getImageFromBaiduDisk()
 {
-    const QList<DriveFileEntry> listing = co_await drive.getImgList(ListingCount, orderDirName, true);
-    sortListing(listing);
+    const QPointer<ManageImagePageState> self(this);
+    // The handle stays alive for the listing even should the page close meanwhile.
+    const std::shared_ptr<BaiduDiskManager> drive = baiduDiskClient;
+    QList<DriveFileEntry> listing;
+    if (drive)
+        listing = co_await drive->getImgList(ListingCount, orderDirName(), true);
+    if (!self)
+        co_return;
+    sortListing(std::move(listing));
     // Started together; each waits its second and they fill in start order.
     auto original = refreshOriginalPage();
     auto picked = refreshPickedPage();
@@ -186,7 +215,10 @@ void ManageImagePageState::showNextRefinedPage()
 
 QCoro::Task<> ManageImagePageState::refreshOriginalPage()
 {
+    const QPointer<ManageImagePageState> self(this);
     co_await waitMs(RefreshDelayMs);
+    if (!self)
+        co_return;
     unprocessedList.clear();
     originalTabList.clear();
     recommendedList.clear();
@@ -202,7 +234,10 @@ QCoro::Task<> ManageImagePageState::refreshOriginalPage()
 
 QCoro::Task<> ManageImagePageState::refreshPickedPage()
 {
+    const QPointer<ManageImagePageState> self(this);
     co_await waitMs(RefreshDelayMs);
+    if (!self)
+        co_return;
     pickedList.clear();
     boughtList.clear();
     hasMorePicked = true;
@@ -214,7 +249,10 @@ QCoro::Task<> ManageImagePageState::refreshPickedPage()
 
 QCoro::Task<> ManageImagePageState::refreshRefinedPage()
 {
+    const QPointer<ManageImagePageState> self(this);
     co_await waitMs(RefreshDelayMs);
+    if (!self)
+        co_return;
     refinedList.clear();
     refinedTabList.clear();
     refinedPage = 1;
@@ -242,4 +280,263 @@ void ManageImagePageState::refinedScrolled(bool grid, int offset, int maximum)
     }
     ++refinedPage;
     showNextRefinedPage();
+}
+
+void ManageImagePageState::initState(qint64 order)
+{
+    orderId = order;
+    // Not awaited: each ends by itself and asks for a rebuild.
+    getImageListOnInit();
+    getRefineLimit();
+    getServiceLimit();
+}
+
+QString ManageImagePageState::orderDirName() const
+{
+    return orderInfo ? BaiduDiskManager::orderDirName(orderId, orderInfo->buyerName) : QString();
+}
+
+void ManageImagePageState::endLoadWith(const QString& message)
+{
+    // Nothing more is coming: the tabs show their empty texts, not a ring for ever.
+    notLoading = true;
+    hasMoreUnprocessed = false;
+    hasMorePicked = false;
+    hasMoreBought = false;
+    hasMoreRefined = false;
+    if (m_context)
+        showErrorToast(m_context, message);
+    emit changed();
+}
+
+QCoro::Task<> ManageImagePageState::getImageListOnInit()
+{
+    const QPointer<ManageImagePageState> self(this);
+    const qint64 now = Clock::currentMSecsSinceEpoch();
+    if (now - lastRequestMs <= PageSpacingMs)
+        co_return;
+    lastRequestMs = now;
+    if (!notLoading)
+        co_return;
+    notLoading = false;
+    const bool opened = loadCount > 0 || co_await openOrder();
+    if (!self || !opened)
+        co_return;
+    ++loadCount;
+    co_await getImageFromBaiduDisk();
+    if (!self)
+        co_return;
+    getAllRefinedPicList();
+    co_await getLifePhoto();
+    if (!self)
+        co_return;
+    checkOrderPhase();
+    notLoading = true;
+    emit changed();
+}
+
+QCoro::Task<bool> ManageImagePageState::openOrder()
+{
+    const QPointer<ManageImagePageState> self(this);
+    const std::optional<QString> token = co_await GetOrderInfoServe::getSellerBaiduDiskAccess(orderId);
+    if (!self)
+        co_return false;
+    if (!token) {
+        endLoadWith(NoDriveAccessText);
+        co_return false;
+    }
+    const std::optional<SimpleOrderInfoData> info = co_await GetOrderInfoServe::simple(orderId);
+    if (!self)
+        co_return false;
+    if (!info) {
+        endLoadWith(NoOrderInfoText);
+        co_return false;
+    }
+    // The drive refuses such folder names; the page says so instead of
+    // listing a folder that cannot be this order's.
+    if (!BaiduDiskManager::isAcceptableOrderDirName(BaiduDiskManager::orderDirName(orderId, info->buyerName))) {
+        endLoadWith(BadBuyerNameText);
+        co_return false;
+    }
+    orderInfo = info;
+    baiduDiskClient = std::make_shared<BaiduDiskManager>(*token);
+    baiduAccessToken = *token;
+    emit changed(); // the header shows the order's theme
+    const std::shared_ptr<BaiduDiskManager> drive = baiduDiskClient;
+    co_await drive->checkOrderFolderIntegrity(orderDirName());
+    co_return bool(self);
+}
+
+void ManageImagePageState::getAllRefinedPicList() { getPublicRefinedList(); }
+
+namespace {
+// A reply read as its typed record; nothing (and a log line) when it is not one.
+template <typename Model> std::optional<Model> readReply(const std::optional<Json>& reply, const char* what)
+{
+    if (!reply || !reply->is_object())
+        return std::nullopt;
+    try {
+        return Model::fromJson(*reply);
+    } catch (const std::exception& e) {
+        LoggerManager::warning(
+            QStringLiteral("%1无法读取: %2").arg(QString::fromUtf8(what), QString::fromUtf8(e.what())));
+        return std::nullopt;
+    }
+}
+
+bool hasRecords(const std::optional<Json>& reply)
+{
+    const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
+    return envelope && envelope->ok() && envelope->data.is_array() && !envelope->data.empty();
+}
+} // namespace
+
+QCoro::Task<> ManageImagePageState::getPublicRefinedList()
+{
+    const QPointer<ManageImagePageState> self(this);
+    Json query = Json::object();
+    query["order_id"] = orderId;
+    query["enable_display"] = 1;
+    const std::optional<Json> reply = co_await client.get(RefinedPicListPath, query);
+    if (!self)
+        co_return;
+    const std::optional<RefinedPicListModel> model
+        = hasRecords(reply) ? readReply<RefinedPicListModel>(reply, "对外展示的精修图") : std::nullopt;
+    if (model) {
+        co_await OrderReplyToken::renew(*reply);
+        if (!self)
+            co_return;
+        publicRefinedList.append(model->data);
+    }
+    emit changed();
+}
+
+QCoro::Task<> ManageImagePageState::getLifePhoto()
+{
+    const QPointer<ManageImagePageState> self(this);
+    Json query = Json::object();
+    query["order_id"] = orderId;
+    query["page"] = 1;
+    query["pageSize"] = 1;
+    query["enable_display"] = -1;
+    query["is_life_photo"] = 1;
+    const std::optional<Json> reply = co_await client.get(RefinedPicListPath, query);
+    if (!self)
+        co_return;
+    const std::optional<RefinedPicListModel> model
+        = hasRecords(reply) ? readReply<RefinedPicListModel>(reply, "人生照片") : std::nullopt;
+    if (model) {
+        co_await OrderReplyToken::renew(*reply);
+        if (!self)
+            co_return;
+        lifePhoto = model->data.first();
+    }
+    emit changed();
+}
+
+qint64 ManageImagePageState::quotaOf(const ServiceLimitData& limit)
+{
+    bool ok = false;
+    const double added = limit.addServiceNum.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(added) || added < 0)
+        return limit.originalLimit;
+    return limit.originalLimit + static_cast<qint64>(std::ceil(added));
+}
+
+QCoro::Task<> ManageImagePageState::getServiceLimit()
+{
+    const QPointer<ManageImagePageState> self(this);
+    Json query = Json::object();
+    query["order_id"] = orderId;
+    const std::optional<Json> reply = co_await client.get(ServiceLimitPath, query);
+    if (!self)
+        co_return;
+    // The code is not examined: a reply that reads as a quota is one.
+    const std::optional<ServiceLimitModel> model = readReply<ServiceLimitModel>(reply, "精修数量");
+    if (model) {
+        co_await OrderReplyToken::renew(*reply);
+        if (!self)
+            co_return;
+        originalLimit = model->data.originalLimit;
+        serviceLimit = quotaOf(model->data);
+    }
+    emit changed();
+}
+
+QCoro::Task<> ManageImagePageState::getRefineLimit()
+{
+    const QPointer<ManageImagePageState> self(this);
+    Json query = Json::object();
+    query["order_id"] = orderId;
+    query["attr_id"] = RefineLimitAttribute;
+    const std::optional<Json> reply = co_await client.get(OrderAttrPath, query);
+    if (!self)
+        co_return;
+    const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
+    const QString text = envelope && envelope->ok() && envelope->data.is_string()
+        ? QString::fromStdString(envelope->data.get<std::string>())
+        : QString();
+    if (!text.isEmpty()) {
+        co_await OrderReplyToken::renew(*reply);
+        if (!self)
+            co_return;
+        bool ok = false;
+        const qint64 limit = text.trimmed().toLongLong(&ok);
+        refineLimit = ok ? limit : 0;
+    }
+    emit changed();
+}
+
+QCoro::Task<> ManageImagePageState::checkOrderPhase()
+{
+    const QPointer<ManageImagePageState> self(this);
+    Json query = Json::object();
+    query["order_id"] = orderId;
+    const std::optional<Json> reply = co_await client.get(PhasePath, query);
+    if (!self)
+        co_return;
+    const std::optional<OnlyOrderPhaseModel> model = readReply<OnlyOrderPhaseModel>(reply, "订单阶段");
+    if (model) {
+        co_await OrderReplyToken::renew(*reply);
+        if (!self)
+            co_return;
+        sellerPhaseSort = model->data.sellerPhaseSort;
+        const qint64 buyer = model->data.buyerPhaseSort;
+        int next = 0;
+        if (buyer == 5 && !unprocessedList.isEmpty())
+            next = 6;
+        else if (buyer == 6 && !boughtList.isEmpty())
+            next = 7;
+        else if (buyer == 7 && !refinedList.isEmpty())
+            next = 8;
+        if (next != 0) {
+            // Not awaited; a refusal shows its own toast.
+            UpdateOrderServe::updateOrderInfo(next, next, orderId, m_context);
+            sellerPhaseSort = next;
+        }
+    }
+    emit changed();
+}
+
+QList<ManageImagePageState::Tag> ManageImagePageState::tagsOf(const Picture& picture) const
+{
+    QList<Tag> tags;
+    if (!picture)
+        return tags;
+    const QString& path = picture->file.path;
+    const auto holds = [&path](const Pictures& list) {
+        return std::any_of(list.cbegin(), list.cend(), [&path](const Picture& p) { return p->file.path == path; });
+    };
+    if (holds(recommendedList))
+        tags.append(Tag { QStringLiteral("摄影推荐"), true });
+    if (holds(pickedList) && !holds(boughtList))
+        tags.append(Tag { QStringLiteral("顾客预选"), false });
+    const QString name = picture->file.fileName();
+    const bool shown = std::any_of(publicRefinedList.cbegin(), publicRefinedList.cend(),
+        [&name](const RefinedPicListData& r) { return r.name.mid(r.name.lastIndexOf(QLatin1Char('/')) + 1) == name; });
+    if (shown)
+        tags.append(Tag { QStringLiteral("对外展示"), false });
+    if (lifePhoto && lifePhoto->name == path)
+        tags.append(Tag { QStringLiteral("人生照片"), true });
+    return tags;
 }

@@ -3,23 +3,38 @@
 #include "app_export.h"
 #include "models/baiduDisk/BaiduImageFile.h"
 #include "models/baiduDisk/DriveFileEntry.h"
+#include "models/order/RefinedPicListData.h"
+#include "models/order/ServiceLimitData.h"
+#include "models/order/SimpleOrderInfoData.h"
+#include "services/core/HttpsClient.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class BaiduDiskManager;
+class QWidget;
 
-// The pictures of one order as its pictures page holds them. One picture is one
-// shared `BaiduImageFile`: the same object stands in a drive list (everything
-// the listing found), a shown list (what a tab has loaded so far) and a tab
-// list at once, so a selection mark set through one list is seen through all.
+// The pictures of one order as its pictures page holds them. One picture is
+// one shared `BaiduImageFile`: the same object stands in a drive list
+// (everything the listing found), a shown list (what a tab has loaded so far)
+// and a tab list at once, so a selection mark set through one list is seen
+// through all.
 //
+// The pictures live on the seller's cloud drive; the platform hands out an
+// encrypted access token for the order and knows only a few facts (the public
+// set, the life photo, the refining quota, the re-refine limit, the phase).
 // The order folder is listed once per load, recursively; the tabs then page
 // through the drive lists locally, 50 pictures at a time, the unprocessed
 // pages at most one per 500 ms. `changed` asks the views to rebuild.
+//
+// Operations still under way when the state goes away end quietly at their
+// next step.
 class APP_EXPORT ManageImagePageState : public QObject {
     Q_OBJECT
 public:
@@ -30,12 +45,26 @@ public:
     static constexpr int ListingCount = 2000;
     static constexpr int PageSpacingMs = 500;
     static constexpr int RefreshDelayMs = 1000;
+    static constexpr int RefineLimitAttribute = 16;
+
+    static inline const QString RefinedPicListPath = QStringLiteral("/mobileapp/order/order_info/get_refined_pic_list");
+    static inline const QString ServiceLimitPath = QStringLiteral("/mobileapp/order/order_info/get_service_limit");
+    static inline const QString OrderAttrPath = QStringLiteral("/mobileapp/order/order_info/get_order_attr");
+    static inline const QString PhasePath = QStringLiteral("mobileapp/order/orderlifecycle/get_only_order_phase");
+
+    static inline const QString NoDriveAccessText = QStringLiteral("未获取到卖家百度网盘的授权信息");
+    static inline const QString NoOrderInfoText = QStringLiteral("未获取到订单信息");
+    static inline const QString BadBuyerNameText = QStringLiteral("买家名称含有不能用作文件夹名的字符，无法打开图片");
 
     explicit ManageImagePageState(QObject* parent = nullptr);
     ~ManageImagePageState() override;
 
     qint64 orderId = 0;
     bool isGridView = false;
+    HttpsClient client;
+    qint64 sellerPhaseSort = 0;
+    std::optional<SimpleOrderInfoData> orderInfo;
+    QString baiduAccessToken;
 
     Pictures unprocessedDriveList;
     Pictures recommendedDriveList;
@@ -49,6 +78,8 @@ public:
     Pictures pickedList;
     Pictures boughtList;
     Pictures refinedList;
+    QList<RefinedPicListData> publicRefinedList;
+    std::optional<RefinedPicListData> lifePhoto;
 
     int originalPage = 1;
     int refinedPage = 1;
@@ -57,13 +88,47 @@ public:
     bool hasMoreRefined = true;
     bool hasMoreBought = true;
     qint64 lastOriginalPageMs = 0;
+    qint64 originalLimit = 0;
+    qint64 serviceLimit = 0;
+    qint64 refineLimit = 0;
     int currentIndex = 0;
+    bool isSelectAll = false;
+    std::shared_ptr<BaiduDiskManager> baiduDiskClient;
+    int loadCount = 0;
+    qint64 lastRequestMs = 0;
+    bool notLoading = true;
+
+    // A picture's tags, in the order they stand: "摄影推荐" (gold) when it is
+    // recommended, "顾客预选" when the customer chose it and it is not yet to
+    // be refined, "对外展示" when the platform shows it publicly, "人生照片"
+    // (gold) when it is the order's life photo.
+    struct Tag {
+        QString text;
+        bool golden = false;
+        bool operator==(const Tag&) const = default;
+    };
+    QList<Tag> tagsOf(const Picture& picture) const;
+
+    // Toasts of the loads stand over this view.
+    void setContext(QWidget* context) { m_context = context; }
+    QWidget* context() const { return m_context; }
+
+    // Starts the first load and the two limit reads for `order`.
+    void initState(qint64 order);
+
+    // The drive access, the order summary, the order folder checked, then the
+    // listing, the public set and the life photo; the phase check follows.
+    // A failure ends the load with its message and empty tabs.
+    QCoro::Task<> getImageListOnInit();
+    // The order folder's name on the drive (order id, "_", buyer's name);
+    // empty before the order summary was read.
+    QString orderDirName() const;
 
     // Sorts one recursive listing of the order folder into the five drive
     // lists (emptying them and the shown lists first) and attaches originals.
-    void sortListing(const QList<DriveFileEntry>& listing);
-    // Lists the order folder with `drive` and refills the three tabs.
-    QCoro::Task<> getImageFromBaiduDisk(BaiduDiskManager& drive, QString orderDirName);
+    void sortListing(QList<DriveFileEntry> listing);
+    // Lists the order folder and refills the three tabs.
+    QCoro::Task<> getImageFromBaiduDisk();
 
     // The tab fillers; each emits `changed` when it changed a list.
     void getOriginalPicList(bool isRecommended = false, bool isPicked = false, bool isBought = false);
@@ -81,9 +146,30 @@ public:
     void originalScrolled(bool grid, int offset, int maximum);
     void refinedScrolled(bool grid, int offset, int maximum);
 
+    // The server reads; each changes nothing unless the platform answered as
+    // expected, and asks for a rebuild in any case.
+    QCoro::Task<> getPublicRefinedList();
+    // Starts the public-set read and returns at once.
+    void getAllRefinedPicList();
+    QCoro::Task<> getLifePhoto();
+    QCoro::Task<> getServiceLimit();
+    QCoro::Task<> getRefineLimit();
+    // Reads the order's phase and moves it on once pictures of the next
+    // stage exist (5 → 6 unprocessed, 6 → 7 to refine, 7 → 8 refined).
+    QCoro::Task<> checkOrderPhase();
+
+    // The refining quota: the original limit plus the added count rounded up;
+    // a count that is not a number adds nothing. The price is not read.
+    static qint64 quotaOf(const ServiceLimitData& limit);
+
 signals:
     void changed();
 
 private:
     static bool atEnd(int offset, int maximum);
+    // The drive access, the order summary, the checked folder; false when
+    // the load ended there.
+    QCoro::Task<bool> openOrder();
+    void endLoadWith(const QString& message);
+    QPointer<QWidget> m_context;
 };

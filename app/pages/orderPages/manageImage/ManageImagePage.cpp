@@ -1,0 +1,282 @@
+#include "pages/orderPages/manageImage/ManageImagePage.h"
+
+#include "pages/orderPages/manageImage/ManageImagePageState.h"
+#include "pages/orderPages/manageImage/PictureDelegate.h"
+#include "pages/orderPages/manageImage/PictureListModel.h"
+#include "platform/views/CustomTabView.h"
+#include "platform/views/ProgressRing.h"
+#include "router/Router.h"
+#include "services/drive/BaiduDiskManager.h"
+#include "widgets/baidu/DriveThumbnails.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using kolvane::views::CustomTabView;
+using kolvane::views::MyProgressIndicator;
+
+namespace {
+enum StackPage { IndicatorPage = 0, ListPage = 1, GridPage = 2 };
+
+const QString EmptyTexts[ManageImagePage::TabCount]
+    = { QStringLiteral("暂无数据"), QStringLiteral("摄影师暂时还没有上传呦"), QStringLiteral("暂无图片") };
+
+QListView* makeView(bool grid, QWidget* parent)
+{
+    auto* view = new QListView(parent);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setMouseTracking(true);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setUniformItemSizes(true);
+    // 20 px of room above the first row (a size only).
+    view->setStyleSheet(QStringLiteral("QListView { padding-top: 20px; }"));
+    if (grid) {
+        view->setViewMode(QListView::IconMode);
+        view->setFlow(QListView::LeftToRight);
+        view->setWrapping(true);
+        view->setResizeMode(QListView::Adjust);
+        view->setMovement(QListView::Static);
+    }
+    return view;
+}
+} // namespace
+
+ManageImagePage::ManageImagePage(qint64 orderId, bool isBuyer, QWidget* parent)
+    : QWidget(parent)
+    , m_orderId(orderId)
+    , m_isBuyer(isBuyer)
+{
+    m_thumbnails = new DriveThumbnails(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 10, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(headerWidget());
+    m_tabs = new CustomTabView(this);
+    m_tabs->setTabWidthBounds(80, 240);
+    m_tabs->setTabWidthBehavior(CustomTabView::TabWidthBehavior::equal);
+    m_tabs->setCloseButtonVisibility(CustomTabView::CloseButtonVisibilityMode::never);
+    QList<CustomTabView::Tab> tabs;
+    for (int tab = 0; tab < TabCount; ++tab)
+        tabs.append(CustomTabView::Tab { QString(), makeTab(tab) });
+    m_tabs->setTabs(tabs);
+    layout->addWidget(m_tabs, 1);
+    connect(m_tabs, &CustomTabView::changed, this, [this](int index) {
+        // Changing the tab changes nothing but the tab: each keeps its lists and marks.
+        m_state->currentIndex = index;
+        m_tabs->setCurrentIndex(index);
+        rebuild();
+    });
+    connect(m_thumbnails, &DriveThumbnails::ready, this, [this] {
+        for (const TabPage& page : m_pages) {
+            page.list->viewport()->update();
+            page.grid->viewport()->update();
+        }
+    });
+    makeState();
+}
+
+ManageImagePage::~ManageImagePage() = default;
+
+void ManageImagePage::makeState()
+{
+    delete m_state;
+    m_state = new ManageImagePageState(this);
+    m_state->setContext(this);
+    for (TabPage& page : m_pages) {
+        page.listDelegate->setState(m_state);
+        page.gridDelegate->setState(m_state);
+    }
+    connect(m_state, &ManageImagePageState::changed, this, &ManageImagePage::rebuild);
+    m_tabs->setCurrentIndex(0);
+    rebuild();
+    m_state->initState(m_orderId);
+}
+
+void ManageImagePage::showOrder(qint64 orderId, bool isBuyer)
+{
+    if (orderId == m_orderId && isBuyer == m_isBuyer)
+        return;
+    m_orderId = orderId;
+    m_isBuyer = isBuyer;
+    // A fresh state: nothing of the former order (drive handle, lists, marks) stays.
+    m_thumbnails->deleteLater();
+    m_thumbnails = new DriveThumbnails(this);
+    connect(m_thumbnails, &DriveThumbnails::ready, this, [this] {
+        for (const TabPage& page : m_pages) {
+            page.list->viewport()->update();
+            page.grid->viewport()->update();
+        }
+    });
+    for (TabPage& page : m_pages) {
+        page.model->setPictures({});
+        page.listDelegate->setThumbnails(m_thumbnails);
+        page.gridDelegate->setThumbnails(m_thumbnails);
+    }
+    makeState();
+}
+
+QWidget* ManageImagePage::headerWidget()
+{
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 0, 20, 10);
+    row->setSpacing(10);
+    m_back = new QLabel(QStringLiteral("‹"), header);
+    QFont backFont = m_back->font();
+    backFont.setPixelSize(20);
+    m_back->setFont(backFont);
+    m_theme = new QLabel(header);
+    m_theme->setTextFormat(Qt::PlainText);
+    QFont themeFont = m_theme->font();
+    themeFont.setPixelSize(16);
+    m_theme->setFont(themeFont);
+    for (QLabel* label : { m_back, m_theme }) {
+        label->setCursor(Qt::PointingHandCursor);
+        label->installEventFilter(this);
+        row->addWidget(label);
+    }
+    row->addStretch(1);
+    return header;
+}
+
+bool ManageImagePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_back || watched == m_theme) && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        Router::instance().pop();
+        return true;
+    }
+    if (event->type() == QEvent::Resize) {
+        for (int tab = 0; tab < m_pages.size(); ++tab) {
+            if (watched == m_pages.at(tab).grid)
+                updateGridCells(tab);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget* ManageImagePage::makeTab(int tab)
+{
+    TabPage page;
+    page.stack = new QStackedWidget;
+    auto* holder = new QWidget(page.stack);
+    auto* centre = new QVBoxLayout(holder);
+    centre->addStretch(1);
+    page.indicator = new MyProgressIndicator(true, EmptyTexts[tab], holder);
+    centre->addWidget(page.indicator, 0, Qt::AlignHCenter);
+    centre->addStretch(15 - 1);
+    page.stack->addWidget(holder);
+    page.model = new PictureListModel(this);
+    page.list = makeView(false, page.stack);
+    page.grid = makeView(true, page.stack);
+    page.listDelegate = new PictureDelegate(m_state, page.model, m_thumbnails, false, page.list);
+    page.gridDelegate = new PictureDelegate(m_state, page.model, m_thumbnails, true, page.grid);
+    page.list->setModel(page.model);
+    page.grid->setModel(page.model);
+    page.list->setItemDelegate(page.listDelegate);
+    page.grid->setItemDelegate(page.gridDelegate);
+    page.grid->installEventFilter(this);
+    page.stack->addWidget(page.list);
+    page.stack->addWidget(page.grid);
+    for (PictureDelegate* delegate : { page.listDelegate, page.gridDelegate }) {
+        delegate->onTicked = [this](const ManageImagePageState::Picture& picture, bool ticked) {
+            picture->selected.setValue(ticked ? 1 : 0);
+            if (!ticked)
+                m_state->isSelectAll = false;
+            rebuild();
+        };
+    }
+    connect(page.list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, tab] { scrolled(tab, false); });
+    connect(page.grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, tab] { scrolled(tab, true); });
+    m_pages.append(page);
+    return page.stack;
+}
+
+void ManageImagePage::updateGridCells(int tab)
+{
+    const TabPage& page = m_pages.at(tab);
+    const QSize cell = PictureDelegate::cellSize(page.grid->viewport()->width());
+    page.gridDelegate->setCellSize(cell);
+    if (page.grid->gridSize() != cell)
+        page.grid->setGridSize(cell);
+}
+
+void ManageImagePage::scrolled(int tab, bool grid)
+{
+    const TabPage& page = m_pages.at(tab);
+    const QScrollBar* bar = (grid ? page.grid : page.list)->verticalScrollBar();
+    if (tab == 0)
+        m_state->originalScrolled(grid, bar->value(), bar->maximum());
+    else if (tab == 2)
+        m_state->refinedScrolled(grid, bar->value(), bar->maximum());
+}
+
+QString ManageImagePage::tabTitle(int tab) const
+{
+    const ManageImagePageState& s = *m_state;
+    switch (tab) {
+    case 0:
+        return QStringLiteral("原图    %1张").arg(s.unprocessedDriveList.size());
+    case 1:
+        return QStringLiteral("已选    %1张").arg(s.boughtList.size());
+    default:
+        return QStringLiteral("精修    %1张").arg(s.refinedDriveList.size());
+    }
+}
+
+void ManageImagePage::rebuild()
+{
+    const ManageImagePageState& s = *m_state;
+    m_theme->setText(s.orderInfo ? s.orderInfo->theme : QString());
+    if (s.baiduDiskClient)
+        m_thumbnails->setDrive(s.baiduDiskClient);
+    const ManageImagePageState::Pictures* lists[TabCount] = { &s.originalTabList, &s.boughtList, &s.refinedTabList };
+    const bool loading[TabCount] = { s.hasMoreUnprocessed || s.hasMorePicked, s.hasMoreBought, s.hasMoreRefined };
+    for (int tab = 0; tab < TabCount; ++tab) {
+        m_tabs->setTabText(tab, tabTitle(tab));
+        TabPage& page = m_pages[tab];
+        page.model->setPictures(*lists[tab]);
+        page.indicator->setLoading(loading[tab]);
+        if (lists[tab]->isEmpty()) {
+            page.stack->setCurrentIndex(IndicatorPage);
+        } else {
+            page.stack->setCurrentIndex(s.isGridView ? GridPage : ListPage);
+            if (s.isGridView)
+                updateGridCells(tab);
+        }
+    }
+    if (m_tabs->currentIndex() != s.currentIndex)
+        m_tabs->setCurrentIndex(s.currentIndex);
+}
+
+QListView* ManageImagePage::listView(int tab) const { return m_pages.value(tab).list; }
+
+QListView* ManageImagePage::gridView(int tab) const { return m_pages.value(tab).grid; }
+
+QListView* ManageImagePage::shownView(int tab) const
+{
+    const TabPage page = m_pages.value(tab);
+    if (!page.stack)
+        return nullptr;
+    switch (page.stack->currentIndex()) {
+    case ListPage:
+        return page.list;
+    case GridPage:
+        return page.grid;
+    default:
+        return nullptr;
+    }
+}
+
+MyProgressIndicator* ManageImagePage::indicator(int tab) const { return m_pages.value(tab).indicator; }
+
+PictureListModel* ManageImagePage::model(int tab) const { return m_pages.value(tab).model; }

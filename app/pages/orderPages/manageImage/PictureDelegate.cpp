@@ -1,0 +1,238 @@
+#include "pages/orderPages/manageImage/PictureDelegate.h"
+
+#include "pages/orderPages/manageImage/PictureListModel.h"
+#include "platform/views/GradientTag.h"
+#include "services/core/FormatDate.h"
+#include "services/core/FormatNum.h"
+#include "widgets/baidu/DriveThumbnails.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int SidePad = 16;
+constexpr int ListCheck = 16;
+constexpr int TagGap = 10;
+constexpr int TagFont = 10;
+// The glyph of a picture that is not shown small (no theme role is this grey).
+const QColor GlyphGrey(0x7F, 0x7F, 0x7F);
+
+QFont sized(QFont f, int px)
+{
+    f.setPixelSize(px);
+    return f;
+}
+} // namespace
+
+PictureDelegate::PictureDelegate(const ManageImagePageState* state, const PictureListModel* model,
+    DriveThumbnails* thumbnails, bool grid, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_state(state)
+    , m_model(model)
+    , m_thumbnails(thumbnails)
+    , m_grid(grid)
+{
+}
+
+QSize PictureDelegate::cellSize(int viewWidth)
+{
+    const int columns = std::max(1, static_cast<int>(std::ceil(viewWidth / double(MaxTileWidth))));
+    const int width = std::max(40, viewWidth / columns);
+    return QSize(width, static_cast<int>(width / 0.8));
+}
+
+QString PictureDelegate::sizeText(const BaiduImageFile& picture)
+{
+    return FormatNum::formatFileSize(picture.oriFile ? picture.oriFile->size / 1024 : 0);
+}
+
+QString PictureDelegate::timeText(const BaiduImageFile& picture)
+{
+    return FormatDate::int2DateTime(picture.file.localCtime).value_or(QString());
+}
+
+bool PictureDelegate::showsPicture(const DriveFileEntry& file)
+{
+    const QString ext = QFileInfo(file.fileName()).suffix().toLower();
+    return !ext.isEmpty()
+        && (ext.contains(QStringLiteral("jpg")) || ext.contains(QStringLiteral("png"))
+            || ext.contains(QStringLiteral("jpeg")));
+}
+
+QSize PictureDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    if (m_grid)
+        return m_cell;
+    return QSize(option.rect.width(), RowHeight);
+}
+
+QRect PictureDelegate::checkRect(const QRect& cell) const
+{
+    if (m_grid) {
+        const QRect name = nameRect(cell, QString());
+        return QRect(name.left() + 2, name.bottom() + 1 - GridCheck - 2, GridCheck, GridCheck);
+    }
+    return QRect(cell.left() + SidePad, cell.center().y() - ListCheck / 2, ListCheck, ListCheck);
+}
+
+QRect PictureDelegate::pictureRect(const QRect& cell) const
+{
+    if (m_grid) {
+        const int side = std::min(cell.width() - 4, MaxTileWidth);
+        return QRect(cell.left() + (cell.width() - side) / 2, cell.top(), side, side);
+    }
+    return QRect(cell.left() + SidePad + ListCheck + 20, cell.center().y() - ListThumb / 2, ListThumb, ListThumb);
+}
+
+QRect PictureDelegate::nameRect(const QRect& cell, const QString& name) const
+{
+    if (m_grid) {
+        const QRect pic = pictureRect(cell);
+        return QRect(pic.left(), pic.bottom() + 1 + 5, pic.width(), NameHeight);
+    }
+    const QRect pic = pictureRect(cell);
+    const QFontMetrics fm(sized(QApplication::font(), 14));
+    const int width = std::min(fm.horizontalAdvance(name) + 2, std::max(0, cell.width() / 3));
+    return QRect(pic.right() + 1 + 12, cell.top(), width, cell.height());
+}
+
+void PictureDelegate::paintPicture(QPainter* painter, const QRect& box, const DriveFileEntry& file, qreal radius) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(box), radius, radius);
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const int side = static_cast<int>(std::ceil(box.width() * dpr));
+    const QImage image = m_thumbnails ? m_thumbnails->thumbnail(file, side) : QImage();
+    if (image.isNull()) {
+        painter->fillPath(clip, QApplication::palette().color(QPalette::Midlight));
+    } else {
+        painter->setClipPath(clip);
+        // Covering the square, centred.
+        const QSizeF scaled = QSizeF(image.size()).scaled(QSizeF(box.size()), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(box.left() + (box.width() - scaled.width()) / 2,
+            box.top() + (box.height() - scaled.height()) / 2, scaled.width(), scaled.height());
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(target, image);
+    }
+    painter->restore();
+}
+
+void PictureDelegate::paintTags(
+    QPainter* painter, QPoint at, const QFont& base, const ManageImagePageState::Picture& picture, int rightLimit) const
+{
+    if (!m_state)
+        return;
+    for (const ManageImagePageState::Tag& tag : m_state->tagsOf(picture)) {
+        const QSize size = kolvane::views::GradientTag::sizeFor(base, tag.text, TagFont);
+        if (at.x() + size.width() > rightLimit)
+            break;
+        kolvane::views::GradientTag::paint(painter, QRect(at, size), base, tag.text, TagFont,
+            tag.golden ? kolvane::views::GoldenLabel::look() : kolvane::views::SimpleLabel::look());
+        at.rx() += size.width() + TagGap;
+    }
+}
+
+void PictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const ManageImagePageState::Picture picture = m_model->pictureAt(index.row());
+    if (!picture)
+        return;
+    const QRect cell = option.rect;
+    const QPalette& pal = option.palette;
+    painter->save();
+    if (option.state & QStyle::State_MouseOver)
+        painter->fillRect(cell, pal.color(QPalette::AlternateBase));
+
+    QStyleOptionButton check;
+    check.rect = checkRect(cell);
+    check.state = QStyle::State_Enabled | (picture->selected.value() == 1 ? QStyle::State_On : QStyle::State_Off);
+    check.palette = pal;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+
+    const QString name = picture->file.fileName();
+    if (m_grid) {
+        const QRect pic = pictureRect(cell);
+        paintPicture(painter, pic, picture->file, 4);
+        paintTags(painter, pic.topLeft() + QPoint(2, 2), option.font, picture, pic.right());
+        const QRect nameBox = nameRect(cell, name);
+        painter->setFont(sized(option.font, 10));
+        painter->setPen(pal.color(QPalette::Text));
+        const QString base = QFileInfo(name).completeBaseName();
+        painter->drawText(nameBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, base);
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
+    } else {
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
+        const QRect pic = pictureRect(cell);
+        if (showsPicture(picture->file)) {
+            paintPicture(painter, pic, picture->file, 2);
+        } else {
+            painter->setPen(QPen(GlyphGrey, 1.5));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(pic).adjusted(2, 3, -2, -3), 2, 2);
+            painter->drawEllipse(QPointF(pic.left() + 7.5, pic.top() + 8.5), 1.5, 1.5);
+        }
+        const QRect nameBox = nameRect(cell, name);
+        painter->setFont(sized(option.font, 14));
+        painter->setPen(pal.color(QPalette::Text));
+        painter->drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(painter->font()).elidedText(name, Qt::ElideMiddle, nameBox.width()));
+
+        // Trailing part, from the right: time, gap, size, gap, tags.
+        const QRect timeBox(cell.right() - SidePad - TimeBox, cell.top(), TimeBox, cell.height());
+        const QRect sizeBox(timeBox.left() - TrailingGap - SizeBox, cell.top(), SizeBox, cell.height());
+        painter->setFont(sized(option.font, 13));
+        painter->setPen(pal.color(QPalette::PlaceholderText));
+        painter->drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, timeText(*picture));
+        painter->drawText(sizeBox, Qt::AlignRight | Qt::AlignVCenter, sizeText(*picture));
+        // Tags stand right after the name, as far as room allows.
+        int tagsWidth = 0;
+        for (const ManageImagePageState::Tag& tag :
+            m_state ? m_state->tagsOf(picture) : QList<ManageImagePageState::Tag>())
+            tagsWidth += kolvane::views::GradientTag::sizeFor(option.font, tag.text, TagFont).width() + TagGap;
+        const int tagsRight = sizeBox.left() - TrailingGap;
+        const int tagHeight
+            = kolvane::views::GradientTag::sizeFor(option.font, QStringLiteral("摄影推荐"), TagFont).height();
+        paintTags(painter,
+            QPoint(std::max(nameBox.right() + 12, tagsRight - tagsWidth), cell.center().y() - tagHeight / 2),
+            option.font, picture, tagsRight);
+        painter->setPen(pal.color(QPalette::Midlight));
+        painter->drawLine(cell.left() + SidePad, cell.bottom(), cell.right() - SidePad, cell.bottom());
+    }
+    painter->restore();
+}
+
+bool PictureDelegate::editorEvent(
+    QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const ManageImagePageState::Picture picture = m_model->pictureAt(index.row());
+    if (!picture)
+        return false;
+    const QPoint at = mouse->position().toPoint();
+    if (checkRect(option.rect).adjusted(-4, -4, 4, 4).contains(at)) {
+        const bool ticked = picture->selected.value() != 1;
+        if (onTicked)
+            onTicked(picture, ticked);
+        return true;
+    }
+    if (pictureRect(option.rect).contains(at) || nameRect(option.rect, picture->file.fileName()).contains(at)) {
+        if (onOpened)
+            onOpened(index.row());
+        return true;
+    }
+    return false;
+}

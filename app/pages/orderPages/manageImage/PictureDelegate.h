@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app_export.h"
+#include "pages/orderPages/manageImage/ManageImagePageState.h"
+
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+class DriveThumbnails;
+class PictureListModel;
+
+// Paints a tab's pictures as list rows (check box, small picture, name, tags,
+// size of the original and time) or as grid tiles (picture with its tags,
+// name without extension, check box), and takes clicks on the check box.
+// Pictures come from the drive thumbnails, decoded there at the size drawn.
+class APP_EXPORT PictureDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int RowHeight = 44;
+    static constexpr int ListThumb = 20;
+    static constexpr int SizeBox = 200;
+    static constexpr int TimeBox = 160;
+    static constexpr int TrailingGap = 40;
+    static constexpr int MaxTileWidth = 160;
+    static constexpr int NameHeight = 18;
+    static constexpr int GridCheck = 14;
+
+    PictureDelegate(const ManageImagePageState* state, const PictureListModel* model, DriveThumbnails* thumbnails,
+        bool grid, QObject* parent = nullptr);
+
+    // The grid's cell for a view this wide: as many columns as fit tiles at
+    // most 160 wide; a tile is 0.8 times as wide as it is high.
+    static QSize cellSize(int viewWidth);
+    void setCellSize(const QSize& size) { m_cell = size; }
+    bool isGrid() const { return m_grid; }
+    void setState(const ManageImagePageState* state) { m_state = state; }
+    void setThumbnails(DriveThumbnails* thumbnails) { m_thumbnails = thumbnails; }
+
+    // Where the parts of a row or tile stand inside `cell`.
+    QRect checkRect(const QRect& cell) const;
+    QRect pictureRect(const QRect& cell) const;
+    QRect nameRect(const QRect& cell, const QString& name) const;
+
+    // A check box was clicked: the picture and its new state.
+    std::function<void(const ManageImagePageState::Picture&, bool ticked)> onTicked;
+    // The picture or the name was clicked: the row.
+    std::function<void(int row)> onOpened;
+
+    // The size of the original ("0 B" and the like without one) and the time
+    // of the compressed copy, as a row shows them.
+    static QString sizeText(const BaiduImageFile& picture);
+    static QString timeText(const BaiduImageFile& picture);
+    // Whether the list row shows a picture (else a picture glyph): jpg, jpeg, png.
+    static bool showsPicture(const DriveFileEntry& file);
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override;
+
+private:
+    void paintPicture(QPainter* painter, const QRect& box, const DriveFileEntry& file, qreal radius) const;
+    void paintTags(QPainter* painter, QPoint at, const QFont& base, const ManageImagePageState::Picture& picture,
+        int rightLimit) const;
+
+    const ManageImagePageState* m_state;
+    const PictureListModel* m_model;
+    DriveThumbnails* m_thumbnails;
+    bool m_grid;
+    QSize m_cell { MaxTileWidth, MaxTileWidth * 5 / 4 };
+};

@@ -1,0 +1,59 @@
+#include "pages/orderPages/manageImage/PictureListModel.h"
+
+PictureListModel::PictureListModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void PictureListModel::setPictures(const ManageImagePageState::Pictures& pictures)
+{
+    const qsizetype old = m_pictures.size();
+    bool grew = pictures.size() > old;
+    for (qsizetype i = 0; grew && i < old; ++i)
+        grew = pictures.at(i).get() == m_pictures.at(i).get();
+    if (grew) {
+        beginInsertRows(QModelIndex(), int(old), int(pictures.size() - 1));
+        m_pictures = pictures;
+        endInsertRows();
+        touchAll();
+        return;
+    }
+    bool same = pictures.size() == old;
+    for (qsizetype i = 0; same && i < old; ++i)
+        same = pictures.at(i).get() == m_pictures.at(i).get();
+    if (same) {
+        touchAll();
+        return;
+    }
+    beginResetModel();
+    m_pictures = pictures;
+    endResetModel();
+}
+
+ManageImagePageState::Picture PictureListModel::pictureAt(int row) const
+{
+    return row >= 0 && row < m_pictures.size() ? m_pictures.at(row) : nullptr;
+}
+
+void PictureListModel::touchAll()
+{
+    if (!m_pictures.isEmpty())
+        emit dataChanged(index(0), index(int(m_pictures.size() - 1)));
+}
+
+int PictureListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_pictures.size());
+}
+
+QVariant PictureListModel::data(const QModelIndex& index, int role) const
+{
+    const ManageImagePageState::Picture picture = pictureAt(index.row());
+    if (!picture)
+        return {};
+    if (role == Qt::DisplayRole)
+        return picture->file.fileName();
+    if (role == Qt::CheckStateRole)
+        return picture->selected.value() == 1 ? Qt::Checked : Qt::Unchecked;
+    return {};
+}
