@@ -13,6 +13,7 @@
 #include "demo/ContentDemo.h"
 #include "demo/DriveDemo.h"
 #include "demo/ObjectStoreDemo.h"
+#include "demo/OrderGroupsDemo.h"
 #include "demo/OrdersDemo.h"
 #include "demo/PicturesDemo.h"
 #include "services/core/Settings.h"
@@ -95,6 +96,7 @@ int main(int argc, char* argv[])
     ChatServiceDouble chat(chatKey, chatAppId);
     chat.serveFilesOn(platform.server());
     ChatDemo::install(chat);
+    OrderGroupsDemo::install(chat);
     platform.serveUserProfile();
     DriveDouble drive;
     DriveAuthEndpoint::install(platform, drive);
