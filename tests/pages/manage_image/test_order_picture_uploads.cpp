@@ -132,6 +132,8 @@ private Q_SLOTS:
         QVERIFY(uploads.originalUploadList.items->isEmpty());
 
         // The first record moved the order on, once.
+        QTRY_COMPARE(m_world.updates().size(), 1);
+        QTest::qWait(200);
         const QList<RecordedRequest> updates = m_world.updates();
         QCOMPARE(updates.size(), 1);
         const Json body = Json::parse(updates.first().body.toStdString());
@@ -146,6 +148,9 @@ private Q_SLOTS:
 
     void aFailedUploadIsNotReportedAsSuccess()
     {
+        // The buyer is past the originals' stage: the phase check after the
+        // batch moves nothing either.
+        m_world.reset(PicturesWorld::BuyerName, 6);
         ManageImagePage* page = openLoaded();
         QVERIFY(page);
         ManageImagePageState* state = page->state();
@@ -203,6 +208,8 @@ private Q_SLOTS:
             QVERIFY(m_world.drive().node(m_world.driveToken(),
                 m_world.orderFolder() + QStringLiteral("/压缩/已精修/") + QString::fromLatin1(name)));
         }
+        QTRY_COMPARE(m_world.updates().size(), 1);
+        QTest::qWait(200);
         const QList<RecordedRequest> updates = m_world.updates();
         QCOMPARE(updates.size(), 1);
         QCOMPARE(Json::parse(updates.first().body.toStdString())["seller_phase_sort"].get<int>(), 8);
