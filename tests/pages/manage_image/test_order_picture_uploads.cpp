@@ -47,7 +47,10 @@ class TestOrderPictureUploads : public QObject {
         const ManageImagePageState* s = page->state();
         if (!QTest::qWaitFor([s] { return s->notLoading && s->loadCount > 0 && !s->hasMoreBought; }, LoadMs))
             return nullptr;
-        // The load's own phase check is over once the update count settles.
+        // The load's own phase check has answered (the seller's phase is 5 or
+        // more on the platform), so it cannot overwrite what a test sets.
+        if (!QTest::qWaitFor([s] { return s->sellerPhaseSort != 0; }, LoadMs))
+            return nullptr;
         QTest::qWait(50);
         m_world.platform().clearRecords();
         return page;
