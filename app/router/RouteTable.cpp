@@ -5,6 +5,9 @@
 #include "pages/chat/ChatPage.h"
 #include "pages/chat/ContactListPage.h"
 #include "pages/chat/ConversationListPage.h"
+#include "pages/contentPages/manageContent/ManageContentPage.h"
+#include "pages/editScriptPage/EditScriptPage.h"
+#include "pages/file/FilePage.h"
 #include "pages/login/LoginPage.h"
 #include "pages/orderPages/manageImage/ManageImagePage.h"
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
@@ -16,6 +19,7 @@
 #include "pages/placeholder/RecyclePage.h"
 #include "pages/placeholder/SettingsPage.h"
 #include "pages/placeholder/SubscribePage.h"
+#include "pages/transferList/TransferListPage.h"
 #include "router/PendingRoutePage.h"
 
 #include <QDebug>
@@ -69,7 +73,7 @@ QList<RouteDefinition> makeRoutes()
     return {
         { QStringLiteral("/login"), QStringLiteral("login"), false, noArguments,
             [](const QVariantMap&) -> QWidget* { return new LoginPage; } },
-        pendingPage(QStringLiteral("/file"), true),
+        plainPage<FilePage>(QStringLiteral("/file")),
         plainPage<PhotoPage>(QStringLiteral("/photo")),
         plainPage<PasswordPage>(QStringLiteral("/password")),
         plainPage<SubscribePage>(QStringLiteral("/subscribe")),
@@ -77,11 +81,14 @@ QList<RouteDefinition> makeRoutes()
         plainPage<FavoritesPage>(QStringLiteral("/favorites")),
         plainPage<MyProfilePage>(QStringLiteral("/myProfile")),
         plainPage<RecyclePage>(QStringLiteral("/recycle")),
-        pendingPage(QStringLiteral("/transferList"), true,
+        { QStringLiteral("/transferList"), QStringLiteral("transferList"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("status"),
                     statuses(q.statusList(QStringLiteral("status"), { 1 })) } };
-            }),
+            },
+            [](const QVariantMap& values) -> QWidget* {
+                return new TransferListPage(values.value(QStringLiteral("status")).value<QList<int>>());
+            } },
         plainPage<SettingsPage>(QStringLiteral("/settings")),
         { QStringLiteral("/calendar"), QStringLiteral("calendar"), true,
             [](const RouteQuery&) -> std::optional<QVariantMap> {
@@ -108,15 +115,21 @@ QList<RouteDefinition> makeRoutes()
                 return new ManageImagePage(values.value(QStringLiteral("orderId")).toLongLong(),
                     values.value(QStringLiteral("isBuyer")).toBool());
             } },
-        pendingPage(QStringLiteral("/editScript"), true,
+        { QStringLiteral("/editScript"), QStringLiteral("editScript"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("orderId"), q.integer(QStringLiteral("order_id")) } };
-            }),
-        pendingPage(QStringLiteral("/manageContent"), true,
+            },
+            [](const QVariantMap& values) -> QWidget* {
+                return new EditScriptPage(values.value(QStringLiteral("orderId")).toLongLong());
+            } },
+        { QStringLiteral("/manageContent"), QStringLiteral("manageContent"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("status"),
                     statuses(q.statusList(QStringLiteral("status"), { 0 })) } };
-            }),
+            },
+            [](const QVariantMap& values) -> QWidget* {
+                return new ManageContentPage(values.value(QStringLiteral("status")).value<QList<int>>());
+            } },
         pendingPage(QStringLiteral("/editContent"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("contentId"), q.integer(QStringLiteral("content_id")) } };

@@ -7,14 +7,15 @@
 #include "TestTasks.h"
 #include "main/AppStartUp.h"
 #include "main/MyApp.h"
-#include "pages/navigation/NavigationHooks.h"
 #include "pages/calendar/DetailCalendar.h"
+#include "pages/navigation/NavigationHooks.h"
 #include "pages/navigation/NavigationPage.h"
+#include "pages/orderPages/manageOrder/ManageOrderListState.h"
+#include "pages/orderPages/manageOrder/ManageOrderPage.h"
+#include "pages/transferList/TransferListPage.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatSignature.h"
 #include "platform/chat/InProcessChatSdk.h"
-#include "pages/orderPages/manageOrder/ManageOrderListState.h"
-#include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "router/PendingRoutePage.h"
 #include "router/Router.h"
 #include "services/core/ConstConfig.h"
@@ -53,6 +54,8 @@ QVariant statusOnScreen()
 {
     if (auto* orders = qobject_cast<ManageOrderPage*>(router().currentPage()))
         return QVariant::fromValue(orders->state()->statusList());
+    if (auto* transfers = qobject_cast<TransferListPage*>(router().currentPage()))
+        return QVariant::fromValue(transfers->statusList());
     auto* page = qobject_cast<PendingRoutePage*>(router().currentPage());
     return page ? page->arguments().value("status") : QVariant();
 }

@@ -1,0 +1,118 @@
+#include "pages/transferList/TransferRowDelegate.h"
+
+#include "pages/transferList/TransferTaskModel.h"
+#include "platform/chat/kit/ChatKitCore.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+
+namespace {
+constexpr int Padding = 8;
+constexpr int IconSide = 20;
+
+QIcon iconFor(const QString& kind)
+{
+    QStyle* style = QApplication::style();
+    if (kind == QStringLiteral("folder"))
+        return style->standardIcon(QStyle::SP_DirIcon);
+    if (kind == QStringLiteral("archive"))
+        return QIcon::fromTheme(QStringLiteral("package-x-generic"), style->standardIcon(QStyle::SP_DriveFDIcon));
+    if (kind == QStringLiteral("text"))
+        return QIcon::fromTheme(
+            QStringLiteral("text-x-generic"), style->standardIcon(QStyle::SP_FileDialogDetailedView));
+    return style->standardIcon(QStyle::SP_FileIcon);
+}
+} // namespace
+
+QList<QPair<QString, QRect>> TransferRowDelegate::buttonRects(
+    const QRect& cell, const QStringList& buttons, const QFontMetrics& metrics)
+{
+    QList<QPair<QString, QRect>> rects;
+    int x = cell.left() + Padding;
+    const int height = metrics.height() + 4;
+    const int top = cell.top() + (cell.height() - height) / 2;
+    for (const QString& text : buttons) {
+        if (text.isEmpty()) {
+            x += ButtonGap;
+            continue;
+        }
+        const int width = metrics.horizontalAdvance(text) + 4;
+        rects.append({ text, QRect(x, top, width, height) });
+        x += width;
+    }
+    return rects;
+}
+
+void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    const QPalette& palette = option.palette;
+    const QRect cell = option.rect;
+    const QRect inner = cell.adjusted(Padding, 0, -Padding, 0);
+    painter->setPen(palette.color(QPalette::Text));
+    switch (index.column()) {
+    case TransferTaskModel::NameColumn: {
+        const QIcon icon = iconFor(index.data(TransferTaskModel::IconKindRole).toString());
+        const QRect iconRect(inner.left(), cell.top() + (cell.height() - IconSide) / 2, IconSide, IconSide);
+        icon.paint(painter, iconRect);
+        const QRect textRect = inner.adjusted(IconSide + Padding, 0, 0, 0);
+        const QString name
+            = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textRect.width());
+        painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
+        break;
+    }
+    case TransferTaskModel::StatusColumn: {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (index.data(TransferTaskModel::FinishedRole).toBool()) {
+            painter->setPen(kolvane::chat::ChatKitCore::instance().theme().onlineColor);
+            painter->drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, text);
+            break;
+        }
+        const int lineHeight = option.fontMetrics.height();
+        const int top = cell.top() + (cell.height() - lineHeight - 4 - BarHeight) / 2;
+        painter->drawText(QRect(inner.left(), top, inner.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+        const QRect bar(inner.left(), top + lineHeight + 4, BarWidth, BarHeight);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette.color(QPalette::Mid));
+        painter->drawRoundedRect(bar, 2, 2);
+        const double progress = index.data(TransferTaskModel::ProgressRole).toDouble();
+        painter->setBrush(palette.color(QPalette::Highlight));
+        painter->drawRoundedRect(QRectF(bar.left(), bar.top(), BarWidth * progress, BarHeight), 2, 2);
+        break;
+    }
+    case TransferTaskModel::ActionColumn: {
+        painter->setPen(kolvane::chat::ChatKitCore::instance().theme().primaryColor);
+        const QStringList buttons = index.data(TransferTaskModel::ButtonsRole).toStringList();
+        for (const auto& [text, rect] : buttonRects(cell, buttons, option.fontMetrics))
+            painter->drawText(rect, Qt::AlignCenter, text);
+        break;
+    }
+    default:
+        painter->drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, index.data(Qt::DisplayRole).toString());
+        break;
+    }
+    // The divider under every row.
+    painter->setPen(palette.color(QPalette::Mid));
+    painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+    painter->restore();
+}
+
+bool TransferRowDelegate::editorEvent(
+    QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() == QEvent::MouseButtonRelease && index.column() == TransferTaskModel::ActionColumn) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const QStringList buttons = index.data(TransferTaskModel::ButtonsRole).toStringList();
+            for (const auto& [text, rect] : buttonRects(option.rect, buttons, option.fontMetrics)) {
+                if (rect.contains(mouse->position().toPoint())) {
+                    Q_EMIT buttonClicked(index, text);
+                    return true;
+                }
+            }
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}

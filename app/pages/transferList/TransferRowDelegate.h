@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QList>
+#include <QPair>
+#include <QRect>
+#include <QStyledItemDelegate>
+
+// Draws a transfer row: the file's icon and name, the status as a percentage
+// over a small bar (or the green finished text), and the status's action
+// buttons as links; tells which button a click hit.
+class APP_EXPORT TransferRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int ButtonGap = 20;
+    static constexpr int BarWidth = 100;
+    static constexpr int BarHeight = 4;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // Each button's text and where it lies inside the action cell; the gap
+    // (an empty text) takes room but is no button.
+    static QList<QPair<QString, QRect>> buttonRects(
+        const QRect& cell, const QStringList& buttons, const QFontMetrics& metrics);
+
+Q_SIGNALS:
+    void buttonClicked(const QModelIndex& index, const QString& button);
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override;
+};

@@ -1,0 +1,39 @@
+#include "services/order/OrderImageRecordServe.h"
+
+#include "services/core/HttpsClient.h"
+#include "services/core/LoggerManager.h"
+#include "services/order/OrderReplyToken.h"
+
+using Json = nlohmann::ordered_json;
+
+QCoro::Task<qint64> OrderImageRecordServe::createOneOriginalPicLog(
+    QString compressedImgUrl, qint64 size, qint64 height, QString url, QString localPath, QString name, qint64 width)
+{
+    try {
+        Json body = Json::object();
+        body["order_id"] = 0;
+        body["url"] = url.toStdString();
+        body["compressed_img_url"] = compressedImgUrl.toStdString();
+        body["size"] = size;
+        body["width"] = width;
+        body["height"] = height;
+        body["local_path"] = localPath.toStdString();
+        body["upload_platform"] = 2;
+        body["count"] = 1;
+        body["name"] = name.toStdString();
+        HttpsClient client;
+        const std::optional<Json> reply = co_await client.post(Path, std::move(body));
+        if (!reply || !reply->is_object())
+            co_return 0;
+        const auto data = reply->find("data");
+        if (data == reply->end() || !data->is_number() || data->get<double>() <= 0)
+            co_return 0;
+        // Renews a live session only: a reply after sign-out brings nothing back.
+        const Json whole = *reply;
+        co_await OrderReplyToken::renew(whole);
+        co_return data->is_number_integer() ? data->get<qint64>() : static_cast<qint64>(data->get<double>());
+    } catch (const std::exception& e) {
+        LoggerManager::error(QStringLiteral("the file record failed: %1").arg(QString::fromUtf8(e.what())));
+        co_return 0;
+    }
+}

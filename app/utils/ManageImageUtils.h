@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QString>
+
+class QWidget;
+
+// Small helpers of the transfer pages.
+class APP_EXPORT ManageImageUtils {
+public:
+    static inline const QString OpenErrorPrefix = QStringLiteral("打开文件夹时发生错误: ");
+
+    // Asks the desktop to open a local file or folder with its own program,
+    // through the opener plug-in (never a shell), and returns at once. When
+    // it cannot be opened (gone, not local) the error toast says why on
+    // `context`.
+    static void openFolder(QWidget* context, const QString& path);
+};

@@ -1,0 +1,277 @@
+#include "MemoryPreferences.h"
+#include "ObjectStoreDouble.h"
+#include "PictureFixtures.h"
+#include "PlatformDouble.h"
+#include "ScriptedPlugin.h"
+#include "SuiteMain.h"
+#include "TestObjectStore.h"
+#include "TestPlatform.h"
+#include "TestPluginHost.h"
+#include "TestTasks.h"
+#include "pages/file/FilePage.h"
+#include "provider/TransfersProvider.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Storage.h"
+#include "services/core/TokenService.h"
+#include "services/order/OrderImageRecordServe.h"
+#include "services/upload/OSSUploadService.h"
+#include "widgets/overlay/Toast.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using Json = nlohmann::ordered_json;
+using kolvane::channels::ChannelReply;
+
+namespace {
+QStringList menuTexts(QMenu* menu, bool checkedOnly = false)
+{
+    QStringList out;
+    for (QAction* action : menu->actions()) {
+        if (checkedOnly && !action->isChecked())
+            continue;
+        out.append(action->isSeparator() && action->text().isEmpty() ? QStringLiteral("-") : action->text());
+    }
+    return out;
+}
+
+QAction* actionNamed(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+QList<Toast*> toastsOn(QWidget* host)
+{
+    QList<Toast*> shown;
+    for (Toast* toast : host->findChildren<Toast*>()) {
+        if (!toast->isDismissed())
+            shown.append(toast);
+    }
+    return shown;
+}
+} // namespace
+
+// The file page: its captions and menus, and its upload against the doubles.
+class TestFilePage : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestPluginHost> m_host;
+    MemoryPreferences m_preferences;
+    ScriptedPlugin m_dialog;
+    PlatformDouble m_platform { QStringLiteral("salt-file-page") };
+    ObjectStoreDouble m_store;
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(useTestPlatform(m_platform, &error), qPrintable(error));
+        QVERIFY2(useTestObjectStore(m_store, &error), qPrintable(error));
+        m_host = std::make_unique<TestPluginHost>();
+        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
+        m_host->replace(kolvane::channels::plugin::FileDialog, &m_dialog);
+        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-file-page"));
+        runTask(Storage::init());
+    }
+
+    void init()
+    {
+        TransfersProvider::instance().resetForTest();
+        GlobalData::resetForTest();
+        GlobalData::userId = 10001;
+        OSSUploadService::resetForTest();
+        m_platform.clearRecords();
+        m_store.clear();
+        m_store.serveCredentials(m_platform);
+        m_dialog.calls.clear();
+        runTask(TokenService::setData(QStringLiteral("tok-file-page")));
+    }
+
+    void cleanupTestCase()
+    {
+        TransfersProvider::instance().resetForTest();
+        runTask(TokenService::clearData());
+        m_host.reset();
+    }
+
+    void thePageOpensEmptyByModificationTimeDescending()
+    {
+        FilePage page;
+        QVERIFY(!page.isGrid());
+        QCOMPARE(page.path(), QString());
+        QCOMPARE(page.sortButton()->text(), QStringLiteral("按照修改时间降序"));
+        QCOMPARE(page.findChild<QLabel*>("fileCount")->text(), QStringLiteral("共10项"));
+        QCOMPARE(menuTexts(page.sortMenu()), (QStringList { "资源名称", "修改时间", "文档大小", "-", "升序", "降序" }));
+        QCOMPARE(menuTexts(page.sortMenu(), true), (QStringList { "修改时间", "降序" }));
+        QCOMPARE(menuTexts(page.addMenu()),
+            (QStringList { "添加文件", "上传文件", "添加到相博", "上传照片视频", "照片文件夹" }));
+        page.findChild<QToolButton*>("fileViewToggle")->click();
+        QVERIFY(page.isGrid());
+    }
+
+    void theSortCaptionNamesKeyAndOrder_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("title asc") << "title"
+                                   << "asc"
+                                   << "按照名称升序";
+        QTest::newRow("time asc") << "modifyTime"
+                                  << "asc"
+                                  << "按照修改时间升序";
+        QTest::newRow("size asc") << "size"
+                                  << "asc"
+                                  << "按照文档大小升序";
+        QTest::newRow("title desc") << "title"
+                                    << "desc"
+                                    << "按照名称降序";
+        QTest::newRow("time desc") << "modifyTime"
+                                   << "desc"
+                                   << "按照修改时间降序";
+        QTest::newRow("other key, other order") << "x"
+                                                << "y"
+                                                << "按照文档大小降序";
+    }
+
+    void theSortCaptionNamesKeyAndOrder()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, order);
+        QFETCH(QString, caption);
+        QCOMPARE(FilePage::getOrderText(key, order), caption);
+    }
+
+    void choosingInTheSortMenuChangesTheCaptionAtOnce()
+    {
+        FilePage page;
+        actionNamed(page.sortMenu(), QStringLiteral("升序"))->trigger();
+        QCOMPARE(page.sortButton()->text(), QStringLiteral("按照修改时间升序"));
+        actionNamed(page.sortMenu(), QStringLiteral("资源名称"))->trigger();
+        QCOMPARE(page.sortButton()->text(), QStringLiteral("按照名称升序"));
+        QCOMPARE(menuTexts(page.sortMenu(), true), (QStringList { "资源名称", "升序" }));
+    }
+
+    void onlyThePrimaryButtonOpensTheAddMenu()
+    {
+        FilePage page;
+        page.resize(900, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::mousePress(page.addButton(), Qt::RightButton);
+        QVERIFY(!page.addMenu()->isVisible());
+        QTest::mouseRelease(page.addButton(), Qt::RightButton);
+        QTest::mousePress(page.addButton(), Qt::LeftButton);
+        QTRY_VERIFY(page.addMenu()->isVisible());
+        page.addMenu()->close();
+    }
+
+    void aSegmentOfTheBreadcrumbCutsThePathThere()
+    {
+        FilePage page;
+        page.openSegment(QStringLiteral("a"));
+        QCOMPARE(page.path(), QStringLiteral("a"));
+        QCOMPARE(page.pathSegments(), (QStringList { "a" }));
+        page.openRoot();
+        QCOMPARE(page.path(), QString());
+        QVERIFY(page.pathSegments().isEmpty());
+    }
+
+    void anUploadGoesThroughTheQueueAndIsRecorded()
+    {
+        m_platform.reply("POST", OrderImageRecordServe::Path, PlatformDouble::envelope(0, 321));
+        // 2047 bytes of text: no picture, recorded as 1 KiB and 0 × 0.
+        const QString path = fixtures::write(m_dir.filePath("notes.txt"), QByteArray(2047, 'k'));
+        m_dialog.on("pickFiles", [path](const QVariantList&) { return ChannelReply::success(QStringList { path }); });
+        FilePage page;
+        page.resize(900, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        runTask(page.upload());
+
+        QCOMPARE(m_dialog.calls.size(), 1);
+        QCOMPARE(m_dialog.calls.first().arguments.value(2).toBool(), false);
+        const QList<Toast*> toasts = toastsOn(&page);
+        QVERIFY(!toasts.isEmpty());
+        QCOMPARE(toasts.first()->text(), FilePage::AddedText);
+        QCOMPARE(toasts.first()->actionText(), QStringLiteral("点击查看"));
+
+        QCOMPARE(TransfersProvider::instance().tasks().size(), 1);
+        const TransfersProvider::Task task = TransfersProvider::instance().tasks().first();
+        QCOMPARE(task->status, qint64(TransfersModel::Done));
+        QCOMPARE(task->title, QStringLiteral("notes.txt"));
+        QVERIFY(task->isUpload);
+        QVERIFY(task->modifyTime);
+        QCOMPARE(m_store.acceptedPuts().size(), 2);
+
+        const QList<RecordedRequest> records = m_platform.acceptedTo(OrderImageRecordServe::Path);
+        QCOMPARE(records.size(), 1);
+        const Json body = Json::parse(records.first().body.toStdString());
+        QStringList keys;
+        for (auto it = body.begin(); it != body.end(); ++it)
+            keys.append(QString::fromStdString(it.key()));
+        QCOMPARE(keys,
+            (QStringList { "order_id", "url", "compressed_img_url", "size", "width", "height", "local_path",
+                "upload_platform", "count", "name" }));
+        QCOMPARE(body["order_id"].get<int>(), 0);
+        QCOMPARE(body["size"].get<int>(), 1);
+        QCOMPARE(body["width"].get<int>(), 0);
+        QCOMPARE(body["height"].get<int>(), 0);
+        QCOMPARE(body["upload_platform"].get<int>(), 2);
+        QCOMPARE(body["count"].get<int>(), 1);
+        QCOMPARE(QString::fromStdString(body["local_path"].get<std::string>()), path);
+        QCOMPARE(QString::fromStdString(body["name"].get<std::string>()), QStringLiteral("notes.txt"));
+        QVERIFY(!body["url"].get<std::string>().empty());
+    }
+
+    void aPictureIsRecordedWithItsSize()
+    {
+        m_platform.reply("POST", OrderImageRecordServe::Path, PlatformDouble::envelope(0, 322));
+        const QString path = fixtures::write(m_dir.filePath("p.png"), fixtures::picture(QSize(120, 80), "png"));
+        m_dialog.on("pickFiles", [path](const QVariantList&) { return ChannelReply::success(QStringList { path }); });
+        FilePage page;
+        runTask(page.upload());
+        const QList<RecordedRequest> records = m_platform.acceptedTo(OrderImageRecordServe::Path);
+        QCOMPARE(records.size(), 1);
+        const Json body = Json::parse(records.first().body.toStdString());
+        QCOMPARE(body["width"].get<int>(), 120);
+        QCOMPARE(body["height"].get<int>(), 80);
+    }
+
+    void aFailedUploadSaysSoAndRecordsNothing()
+    {
+        m_platform.reply("GET", ObjectStoreDouble::CredentialsPath, PlatformDouble::envelope(1, nullptr, "稍后再试"));
+        const QString path = fixtures::write(m_dir.filePath("f.png"), fixtures::picture(QSize(40, 40), "png"));
+        m_dialog.on("pickFiles", [path](const QVariantList&) { return ChannelReply::success(QStringList { path }); });
+        FilePage page;
+        page.resize(900, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        runTask(page.upload());
+        QCOMPARE(TransfersProvider::instance().tasks().first()->status, qint64(TransfersModel::Failed));
+        QVERIFY(m_platform.acceptedTo(OrderImageRecordServe::Path).isEmpty());
+        QStringList texts;
+        for (Toast* toast : toastsOn(&page))
+            texts.append(toast->text());
+        QVERIFY2(texts.contains(FilePage::FailedText), qPrintable(texts.join(',')));
+    }
+
+    void aCancelledDialogUploadsNothing()
+    {
+        m_dialog.on("pickFiles", [](const QVariantList&) { return ChannelReply::success(QStringList()); });
+        FilePage page;
+        runTask(page.upload());
+        QVERIFY(TransfersProvider::instance().tasks().isEmpty());
+        QVERIFY(m_store.acceptedPuts().isEmpty());
+    }
+};
+
+KOLVANE_TEST_CLASS(TestFilePage)
+#include "test_file_page.moc"

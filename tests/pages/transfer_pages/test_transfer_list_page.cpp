@@ -1,0 +1,300 @@
+#include "MemoryPreferences.h"
+#include "ScriptedPlugin.h"
+#include "SuiteMain.h"
+#include "TestPluginHost.h"
+#include "TestTasks.h"
+#include "pages/transferList/TransferListPage.h"
+#include "pages/transferList/TransferTaskModel.h"
+#include "provider/TransfersProvider.h"
+#include "services/core/Storage.h"
+#include "services/transfer/ConstantTransferList.h"
+#include "utils/ManageImageUtils.h"
+#include "widgets/overlay/Toast.h"
+
+#include <QDateTime>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using kolvane::channels::ChannelReply;
+using Task = TransfersProvider::Task;
+
+namespace {
+Task task(const QString& id, qint64 status, qint64 modifyTime, bool isUpload = true, qint64 sent = 0, qint64 size = 100)
+{
+    auto t = std::make_shared<TransfersModel>();
+    t->id = id;
+    t->orderId = 5;
+    t->title = QStringLiteral("/pictures/") + id + QStringLiteral(".jpg");
+    t->path = t->title;
+    t->savePath = t->title;
+    t->status = status;
+    t->imgSent = sent;
+    t->imgSize = size;
+    t->modifyTime = modifyTime;
+    t->isUpload = isUpload;
+    return t;
+}
+
+QStringList shownIds(const TransferListPage& page)
+{
+    QStringList out;
+    for (int row = 0; row < page.rows()->rowCount(); ++row)
+        out.append(page.taskAt(row)->id);
+    return out;
+}
+
+QString cell(const TransferListPage& page, int row, int column)
+{
+    return page.rows()->index(row, column).data().toString();
+}
+} // namespace
+
+// The transfer list page over the queue.
+class TestTransferListPage : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestPluginHost> m_host;
+    MemoryPreferences m_preferences;
+    ScriptedPlugin m_opener;
+    QTemporaryDir m_dir;
+
+    TransfersProvider& queue() { return TransfersProvider::instance(); }
+
+    void fill()
+    {
+        // Made in this order; shown newest first.
+        queue().updateData(task("waiting", 1, 1000));
+        queue().updateData(task("running", 2, 3000, false, 42));
+        queue().updateData(task("done", 3, 2000, true, 100));
+        queue().updateData(task("paused", 4, 5000));
+        queue().updateData(task("failed", 5, 4000, false));
+    }
+
+    void click(TransferListPage& page, int row, const QString& button)
+    {
+        const QRect rect = page.buttonRect(row, button);
+        QVERIFY2(!rect.isEmpty(), qPrintable(button));
+        QTest::mouseClick(page.view()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_host = std::make_unique<TestPluginHost>();
+        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
+        m_host->replace(kolvane::channels::plugin::UrlOpener, &m_opener);
+        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-transfer-list"));
+        runTask(Storage::init());
+    }
+
+    void init()
+    {
+        queue().resetForTest();
+        m_opener.calls.clear();
+    }
+
+    void cleanupTestCase()
+    {
+        queue().resetForTest();
+        m_host.reset();
+    }
+
+    void theHeaderNamesTheColumns()
+    {
+        TransferListPage page;
+        QStringList headers;
+        for (int column = 0; column < TransferTaskModel::ColumnCount; ++column)
+            headers.append(page.rows()->headerData(column, Qt::Horizontal).toString());
+        QCOMPARE(headers, (QStringList { "文件名称", "任务类型", "修改时间", "状态", "操作" }));
+        QCOMPARE(page.view()->horizontalHeader()->height(), TransferListPage::HeaderHeight);
+        QCOMPARE(page.view()->horizontalHeader()->sectionSize(TransferTaskModel::TypeColumn), 120);
+        QCOMPARE(page.view()->horizontalHeader()->sectionSize(TransferTaskModel::ActionColumn), 180);
+    }
+
+    void rowsAndButtonsFollowTheStatusGroup_data()
+    {
+        QTest::addColumn<QList<int>>("statusList");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QStringList>("actions");
+        QTest::newRow("default") << QList<int> { 1 } << QStringList { "waiting" } << QStringList { "查看 移除任务" };
+        QTest::newRow("传输中") << QList<int> { 1, 2 } << QStringList { "running", "waiting" }
+                                << QStringList { "查看", "查看 移除任务" };
+        QTest::newRow("已完成") << QList<int> { 3 } << QStringList { "done" } << QStringList { "查看 删除记录" };
+        QTest::newRow("传输失败") << QList<int> { 4, 5 } << QStringList { "paused", "failed" }
+                                  << QStringList { "恢复到队列 移除任务", "恢复到队列 移除任务" };
+        QTest::newRow("none") << QList<int> {} << QStringList {} << QStringList {};
+    }
+
+    void rowsAndButtonsFollowTheStatusGroup()
+    {
+        QFETCH(QList<int>, statusList);
+        QFETCH(QStringList, ids);
+        QFETCH(QStringList, actions);
+        fill();
+        TransferListPage page(statusList);
+        QCOMPARE(shownIds(page), ids);
+        QStringList shownActions;
+        for (int row = 0; row < page.rows()->rowCount(); ++row)
+            shownActions.append(cell(page, row, TransferTaskModel::ActionColumn));
+        QCOMPARE(shownActions, actions);
+    }
+
+    void theCellsShowNameTypeDateAndProgress()
+    {
+        fill();
+        queue().updateData(task("over", 2, 6000, false, 150, 100));
+        TransferListPage page({ 1, 2, 3 });
+        QCOMPARE(shownIds(page), (QStringList { "over", "running", "done", "waiting" }));
+        QCOMPARE(cell(page, 0, TransferTaskModel::NameColumn), QStringLiteral("over.jpg"));
+        QCOMPARE(cell(page, 0, TransferTaskModel::TypeColumn), QStringLiteral("下载"));
+        QCOMPARE(cell(page, 3, TransferTaskModel::TypeColumn), QStringLiteral("上传"));
+        QCOMPARE(cell(page, 0, TransferTaskModel::TimeColumn),
+            QDateTime::fromSecsSinceEpoch(6000).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        // Past the total (a reply without a length): a percentage, not the finished text.
+        QCOMPARE(cell(page, 0, TransferTaskModel::StatusColumn), QStringLiteral("150 % "));
+        QCOMPARE(cell(page, 1, TransferTaskModel::StatusColumn), QStringLiteral("42 % "));
+        QCOMPARE(cell(page, 2, TransferTaskModel::StatusColumn), QStringLiteral("已上传"));
+        QCOMPARE(cell(page, 3, TransferTaskModel::StatusColumn), QStringLiteral("0 % "));
+        auto finishedDownload = task("d", 3, 1, false, 1, 1);
+        QCOMPARE(TransferTaskModel::statusText(*finishedDownload), QStringLiteral("已下载"));
+    }
+
+    void theDateHasTwoDigitFields()
+    {
+        const QDateTime local(QDate(2024, 3, 7), QTime(9, 5));
+        QCOMPARE(TransferTaskModel::getDate(local.toSecsSinceEpoch()), QStringLiteral("2024-03-07 09:05"));
+    }
+
+    void theIconFollowsTheExtension_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("none") << "/a/folder"
+                              << "folder";
+        QTest::newRow("zip") << "/a/b.ZIP"
+                             << "archive";
+        QTest::newRow("txt") << "/a/b.txt"
+                             << "text";
+        QTest::newRow("jpg") << "/a/b.jpg"
+                             << "document";
+        QTest::newRow("dotted folder") << "/a.b/c"
+                                       << "folder";
+    }
+
+    void theIconFollowsTheExtension()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, kind);
+        QCOMPARE(TransferTaskModel::fileIconKind(path), kind);
+    }
+
+    void progressRepaintsOneRowAndStatusMovesItBetweenGroups()
+    {
+        fill();
+        TransferListPage page({ 1, 2 });
+        QSignalSpy resets(page.rows(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(page.rows(), &QAbstractItemModel::dataChanged);
+        const Task running = page.taskAt(0);
+        running->imgSent = 60;
+        queue().updateData(running);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.first().at(0).toModelIndex().row(), changes.first().at(1).toModelIndex().row());
+        QCOMPARE(cell(page, 0, TransferTaskModel::StatusColumn), QStringLiteral("60 % "));
+
+        running->status = TransfersModel::Done;
+        running->imgSent = 100;
+        queue().updateData(running);
+        QCOMPARE(shownIds(page), (QStringList { "waiting" }));
+
+        // A new task of the group appears without a rebuild.
+        queue().updateData(task("new", 1, 9000));
+        QCOMPARE(shownIds(page), (QStringList { "new", "waiting" }));
+        QCOMPARE(resets.size(), 0);
+    }
+
+    void removingTakesTheTaskOffTheStoredList_data()
+    {
+        QTest::addColumn<QList<int>>("statusList");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("waiting") << QList<int> { 1 } << "移除任务";
+        QTest::newRow("done") << QList<int> { 3 } << "删除记录";
+        QTest::newRow("failed") << QList<int> { 5 } << "移除任务";
+    }
+
+    void removingTakesTheTaskOffTheStoredList()
+    {
+        QFETCH(QList<int>, statusList);
+        QFETCH(QString, button);
+        fill();
+        TransferListPage page(statusList);
+        page.resize(1000, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QString id = page.taskAt(0)->id;
+        click(page, 0, button);
+        QCOMPARE(page.rows()->rowCount(), 0);
+        QCOMPARE(queue().tasks().size(), 4);
+        runTask(queue().flush());
+        const auto stored = ConstantTransferList::getData();
+        QVERIFY(stored);
+        QCOMPARE(stored->size(), 4);
+        for (const TransfersModel& t : *stored)
+            QVERIFY(t.id != id);
+    }
+
+    void aRunningTaskCannotBeRemoved()
+    {
+        fill();
+        TransferListPage page({ 2 });
+        QVERIFY(page.buttonRect(0, QStringLiteral("移除任务")).isEmpty());
+        QVERIFY(!page.buttonRect(0, QStringLiteral("查看")).isEmpty());
+    }
+
+    void viewingOpensTheSavedLocalFile()
+    {
+        m_opener.on("openPath", [](const QVariantList&) { return ChannelReply::success(true); });
+        const Task download = task("down", 3, 10, false, 1, 1);
+        download->path = QStringLiteral("/apps/Ostrela/5_小王/原图/a.jpg");
+        download->savePath = m_dir.filePath("a.jpg");
+        queue().updateData(download);
+        TransferListPage page({ 3 });
+        page.resize(1000, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        click(page, 0, QStringLiteral("查看"));
+        QTRY_COMPARE(m_opener.calls.size(), 1);
+        QCOMPARE(m_opener.calls.first().method, QStringLiteral("openPath"));
+        QCOMPARE(m_opener.calls.first().arguments, (QVariantList { download->savePath }));
+    }
+
+    void aFileThatCannotBeOpenedSaysWhy()
+    {
+        m_opener.on("openPath", [](const QVariantList&) {
+            return ChannelReply::failure(QStringLiteral("openPath: no such file or folder"));
+        });
+        queue().updateData(task("gone", 1, 10));
+        TransferListPage page({ 1 });
+        page.resize(1000, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.act(page.taskAt(0), QStringLiteral("查看"));
+        QTRY_VERIFY(!page.findChildren<Toast*>().isEmpty());
+        QCOMPARE(page.findChildren<Toast*>().first()->text(),
+            ManageImageUtils::OpenErrorPrefix + QStringLiteral("openPath: no such file or folder"));
+    }
+
+    void resumingATaskOfAnEarlierRunChangesNothing()
+    {
+        TransfersModel stored = *task("old", 4, 10);
+        queue().setFileList({ stored });
+        TransferListPage page({ 4, 5 });
+        page.act(page.taskAt(0), QStringLiteral("恢复到队列"));
+        QCOMPARE(queue().tasks().first()->status, qint64(TransfersModel::Paused));
+    }
+};
+
+KOLVANE_TEST_CLASS(TestTransferListPage)
+#include "test_transfer_list_page.moc"
