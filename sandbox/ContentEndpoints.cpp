@@ -266,7 +266,7 @@ Json ContentEndpoints::editingOf(const Post& post)
 
 SandboxResponse ContentEndpoints::list(const RecordedRequest& request)
 {
-    if (session(request).isEmpty())
+    if (requireSession && session(request).isEmpty())
         return refuse(QStringLiteral("请先登录"));
     qint64 page = 0;
     qint64 pageSize = 0;
@@ -321,7 +321,7 @@ SandboxResponse ContentEndpoints::list(const RecordedRequest& request)
 
 SandboxResponse ContentEndpoints::load(const RecordedRequest& request)
 {
-    if (session(request).isEmpty())
+    if (requireSession && session(request).isEmpty())
         return refuse(QStringLiteral("请先登录"));
     const std::optional<qint64> id = integerOf(request, QStringLiteral("content_id"));
     const Post* p = id ? post(*id) : nullptr;
@@ -334,7 +334,7 @@ SandboxResponse ContentEndpoints::load(const RecordedRequest& request)
 
 SandboxResponse ContentEndpoints::searchTopics(const RecordedRequest& request)
 {
-    if (session(request).isEmpty())
+    if (requireSession && session(request).isEmpty())
         return refuse(QStringLiteral("请先登录"));
     qint64 page = 0;
     qint64 pageSize = 0;
@@ -357,7 +357,7 @@ SandboxResponse ContentEndpoints::searchTopics(const RecordedRequest& request)
 
 SandboxResponse ContentEndpoints::searchUsers(const RecordedRequest& request)
 {
-    if (session(request).isEmpty())
+    if (requireSession && session(request).isEmpty())
         return refuse(QStringLiteral("请先登录"));
     qint64 page = 0;
     qint64 pageSize = 0;
@@ -380,7 +380,7 @@ SandboxResponse ContentEndpoints::searchUsers(const RecordedRequest& request)
 
 SandboxResponse ContentEndpoints::savePost(const RecordedRequest& request)
 {
-    if (session(request).isEmpty())
+    if (requireSession && session(request).isEmpty())
         return refuse(QStringLiteral("请先登录"));
     const Json body = bodyOf(request);
     static const char* integers[] = { "content_id", "type", "user_id", "photo_location_id", "post_location_id",
@@ -433,7 +433,7 @@ SandboxResponse ContentEndpoints::savePost(const RecordedRequest& request)
 
 SandboxResponse ContentEndpoints::savePictures(const RecordedRequest& request)
 {
-    if (session(request).isEmpty())
+    if (requireSession && session(request).isEmpty())
         return refuse(QStringLiteral("请先登录"));
     const Json body = bodyOf(request);
     if (!body.is_object() || !isInteger(body, "user_id") || !body.contains("img_data") || !body["img_data"].is_array())
@@ -473,7 +473,7 @@ SandboxResponse ContentEndpoints::savePictures(const RecordedRequest& request)
 
 SandboxResponse ContentEndpoints::createTopic(const RecordedRequest& request)
 {
-    if (session(request).isEmpty())
+    if (requireSession && session(request).isEmpty())
         return refuse(QStringLiteral("请先登录"));
     const Json body = bodyOf(request);
     if (!body.is_object() || !isText(body, "topic"))

@@ -96,6 +96,8 @@ public:
     static nlohmann::ordered_json editingOf(const Post& post);
 
     static inline const QString AuthorName = QStringLiteral("沙盒摄影师");
+    // Off only for measurements that run without a session.
+    bool requireSession = true;
 
 private:
     SandboxResponse answer(

@@ -10,11 +10,13 @@
 #include "UserSigEndpoint.h"
 #include "demo/CalendarDemo.h"
 #include "demo/ChatDemo.h"
+#include "demo/ChatMessagesDemo.h"
 #include "demo/ContentDemo.h"
 #include "demo/DriveDemo.h"
 #include "demo/ObjectStoreDemo.h"
 #include "demo/OrdersDemo.h"
 #include "demo/PicturesDemo.h"
+#include "demo/ScriptDemo.h"
 #include "services/core/Settings.h"
 
 #include <QCommandLineParser>
@@ -140,6 +142,7 @@ int main(int argc, char* argv[])
     caOut.close();
     ObjectStoreDemo::install(platform, settings, caPath);
     ContentDemo::install(platform, ObjectStoreDemo::store(), 10001);
+    ScriptDemo::install(platform, ObjectStoreDemo::store(), 10001);
 
     // An update signed with a key pair made for this run only; the client
     // learns the public half through the settings.
@@ -160,6 +163,7 @@ int main(int argc, char* argv[])
     settings.insert(Settings::ChatUrl, chat.url().toString());
     settings.insert(Settings::DriveApiUrl, drive.baseUrl().toString());
     settings.insert(Settings::DriveUploadUrl, drive.baseUrl().toString());
+    ChatMessagesDemo::install(chat, platform, settings);
     if (!Settings::write(Settings::filePath(), settings, &error)) {
         std::fprintf(stderr, "kolvane-sandbox: could not write settings: %s\n", qPrintable(error));
         return 1;

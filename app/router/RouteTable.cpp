@@ -5,6 +5,8 @@
 #include "pages/chat/ChatPage.h"
 #include "pages/chat/ContactListPage.h"
 #include "pages/chat/ConversationListPage.h"
+#include "pages/contentPages/manageContent/ManageContentPage.h"
+#include "pages/editScriptPage/EditScriptPage.h"
 #include "pages/file/FilePage.h"
 #include "pages/login/LoginPage.h"
 #include "pages/orderPages/manageImage/ManageImagePage.h"
@@ -113,15 +115,21 @@ QList<RouteDefinition> makeRoutes()
                 return new ManageImagePage(values.value(QStringLiteral("orderId")).toLongLong(),
                     values.value(QStringLiteral("isBuyer")).toBool());
             } },
-        pendingPage(QStringLiteral("/editScript"), true,
+        { QStringLiteral("/editScript"), QStringLiteral("editScript"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("orderId"), q.integer(QStringLiteral("order_id")) } };
-            }),
-        pendingPage(QStringLiteral("/manageContent"), true,
+            },
+            [](const QVariantMap& values) -> QWidget* {
+                return new EditScriptPage(values.value(QStringLiteral("orderId")).toLongLong());
+            } },
+        { QStringLiteral("/manageContent"), QStringLiteral("manageContent"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("status"),
                     statuses(q.statusList(QStringLiteral("status"), { 0 })) } };
-            }),
+            },
+            [](const QVariantMap& values) -> QWidget* {
+                return new ManageContentPage(values.value(QStringLiteral("status")).value<QList<int>>());
+            } },
         pendingPage(QStringLiteral("/editContent"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("contentId"), q.integer(QStringLiteral("content_id")) } };

@@ -72,7 +72,7 @@ void NetworkImageCache::load(const QUrl& url, QObject* receiver, Callback callba
     m_waiting[url].append(Waiter { receiver, std::move(callback) });
     if (already)
         return;
-    QNetworkRequest request(url);
+    QNetworkRequest request = m_requestFactory ? m_requestFactory(url) : QNetworkRequest(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(15000);

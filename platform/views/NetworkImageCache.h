@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -32,6 +33,10 @@ public:
     QPixmap cached(const QUrl& url) const { return m_memory.value(url); }
 
     static bool isFetchable(const QUrl& url);
+    // How a request for an address is made; some hosts are reached through
+    // another connection address (the object store's loopback double).
+    using RequestFactory = std::function<QNetworkRequest(const QUrl& url)>;
+    void setRequestFactory(RequestFactory factory) { m_requestFactory = std::move(factory); }
     // Another disk cache folder and an empty memory (tests).
     void resetForTest(const QString& cacheDirectory);
 
@@ -46,6 +51,7 @@ private:
     QNetworkAccessManager* m_network;
     QHash<QUrl, QPixmap> m_memory;
     QHash<QUrl, QList<Waiter>> m_waiting;
+    RequestFactory m_requestFactory;
 };
 
 } // namespace kolvane::views

@@ -35,8 +35,12 @@
 //   a real also accepts text holding a decimal number.
 // - nullable: present, and either null (nothing) or of its kind; the member is
 //   a std::optional and nothing is written back as null.
+// - maybe: missing is nothing; when present (null included) it must be of its
+//   kind; the member is a std::optional and nothing is written for it.
 //
 // Kinds of value: QString, bool (true/false only: 0/1 is not a truth value),
+// std::optional of a kind (an "optional" field whose absence is kept: missing
+// or null reads as nothing and nothing is written as null),
 // integers (signed 64-bit range; a real such as 1.0 is not an integer), double
 // (any number), nested records (with fromJson/toJson), QList of any of these,
 // and JSON kept as it came (ordered_json).
@@ -111,6 +115,22 @@ template <> struct Value<Json> {
     static constexpr const char* kind = "present";
     static std::optional<Json> read(const Json& v) { return v; }
     static Json write(const Json& v) { return v; }
+};
+
+// A value that may be absent, as distinct from empty: null reads as nothing
+// and nothing is written as null.
+template <class T> struct Value<std::optional<T>> {
+    static constexpr const char* kind = Value<T>::kind;
+    static std::optional<std::optional<T>> read(const Json& v)
+    {
+        if (v.is_null())
+            return std::optional<T>();
+        std::optional<T> inner = Value<T>::read(v);
+        if (!inner)
+            return std::nullopt;
+        return std::optional<std::optional<T>>(std::in_place, std::move(*inner));
+    }
+    static Json write(const std::optional<T>& v) { return v ? Value<T>::write(*v) : Json(nullptr); }
 };
 
 template <class R>
@@ -204,8 +224,12 @@ public:
     Json write(const R& record) const
     {
         Json out = Json::object();
-        for (const Field& f : m_fields)
-            out[f.key] = f.write(record);
+        for (const Field& f : m_fields) {
+            Json value = f.write(record);
+            // A field that is not there stays out of the object.
+            if (!value.is_discarded())
+                out[f.key] = std::move(value);
+        }
         return out;
     }
 
@@ -284,6 +308,25 @@ public:
                 r.*member = std::move(*v);
             },
             [member](const R& r) { return r.*member ? jsonrecord::Value<T>::write(*(r.*member)) : Json(nullptr); } };
+    }
+
+    template <class T> static Field maybe(const char* key, std::optional<T> R::*member)
+    {
+        return { key,
+            [key = std::string(key), member](const Json& o, R& r) {
+                const auto it = o.find(key);
+                if (it == o.end()) {
+                    (r.*member).reset();
+                    return;
+                }
+                std::optional<T> v = jsonrecord::Value<T>::read(*it);
+                if (!v)
+                    jsonrecord::fail(key, jsonrecord::Value<T>::kind);
+                r.*member = std::move(*v);
+            },
+            [member](const R& r) {
+                return r.*member ? jsonrecord::Value<T>::write(*(r.*member)) : Json(Json::value_t::discarded);
+            } };
     }
 
     // For a field no table kind fits: the record's own reading and writing.

@@ -1,28 +1,92 @@
 #include "pages/chat/ChatPage.h"
 
+#include "main/MyApp.h"
 #include "platform/chat/ChatSdk.h"
 #include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatCustomerService.h"
 #include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/kit/ChatThemeModel.h"
+#include "platform/chat/kit/ChatTranslation.h"
 #include "router/Router.h"
 #include "router/SimpleRouteService.h"
 #include "services/core/GlobalData.h"
+#include "services/core/Settings.h"
 #include "services/order/GetOrderInfoServe.h"
 #include "services/txim/tximService.h"
+#include "utils/tximUtils/custom_message/CustomMessageElem.h"
+#include "utils/tximUtils/custom_message/CustomMessageJson.h"
+#include "utils/tximUtils/custom_ui/CustomAvatar.h"
+#include "utils/tximUtils/custom_ui/CustomLinkOpener.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitChat.h"
+#include "utils/tximUtils/provider/LocalSetting.h"
 #include "widgets/CustomSnackbar.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
+#include <QUrlQuery>
 #include <QVBoxLayout>
+#include <cmath>
 
 using namespace kolvane::chat;
 
 namespace {
 const QString OrderGroupPrefix = QStringLiteral("@KWDX#");
+// Runs its action when the watched view is clicked.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject* parent, std::function<void()> action)
+        : QObject(parent)
+        , m_action(std::move(action))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_action();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+// A map pin, drawn at twice its size.
+QPixmap pinPicture(const QColor& color)
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    QPainterPath pin;
+    pin.moveTo(32, 60);
+    pin.cubicTo(20, 44, 12, 34, 12, 24);
+    pin.arcTo(QRectF(12, 4, 40, 40), 180, -180);
+    pin.cubicTo(52, 34, 44, 44, 32, 60);
+    pin.addEllipse(QPointF(32, 24), 8, 8);
+    pin.setFillRule(Qt::OddEvenFill);
+    p.drawPath(pin);
+    p.end();
+    pixmap.setDevicePixelRatio(2);
+    return pixmap;
+}
+
 // Goods of this type have pictures that the order pictures page manages.
 constexpr qint64 PictureGoodsType = 1;
 
@@ -99,11 +163,24 @@ ChatPage::ChatPage(std::optional<ChatConversation> conversation, QWidget* parent
     row->addWidget(m_orderPictures);
     column->addWidget(header);
     // The chat itself (history and input) fills this area.
-    m_body = new QWidget(this);
-    m_body->setObjectName(QStringLiteral("chatBody"));
-    m_body->setAutoFillBackground(true);
-    m_body->setBackgroundRole(QPalette::Shadow);
-    column->addWidget(m_body, 1);
+    CustomTIMUIKitChat::Settings settings;
+    bool readState = false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* app = top->findChild<MyApp*>())
+            readState = app->localSetting().showsReadingStatus();
+    }
+    settings.showReadState = readState;
+    settings.builders = messageBuilders();
+    settings.hooks.beforeAdd = [this](const ChatMessage& message) { beforeAdd(message); };
+    settings.hooks.isShown = [](const ChatMessage& message) {
+        return !(ChatCustomerService::isCustomerServiceMessage(message) && ChatCustomerService::isInvisible(message));
+    };
+    settings.avatarBuilder
+        = [](const ChatMessage& message) -> QWidget* { return new CustomAvatar(message.faceUrl, 36); };
+    settings.onJoinRequests = [this](const QString& groupID) { showJoinRequests(groupID); };
+    m_chat = new CustomTIMUIKitChat(nullptr, std::move(settings), this);
+    m_chat->setObjectName(QStringLiteral("chatBody"));
+    column->addWidget(m_chat, 1);
     start();
 }
 
@@ -156,6 +233,7 @@ void ChatPage::start()
     m_isBuyer = false;
     m_orderPictures->hide();
     queryTitle(m_generation, m_conversation->conversationID);
+    m_chat->setConversation(*m_conversation);
     // An order group whose id does not end in an order number asks nothing.
     if (m_orderId)
         fetchOrderSummary(m_generation, *m_orderId);
@@ -211,4 +289,205 @@ void ChatPage::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+QString ChatPage::chatViewTitle() const { return m_typingTitle ? *m_typingTitle : title(); }
+
+void ChatPage::beforeAdd(const ChatMessage& message)
+{
+    if (ChatCustomerService::isTypingMessage(message))
+        m_typingTitle = ChatTranslation::tr(QStringLiteral("对方正在输入中..."));
+    else if (!ChatCustomerService::isCustomerServiceMessage(message))
+        m_typingTitle.reset();
+}
+
+ChatPage::Place ChatPage::splitLocation(const QString& description)
+{
+    const QString separator = QStringLiteral("/////");
+    if (!description.contains(separator))
+        return Place { description, std::nullopt };
+    const QStringList pieces = description.split(separator);
+    Place place { pieces.value(0), std::nullopt };
+    if (pieces.size() > 1 && pieces.at(1) != QLatin1String("null"))
+        place.address = pieces.at(1);
+    return place;
+}
+
+QUrl ChatPage::mapUrl(const QString& base, double latitude, double longitude, const Place& place)
+{
+    QUrl url(base, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !std::isfinite(latitude)
+        || !std::isfinite(longitude))
+        return QUrl();
+    // Every value fully encoded: a place name may hold "&", "+" or "#".
+    const auto encode = [](const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
+    const QString location
+        = QString::number(latitude, 'g', 12) + QLatin1Char(',') + QString::number(longitude, 'g', 12);
+    const QString query = QStringLiteral("location=") + encode(location) + QStringLiteral("&title=")
+        + encode(place.name) + QStringLiteral("&content=") + encode(place.address.value_or(QString()))
+        + QStringLiteral("&output=html");
+    url.setQuery(query, QUrl::StrictMode);
+    return url;
+}
+
+QWidget* ChatPage::locationView(const ChatMessage& message, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("locationView"));
+    box->setMinimumWidth(200);
+    box->setMaximumWidth(240);
+    box->setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 10, 10, 10);
+    auto* pin = new QLabel(box);
+    pin->setObjectName(QStringLiteral("locationPin"));
+    pin->setPixmap(pinPicture(ChatThemeModel::instance().theme().weakTextColor));
+    pin->setFixedSize(32, 32);
+    row->addWidget(pin, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    const ChatLocationElem elem = message.locationElem.value_or(ChatLocationElem());
+    const Place place = splitLocation(elem.desc);
+    if (!place.name.isEmpty()) {
+        auto* name = new QLabel(box);
+        name->setObjectName(QStringLiteral("placeName"));
+        name->setTextFormat(Qt::PlainText);
+        name->setText(place.name);
+        name->setWordWrap(true);
+        QFont f = name->font();
+        f.setPointSize(16);
+        name->setFont(f);
+        name->setMinimumWidth(std::min(name->fontMetrics().horizontalAdvance(place.name) + 2, 170));
+        column->addWidget(name);
+    }
+    if (place.address && !place.address->isEmpty()) {
+        auto* address = new QLabel(box);
+        address->setObjectName(QStringLiteral("placeAddress"));
+        address->setTextFormat(Qt::PlainText);
+        address->setText(*place.address);
+        address->setWordWrap(true);
+        address->setProperty("kind", QStringLiteral("weak"));
+        QFont f = address->font();
+        f.setPointSize(12);
+        address->setFont(f);
+        address->setMinimumWidth(std::min(address->fontMetrics().horizontalAdvance(*place.address) + 2, 170));
+        column->addWidget(address);
+    }
+    row->addLayout(column, 1);
+    const QUrl target = mapUrl(Settings::instance().value(Settings::MapUrl), elem.latitude, elem.longitude, place);
+    box->setProperty("mapUrl", target);
+    box->installEventFilter(new ClickFilter(box, [box, target] { CustomLinkOpener::open(box, target.toString()); }));
+    return box;
+}
+
+QString ChatPage::emojiPathPrefix(const QString& name)
+{
+    const QString folder = QStringLiteral("assets/custom_face_resource/");
+    if (name.contains(folder))
+        return QString();
+    if (name.contains(QLatin1String("gcs")))
+        return folder + QStringLiteral("4352/");
+    if (name.contains(QLatin1String("ys")))
+        return folder + QStringLiteral("4351/");
+    if (name.contains(QLatin1String("yz")))
+        return folder + QStringLiteral("4350/");
+    return QString();
+}
+
+QString ChatPage::emojiPathSuffix(const QString& name)
+{
+    return name.contains(QLatin1String("@2x.png")) ? QString() : QStringLiteral("@2x.png");
+}
+
+bool ChatPage::isGroupCallMessage(const ChatMessage& message)
+{
+    if (message.groupID.isEmpty() || !message.customElem)
+        return false;
+    const auto json = CustomMessageJson::parseObject(message.customElem->data);
+    if (!json)
+        return false;
+    const auto it = json->find("businessID");
+    return it != json->end() && it->is_number_integer() && it->get<qint64>() == 1;
+}
+
+CustomMessageItemBuilder ChatPage::messageBuilders()
+{
+    CustomMessageItemBuilder builders;
+    QPointer<ChatPage> self(this);
+    builders.customMessageItemBuilder
+        = [self](const ChatMessage& message, bool isShowJump, std::function<void()> clearJump) -> QWidget* {
+        auto send = [self](const QString& text) {
+            if (self && self->m_chat)
+                self->m_chat->sendText(text);
+        };
+        return new CustomMessageElem(message, isShowJump, std::move(clearJump), send);
+    };
+    builders.locationMessageItemBuilder
+        = [](const ChatMessage& message, bool, std::function<void()> clearJump) -> QWidget* {
+        if (clearJump)
+            clearJump();
+        return locationView(message);
+    };
+    builders.messageRowBuilder = [](const ChatMessage& message, QWidget* content) -> QWidget* {
+        if (ChatCustomerService::isRowMessage(message) || isGroupCallMessage(message))
+            return content;
+        return nullptr;
+    };
+    return builders;
+}
+
+void ChatPage::showJoinRequests(const QString& groupID)
+{
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("joinRequests"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(ChatTranslation::tr(QStringLiteral("进群申请列表")));
+    const int width = window()->width();
+    dialog->resize(static_cast<int>(width * 0.55), static_cast<int>(width * 0.45));
+    auto* column = new QVBoxLayout(dialog);
+    auto* list = new QListWidget(dialog);
+    list->setObjectName(QStringLiteral("joinRequestList"));
+    column->addWidget(list);
+    QPointer<QDialog> guard(dialog);
+    QCoro::connect(ChatKitCore::instance().sdk().getGroupApplicationList(), dialog,
+        [guard, list, groupID](const ChatResult<QList<ChatGroupApplication>>& answer) {
+            if (!guard || !answer.ok())
+                return;
+            for (const ChatGroupApplication& application : answer.data) {
+                if (application.groupID != groupID || application.handleStatus != 0)
+                    continue;
+                auto* item = new QListWidgetItem(list);
+                auto* row = new QWidget(list);
+                auto* line = new QHBoxLayout(row);
+                auto* who = new QLabel(row);
+                who->setTextFormat(Qt::PlainText);
+                who->setText(
+                    (application.fromUserNickName.isEmpty() ? application.fromUser : application.fromUserNickName)
+                    + QStringLiteral("：") + application.requestMsg);
+                line->addWidget(who, 1);
+                auto* accept = new QPushButton(ChatTranslation::tr(QStringLiteral("同意")), row);
+                auto* refuse = new QPushButton(ChatTranslation::tr(QStringLiteral("拒绝")), row);
+                line->addWidget(accept);
+                line->addWidget(refuse);
+                const QString from = application.fromUser;
+                const auto settle = [guard, list, item, accept, refuse](const ChatResult<>& result) {
+                    if (!guard || !result.ok())
+                        return;
+                    accept->setEnabled(false);
+                    refuse->setEnabled(false);
+                    Q_UNUSED(list);
+                    Q_UNUSED(item);
+                };
+                QObject::connect(accept, &QPushButton::clicked, row, [row, groupID, from, settle] {
+                    QCoro::connect(
+                        ChatKitCore::instance().sdk().acceptGroupApplication(groupID, from, QString()), row, settle);
+                });
+                QObject::connect(refuse, &QPushButton::clicked, row, [row, groupID, from, settle] {
+                    QCoro::connect(
+                        ChatKitCore::instance().sdk().refuseGroupApplication(groupID, from, QString()), row, settle);
+                });
+                item->setSizeHint(row->sizeHint());
+                list->setItemWidget(item, row);
+            }
+        });
+    dialog->show();
 }

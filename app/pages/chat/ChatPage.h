@@ -3,10 +3,13 @@
 #include "app_export.h"
 #include "models/order/SimpleOrderInfoData.h"
 #include "platform/chat/ChatConversation.h"
+#include "platform/chat/ChatMessage.h"
+#include "utils/tximUtils/custom_ui/CustomMessageItemBuilder.h"
 
 #include <QCoroTask>
 #include <QWidget>
 
+class CustomTIMUIKitChat;
 class QLabel;
 class QToolButton;
 
@@ -30,6 +33,31 @@ public:
     // The order id of an order's group ("@KWDX#" + decimal digits), else none.
     static std::optional<qint64> orderIdOf(const kolvane::chat::ChatConversation& conversation);
 
+    CustomTIMUIKitChat* chatView() const { return m_chat; }
+    // The chat view's own title: the desk's typing notice (empty at first)
+    // until a message that is not the desk's arrives, the title from then on.
+    QString chatViewTitle() const;
+    std::optional<QString> typingTitle() const { return m_typingTitle; }
+
+    // A location's description: the place name and, after "/////", the
+    // address, where "null" means none.
+    struct Place {
+        QString name;
+        std::optional<QString> address;
+    };
+    static Place splitLocation(const QString& description);
+    // The marker page of the map at `base` (https only, else empty), every
+    // value percent-encoded and the coordinates written with ".".
+    static QUrl mapUrl(const QString& base, double latitude, double longitude, const Place& place);
+    static QWidget* locationView(const kolvane::chat::ChatMessage& message, QWidget* parent = nullptr);
+    // Where a sticker's picture lies: folder 4352 for "gcs", 4351 for "ys",
+    // 4350 for "yz" names, and the "@2x.png" ending when it is missing.
+    static QString emojiPathPrefix(const QString& name);
+    static QString emojiPathSuffix(const QString& name);
+    // A group message whose custom data is an object with "businessID" 1.
+    static bool isGroupCallMessage(const kolvane::chat::ChatMessage& message);
+    CustomMessageItemBuilder messageBuilders();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -39,6 +67,8 @@ private:
     QCoro::Task<> fetchOrderSummary(quint64 generation, qint64 orderId);
     void openOrderPictures();
     void goBack();
+    void beforeAdd(const kolvane::chat::ChatMessage& message);
+    void showJoinRequests(const QString& groupID);
 
     std::optional<kolvane::chat::ChatConversation> m_conversation;
     quint64 m_generation = 0;
@@ -48,5 +78,7 @@ private:
     bool m_isBuyer = false;
     QLabel* m_title = nullptr;
     QToolButton* m_orderPictures = nullptr;
-    QWidget* m_body = nullptr;
+    CustomTIMUIKitChat* m_chat = nullptr;
+    // Dropped (nothing) once a message that is not the desk's arrives.
+    std::optional<QString> m_typingTitle = QString();
 };

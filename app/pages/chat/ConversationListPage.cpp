@@ -1,9 +1,11 @@
 #include "pages/chat/ConversationListPage.h"
 
 #include "pages/chat/ChatPage.h"
+#include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatConversationController.h"
 #include "platform/chat/kit/ChatConversationModel.h"
 #include "platform/chat/kit/ChatServiceLocator.h"
+#include "utils/tximUtils/custom_message/CustomMessagePreview.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitConversation.h"
 #include "utils/tximUtils/provider/DefaultThemeData.h"
 
@@ -47,8 +49,13 @@ ConversationListPage::ConversationListPage(QWidget* parent)
         column->addStretch(1);
         return box;
     };
-    // Custom-message previews arrive with the chat view; until then the kit's own.
-    auto lastMessage = [](const ChatMessage&, const QList<ChatGroupAtInfo>&) -> QWidget* { return nullptr; };
+    // The app's own custom messages preview as themselves; the kit's own
+    // preview for every other kind.
+    auto lastMessage = [](const ChatMessage& message, const QList<ChatGroupAtInfo>&) -> QWidget* {
+        if (message.elemType != ElemType::Custom)
+            return nullptr;
+        return renderCustomMessage(message);
+    };
     m_list = new CustomTIMUIKitConversation(
         controller, [this](const ChatConversation& c) { select(c); }, empty, lastMessage, this);
     m_list->setFixedWidth(300);

@@ -22,6 +22,8 @@ public:
     static inline const QString OssConnect = QStringLiteral("oss_connect");
     static inline const QString ChatUrl = QStringLiteral("chat_url");
     static inline const QString UpdatePublicKey = QStringLiteral("update_public_key");
+    // The web map's marker page a chat location opens (https).
+    static inline const QString MapUrl = QStringLiteral("map_url");
 
     static Settings& instance();
 

@@ -1,0 +1,27 @@
+#include "services/script/GetScriptServe.h"
+
+#include "models/common/JsonReadError.h"
+#include "models/order/MovieScriptModel.h"
+#include "services/core/HttpsClient.h"
+#include "services/order/OrderReplyToken.h"
+
+#include <QDebug>
+
+using Json = nlohmann::ordered_json;
+
+QCoro::Task<QList<MovieScriptData>> GetScriptServe::orderScriptList(qint64 orderId)
+{
+    Json query = Json::object();
+    query["order_id"] = orderId;
+    HttpsClient client;
+    const std::optional<Json> reply = co_await client.get(Path, std::move(query));
+    if (!reply)
+        co_return QList<MovieScriptData>();
+    co_await OrderReplyToken::renew(*reply);
+    try {
+        co_return MovieScriptModel::fromJson(*reply).data;
+    } catch (const std::exception& error) {
+        qWarning().noquote() << QStringLiteral("脚本数据无法读取: ") + QString::fromUtf8(error.what());
+    }
+    co_return QList<MovieScriptData>();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app_export.h"
+#include "models/order/MovieScriptData.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+// Reads an order's shooting script.
+class APP_EXPORT GetScriptServe {
+public:
+    static inline const QString Path = QStringLiteral("mobileapp/order/movie_script/get_order_script");
+
+    // The shots in the server's order. The reply's "code" is not looked at:
+    // whatever list of shots it carries is the answer. Empty without a reply
+    // or when the reply cannot be read; nothing is shown to the user. A
+    // non-empty "token" renews the session.
+    static QCoro::Task<QList<MovieScriptData>> orderScriptList(qint64 orderId);
+};

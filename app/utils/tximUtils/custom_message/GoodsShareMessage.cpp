@@ -1,0 +1,35 @@
+#include "utils/tximUtils/custom_message/GoodsShareMessage.h"
+
+#include "models/common/JsonRecord.h"
+#include "utils/tximUtils/custom_message/CustomMessageJson.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+const JsonRecord<GoodsShareMessage>& table()
+{
+    using T = JsonRecord<GoodsShareMessage>;
+    static const T t { T::required("title", &GoodsShareMessage::title),
+        T::required("cover_url", &GoodsShareMessage::coverUrl),
+        T::required("price_with_unit", &GoodsShareMessage::priceWithUnit),
+        T::required("goods_id", &GoodsShareMessage::goodsId) };
+    return t;
+}
+} // namespace
+
+GoodsShareMessage GoodsShareMessage::fromJSON(const Json& json) { return table().read(json); }
+Json GoodsShareMessage::toJson() const { return table().write(*this); }
+
+std::optional<GoodsShareMessage> GoodsShareMessage::of(const std::optional<kolvane::chat::ChatCustomElem>& elem)
+{
+    if (!elem)
+        return std::nullopt;
+    const std::optional<Json> json = CustomMessageJson::parseObject(elem->data);
+    if (!json)
+        return std::nullopt;
+    try {
+        return fromJSON(*json);
+    } catch (const JsonReadError&) {
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app_export.h"
+#include "platform/chat/ChatCustomElem.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+// The card of a shared wall post in a custom message's data. Every key is
+// required and strictly typed; the id is checked but no view shows it.
+struct APP_EXPORT HoleShareMessage {
+    QString title;
+    QString coverUrl;
+    qint64 holeId = 0;
+
+    // Throws JsonReadError on any format error.
+    static HoleShareMessage fromJSON(const nlohmann::ordered_json& json);
+    nlohmann::ordered_json toJson() const;
+    // Nothing when the element is absent or its data is no such card.
+    static std::optional<HoleShareMessage> of(const std::optional<kolvane::chat::ChatCustomElem>& elem);
+};

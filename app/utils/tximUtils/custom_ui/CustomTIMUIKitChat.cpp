@@ -1,0 +1,283 @@
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitChat.h"
+
+#include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/kit/ChatThemeModel.h"
+#include "platform/chat/kit/ChatTranslation.h"
+#include "widgets/CustomSnackbar.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace kolvane::chat;
+
+namespace {
+ChatSendOptions optionsFor(const ChatConversation& conversation, const QString& id)
+{
+    ChatSendOptions options;
+    options.id = id;
+    if (conversation.type == ConversationType::Group)
+        options.groupID = conversation.groupID;
+    else
+        options.receiver = conversation.userID;
+    return options;
+}
+} // namespace
+
+CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidget* parent)
+    : QWidget(parent)
+    , m_settings(std::move(settings))
+{
+    setObjectName(QStringLiteral("chatView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (header) {
+        header->setParent(this);
+        column->addWidget(header);
+    }
+    m_banner = new QLabel(this);
+    m_banner->setObjectName(QStringLiteral("joinRequestBanner"));
+    m_banner->setTextFormat(Qt::RichText);
+    m_banner->setFixedHeight(36);
+    m_banner->setAlignment(Qt::AlignCenter);
+    m_banner->setCursor(Qt::PointingHandCursor);
+    m_banner->setProperty("kind", QStringLiteral("tag"));
+    m_banner->installEventFilter(this);
+    m_banner->hide();
+    column->addWidget(m_banner);
+
+    m_history = new CustomTIMUIKitHistoryMessageList(this);
+    m_history->setHooks(m_settings.hooks);
+    CustomTIMUIKitHistoryMessageListItem::Environment env;
+    env.showReadState = m_settings.showReadState;
+    env.builders = m_settings.builders;
+    env.avatarBuilder = m_settings.avatarBuilder;
+    QPointer<CustomTIMUIKitChat> self(this);
+    env.reEdit = [self](const QString& text) {
+        if (!self)
+            return;
+        self->m_input->setPlainText(text);
+        self->m_input->setFocus();
+    };
+    env.resend = [self](const ChatMessage& message) {
+        if (self)
+            self->resend(message);
+    };
+    env.openMenu = [self](const ChatMessage& message, const QPoint& at) {
+        if (self)
+            self->openMenu(message, at);
+    };
+    m_history->setEnvironment(env);
+    column->addWidget(m_history, 1);
+
+    auto* inputBox = new QWidget(this);
+    inputBox->setObjectName(QStringLiteral("inputBox"));
+    auto* inputColumn = new QVBoxLayout(inputBox);
+    inputColumn->setContentsMargins(12, 8, 12, 8);
+    m_input = new QPlainTextEdit(inputBox);
+    m_input->setObjectName(QStringLiteral("messageInput"));
+    m_input->setFixedHeight(96);
+    m_input->installEventFilter(this);
+    inputColumn->addWidget(m_input);
+    m_send = new QPushButton(ChatTranslation::tr(QStringLiteral("发送")), inputBox);
+    m_send->setObjectName(QStringLiteral("sendButton"));
+    m_send->setProperty("kind", QStringLiteral("primary"));
+    connect(m_send, &QPushButton::clicked, this, &CustomTIMUIKitChat::sendInput);
+    inputColumn->addWidget(m_send, 0, Qt::AlignRight);
+    column->addWidget(inputBox);
+}
+
+CustomTIMUIKitChat::~CustomTIMUIKitChat() { saveDraft(); }
+
+void CustomTIMUIKitChat::setConversation(const ChatConversation& conversation)
+{
+    if (m_conversation && m_conversation->conversationID == conversation.conversationID)
+        return;
+    saveDraft();
+    ++m_generation;
+    m_conversation = conversation;
+    m_input->setPlainText(conversation.draftText.value_or(QString()));
+    m_pendingRequests = 0;
+    m_banner->hide();
+    m_history->open(conversation);
+    if (conversation.type == ConversationType::Group)
+        refreshJoinRequests(m_generation);
+}
+
+void CustomTIMUIKitChat::saveDraft()
+{
+    if (!m_conversation || m_conversation->conversationID.isEmpty())
+        return;
+    const QString text = m_input->toPlainText();
+    const std::optional<QString> draft = text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text);
+    if (draft == m_conversation->draftText)
+        return;
+    m_conversation->draftText = draft;
+    QCoro::connect(ChatKitCore::instance().sdk().setConversationDraft(m_conversation->conversationID, draft), qApp,
+        [](const ChatResult<>&) {});
+}
+
+QCoro::Task<> CustomTIMUIKitChat::refreshJoinRequests(quint64 generation)
+{
+    QPointer<CustomTIMUIKitChat> self(this);
+    const ChatResult<QList<ChatGroupApplication>> list
+        = co_await ChatKitCore::instance().sdk().getGroupApplicationList();
+    if (!self || generation != m_generation || !list.ok() || !m_conversation)
+        co_return;
+    int pending = 0;
+    for (const ChatGroupApplication& application : list.data) {
+        if (application.groupID == m_conversation->groupID && application.handleStatus == 0)
+            ++pending;
+    }
+    m_pendingRequests = pending;
+    const ChatTheme& theme = ChatThemeModel::instance().theme();
+    m_banner->setText(
+        QStringLiteral("%1<span style=\"color:%2\">&nbsp;&nbsp;&nbsp;%3</span>")
+            .arg(ChatTranslation::tr(QStringLiteral("{{option1}} 条入群请求"),
+                     ChatTranslation::Options { { QStringLiteral("option1"), QString::number(pending) } })
+                     .toHtmlEscaped(),
+                theme.primaryColor.name(), ChatTranslation::tr(QStringLiteral("去处理")).toHtmlEscaped()));
+    m_banner->setVisible(pending > 0);
+}
+
+bool CustomTIMUIKitChat::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_input && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
+            sendInput();
+            return true;
+        }
+    }
+    if (watched == m_banner && event->type() == QEvent::MouseButtonRelease) {
+        if (m_conversation && m_settings.onJoinRequests)
+            m_settings.onJoinRequests(m_conversation->groupID);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CustomTIMUIKitChat::sendInput()
+{
+    const QString text = m_input->toPlainText();
+    if (text.trimmed().isEmpty() || !m_conversation)
+        return;
+    m_input->clear();
+    sendText(text);
+}
+
+QCoro::Task<bool> CustomTIMUIKitChat::sendText(QString text)
+{
+    QPointer<CustomTIMUIKitChat> self(this);
+    if (!m_conversation)
+        co_return false;
+    const ChatConversation conversation = *m_conversation;
+    const quint64 generation = m_generation;
+    ChatSdk& sdk = ChatKitCore::instance().sdk();
+    const ChatResult<ChatCreatedMessage> created = co_await sdk.createTextMessage(text);
+    if (!self)
+        co_return false;
+    if (!created.ok()) {
+        showErrorToast(this, created.desc);
+        co_return false;
+    }
+    ChatMessage pending = created.data.messageInfo;
+    pending.id = created.data.id;
+    pending.isSelf = true;
+    pending.status = MessageStatus::Sending;
+    if (generation == m_generation)
+        m_history->upsert(pending);
+    const ChatResult<ChatMessage> sent = co_await sdk.sendMessage(optionsFor(conversation, created.data.id));
+    if (!self)
+        co_return sent.ok();
+    if (generation != m_generation)
+        co_return sent.ok();
+    if (sent.ok()) {
+        ChatMessage done = sent.data;
+        if (done.id.isEmpty())
+            done.id = pending.id;
+        m_history->upsert(done);
+        co_return true;
+    }
+    pending.status = MessageStatus::Failed;
+    m_history->upsert(pending);
+    co_return false;
+}
+
+QCoro::Task<> CustomTIMUIKitChat::resend(ChatMessage message)
+{
+    QPointer<CustomTIMUIKitChat> self(this);
+    const QString key = message.msgID.isEmpty() ? message.id : message.msgID;
+    const ChatResult<ChatMessage> sent = co_await ChatKitCore::instance().sdk().resendMessage(key);
+    if (!self)
+        co_return;
+    if (sent.ok()) {
+        ChatMessage done = sent.data;
+        if (done.id.isEmpty())
+            done.id = message.id;
+        m_history->upsert(done);
+    } else {
+        showErrorToast(this, sent.desc);
+    }
+}
+
+void CustomTIMUIKitChat::openMenu(const ChatMessage& message, const QPoint& globalPos)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("messageMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (message.elemType == ElemType::Text && message.textElem) {
+        const QString text = message.textElem->text;
+        menu->addAction(
+            ChatTranslation::tr(QStringLiteral("复制")), this, [text] { QGuiApplication::clipboard()->setText(text); });
+    }
+    const QString msgID = message.msgID;
+    if (message.isSelf.value_or(true) && message.status == MessageStatus::Sent && !msgID.isEmpty()
+        && CustomTIMUIKitHistoryMessageListItem::isRevocable(message.timestamp, QDateTime::currentMSecsSinceEpoch()))
+        menu->addAction(ChatTranslation::tr(QStringLiteral("撤回")), this, [this, msgID] { revoke(msgID); });
+    if (!msgID.isEmpty())
+        menu->addAction(ChatTranslation::tr(QStringLiteral("删除")), this, [this, msgID] { remove(msgID); });
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(globalPos);
+}
+
+QCoro::Task<> CustomTIMUIKitChat::revoke(QString msgID)
+{
+    QPointer<CustomTIMUIKitChat> self(this);
+    const ChatResult<> result = co_await ChatKitCore::instance().sdk().revokeMessage(msgID);
+    if (!self)
+        co_return;
+    if (!result.ok()) {
+        showErrorToast(this, result.desc);
+        co_return;
+    }
+    m_history->onRecvMessageRevoked(msgID);
+}
+
+QCoro::Task<> CustomTIMUIKitChat::remove(QString msgID)
+{
+    QPointer<CustomTIMUIKitChat> self(this);
+    QStringList ids;
+    ids << msgID;
+    const ChatResult<> result = co_await ChatKitCore::instance().sdk().deleteMessages(ids);
+    if (!self)
+        co_return;
+    if (!result.ok()) {
+        showErrorToast(this, result.desc);
+        co_return;
+    }
+    m_history->removeMessage(msgID);
+}

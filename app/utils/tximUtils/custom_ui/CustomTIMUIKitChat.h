@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app_export.h"
+#include "platform/chat/ChatConversation.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The chat of one conversation under the page's header: a banner of pending
+// join requests in a group, the message history and the input. Switching to
+// another conversation keeps the view: the draft of the one left is saved,
+// the new one's draft and newest messages come in.
+class APP_EXPORT CustomTIMUIKitChat : public QWidget {
+    Q_OBJECT
+public:
+    struct Settings {
+        bool showReadState = false;
+        CustomMessageItemBuilder builders;
+        CustomTIMUIKitHistoryMessageList::Hooks hooks;
+        std::function<QWidget*(const kolvane::chat::ChatMessage&)> avatarBuilder;
+        // The group's join requests were asked for (group id).
+        std::function<void(const QString& groupID)> onJoinRequests;
+    };
+
+    CustomTIMUIKitChat(QWidget* header, Settings settings, QWidget* parent = nullptr);
+    ~CustomTIMUIKitChat() override;
+
+    void setConversation(const kolvane::chat::ChatConversation& conversation);
+    std::optional<kolvane::chat::ChatConversation> conversation() const { return m_conversation; }
+    CustomTIMUIKitHistoryMessageList* history() const { return m_history; }
+    QPlainTextEdit* input() const { return m_input; }
+    int pendingJoinRequests() const { return m_pendingRequests; }
+
+    // Sends the input's text and empties the input.
+    void sendInput();
+    QCoro::Task<bool> sendText(QString text);
+    QCoro::Task<> resend(kolvane::chat::ChatMessage message);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void saveDraft();
+    QCoro::Task<> refreshJoinRequests(quint64 generation);
+    void openMenu(const kolvane::chat::ChatMessage& message, const QPoint& globalPos);
+    QCoro::Task<> revoke(QString msgID);
+    QCoro::Task<> remove(QString msgID);
+
+    Settings m_settings;
+    std::optional<kolvane::chat::ChatConversation> m_conversation;
+    quint64 m_generation = 0;
+    int m_pendingRequests = 0;
+    QLabel* m_banner = nullptr;
+    CustomTIMUIKitHistoryMessageList* m_history = nullptr;
+    QPlainTextEdit* m_input = nullptr;
+    QPushButton* m_send = nullptr;
+};

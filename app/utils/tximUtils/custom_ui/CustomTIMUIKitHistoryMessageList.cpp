@@ -1,0 +1,290 @@
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
+
+#include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/kit/ChatThemeModel.h"
+#include "platform/chat/kit/ChatTimeDividers.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace kolvane::chat;
+
+CustomTIMUIKitHistoryMessageList::CustomTIMUIKitHistoryMessageList(QWidget* parent)
+    : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("historyList"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("historyBody"));
+    m_column = new QVBoxLayout(m_body);
+    m_column->setContentsMargins(0, 8, 0, 8);
+    m_column->setSpacing(0);
+    setWidget(m_body);
+    // Only the reader's own scrolling (wheel, keys, the slider) loads older
+    // messages, not the list settling after a rebuild.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) {
+        if (verticalScrollBar()->sliderPosition() <= 10 && verticalScrollBar()->maximum() > 10)
+            loadOlder();
+    });
+    // The reader's place is kept as a distance from the newest end: new rows
+    // and pages laid out later keep it (0: stay at the newest message).
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+        [this](int, int max) { verticalScrollBar()->setValue(max - m_fromBottom); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+        [this](int value) { m_fromBottom = std::max(0, verticalScrollBar()->maximum() - value); });
+    ChatKitCore::instance().sdk().addMessageListener(this);
+}
+
+CustomTIMUIKitHistoryMessageList::~CustomTIMUIKitHistoryMessageList()
+{
+    ChatKitCore::instance().sdk().removeMessageListener(this);
+}
+
+void CustomTIMUIKitHistoryMessageList::setEnvironment(const CustomTIMUIKitHistoryMessageListItem::Environment& env)
+{
+    m_env = env;
+}
+
+QString CustomTIMUIKitHistoryMessageList::keyOf(const ChatMessage& message)
+{
+    return message.msgID.isEmpty() ? message.id : message.msgID;
+}
+
+void CustomTIMUIKitHistoryMessageList::open(const ChatConversation& conversation)
+{
+    ++m_generation;
+    m_conversation = conversation;
+    m_open = true;
+    m_messages.clear();
+    m_moreOlder = false;
+    m_loading = false;
+    m_jumpMsgID.clear();
+    rebuild(false);
+    load(m_generation, std::nullopt);
+    markRead();
+}
+
+void CustomTIMUIKitHistoryMessageList::loadOlder()
+{
+    if (!m_open || m_loading || !m_moreOlder)
+        return;
+    std::optional<QString> oldest;
+    for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it) {
+        if (!it->msgID.isEmpty()) {
+            oldest = it->msgID;
+            break;
+        }
+    }
+    load(m_generation, oldest);
+}
+
+QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(quint64 generation, std::optional<QString> lastMsgID)
+{
+    QPointer<CustomTIMUIKitHistoryMessageList> self(this);
+    const bool first = !lastMsgID.has_value();
+    // The direction's flag is cleared while its load runs, as the kit does.
+    const bool moreBefore = m_moreOlder;
+    m_moreOlder = false;
+    m_loading = true;
+    if (m_loadingDots)
+        m_loadingDots->show();
+    ChatHistoryQuery query;
+    if (m_conversation.type == ConversationType::Group)
+        query.groupID = m_conversation.groupID;
+    else
+        query.userID = m_conversation.userID;
+    query.count = PageSize;
+    query.direction = HistoryDirection::Older;
+    query.lastMsgID = lastMsgID;
+    const ChatResult<QList<ChatMessage>> page = co_await ChatKitCore::instance().sdk().getHistoryMessageList(query);
+    if (!self || generation != m_generation)
+        co_return;
+    m_loading = false;
+    if (!page.ok()) {
+        // One failure must not end the history: the next scroll tries again.
+        m_moreOlder = first ? true : moreBefore;
+        if (m_loadingDots)
+            m_loadingDots->hide();
+        co_return;
+    }
+    for (const ChatMessage& message : page.data) {
+        const QString key = keyOf(message);
+        bool known = false;
+        for (const ChatMessage& have : std::as_const(m_messages))
+            known = known || (!key.isEmpty() && keyOf(have) == key);
+        if (!known)
+            m_messages.append(message);
+    }
+    m_moreOlder = page.data.size() >= PageSize;
+    rebuild(!first);
+}
+
+bool CustomTIMUIKitHistoryMessageList::belongsHere(const ChatMessage& message) const
+{
+    if (!m_open)
+        return false;
+    if (m_conversation.type == ConversationType::Group)
+        return !message.groupID.isEmpty() && message.groupID == m_conversation.groupID;
+    if (!message.groupID.isEmpty())
+        return false;
+    return message.sender == m_conversation.userID || message.userID == m_conversation.userID;
+}
+
+void CustomTIMUIKitHistoryMessageList::onRecvNewMessage(const ChatMessage& message)
+{
+    if (!belongsHere(message))
+        return;
+    if (m_hooks.beforeAdd)
+        m_hooks.beforeAdd(message);
+    upsert(message);
+    markRead();
+}
+
+void CustomTIMUIKitHistoryMessageList::onRecvMessageRevoked(const QString& msgID)
+{
+    for (ChatMessage& message : m_messages) {
+        if (message.msgID == msgID) {
+            message.status = MessageStatus::Recalled;
+            rebuild(true);
+            return;
+        }
+    }
+}
+
+void CustomTIMUIKitHistoryMessageList::onRecvMessageModified(const ChatMessage& message)
+{
+    for (ChatMessage& have : m_messages) {
+        if (!message.msgID.isEmpty() && have.msgID == message.msgID) {
+            have = message;
+            rebuild(true);
+            return;
+        }
+    }
+}
+
+void CustomTIMUIKitHistoryMessageList::onRecvC2CReadReceipt(const QList<ChatMessageReceipt>& receipts)
+{
+    if (!m_open || m_conversation.type == ConversationType::Group)
+        return;
+    bool any = false;
+    for (const ChatMessageReceipt& receipt : receipts) {
+        if (receipt.userID != m_conversation.userID)
+            continue;
+        for (ChatMessage& message : m_messages) {
+            if (message.isSelf.value_or(true) && !message.isPeerRead.value_or(false)) {
+                message.isPeerRead = true;
+                any = true;
+            }
+        }
+    }
+    if (any)
+        rebuild(true);
+}
+
+void CustomTIMUIKitHistoryMessageList::upsert(const ChatMessage& message)
+{
+    const QString key = keyOf(message);
+    for (ChatMessage& have : m_messages) {
+        if ((!message.id.isEmpty() && have.id == message.id) || (!key.isEmpty() && keyOf(have) == key)) {
+            have = message;
+            rebuild(true);
+            return;
+        }
+    }
+    const bool bottom = isAtBottom();
+    m_messages.prepend(message);
+    rebuild(!bottom);
+}
+
+void CustomTIMUIKitHistoryMessageList::removeMessage(const QString& msgID)
+{
+    const qsizetype removed
+        = m_messages.removeIf([&msgID](const ChatMessage& message) { return message.msgID == msgID; });
+    if (removed > 0)
+        rebuild(true);
+}
+
+void CustomTIMUIKitHistoryMessageList::setJumpTarget(const QString& msgID)
+{
+    m_jumpMsgID = msgID;
+    rebuild(true);
+}
+
+QList<ChatMessage> CustomTIMUIKitHistoryMessageList::messages() const
+{
+    QList<ChatMessage> shown;
+    for (const ChatMessage& message : m_messages) {
+        if (!m_hooks.isShown || m_hooks.isShown(message))
+            shown.append(message);
+    }
+    return shown;
+}
+
+QList<CustomTIMUIKitHistoryMessageListItem*> CustomTIMUIKitHistoryMessageList::rows() const
+{
+    return m_body->findChildren<CustomTIMUIKitHistoryMessageListItem*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool CustomTIMUIKitHistoryMessageList::isAtBottom() const
+{
+    return verticalScrollBar()->value() >= verticalScrollBar()->maximum() - 10;
+}
+
+void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
+{
+    const int fromBottom = verticalScrollBar()->maximum() - verticalScrollBar()->value();
+    while (QLayoutItem* item = m_column->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_loadingDots = new QLabel(QStringLiteral("• • •"), m_body);
+    m_loadingDots->setObjectName(QStringLiteral("loadingDots"));
+    m_loadingDots->setAlignment(Qt::AlignHCenter);
+    m_loadingDots->setProperty("kind", QStringLiteral("weak"));
+    m_loadingDots->setVisible(m_loading);
+    m_column->addWidget(m_loadingDots);
+    m_column->addStretch(1);
+
+    CustomTIMUIKitHistoryMessageListItem::Environment env = m_env;
+    env.isGroup = m_conversation.type == ConversationType::Group;
+    env.jumpMsgID = m_jumpMsgID;
+    env.windowWidth = window() ? window()->width() : 1000;
+    QPointer<CustomTIMUIKitHistoryMessageList> self(this);
+    env.clearJumpNow = [self] {
+        if (self)
+            self->m_jumpMsgID.clear();
+    };
+    env.clearJumpLater = [self] {
+        QTimer::singleShot(100, self, [self] {
+            if (self)
+                self->m_jumpMsgID.clear();
+        });
+    };
+    if (!env.now)
+        env.now = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    const QList<ChatMessage> entries = ChatTimeDividers::insert(messages());
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+        m_column->addWidget(new CustomTIMUIKitHistoryMessageListItem(*it, env, m_body));
+    m_body->adjustSize();
+    // At the newest message unless older ones came in above the reader.
+    if (!keepBottomDistance)
+        m_fromBottom = 0;
+    else
+        m_fromBottom = fromBottom;
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum() - m_fromBottom);
+    emit changed();
+}
+
+void CustomTIMUIKitHistoryMessageList::markRead()
+{
+    if (!m_conversation.conversationID.isEmpty())
+        QCoro::connect(ChatKitCore::instance().sdk().markConversationRead(m_conversation.conversationID), this,
+            [](const ChatResult<>&) {});
+}

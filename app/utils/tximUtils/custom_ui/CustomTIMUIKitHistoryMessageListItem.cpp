@@ -1,0 +1,292 @@
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageListItem.h"
+
+#include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatMessageSummary.h"
+#include "platform/chat/kit/ChatThemeModel.h"
+#include "platform/chat/kit/ChatTimeText.h"
+#include "platform/chat/kit/ChatTranslation.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitTextElem.h"
+
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+using namespace kolvane::chat;
+
+namespace {
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    if (!colour.isValid())
+        return;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+QLabel* smallLabel(const QString& text, QWidget* parent, int pixelSize)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    label->setFont(f);
+    return label;
+}
+} // namespace
+
+CustomTIMUIKitHistoryMessageListItem::CustomTIMUIKitHistoryMessageListItem(
+    const ChatMessage& message, const Environment& environment, QWidget* parent)
+    : QWidget(parent)
+    , m_message(message)
+    , m_env(environment)
+{
+    setObjectName(QStringLiteral("row_") + (message.msgID.isEmpty() ? message.id : message.msgID));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const ChatTheme& theme = ChatThemeModel::instance().theme();
+    const bool isSelf = message.isSelf.value_or(true);
+
+    if (message.elemType == ElemType::TimeDivider) {
+        QLabel* label = qobject_cast<QLabel*>(
+            notice(ChatTimeText::text(message.timestamp, QDateTime::fromMSecsSinceEpoch(m_env.now()))));
+        label->setObjectName(QStringLiteral("timeDivider"));
+        setTextColour(label, theme.timeDividerColor);
+        return;
+    }
+    if (message.elemType == ElemType::UnreadDivider) {
+        QWidget* label = notice(ChatTranslation::tr(QStringLiteral("以下为未读消息")));
+        setTextColour(label, theme.primaryColor);
+        return;
+    }
+    if (message.elemType == ElemType::GroupTips) {
+        QWidget* label = notice(ChatMessageSummary::text(message));
+        label->setObjectName(QStringLiteral("groupTips"));
+        label->setContentsMargins(0, 0, 0, 20);
+        setTextColour(label, theme.weakTextColor);
+        return;
+    }
+    if (message.status == MessageStatus::Recalled) {
+        const QString name = recallerName(message);
+        if (isSelf && message.elemType == ElemType::Text && isRevocable(message.timestamp, m_env.now())) {
+            auto* label = new QLabel(this);
+            label->setObjectName(QStringLiteral("reEdit"));
+            label->setTextFormat(Qt::RichText);
+            label->setAlignment(Qt::AlignCenter);
+            label->setContentsMargins(0, 20, 0, 20);
+            label->setText(
+                QStringLiteral("<span style=\"color:%1\">%2</span><a href=\"#\" style=\"color:%3; "
+                               "text-decoration:none\">%4</a>")
+                    .arg(theme.weakTextColor.name(), ChatTranslation::tr(QStringLiteral("您撤回了一条消息，")),
+                        theme.primaryColor.name(), ChatTranslation::tr(QStringLiteral("重新编辑"))));
+            QFont f = label->font();
+            f.setPixelSize(12);
+            label->setFont(f);
+            const QString text = message.textElem ? message.textElem->text : QString();
+            connect(label, &QLabel::linkActivated, this, [this, text](const QString&) {
+                if (m_env.reEdit)
+                    m_env.reEdit(text);
+            });
+            layout()->addWidget(label);
+            return;
+        }
+        QWidget* label = notice(ChatTranslation::tr(QStringLiteral("{{option2}}撤回了一条消息"),
+            ChatTranslation::Options { { QStringLiteral("option2"), name } }));
+        label->setObjectName(QStringLiteral("recalled"));
+        setTextColour(label, theme.weakTextColor);
+        return;
+    }
+    m_content = messageItemBuilder(message, isSelf);
+    if (m_env.builders.messageRowBuilder) {
+        if (QWidget* whole = m_env.builders.messageRowBuilder(message, m_content)) {
+            whole->setParent(this);
+            column->addWidget(whole);
+            return;
+        }
+    }
+    buildDefaultRow(isSelf);
+}
+
+QWidget* CustomTIMUIKitHistoryMessageListItem::notice(const QString& text, int pixelSize)
+{
+    QLabel* label = smallLabel(text, this, pixelSize);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setContentsMargins(0, 20, 0, 20);
+    layout()->addWidget(label);
+    return label;
+}
+
+bool CustomTIMUIKitHistoryMessageListItem::isRevocable(qint64 timestamp, qint64 nowMs)
+{
+    const qint64 nowSeconds = (nowMs + 999) / 1000;
+    return nowSeconds - timestamp < 120;
+}
+
+bool CustomTIMUIKitHistoryMessageListItem::isReplyMessage(const ChatMessage& message)
+{
+    if (message.cloudCustomData.isEmpty())
+        return false;
+    const QByteArray data = message.cloudCustomData.toUtf8();
+    const auto json = nlohmann::ordered_json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    if (!json.is_object())
+        return false;
+    const auto reply = json.find("messageReply");
+    return reply != json.end() && reply->is_object() && reply->value("messageID", nlohmann::ordered_json()).is_string();
+}
+
+QString CustomTIMUIKitHistoryMessageListItem::recallerName(const ChatMessage& message)
+{
+    if (message.isSelf.value_or(true))
+        return ChatTranslation::tr(QStringLiteral("您"));
+    if (!message.nickName.isEmpty())
+        return message.nickName;
+    if (!message.sender.isEmpty())
+        return message.sender;
+    return message.userID;
+}
+
+QWidget* CustomTIMUIKitHistoryMessageListItem::messageItemBuilder(const ChatMessage& message, bool isSelf)
+{
+    const bool jump = !message.msgID.isEmpty() && message.msgID == m_env.jumpMsgID;
+    QWidget* content = nullptr;
+    switch (message.elemType) {
+    case ElemType::Text: {
+        auto* bubble = new CustomTIMUIKitTextElem(message, isSelf, jump, m_env.clearJumpLater);
+        bubble->setMaximumBubbleWidth(static_cast<int>(m_env.windowWidth * 0.7));
+        content = bubble;
+        break;
+    }
+    case ElemType::Custom:
+        if (m_env.builders.customMessageItemBuilder)
+            content = m_env.builders.customMessageItemBuilder(message, jump, m_env.clearJumpNow);
+        break;
+    case ElemType::Location:
+        if (m_env.builders.locationMessageItemBuilder)
+            content = m_env.builders.locationMessageItemBuilder(message, jump, m_env.clearJumpNow);
+        break;
+    case ElemType::GroupTips:
+        content = smallLabel(ChatTranslation::tr(QStringLiteral("[群系统消息]")), nullptr, 14);
+        break;
+    case ElemType::Image:
+    case ElemType::Sound:
+    case ElemType::Video:
+    case ElemType::File:
+    case ElemType::Face:
+    case ElemType::Merger: {
+        // The element's one-line summary in a plain bubble.
+        ChatMessage shown = message;
+        auto* bubble = new CustomTIMUIKitTextElem(shown, isSelf, jump, m_env.clearJumpLater);
+        bubble->findChild<QLabel*>(QStringLiteral("bubbleText"))
+            ->setText(ChatMessageSummary::text(message).toHtmlEscaped());
+        bubble->setMaximumBubbleWidth(static_cast<int>(m_env.windowWidth * 0.7));
+        content = bubble;
+        break;
+    }
+    default:
+        break;
+    }
+    if (!content)
+        content = smallLabel(ChatTranslation::tr(QStringLiteral("[未知消息]")), nullptr, 14);
+    return content;
+}
+
+void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
+{
+    const ChatTheme& theme = ChatThemeModel::instance().theme();
+    auto* outer = new QWidget(this);
+    outer->setObjectName(QStringLiteral("messageRow"));
+    auto* line = new QHBoxLayout(outer);
+    line->setContentsMargins(isSelf ? 0 : 8, 0, isSelf ? 8 : 0, 12);
+    line->setSpacing(10);
+
+    QWidget* avatar = m_env.avatarBuilder ? m_env.avatarBuilder(m_message) : nullptr;
+    if (avatar)
+        avatar->setParent(outer);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    if (!isSelf && m_env.isGroup) {
+        const QString name = !m_message.nameCard.isEmpty()
+            ? m_message.nameCard
+            : (!m_message.friendRemark.isEmpty()
+                    ? m_message.friendRemark
+                    : (!m_message.nickName.isEmpty() ? m_message.nickName : m_message.sender));
+        QLabel* sender = smallLabel(name, outer, 14);
+        sender->setObjectName(QStringLiteral("senderName"));
+        sender->setMaximumWidth(static_cast<int>(m_env.windowWidth / 1.7));
+        sender->setText(sender->fontMetrics().elidedText(name, Qt::ElideRight, sender->maximumWidth()));
+        setTextColour(sender, theme.weakTextColor);
+        column->addWidget(sender, 0, isSelf ? Qt::AlignRight : Qt::AlignLeft);
+    }
+
+    auto* bubbleLine = new QHBoxLayout;
+    bubbleLine->setSpacing(6);
+    auto* status = new QVBoxLayout;
+    status->addStretch(1);
+    if (isSelf && m_message.status == MessageStatus::Failed) {
+        auto* failed = new QToolButton(outer);
+        failed->setObjectName(QStringLiteral("sendFailed"));
+        failed->setText(QStringLiteral("!"));
+        failed->setFixedSize(18, 18);
+        failed->setAutoRaise(true);
+        failed->setToolTip(ChatTranslation::tr(QStringLiteral("您确定要重发这条消息么？")));
+        QPalette palette = failed->palette();
+        palette.setColor(QPalette::ButtonText, theme.cautionColor);
+        failed->setPalette(palette);
+        connect(failed, &QToolButton::clicked, this, [this] {
+            if (m_env.resend)
+                m_env.resend(m_message);
+        });
+        status->addWidget(failed);
+    } else if (isSelf && !m_env.isGroup && m_env.showReadState
+        && (m_message.status == MessageStatus::Sending || m_message.status == MessageStatus::Sent)) {
+        QLabel* read = smallLabel(m_message.isPeerRead.value_or(false) ? ChatTranslation::tr(QStringLiteral("已读"))
+                                                                       : ChatTranslation::tr(QStringLiteral("未读")),
+            outer, 12);
+        read->setObjectName(QStringLiteral("readState"));
+        setTextColour(read, theme.readStateColor);
+        status->addWidget(read);
+    }
+    m_content->setParent(outer);
+    m_content->setMaximumWidth(std::min(m_content->maximumWidth(), static_cast<int>(m_env.windowWidth * 0.77)));
+    if (isSelf) {
+        bubbleLine->addStretch(1);
+        bubbleLine->addLayout(status);
+        bubbleLine->addWidget(m_content, 0, Qt::AlignBottom);
+    } else {
+        bubbleLine->addWidget(m_content, 0, Qt::AlignBottom);
+        if (m_message.elemType == ElemType::Sound && m_message.localCustomInt && *m_message.localCustomInt != 1) {
+            QLabel* dot = smallLabel(QStringLiteral("●"), outer, 10);
+            dot->setObjectName(QStringLiteral("unplayedDot"));
+            setTextColour(dot, theme.cautionColor);
+            bubbleLine->addWidget(dot, 0, Qt::AlignTop);
+        }
+        bubbleLine->addLayout(status);
+        bubbleLine->addStretch(1);
+    }
+    column->addLayout(bubbleLine);
+
+    if (!isSelf && avatar)
+        line->addWidget(avatar, 0, Qt::AlignTop);
+    line->addLayout(column, 1);
+    if (isSelf && avatar)
+        line->addWidget(avatar, 0, Qt::AlignTop);
+    layout()->addWidget(outer);
+}
+
+void CustomTIMUIKitHistoryMessageListItem::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_content && m_env.openMenu && m_content->geometry().isValid()) {
+        m_env.openMenu(m_message, event->globalPos());
+        event->accept();
+        return;
+    }
+    QWidget::contextMenuEvent(event);
+}

@@ -1,0 +1,175 @@
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitTextElem.h"
+
+#include "platform/chat/kit/ChatFormFactor.h"
+#include "platform/chat/kit/ChatThemeModel.h"
+#include "utils/tximUtils/custom_ui/CustomLinkOpener.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace kolvane::chat;
+
+namespace {
+constexpr int Radius = 8;
+constexpr int SharpRadius = 2;
+
+QPainterPath bubblePath(const QRectF& r, bool sharpTopRight)
+{
+    const qreal tl = sharpTopRight ? Radius : SharpRadius;
+    const qreal tr = sharpTopRight ? SharpRadius : Radius;
+    QPainterPath path;
+    path.moveTo(r.left() + tl, r.top());
+    path.lineTo(r.right() - tr, r.top());
+    path.quadTo(r.right(), r.top(), r.right(), r.top() + tr);
+    path.lineTo(r.right(), r.bottom() - Radius);
+    path.quadTo(r.right(), r.bottom(), r.right() - Radius, r.bottom());
+    path.lineTo(r.left() + Radius, r.bottom());
+    path.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - Radius);
+    path.lineTo(r.left(), r.top() + tl);
+    path.quadTo(r.left(), r.top(), r.left() + tl, r.top());
+    return path;
+}
+} // namespace
+
+CustomTIMUIKitTextElem::CustomTIMUIKitTextElem(
+    const ChatMessage& message, bool isSelf, bool isShowJump, std::function<void()> clearJump, QWidget* parent)
+    : QWidget(parent)
+    , m_message(message)
+    , m_isSelf(isSelf)
+    , m_clearJump(std::move(clearJump))
+{
+    setObjectName(QStringLiteral("textBubble"));
+    const bool desktop = ChatFormFactor::instance().isDesktop();
+    auto* column = new QVBoxLayout(this);
+    if (desktop)
+        column->setContentsMargins(12, 10, 12, 10);
+    else
+        column->setContentsMargins(10, 8, 10, 8);
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("bubbleText"));
+    m_text->setTextFormat(Qt::RichText);
+    m_text->setText(linkified(message.textElem ? message.textElem->text : QString()));
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    QFont f = m_text->font();
+    f.setPixelSize(desktop ? 14 : 16);
+    m_text->setFont(f);
+    QPalette palette = m_text->palette();
+    palette.setColor(QPalette::WindowText, ChatThemeModel::instance().theme().chatMessageTextColor);
+    m_text->setPalette(palette);
+    connect(m_text, &QLabel::linkActivated, this, [this](const QString& link) { CustomLinkOpener::open(this, link); });
+    column->addWidget(m_text);
+    setMaximumBubbleWidth(700);
+    setShowJump(isShowJump);
+}
+
+QString CustomTIMUIKitTextElem::text() const { return m_message.textElem ? m_message.textElem->text : QString(); }
+
+QString CustomTIMUIKitTextElem::linkified(const QString& text)
+{
+    static const QRegularExpression address(
+        QStringLiteral(R"((https?://[^\s<>"']+))"), QRegularExpression::CaseInsensitiveOption);
+    const QColor link = ChatThemeModel::instance().theme().primaryColor;
+    QString html;
+    qsizetype from = 0;
+    auto it = address.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        html += text.mid(from, m.capturedStart() - from).toHtmlEscaped();
+        const QString url = m.captured(1);
+        html += QStringLiteral("<a href=\"%1\" style=\"color:%2\">%3</a>")
+                    .arg(url.toHtmlEscaped(), link.name(), url.toHtmlEscaped());
+        from = m.capturedEnd();
+    }
+    html += text.mid(from).toHtmlEscaped();
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return html;
+}
+
+QColor CustomTIMUIKitTextElem::bubbleColor(bool isSelf)
+{
+    const ChatTheme& theme = ChatThemeModel::instance().theme();
+    QColor colour;
+    if (isSelf) {
+        colour = theme.selfMessageBgColor;
+        if (!colour.isValid() && theme.lightPrimaryColor.isValid()) {
+            // The lightest shade of the light primary colour: mostly white.
+            const QColor base = theme.lightPrimaryColor;
+            colour
+                = QColor::fromRgbF(0.85 + 0.15 * base.redF(), 0.85 + 0.15 * base.greenF(), 0.85 + 0.15 * base.blueF());
+        }
+    } else {
+        colour = theme.othersMessageBgColor;
+    }
+    if (!colour.isValid())
+        colour = QColor(0x7E, 0x91, 0xFA);
+    return colour;
+}
+
+QColor CustomTIMUIKitTextElem::backgroundColor() const { return m_highlight ? JumpHighlight : bubbleColor(m_isSelf); }
+
+void CustomTIMUIKitTextElem::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(backgroundColor());
+    p.drawPath(bubblePath(QRectF(rect()), m_isSelf));
+}
+
+void CustomTIMUIKitTextElem::setMaximumBubbleWidth(int width)
+{
+    setMaximumWidth(width);
+    const QMargins margins = layout()->contentsMargins();
+    const int room = std::max(0, width - margins.left() - margins.right());
+    int widest = 0;
+    for (const QString& line : m_text->text().split(QStringLiteral("<br>")))
+        widest = std::max(
+            widest, m_text->fontMetrics().horizontalAdvance(QTextDocumentFragment::fromHtml(line).toPlainText()));
+    // A word-wrapping label would otherwise take its narrowest width.
+    m_text->setMinimumWidth(std::min(widest + 2, room));
+}
+
+void CustomTIMUIKitTextElem::setShowJump(bool isShowJump)
+{
+    if (!isShowJump)
+        return;
+    if (m_shining) {
+        if (m_clearJump)
+            m_clearJump();
+        return;
+    }
+    QTimer::singleShot(0, this, &CustomTIMUIKitTextElem::showJumpColor);
+}
+
+void CustomTIMUIKitTextElem::showJumpColor()
+{
+    if (m_shining)
+        return;
+    m_shining = true;
+    m_counter = 6;
+    m_highlight = true;
+    update();
+    auto* timer = new QTimer(this);
+    timer->setInterval(300);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        m_highlight = m_counter % 2 != 0;
+        update();
+        if (m_counter == 0) {
+            m_shining = false;
+            timer->stop();
+            timer->deleteLater();
+        }
+        --m_counter;
+    });
+    timer->start();
+    QTimer::singleShot(100, this, [this] {
+        if (m_clearJump)
+            m_clearJump();
+    });
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app_export.h"
+#include "platform/chat/ChatMessage.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QTimer;
+
+// The bubble of a plain text message: the theme's own or others' colour, a
+// sharp corner on the sender's side, at most 0.7 of the window wide; web
+// addresses in the text are links (opened over http or https only). A jump
+// that lands here blinks it orange four times in 2.1 s.
+class APP_EXPORT CustomTIMUIKitTextElem : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QColor JumpHighlight = QColor(0xF5, 0xA6, 0x23);
+
+    CustomTIMUIKitTextElem(const kolvane::chat::ChatMessage& message, bool isSelf, bool isShowJump,
+        std::function<void()> clearJump, QWidget* parent = nullptr);
+
+    QColor backgroundColor() const;
+    bool isHighlighted() const { return m_highlight; }
+    bool isBlinking() const { return m_shining; }
+    QString text() const;
+    void setShowJump(bool isShowJump);
+    // The widest the bubble may grow; short texts stay on one line within it.
+    void setMaximumBubbleWidth(int width);
+    // The theme's bubble colour for own or others' messages, with its fallbacks.
+    static QColor bubbleColor(bool isSelf);
+    // The text as rich text: escaped, with http(s) addresses made into links.
+    static QString linkified(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showJumpColor();
+
+    kolvane::chat::ChatMessage m_message;
+    bool m_isSelf;
+    std::function<void()> m_clearJump;
+    bool m_highlight = false;
+    bool m_shining = false;
+    int m_counter = 0;
+    QLabel* m_text = nullptr;
+};

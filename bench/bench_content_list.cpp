@@ -1,0 +1,182 @@
+// The my-works grid's frames against a bare list view of the same number of
+// rows: one page of cards appended and painted, then scrolling through 600
+// loaded cards, each step painted at once. Covers come from the platform
+// double and are decoded on a worker before the timed frames, as a user who
+// scrolls back sees them.
+
+#include "ContentEndpoints.h"
+#include "PlatformDouble.h"
+#include "pages/contentPages/manageContent/ManageContentPage.h"
+#include "pages/contentPages/manageContent/ManageContentPageState.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Settings.h"
+#include "services/core/TlsTrust.h"
+#include "services/image/NetworkPictureCache.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QListView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStringListModel>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+constexpr int Posts = 600;
+constexpr double FrameBudgetMs = 16.0;
+
+QByteArray cover(int n)
+{
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 1600, 1200);
+    g.setColorAt(0, QColor::fromHsv(n * 30 % 360, 160, 220));
+    g.setColorAt(1, QColor::fromHsv(n * 30 % 360, 200, 90));
+    p.fillRect(image.rect(), g);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+void spin(const std::function<bool()>& done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+double frameMs(QAbstractItemView* view)
+{
+    QElapsedTimer t;
+    t.start();
+    view->viewport()->repaint();
+    return t.nsecsElapsed() / 1e6;
+}
+
+struct Figures {
+    double slowest = 0;
+    double median = 0;
+};
+
+Figures figuresOf(std::vector<double> frames)
+{
+    std::sort(frames.begin(), frames.end());
+    return Figures { frames.back(), frames[frames.size() / 2] };
+}
+
+std::vector<double> scrollThrough(QAbstractItemView* view)
+{
+    std::vector<double> frames;
+    QScrollBar* bar = view->verticalScrollBar();
+    bar->setValue(0);
+    for (int value = 0; value <= bar->maximum(); value += 120) {
+        bar->setValue(value);
+        frames.push_back(frameMs(view));
+    }
+    return frames;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+
+    PlatformDouble platform(QStringLiteral("bench-salt"));
+    for (int n = 0; n < 12; ++n) {
+        const QByteArray bytes = cover(n);
+        platform.server().on("GET", QStringLiteral("/bench/cover-%1.jpg").arg(n),
+            [bytes](const RecordedRequest&) { return SandboxResponse::bytes(bytes, "image/jpeg"); });
+    }
+    ContentEndpoints content(10001);
+    content.requireSession = false;
+    QString error;
+    if (!platform.start(0, &error) || !TlsTrust::install(platform.caFile(), &error)) {
+        std::fprintf(stderr, "bench_content_list: %s\n", qPrintable(error));
+        return 2;
+    }
+    qputenv("KOLVANE_SALT", platform.salt().toUtf8());
+    qputenv("KOLVANE_SERVER_URL", platform.baseUrl().toString().toUtf8());
+    for (int i = 0; i < Posts; ++i) {
+        ContentEndpoints::Post post;
+        post.title = QStringLiteral("作品标题第%1号，两行之内写不完的长标题也要截断显示").arg(i);
+        post.coverUrl = platform.baseUrl().toString() + QStringLiteral("bench/cover-%1.jpg").arg(i % 12);
+        post.numViews = 12345 + i;
+        content.addPost(post);
+    }
+    content.install(platform);
+    Settings::resetForTest();
+    ConstConfig::loadStartingValues();
+    GlobalData::userId = 10001;
+
+    std::vector<double> appendFrames, scrollFrames, bareFrames;
+    for (int round = 0; round < rounds; ++round) {
+        NetworkPictureCache::instance().resetForTest();
+        ManageContentPage page({ 0 });
+        page.resize(1000, 600);
+        page.show();
+        qint64 fakeNow = QDateTime::currentMSecsSinceEpoch() + 86'400'000;
+        page.state()->setClockForTest([&fakeNow] { return fakeNow += 1000; }, nullptr);
+        spin([&] { return page.state()->notLoading(); });
+
+        // One page appended and painted.
+        while (page.state()->hasMore()) {
+            const int before = static_cast<int>(page.state()->contentList().size());
+            page.state()->getMyContentWaterfall();
+            spin([&] { return page.state()->notLoading(); });
+            if (page.state()->contentList().size() == before)
+                break;
+            appendFrames.push_back(frameMs(page.grid()));
+        }
+        // Every cover decoded once (on the worker) before the timed scrolling.
+        QListView* grid = page.grid();
+        for (int value = 0; value <= grid->verticalScrollBar()->maximum(); value += 300) {
+            grid->verticalScrollBar()->setValue(value);
+            grid->viewport()->repaint();
+            QCoreApplication::processEvents();
+        }
+        spin([] { return NetworkPictureCache::instance().pendingCount() == 0; });
+        for (double f : scrollThrough(grid))
+            scrollFrames.push_back(f);
+
+        // The bare reference: the same number of rows, one line each.
+        QStringList rows;
+        for (int i = 0; i < Posts; ++i)
+            rows.append(QStringLiteral("作品%1").arg(i));
+        QStringListModel model(rows);
+        QListView bare;
+        bare.setModel(&model);
+        bare.setViewMode(QListView::IconMode);
+        bare.setUniformItemSizes(true);
+        bare.setGridSize(grid->gridSize());
+        bare.setResizeMode(QListView::Adjust);
+        bare.resize(grid->size());
+        bare.show();
+        QCoreApplication::processEvents();
+        for (double f : scrollThrough(&bare))
+            bareFrames.push_back(f);
+    }
+
+    const Figures append = figuresOf(appendFrames);
+    const Figures scroll = figuresOf(scrollFrames);
+    const Figures bare = figuresOf(bareFrames);
+    std::printf("append one page and paint: slowest %.2f ms, median %.2f ms (%zu frames)\n", append.slowest,
+        append.median, appendFrames.size());
+    std::printf("scroll 600 cards:          slowest %.2f ms, median %.2f ms (%zu frames)\n", scroll.slowest,
+        scroll.median, scrollFrames.size());
+    std::printf("bare list, same rows:      slowest %.2f ms, median %.2f ms; ratio of medians %.2f\n", bare.slowest,
+        bare.median, scroll.median / std::max(bare.median, 1e-6));
+    return std::max(append.slowest, scroll.slowest) <= FrameBudgetMs ? 0 : 1;
+}

@@ -1,0 +1,475 @@
+#include "ChatServiceDouble.h"
+#include "SuiteMain.h"
+#include "TestTasks.h"
+#include "pages/chat/ChatPage.h"
+#include "platform/chat/ChatClientManager.h"
+#include "platform/chat/ChatTypes.h"
+#include "platform/chat/InProcessChatSdk.h"
+#include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/kit/ChatThemeModel.h"
+#include "platform/chat/kit/ChatTimeDividers.h"
+#include "router/Router.h"
+#include "utils/tximUtils/custom_message/CustomMessageElem.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitChat.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitTextElem.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace kolvane::chat;
+
+namespace {
+const QByteArray Key = "chat-view-test-key";
+constexpr qint64 AppId = 1400000001;
+const QString Me = QStringLiteral("me");
+const QString Peer = QStringLiteral("peer");
+
+ChatMessage text(const QString& words)
+{
+    ChatMessage m;
+    m.elemType = ElemType::Text;
+    m.textElem = ChatTextElem { words };
+    return m;
+}
+
+ChatMessage at(qint64 timestamp, const QString& id)
+{
+    ChatMessage m = text(id);
+    m.msgID = id;
+    m.timestamp = timestamp;
+    return m;
+}
+
+ChatConversation withPeer()
+{
+    ChatConversation c;
+    c.conversationID = QStringLiteral("c2c_") + Peer;
+    c.type = ConversationType::C2C;
+    c.userID = Peer;
+    c.showName = QStringLiteral("对方");
+    return c;
+}
+
+int messageRows(CustomTIMUIKitHistoryMessageList* list)
+{
+    int n = 0;
+    for (auto* row : list->rows())
+        n += row->message().elemType != ElemType::TimeDivider ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// The chat view inside the chat page, over the in-process client of the chat
+// double's engine (so that single operations can be made to fail).
+class TestChatView : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ChatServiceDouble> m_service;
+    InProcessChatSdk* m_sdk = nullptr;
+    std::unique_ptr<QWidget> m_window;
+
+    void addUser(const QString& id, const QString& nick)
+    {
+        ChatUserInfo user;
+        user.userID = id;
+        user.nickName = nick;
+        m_service->engine().addUser(user);
+    }
+
+    void say(const QString& from, const QString& to, const ChatMessage& message)
+    {
+        ChatSendOptions options;
+        options.receiver = to;
+        QVERIFY(m_service->sendAs(from, message, options).ok());
+    }
+
+    ChatPage* openChat()
+    {
+        // Messages said before the page opens reach the client as new messages
+        // first; the page must find them through its history load instead.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        auto* page = new ChatPage(withPeer(), m_window.get());
+        page->resize(1000, 600);
+        page->show();
+        return page;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_service = std::make_unique<ChatServiceDouble>(Key, AppId);
+        addUser(Me, QStringLiteral("我"));
+        addUser(Peer, QString());
+        auto sdk = std::make_unique<InProcessChatSdk>(m_service->engine());
+        m_sdk = sdk.get();
+        ChatClientManager::instance().install(std::move(sdk));
+        QVERIFY(runTask(m_sdk->initSdk(AppId, nullptr)).ok());
+        QVERIFY(runTask(m_sdk->login(Me, m_service->signatureFor(Me))).ok());
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1000, 600);
+        m_window->show();
+        router().resetForTest();
+    }
+
+    void cleanup()
+    {
+        router().resetForTest();
+        m_window.reset();
+        m_sdk = nullptr;
+        ChatClientManager::resetForTest();
+        m_service.reset();
+    }
+
+    void timeDividers_data()
+    {
+        QTest::addColumn<QList<qint64>>("stamps"); // newest first
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("one") << QList<qint64> { 1000 } << QStringList { "a", "time-divider-1000" };
+        QTest::newRow("gap of 300 s: none")
+            << QList<qint64> { 1300, 1000 } << QStringList { "a", "b", "time-divider-1000" };
+        QTest::newRow("gap of 301 s: one")
+            << QList<qint64> { 1301, 1000 } << QStringList { "a", "time-divider-1301", "b", "time-divider-1000" };
+        QTest::newRow("empty") << QList<qint64> {} << QStringList {};
+    }
+    void timeDividers()
+    {
+        QFETCH(QList<qint64>, stamps);
+        QFETCH(QStringList, entries);
+        QList<ChatMessage> list;
+        for (int i = 0; i < stamps.size(); ++i)
+            list.append(at(stamps.at(i), QString(QChar(u'a' + i))));
+        QStringList ids;
+        for (const ChatMessage& m : ChatTimeDividers::insert(list))
+            ids << m.msgID;
+        QCOMPARE(ids, entries);
+    }
+
+    void theNewestPageFirstThenOlderOncePerScroll()
+    {
+        for (int i = 0; i < 45; ++i)
+            say(Peer, Me, text(QStringLiteral("消息 %1").arg(i)));
+        m_sdk->clearCalls();
+        ChatPage* page = openChat();
+        CustomTIMUIKitHistoryMessageList* list = page->chatView()->history();
+        QTRY_COMPARE(messageRows(list), 20);
+        QVERIFY(list->hasMoreOlder());
+        QCOMPARE(m_sdk->operations().count(QStringLiteral("getHistoryMessageList")), 1);
+        // The newest message is at the bottom.
+        QCOMPARE(list->rows().last()->message().textElem->text, QStringLiteral("消息 44"));
+        list->loadOlder();
+        QVERIFY(list->isLoading());
+        list->loadOlder(); // while one load runs, nothing more
+        QTRY_COMPARE(messageRows(list), 40);
+        QCOMPARE(m_sdk->operations().count(QStringLiteral("getHistoryMessageList")), 2);
+        list->loadOlder();
+        QTRY_COMPARE(messageRows(list), 45);
+        QVERIFY(!list->hasMoreOlder());
+        list->loadOlder();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_sdk->operations().count(QStringLiteral("getHistoryMessageList")), 3);
+        QCOMPARE(list->rows().first()->message().elemType, ElemType::TimeDivider);
+    }
+
+    void aFailedLoadIsTriedAgainOnTheNextScroll()
+    {
+        for (int i = 0; i < 25; ++i)
+            say(Peer, Me, text(QStringLiteral("消息 %1").arg(i)));
+        ChatPage* page = openChat();
+        CustomTIMUIKitHistoryMessageList* list = page->chatView()->history();
+        QTRY_COMPARE(messageRows(list), 20);
+        ChatInjectedFailure failure;
+        failure.code = 6012;
+        failure.desc = QStringLiteral("超时");
+        m_sdk->injectFailure(QStringLiteral("getHistoryMessageList"), failure);
+        list->loadOlder();
+        QTRY_VERIFY(!list->isLoading());
+        QCOMPARE(messageRows(list), 20);
+        QVERIFY(list->hasMoreOlder());
+        m_sdk->clearFailures();
+        list->loadOlder();
+        QTRY_COMPARE(messageRows(list), 25);
+    }
+
+    void sendingReachesThePeerAndShowsAtTheBottom()
+    {
+        ChatPage* page = openChat();
+        CustomTIMUIKitChat* chat = page->chatView();
+        QTRY_VERIFY(!chat->history()->isLoading());
+        chat->input()->setPlainText(QStringLiteral("你好"));
+        QTest::keyClick(chat->input(), Qt::Key_Return);
+        QVERIFY(chat->input()->toPlainText().isEmpty());
+        QTRY_COMPARE(messageRows(chat->history()), 1);
+        QTRY_COMPARE(chat->history()->rows().last()->message().status, MessageStatus::Sent);
+        ChatHistoryQuery query;
+        query.userID = Me;
+        query.count = 5;
+        // The peer sees it.
+        InProcessChatSdk peer(m_service->engine());
+        QVERIFY(runTask(peer.initSdk(AppId, nullptr)).ok());
+        QVERIFY(runTask(peer.login(Peer, m_service->signatureFor(Peer))).ok());
+        const auto seen = runTask(peer.getHistoryMessageList(query));
+        QVERIFY(seen.ok());
+        QCOMPARE(seen.data.size(), 1);
+        QCOMPARE(seen.data.first().textElem->text, QStringLiteral("你好"));
+    }
+
+    void aFailedSendIsResentOnce()
+    {
+        ChatPage* page = openChat();
+        CustomTIMUIKitChat* chat = page->chatView();
+        QTRY_VERIFY(!chat->history()->isLoading());
+        ChatInjectedFailure failure;
+        failure.code = 6013;
+        failure.desc = QStringLiteral("失败");
+        m_sdk->injectFailure(QStringLiteral("sendMessage"), failure);
+        QVERIFY(!runTask(chat->sendText(QStringLiteral("再试一次"))));
+        QCOMPARE(chat->history()->rows().last()->message().status, MessageStatus::Failed);
+        auto* failed = chat->history()->rows().last()->findChild<QWidget*>(QStringLiteral("sendFailed"));
+        QVERIFY(failed);
+        m_sdk->clearFailures();
+        runTask(chat->resend(chat->history()->rows().last()->message()));
+        QTRY_COMPARE(chat->history()->rows().last()->message().status, MessageStatus::Sent);
+        QCOMPARE(m_sdk->operations().count(QStringLiteral("resendMessage")), 1);
+        QCOMPARE(messageRows(chat->history()), 1);
+    }
+
+    void aSwitchSavesTheDraftAndLoadsTheOther()
+    {
+        addUser(QStringLiteral("third"), QStringLiteral("第三人"));
+        say(Peer, Me, text(QStringLiteral("嗨")));
+        say(QStringLiteral("third"), Me, text(QStringLiteral("在吗")));
+        ChatPage* page = openChat();
+        CustomTIMUIKitChat* chat = page->chatView();
+        QTRY_VERIFY(!chat->history()->isLoading());
+        chat->input()->setPlainText(QStringLiteral("还没写完"));
+        ChatConversation third;
+        third.conversationID = QStringLiteral("c2c_third");
+        third.type = ConversationType::C2C;
+        third.userID = QStringLiteral("third");
+        page->setConversation(third);
+        QVERIFY(chat->input()->toPlainText().isEmpty());
+        QTRY_COMPARE(messageRows(chat->history()), 1);
+        QTRY_COMPARE(runTask(m_sdk->getConversation(withPeer().conversationID)).data.draftText,
+            std::optional<QString>(QStringLiteral("还没写完")));
+        // The same conversation again changes nothing.
+        m_sdk->clearCalls();
+        chat->setConversation(third);
+        QVERIFY(!m_sdk->operations().contains(QStringLiteral("getHistoryMessageList")));
+    }
+
+    void theDesksTypingNoticeIsHiddenAndSetsTheTypingTitle()
+    {
+        ChatPage* page = openChat();
+        QTRY_VERIFY(!page->chatView()->history()->isLoading());
+        QCOMPARE(page->chatViewTitle(), QString());
+        ChatMessage typing;
+        typing.elemType = ElemType::Custom;
+        typing.customElem
+            = ChatCustomElem { QStringLiteral("{\"src\":\"customer_service\",\"type\":\"typing\"}"), {}, {} };
+        say(Peer, Me, typing);
+        QTRY_COMPARE(page->chatViewTitle(), QStringLiteral("对方正在输入中..."));
+        QCOMPARE(messageRows(page->chatView()->history()), 0);
+        say(Peer, Me, text(QStringLiteral("您好")));
+        QTRY_COMPARE(messageRows(page->chatView()->history()), 1);
+        QVERIFY(!page->typingTitle());
+        QTRY_COMPARE(page->chatViewTitle(), page->title());
+    }
+
+    void customMessagesRenderInTheirRows()
+    {
+        ChatMessage card;
+        card.elemType = ElemType::Custom;
+        card.customElem
+            = ChatCustomElem { QStringLiteral("{\"link\":\"https://example.com\",\"text\":\"看看\"}"), {}, {} };
+        say(Peer, Me, card);
+        ChatPage* page = openChat();
+        QTRY_COMPARE(messageRows(page->chatView()->history()), 1);
+        auto* elem = page->chatView()->findChild<CustomMessageElem*>();
+        QVERIFY(elem);
+        QCOMPARE(elem->kind(), CustomMessageKind::Link);
+    }
+
+    void recalledRows_data()
+    {
+        QTest::addColumn<bool>("isSelf");
+        QTest::addColumn<int>("age");
+        QTest::addColumn<QString>("nickName");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("own, 119 s: re-edit") << true << 119 << ""
+                                             << "reEdit";
+        QTest::newRow("own, 120 s: notice") << true << 120 << ""
+                                            << "您撤回了一条消息";
+        QTest::newRow("peer, no nickname") << false << 10 << ""
+                                           << "peer撤回了一条消息";
+        QTest::newRow("peer, nickname") << false << 10 << "小王"
+                                        << "小王撤回了一条消息";
+    }
+    void recalledRows()
+    {
+        QFETCH(bool, isSelf);
+        QFETCH(int, age);
+        QFETCH(QString, nickName);
+        QFETCH(QString, shown);
+        const qint64 now = 1'800'000'000'000;
+        ChatMessage m = text(QStringLiteral("原话"));
+        m.msgID = QStringLiteral("r1");
+        m.isSelf = isSelf;
+        m.sender = Peer;
+        m.nickName = nickName;
+        m.status = MessageStatus::Recalled;
+        m.timestamp = now / 1000 - age;
+        CustomTIMUIKitHistoryMessageListItem::Environment env;
+        env.now = [now] { return now; };
+        QString reEdited;
+        env.reEdit = [&reEdited](const QString& t) { reEdited = t; };
+        CustomTIMUIKitHistoryMessageListItem row(m, env);
+        if (shown == QLatin1String("reEdit")) {
+            auto* label = row.findChild<QLabel*>(QStringLiteral("reEdit"));
+            QVERIFY(label);
+            emit label->linkActivated(QStringLiteral("#"));
+            QCOMPARE(reEdited, QStringLiteral("原话"));
+        } else {
+            auto* label = row.findChild<QLabel*>(QStringLiteral("recalled"));
+            QVERIFY(label);
+            QCOMPARE(label->text(), shown);
+        }
+    }
+
+    void readState_data()
+    {
+        QTest::addColumn<bool>("preference");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QVariant>("peerRead");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("read") << true << int(MessageStatus::Sent) << QVariant(true) << "已读";
+        QTest::newRow("flag absent") << true << int(MessageStatus::Sent) << QVariant() << "未读";
+        QTest::newRow("preference off") << false << int(MessageStatus::Sent) << QVariant(true) << "";
+        QTest::newRow("failed: mark, no state") << true << int(MessageStatus::Failed) << QVariant(true) << "";
+    }
+    void readState()
+    {
+        QFETCH(bool, preference);
+        QFETCH(int, status);
+        QFETCH(QVariant, peerRead);
+        QFETCH(QString, shown);
+        ChatMessage m = text(QStringLiteral("hi"));
+        m.msgID = QStringLiteral("x");
+        m.isSelf = true;
+        m.status = status;
+        if (peerRead.isValid())
+            m.isPeerRead = peerRead.toBool();
+        CustomTIMUIKitHistoryMessageListItem::Environment env;
+        env.showReadState = preference;
+        env.now = [] { return qint64(0); };
+        CustomTIMUIKitHistoryMessageListItem row(m, env);
+        auto* label = row.findChild<QLabel*>(QStringLiteral("readState"));
+        QCOMPARE(label ? label->text() : QString(), shown);
+        QCOMPARE(row.findChild<QWidget*>(QStringLiteral("sendFailed")) != nullptr, status == MessageStatus::Failed);
+    }
+
+    void textBubbles()
+    {
+        ChatMessage m = text(QStringLiteral("看 https://example.com/a?b=1&c=2 和 <b>粗</b>"));
+        CustomTIMUIKitTextElem own(m, true, false, {});
+        CustomTIMUIKitTextElem others(m, false, false, {});
+        const ChatTheme& theme = ChatThemeModel::instance().theme();
+        QCOMPARE(others.backgroundColor(), theme.othersMessageBgColor);
+        QVERIFY(own.backgroundColor().isValid());
+        QVERIFY(own.backgroundColor() != others.backgroundColor());
+        QCOMPARE(own.layout()->contentsMargins(), QMargins(12, 10, 12, 10));
+        const QString html = CustomTIMUIKitTextElem::linkified(m.textElem->text);
+        QVERIFY(html.contains(QStringLiteral("<a href=\"https://example.com/a?b=1&amp;c=2\"")));
+        QVERIFY(html.contains(QStringLiteral("&lt;b&gt;")));
+        QVERIFY(
+            !CustomTIMUIKitTextElem::linkified(QStringLiteral("javascript:alert(1)")).contains(QStringLiteral("<a")));
+    }
+
+    void aJumpBlinksTheTextBubbleOrange()
+    {
+        int cleared = 0;
+        CustomTIMUIKitTextElem bubble(text(QStringLiteral("hi")), false, true, [&cleared] { ++cleared; });
+        QTRY_VERIFY(bubble.isHighlighted());
+        QCOMPARE(bubble.backgroundColor(), CustomTIMUIKitTextElem::JumpHighlight);
+        QTRY_COMPARE(cleared, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!bubble.isBlinking(), 5000);
+        QVERIFY(!bubble.isHighlighted());
+    }
+
+    void locations_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("address");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("name and address") << "西湖/////杭州市西湖区"
+                                          << "西湖" << QVariant(QStringLiteral("杭州市西湖区"))
+                                          << "%E6%9D%AD%E5%B7%9E%E5%B8%82%E8%A5%BF%E6%B9%96%E5%8C%BA";
+        QTest::newRow("null address") << "西湖/////null"
+                                      << "西湖" << QVariant() << "";
+        QTest::newRow("name only") << "A&B #1"
+                                   << "A&B #1" << QVariant() << "";
+    }
+    void locations()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, name);
+        QFETCH(QVariant, address);
+        QFETCH(QString, content);
+        const ChatPage::Place place = ChatPage::splitLocation(description);
+        QCOMPARE(place.name, name);
+        QCOMPARE(place.address.has_value(), address.isValid());
+        if (address.isValid())
+            QCOMPARE(*place.address, address.toString());
+        const QUrl url = ChatPage::mapUrl(QStringLiteral("https://maps.example.com/marker"), 30.25, 120.5, place);
+        const QString query = url.query(QUrl::FullyEncoded);
+        QVERIFY2(query.startsWith(QStringLiteral("location=30.25%2C120.5&title=")), qPrintable(query));
+        QVERIFY(query.contains(QStringLiteral("&content=") + content + QStringLiteral("&output=html")));
+        QVERIFY(!query.contains(QStringLiteral("#")));
+    }
+
+    void mapAddressMustBeHttpsAndCoordinatesFinite()
+    {
+        const ChatPage::Place place { QStringLiteral("x"), std::nullopt };
+        QVERIFY(ChatPage::mapUrl(QStringLiteral("http://maps.example.com/"), 1, 2, place).isEmpty());
+        QVERIFY(ChatPage::mapUrl(QString(), 1, 2, place).isEmpty());
+        QVERIFY(ChatPage::mapUrl(QStringLiteral("https://m.example.com/"), qQNaN(), 2, place).isEmpty());
+        QVERIFY(!ChatPage::mapUrl(QStringLiteral("https://m.example.com/"), 1, 2, place).isEmpty());
+    }
+
+    void emojiPaths_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("yz") << "yz_01"
+                            << "assets/custom_face_resource/4350/"
+                            << "@2x.png";
+        QTest::newRow("gcs and ys") << "gcs_ys"
+                                    << "assets/custom_face_resource/4352/"
+                                    << "@2x.png";
+        QTest::newRow("ys with suffix") << "ys_02@2x.png"
+                                        << "assets/custom_face_resource/4351/"
+                                        << "";
+        QTest::newRow("already in folder") << "assets/custom_face_resource/4350/yz@2x.png"
+                                           << ""
+                                           << "";
+        QTest::newRow("other") << "smile"
+                               << ""
+                               << "@2x.png";
+    }
+    void emojiPaths()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, prefix);
+        QFETCH(QString, suffix);
+        QCOMPARE(ChatPage::emojiPathPrefix(name), prefix);
+        QCOMPARE(ChatPage::emojiPathSuffix(name), suffix);
+    }
+};
+
+KOLVANE_TEST_CLASS(TestChatView)
+#include "test_chat_view.moc"

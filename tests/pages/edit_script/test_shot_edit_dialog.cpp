@@ -1,0 +1,300 @@
+#include "ScriptPageFixture.h"
+#include "SuiteMain.h"
+#include "pages/editScriptPage/BottomSheetFrame.h"
+#include "pages/editScriptPage/EditScriptPage.h"
+#include "pages/editScriptPage/ScriptShotCard.h"
+#include "pages/editScriptPage/ShotEditSheet.h"
+#include "platform/views/ReorderableGrid.h"
+#include "widgets/upload/UploadProgressOverlay.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+ScriptPageFixture& world() { return ScriptPageFixture::instance(); }
+
+Json lastSaved()
+{
+    const QList<RecordedRequest> sent = world().requests(ScriptEndpoints::Save);
+    return sent.isEmpty() ? Json() : Json::parse(sent.last().body.toStdString())["order_script_data"];
+}
+
+QStringList urlsOf(const Json& list)
+{
+    QStringList urls;
+    for (const Json& picture : list)
+        urls << QString::fromStdString(picture["image_url"].get<std::string>());
+    return urls;
+}
+
+QList<qint64> sortsOf(const Json& list)
+{
+    QList<qint64> sorts;
+    for (const Json& picture : list)
+        sorts << picture["sort"].get<qint64>();
+    return sorts;
+}
+
+Json pictures(const QStringList& urls, const QList<qint64>& sorts)
+{
+    Json list = Json::array();
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        Json p = Json::object();
+        p["image_url"] = urls.at(i).toStdString();
+        p["sort"] = sorts.at(i);
+        list.push_back(p);
+    }
+    return list;
+}
+
+bool allDownloaded(EditScriptPage* page, int expected)
+{
+    const auto strip = page->referenceStrip();
+    if (strip.size() != expected)
+        return false;
+    for (const auto& entry : strip) {
+        if (entry.second.isEmpty())
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+class TestShotEditDialog : public QObject {
+    Q_OBJECT
+
+    // The page with one shot (or more), its dialog open on the first.
+    EditScriptPage* openOn(const QList<Json>& shots, int position = 0)
+    {
+        for (const Json& shot : shots)
+            world().scripts().addShot(ScriptPageFixture::Order, shot);
+        EditScriptPage* page = world().openPage();
+        if (!page || !QTest::qWaitFor([&] { return page->grid()->count() == shots.size(); }, 5000))
+            return nullptr;
+        QTest::mouseClick(page->card(position)->editButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([page] { return page->editSheet() != nullptr; }, 2000))
+            return nullptr;
+        return page;
+    }
+
+    static Json shotWith(const QStringList& references)
+    {
+        return ScriptPageFixture::shot(1, QStringLiteral("35mm"), references);
+    }
+
+    void save(EditScriptPage* page) { QTest::mouseClick(page->editSheet()->saveButton(), Qt::LeftButton); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(world().start(&error), qPrintable(error));
+    }
+    void init() { world().reset(); }
+    void cleanup() { world().finish(); }
+
+    void reorderedPicturesAreSavedInTheirNewOrder()
+    {
+        const QString a = world().storedPicture("a.jpg");
+        const QString b = world().storedPicture("b.jpg");
+        EditScriptPage* page = openOn({ shotWith({ a, b }) });
+        QVERIFY(page);
+        QTRY_VERIFY(allDownloaded(page, 2));
+        kolvane::views::ReorderableGrid* strip = page->editSheet()->strip();
+        QWidget* tile = strip->tiles().at(1);
+        QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(50, 50));
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(tile, strip->slotRect(0).center() * step / 4 + tile->pos() * (4 - step) / 4 - tile->pos());
+        QTest::mouseRelease(tile, Qt::LeftButton, {}, strip->slotRect(0).center() - tile->pos());
+        QTRY_COMPARE(page->referenceStrip().first().first, b);
+        save(page);
+        QTRY_COMPARE(world().requests(ScriptEndpoints::Save).size(), 1);
+        QCOMPARE(urlsOf(lastSaved()["reference_image_list"]), (QStringList { b, a }));
+        QCOMPARE(sortsOf(lastSaved()["reference_image_list"]), (QList<qint64> { 1, 2 }));
+        QTRY_VERIFY(world().toastTexts().contains(QStringLiteral("保存成功")));
+        QTRY_VERIFY(!page->editSheet());
+        QCOMPARE(page->shots().first().referenceImageList.first().imageUrl, b);
+    }
+
+    void anAddedPictureIsUploadedOnceAndSavedLast()
+    {
+        const QStringList stored
+            = { world().storedPicture("a.jpg"), world().storedPicture("b.jpg"), world().storedPicture("c.jpg") };
+        EditScriptPage* page = openOn({ shotWith(stored) });
+        QVERIFY(page);
+        world().pickNext({ world().localPicture("new.jpg") });
+        QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
+        QTRY_COMPARE(page->referenceStrip().size(), 4);
+        const QVariantList pickArguments = world().fileDialog().calls.last().arguments;
+        QCOMPARE(pickArguments.value(2).toBool(), false);
+        for (const char* extension : { "*.bmp", "*.gif", "*.jpeg", "*.jpg", "*.png" })
+            QVERIFY(pickArguments.value(1).toStringList().first().contains(QLatin1String(extension)));
+        const qsizetype putsBefore = world().store().acceptedPuts().size();
+        save(page);
+        QTRY_COMPARE(world().requests(ScriptEndpoints::Save).size(), 1);
+        const Json references = lastSaved()["reference_image_list"];
+        QCOMPARE(urlsOf(references).mid(0, 3), stored);
+        QCOMPARE(sortsOf(references), (QList<qint64> { 1, 2, 3, 4 }));
+        const QString added = urlsOf(references).last();
+        QVERIFY(world().store().contains(added.section(QLatin1Char('/'), 3)));
+        const qsizetype puts = world().store().acceptedPuts().size() - putsBefore;
+        QVERIFY(puts >= 1 && puts <= 2);
+        QCOMPARE(page->overallProgress(), 1.0);
+        QVERIFY(!page->isOverallUploading());
+    }
+
+    void removingTheFirstOfThreeRenumbersTheRest()
+    {
+        const QStringList stored
+            = { world().storedPicture("a.jpg"), world().storedPicture("b.jpg"), world().storedPicture("c.jpg") };
+        EditScriptPage* page = openOn({ shotWith(stored) });
+        QVERIFY(page);
+        QTest::mouseClick(page->editSheet()->removeMark(0), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([] { return world().click(QStringLiteral("确认")); }));
+        QTRY_COMPARE(page->referenceStrip().size(), 2);
+        save(page);
+        QTRY_COMPARE(world().requests(ScriptEndpoints::Save).size(), 1);
+        QCOMPARE(urlsOf(lastSaved()["reference_image_list"]), stored.mid(1));
+        QCOMPARE(sortsOf(lastSaved()["reference_image_list"]), (QList<qint64> { 1, 2 }));
+    }
+
+    void untouchedListsAndTextsAreCarriedAsStored()
+    {
+        Json shot = shotWith({});
+        shot["scene_image_list"] = pictures({ "https://a.example/s9.jpg", "https://a.example/s5.jpg" }, { 9, 5 });
+        shot["light_image_list"] = pictures({ "https://a.example/l.jpg" }, { 3 });
+        shot["notes"] = nullptr;
+        shot["dialog"] = "你好";
+        shot["music"] = "";
+        EditScriptPage* page = openOn({ shot });
+        QVERIFY(page);
+        save(page);
+        QTRY_COMPARE(world().requests(ScriptEndpoints::Save).size(), 1);
+        const Json saved = lastSaved();
+        QCOMPARE(urlsOf(saved["scene_image_list"]),
+            (QStringList { "https://a.example/s5.jpg", "https://a.example/s9.jpg" }));
+        QCOMPARE(sortsOf(saved["scene_image_list"]), (QList<qint64> { 1, 2 }));
+        QCOMPARE(sortsOf(saved["light_image_list"]), (QList<qint64> { 1 }));
+        QVERIFY(saved["posture_image_list"] == Json::array());
+        QVERIFY(saved["notes"].is_null());
+        QVERIFY(saved["dialog"] == "你好");
+        QVERIFY(saved["music"] == "");
+        QVERIFY(saved["external_link"] == "https://example.com/1");
+        QVERIFY(saved["script_id"].get<qint64>() != 0);
+    }
+
+    void aPictureThatFailedToDownloadKeepsItsPlace()
+    {
+        const QString missing = world().servedPicture("gone.png", 0, true);
+        const QString b = world().storedPicture("b.jpg");
+        EditScriptPage* page = openOn({ shotWith({ missing, b }) });
+        QVERIFY(page);
+        QTRY_VERIFY(!page->referenceStrip().at(1).second.isEmpty());
+        QCOMPARE(page->referenceStrip().size(), 2);
+        QVERIFY(page->referenceStrip().at(0).second.isEmpty());
+        save(page);
+        QTRY_COMPARE(world().requests(ScriptEndpoints::Save).size(), 1);
+        QCOMPARE(urlsOf(lastSaved()["reference_image_list"]), (QStringList { missing, b }));
+    }
+
+    void aFailedUploadSendsNothing()
+    {
+        const QString a = world().storedPicture("a.jpg");
+        EditScriptPage* page = openOn({ shotWith({ a }) });
+        QVERIFY(page);
+        world().pickNext({ world().localPicture("doomed.jpg") + QStringLiteral(".gone") });
+        QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
+        QTRY_COMPARE(page->referenceStrip().size(), 2);
+        world().pickNext({ world().localPicture("fine.jpg") });
+        QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
+        QTRY_COMPARE(page->referenceStrip().size(), 3);
+        save(page);
+        QTRY_VERIFY(world().toastTexts().contains(EditScriptPage::UploadFailedText));
+        QCOMPARE(world().requests(ScriptEndpoints::Save).size(), 0);
+        QVERIFY(page->editSheet());
+        QCOMPARE(page->referenceStrip().size(), 3);
+        QCOMPARE(page->shots().first().referenceImageList.size(), 1);
+        QTRY_VERIFY(page->editSheet()->saveButton()->isEnabled());
+    }
+
+    void aSecondShotOpenedSavesOnlyItsOwnPictures()
+    {
+        const QString slow = world().servedPicture("slow.png", 1200);
+        const QString b1 = world().storedPicture("b1.jpg");
+        const QString b2 = world().storedPicture("b2.jpg");
+        Json shotB = shotWith({ b1, b2 });
+        shotB["sort"] = 2;
+        EditScriptPage* page = openOn({ shotWith({ slow }), shotB });
+        QVERIFY(page);
+        // Closed beside the sheet while A's picture still downloads.
+        auto* frame = world().window().findChild<BottomSheetFrame*>();
+        QVERIFY(frame);
+        QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(frame->width() / 2, 5));
+        QTRY_VERIFY(!page->editSheet());
+        QTest::mouseClick(page->card(1)->editButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->editSheet());
+        QTRY_VERIFY(allDownloaded(page, 2));
+        // A's download lands after B opened and is dropped.
+        QTest::qWait(1500);
+        QCOMPARE(page->referenceStrip().size(), 2);
+        QCOMPARE(page->referenceStrip().first().first, b1);
+        save(page);
+        QTRY_COMPARE(world().requests(ScriptEndpoints::Save).size(), 1);
+        QCOMPARE(urlsOf(lastSaved()["reference_image_list"]), (QStringList { b1, b2 }));
+        QVERIFY(lastSaved()["sort"] == 2);
+    }
+
+    void aSixthPictureIsRefused()
+    {
+        QStringList stored;
+        for (int i = 0; i < 5; ++i)
+            stored << world().storedPicture(QStringLiteral("p%1.jpg").arg(i));
+        EditScriptPage* page = openOn({ shotWith(stored) });
+        QVERIFY(page);
+        world().pickNext({ world().localPicture("sixth.jpg") });
+        QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
+        QTRY_VERIFY(world().toastTexts().contains(QStringLiteral("最多只能上传5张")));
+        QCOMPARE(page->referenceStrip().size(), 5);
+    }
+
+    void aRefusedSaveKeepsTheDialogAndThePage()
+    {
+        const QString a = world().storedPicture("a.jpg");
+        const QString b = world().storedPicture("b.jpg");
+        EditScriptPage* page = openOn({ shotWith({ a, b }) });
+        QVERIFY(page);
+        QTest::mouseClick(page->editSheet()->removeMark(1), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([] { return world().click(QStringLiteral("确认")); }));
+        QTRY_COMPARE(page->referenceStrip().size(), 1);
+        world().scripts().failNext(ScriptEndpoints::Save, QStringLiteral("保存失败"));
+        save(page);
+        QTRY_COMPARE(world().alertTexts(), QStringList { "保存失败" });
+        QVERIFY(page->editSheet());
+        QCOMPARE(page->shots().first().referenceImageList.size(), 2);
+        QCOMPARE(
+            world().scripts().shots(ScriptPageFixture::Order).first()["reference_image_list"].size(), std::size_t(2));
+    }
+
+    void theOverlayFollowsTheUpload()
+    {
+        EditScriptPage* page = openOn({ shotWith({}) });
+        QVERIFY(page);
+        QVERIFY(page->uploadOverlay());
+        QVERIFY(!page->uploadOverlay()->isOverlayVisible());
+        QCOMPARE(page->uploadOverlay()->parentWidget(), page->editSheet());
+        world().pickNext({ world().localPicture("big.jpg") });
+        QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
+        QTRY_COMPARE(page->referenceStrip().size(), 1);
+        save(page);
+        QTRY_COMPARE(world().requests(ScriptEndpoints::Save).size(), 1);
+        // The mean of the four kinds: all done.
+        QCOMPARE(page->overallProgress(), 1.0);
+        QVERIFY(!page->isOverallUploading());
+    }
+};
+
+KOLVANE_TEST_CLASS(TestShotEditDialog)
+#include "test_shot_edit_dialog.moc"
