@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QMultiHash>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
@@ -27,6 +28,11 @@ CustomTIMUIKitHistoryMessageList::CustomTIMUIKitHistoryMessageList(QWidget* pare
     m_column->setContentsMargins(0, 8, 0, 8);
     m_column->setSpacing(0);
     setWidget(m_body);
+    m_loadingDots = new QLabel(QStringLiteral("• • •"), m_body);
+    m_loadingDots->setObjectName(QStringLiteral("loadingDots"));
+    m_loadingDots->setAlignment(Qt::AlignHCenter);
+    m_loadingDots->setProperty("kind", QStringLiteral("weak"));
+    m_loadingDots->hide();
     // Only the reader's own scrolling (wheel, keys, the slider) loads older
     // messages, not the list settling after a rebuild.
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) {
@@ -240,18 +246,6 @@ bool CustomTIMUIKitHistoryMessageList::isAtBottom() const
 void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
 {
     const int fromBottom = verticalScrollBar()->maximum() - verticalScrollBar()->value();
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_loadingDots = new QLabel(QStringLiteral("• • •"), m_body);
-    m_loadingDots->setObjectName(QStringLiteral("loadingDots"));
-    m_loadingDots->setAlignment(Qt::AlignHCenter);
-    m_loadingDots->setProperty("kind", QStringLiteral("weak"));
-    m_loadingDots->setVisible(m_loading);
-    m_column->addWidget(m_loadingDots);
-    m_column->addStretch(1);
-
     CustomTIMUIKitHistoryMessageListItem::Environment env = m_env;
     env.isGroup = m_conversation.type == ConversationType::Group;
     env.jumpMsgID = m_jumpMsgID;
@@ -269,15 +263,43 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
     };
     if (!env.now)
         env.now = [] { return QDateTime::currentMSecsSinceEpoch(); };
+
+    // Rows whose message did not change are kept: a new message or an older
+    // page makes only the rows it brings, not the whole history again.
+    QMultiHash<QString, CustomTIMUIKitHistoryMessageListItem*> kept;
+    for (CustomTIMUIKitHistoryMessageListItem* row : rows())
+        kept.insert(keyOf(row->message()), row);
+    while (QLayoutItem* item = m_column->takeAt(0))
+        delete item; // the views stay, owned by the body
+    m_loadingDots->setVisible(m_loading);
+    m_column->addWidget(m_loadingDots);
+    m_column->addStretch(1);
     const QList<ChatMessage> entries = ChatTimeDividers::insert(messages());
-    for (auto it = entries.crbegin(); it != entries.crend(); ++it)
-        m_column->addWidget(new CustomTIMUIKitHistoryMessageListItem(*it, env, m_body));
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+        const QString key = keyOf(*it);
+        const bool jump = !it->msgID.isEmpty() && it->msgID == m_jumpMsgID;
+        CustomTIMUIKitHistoryMessageListItem* row = nullptr;
+        for (auto found = kept.find(key); found != kept.end() && found.key() == key; ++found) {
+            if ((*found)->message() == *it && (*found)->isJumpTarget() == jump) {
+                row = *found;
+                kept.erase(found);
+                break;
+            }
+        }
+        if (!row)
+            row = new CustomTIMUIKitHistoryMessageListItem(*it, env, m_body);
+        m_column->addWidget(row);
+    }
+    // A row may be the sender of the change being handled: it goes once
+    // control is back in the event loop.
+    for (CustomTIMUIKitHistoryMessageListItem* gone : std::as_const(kept)) {
+        gone->hide();
+        gone->setParent(nullptr);
+        gone->deleteLater();
+    }
     m_body->adjustSize();
     // At the newest message unless older ones came in above the reader.
-    if (!keepBottomDistance)
-        m_fromBottom = 0;
-    else
-        m_fromBottom = fromBottom;
+    m_fromBottom = keepBottomDistance ? fromBottom : 0;
     verticalScrollBar()->setValue(verticalScrollBar()->maximum() - m_fromBottom);
     emit changed();
 }

@@ -45,6 +45,7 @@ CustomTIMUIKitHistoryMessageListItem::CustomTIMUIKitHistoryMessageListItem(
     : QWidget(parent)
     , m_message(message)
     , m_env(environment)
+    , m_isJumpTarget(!message.msgID.isEmpty() && message.msgID == environment.jumpMsgID)
 {
     setObjectName(QStringLiteral("row_") + (message.msgID.isEmpty() ? message.id : message.msgID));
     auto* column = new QVBoxLayout(this);

@@ -37,6 +37,7 @@ public:
 
     const kolvane::chat::ChatMessage& message() const { return m_message; }
     QWidget* content() const { return m_content; }
+    bool isJumpTarget() const { return m_isJumpTarget; }
 
     // Less than 120 s since the time stamp, the current second rounded up.
     static bool isRevocable(qint64 timestamp, qint64 nowMs);
@@ -55,4 +56,5 @@ private:
     kolvane::chat::ChatMessage m_message;
     Environment m_env;
     QWidget* m_content = nullptr;
+    bool m_isJumpTarget = false;
 };
