@@ -4,6 +4,7 @@
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTimeDividers.h"
+#include "widgets/CustomSnackbar.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -72,6 +73,7 @@ void CustomTIMUIKitHistoryMessageList::open(const ChatConversation& conversation
     m_moreOlder = false;
     m_loading = false;
     m_jumpMsgID.clear();
+    m_pendingJump.clear();
     rebuild(false);
     load(m_generation, std::nullopt);
     markRead();
@@ -91,7 +93,7 @@ void CustomTIMUIKitHistoryMessageList::loadOlder()
     load(m_generation, oldest);
 }
 
-QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(quint64 generation, std::optional<QString> lastMsgID)
+QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(quint64 generation, std::optional<QString> lastMsgID, int count)
 {
     QPointer<CustomTIMUIKitHistoryMessageList> self(this);
     const bool first = !lastMsgID.has_value();
@@ -106,7 +108,7 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(quint64 generation, std::op
         query.groupID = m_conversation.groupID;
     else
         query.userID = m_conversation.userID;
-    query.count = PageSize;
+    query.count = count;
     query.direction = HistoryDirection::Older;
     query.lastMsgID = lastMsgID;
     const ChatResult<QList<ChatMessage>> page = co_await ChatKitCore::instance().sdk().getHistoryMessageList(query);
@@ -118,6 +120,10 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(quint64 generation, std::op
         m_moreOlder = first ? true : moreBefore;
         if (m_loadingDots)
             m_loadingDots->hide();
+        if (!m_pendingJump.isEmpty()) {
+            m_pendingJump.clear();
+            showErrorToast(this, CannotFindText);
+        }
         co_return;
     }
     for (const ChatMessage& message : page.data) {
@@ -128,8 +134,10 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(quint64 generation, std::op
         if (!known)
             m_messages.append(message);
     }
-    m_moreOlder = page.data.size() >= PageSize;
+    m_moreOlder = page.data.size() >= count;
     rebuild(!first);
+    if (!m_pendingJump.isEmpty())
+        jumpTo(QString(m_pendingJump)); // a copy: the jump clears the pending id
 }
 
 bool CustomTIMUIKitHistoryMessageList::belongsHere(const ChatMessage& message) const
@@ -217,6 +225,43 @@ void CustomTIMUIKitHistoryMessageList::removeMessage(const QString& msgID)
         rebuild(true);
 }
 
+void CustomTIMUIKitHistoryMessageList::jumpTo(const QString& msgID)
+{
+    if (msgID.isEmpty())
+        return;
+    for (CustomTIMUIKitHistoryMessageListItem* row : rows()) {
+        if (row->message().msgID == msgID) {
+            m_pendingJump.clear();
+            setJumpTarget(msgID);
+            // The rebuilt row of the target, in the middle of the view.
+            for (CustomTIMUIKitHistoryMessageListItem* shown : rows()) {
+                if (shown->message().msgID == msgID) {
+                    m_body->adjustSize();
+                    ensureWidgetVisible(shown, 0, viewport()->height() / 2);
+                    m_fromBottom = std::max(0, verticalScrollBar()->maximum() - verticalScrollBar()->value());
+                }
+            }
+            return;
+        }
+    }
+    if (!m_moreOlder) {
+        m_pendingJump.clear();
+        showErrorToast(this, CannotFindText);
+        return;
+    }
+    m_pendingJump = msgID;
+    if (m_loading)
+        return;
+    std::optional<QString> oldest;
+    for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it) {
+        if (!it->msgID.isEmpty()) {
+            oldest = it->msgID;
+            break;
+        }
+    }
+    load(m_generation, oldest, 40);
+}
+
 void CustomTIMUIKitHistoryMessageList::setJumpTarget(const QString& msgID)
 {
     m_jumpMsgID = msgID;
@@ -263,6 +308,10 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
     };
     if (!env.now)
         env.now = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    env.jumpTo = [self](const QString& msgID) {
+        if (self)
+            self->jumpTo(msgID);
+    };
 
     // Rows whose message did not change are kept: a new message or an older
     // page makes only the rows it brings, not the whole history again.
