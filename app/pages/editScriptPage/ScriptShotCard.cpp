@@ -15,8 +15,8 @@ ScriptShotCard::ScriptShotCard(const MovieScriptData& shot, int position, QWidge
     setAttribute(Qt::WA_StyledBackground);
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 10, 28, 10);
-    row->setSpacing(8);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(6);
     m_number = new QLabel(QStringLiteral("镜头%1").arg(position + 1), this);
     QFont f = m_number->font();
     f.setPixelSize(12);
@@ -31,7 +31,9 @@ ScriptShotCard::ScriptShotCard(const MovieScriptData& shot, int position, QWidge
     small->addStretch();
     row->addLayout(small);
     auto* chips = new QVBoxLayout;
-    chips->setSpacing(4);
+    // Below the edit mark in the top right corner.
+    chips->setContentsMargins(0, 20, 0, 0);
+    chips->setSpacing(2);
     for (const QString& text : { ShotTiles::labelled(QStringLiteral("焦段："), shot.focalLength),
              ShotTiles::labelled(QStringLiteral("时长："), shot.duration),
              ShotTiles::labelled(QStringLiteral("视角："), shot.cameraPosition),

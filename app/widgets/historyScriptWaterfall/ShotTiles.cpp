@@ -117,15 +117,17 @@ QLabel* chip(const QString& text, int pixelSize, int maxLines, QWidget* parent)
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setProperty("kind", "tag");
-    label->setWordWrap(true);
+    // One line is elided rather than wrapped into a clipped second line.
+    label->setWordWrap(maxLines > 1);
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     label->setFont(f);
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setStyleSheet(QStringLiteral("padding: 2px 4px; border-radius: 4px;"));
     const QFontMetrics metrics(f);
-    label->setMaximumHeight(metrics.lineSpacing() * maxLines + 4);
-    label->setText(text);
+    label->setMaximumHeight(metrics.lineSpacing() * maxLines + 6);
+    label->setMinimumHeight(metrics.lineSpacing() + 4);
+    label->setText(maxLines > 1 ? text : metrics.elidedText(text, Qt::ElideRight, 200));
     label->setToolTip(text);
     return label;
 }
