@@ -61,6 +61,50 @@ QString entriesText(const QList<DriveFileEntry>& entries)
         paths.append(e.path);
     return QStringLiteral("%1 项 [%2]").arg(entries.size()).arg(paths.join(QStringLiteral(", ")));
 }
+
+// Both run on a worker: a download can be far larger than memory should hold
+// at once, and copying it on the event loop froze the window for seconds.
+// Written whole or not at all: a failure never destroys what was there.
+QString copyWhole(const QString& source, const QString& destination)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read %1").arg(source);
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write %1: %2").arg(destination, out.errorString());
+    constexpr qint64 Chunk = 1 << 20;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(Chunk);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+            out.cancelWriting();
+            return QStringLiteral("cannot read %1: %2").arg(source, in.errorString());
+        }
+        if (out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return QStringLiteral("cannot write %1: %2").arg(destination, out.errorString());
+        }
+    }
+    if (!out.commit())
+        return QStringLiteral("cannot write %1: %2").arg(destination, out.errorString());
+    return QString();
+}
+
+QString writeWhole(const QByteArray& bytes, const QString& destination)
+{
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return QStringLiteral("cannot write %1: %2").arg(destination, out.errorString());
+    return QString();
+}
+
+std::optional<QByteArray> readWhole(const QString& source)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return in.readAll();
+}
 } // namespace
 
 BaiduDiskManager::BaiduDiskManager(QString token)
@@ -665,25 +709,26 @@ QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(
             source = temporary;
         }
 
-        QFile in(source);
-        if (!in.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("cannot read %1").arg(source).toStdString());
-        QByteArray bytes = in.readAll();
-        in.close();
+        QString failure;
         if (needWatermark && addWatermark) {
-            const std::optional<QByteArray> marked = co_await addWatermark(bytes, sellerId);
+            QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(readWhole, source);
+            const std::optional<QByteArray> bytes = co_await reading;
+            if (!bytes)
+                throw std::runtime_error(QStringLiteral("cannot read %1").arg(source).toStdString());
+            const std::optional<QByteArray> marked = co_await addWatermark(*bytes, sellerId);
             if (!marked) {
                 if (!temporary.isEmpty())
                     LoggerManager::error(QStringLiteral("添加水印失败：") + entry.path);
                 throw std::runtime_error("the watermark could not be added");
             }
-            bytes = *marked;
+            QFuture<QString> writing = QtConcurrent::run(writeWhole, *marked, destination);
+            failure = co_await writing;
+        } else {
+            QFuture<QString> copying = QtConcurrent::run(copyWhole, source, destination);
+            failure = co_await copying;
         }
-        // Written whole or not at all: a failure never destroys what was there.
-        QSaveFile out(destination);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-            throw std::runtime_error(
-                QStringLiteral("cannot write %1: %2").arg(destination, out.errorString()).toStdString());
+        if (!failure.isEmpty())
+            throw std::runtime_error(failure.toStdString());
         if (!temporary.isEmpty())
             QFile::remove(temporary);
         if (progress)
