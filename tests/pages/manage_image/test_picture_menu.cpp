@@ -429,8 +429,30 @@ private Q_SLOTS:
         QMenu* rowMenu = page->menuArea(0, false)->openMenu();
         QVERIFY(rowMenu);
         QCOMPARE(rowMenu->actions().value(0)->text(), QStringLiteral("设为推荐"));
-        QVERIFY(!rowMenu->actions().value(1)->isEnabled()); // downloads are wired by the download work
+        QCOMPARE(rowMenu->actions().value(1)->text(), QStringLiteral("下载样图"));
+        QVERIFY(rowMenu->actions().value(1)->isEnabled());
         rowMenu->close();
+    }
+
+    void theFooterOffersTheTabsActions()
+    {
+        m_world.putPictures("未处理原图", 2, true, "u");
+        ManageImagePage* page = open(false);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page), LoadMs);
+        const auto visibleButtons = [page] {
+            QStringList texts;
+            for (QPushButton* button : page->findChildren<QPushButton*>())
+                if (button->isVisibleTo(page) && !button->text().isEmpty())
+                    texts.append(button->text());
+            return texts;
+        };
+        QVERIFY(visibleButtons().contains(QStringLiteral("上传")));
+        QVERIFY(visibleButtons().contains(QStringLiteral("下载")));
+        QVERIFY(!visibleButtons().contains(QStringLiteral("复制文件名")));
+        emit page->findChild<kolvane::views::CustomTabView*>()->changed(1);
+        QTRY_VERIFY(visibleButtons().contains(QStringLiteral("复制文件名")));
+        QVERIFY(!visibleButtons().contains(QStringLiteral("上传")));
+        QVERIFY(!visibleButtons().contains(QStringLiteral("下载")));
     }
 };
 

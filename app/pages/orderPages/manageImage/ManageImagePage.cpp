@@ -1,8 +1,11 @@
 #include "pages/orderPages/manageImage/ManageImagePage.h"
 
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
+#include "pages/orderPages/manageImage/OrderPictureDownloads.h"
+#include "pages/orderPages/manageImage/OrderPictureUploads.h"
 #include "pages/orderPages/manageImage/PictureDelegate.h"
 #include "pages/orderPages/manageImage/PictureListModel.h"
+#include "pages/orderPages/manageImage/RefinedPictureHistory.h"
 #include "platform/views/CustomContextMenuArea.h"
 #include "platform/views/CustomTabView.h"
 #include "platform/views/FullScreenGallery.h"
@@ -12,6 +15,8 @@
 #include "services/drive/PictureCache.h"
 #include "widgets/baidu/DriveThumbnails.h"
 
+#include <QCoroTask>
+#include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -104,6 +109,7 @@ void ManageImagePage::makeState()
         page.gridDelegate->setState(m_state);
     }
     connect(m_state, &ManageImagePageState::changed, this, &ManageImagePage::rebuild);
+    connectFlows();
     m_tabs->setCurrentIndex(0);
     rebuild();
     m_state->initState(m_orderId);
@@ -309,6 +315,49 @@ const ManageImagePageState::Pictures& ManageImagePage::tabPictures(int tab) cons
     }
 }
 
+void ManageImagePage::connectFlows()
+{
+    // The flows are the state's children: the callbacks die with the state,
+    // so an answer arriving after another order was opened touches nothing.
+    ManageImagePageState* state = m_state;
+    state->onReupload = [this, state](const ManageImagePageState::Picture& picture) {
+        QCoro::connect(RefinedPictureHistory::of(*state).reloadRefinedImg(this, picture), state, [](bool) {});
+    };
+    state->onReRefine = [this, state](const ManageImagePageState::Picture& picture) {
+        const int position = static_cast<int>(state->refinedTabList.indexOf(picture));
+        QCoro::connect(
+            RefinedPictureHistory::of(*state).editAndUpdateRefinedImg(this, picture, position), state, [] {});
+    };
+    state->onHistory = [this, state](const ManageImagePageState::Picture& picture) {
+        // The dialog shows whatever the lookup found, also after a failed one.
+        QCoro::connect(RefinedPictureHistory::of(*state).getRefinedHistory(picture->file.path), state,
+            [this, state, picture](
+                bool) { RefinedPictureHistory::of(*state).showRefinedPicHistory(this, picture, state->refineLimit); });
+    };
+    state->onDownload = [state](const ManageImagePageState::Picture& picture, bool isRefined, bool original) {
+        QCoro::connect(OrderPictureDownloads::of(*state).downloadOne(picture, isRefined, original), state, [](bool) {});
+    };
+}
+
+void ManageImagePage::pressUpload()
+{
+    ManageImagePageState* state = m_state;
+    QCoro::connect(OrderPictureUploads::of(*state).pressUpload(), state, [] {});
+}
+
+void ManageImagePage::showDownloadMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto download = [this](bool highDefinition) {
+        ManageImagePageState* state = m_state;
+        QCoro::connect(OrderPictureDownloads::of(*state).downloadSelected(highDefinition), state, [] {});
+    };
+    connect(menu->addAction(QStringLiteral("下载样图")), &QAction::triggered, this, [download] { download(false); });
+    connect(menu->addAction(QStringLiteral("下载高清图")), &QAction::triggered, this, [download] { download(true); });
+    menu->popup(QCursor::pos());
+}
+
 QWidget* ManageImagePage::footerWidget()
 {
     auto* footer = new QWidget;
@@ -326,6 +375,23 @@ QWidget* ManageImagePage::footerWidget()
     }
     m_viewSwitch = viewSwitch;
     m_selectAll = selectAll;
+    const auto addAction = [footer, row](const QString& text, int width) {
+        auto* button = new QPushButton(text, footer);
+        button->setFixedSize(width, 26);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setProperty("kind", QStringLiteral("secondary"));
+        row->addWidget(button);
+        return button;
+    };
+    m_upload = addAction(QStringLiteral("上传"), 60);
+    m_download = addAction(QStringLiteral("下载"), 60);
+    m_copyNames = addAction(QStringLiteral("复制文件名"), 100);
+    // Upload and download act as the primary button goes down.
+    connect(m_upload, &QPushButton::pressed, this, &ManageImagePage::pressUpload);
+    connect(m_download, &QPushButton::pressed, this, &ManageImagePage::showDownloadMenu);
+    connect(
+        m_copyNames, &QPushButton::clicked, this, [this] { OrderPictureDownloads::of(*m_state).copyBoughtFileName(); });
     connect(viewSwitch, &QPushButton::clicked, this, &ManageImagePage::switchView);
     // Select all acts as the pointer goes down.
     connect(selectAll, &QPushButton::pressed, this, [this] { selectAllInThisPage(!m_state->isSelectAll); });
@@ -339,6 +405,10 @@ void ManageImagePage::updateFooter()
     // Glyphs of the grid and the list stand in for the desktop icon font.
     m_viewSwitch->setText((m_state->isGridView ? QStringLiteral("▦") : QStringLiteral("☰")) + QStringLiteral(" 视图"));
     m_selectAll->setText(m_state->isSelectAll ? QStringLiteral("☑ 取消全选") : QStringLiteral("☐ 全选"));
+    const bool selectedTab = m_state->currentIndex == 1;
+    m_upload->setVisible(!selectedTab);
+    m_download->setVisible(!selectedTab);
+    m_copyNames->setVisible(selectedTab);
 }
 
 void ManageImagePage::switchView()

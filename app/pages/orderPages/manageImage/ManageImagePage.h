@@ -103,6 +103,10 @@ private:
     void updateGridCells(int tab);
     QWidget* footerWidget();
     void updateFooter();
+    // The upload, download and history flows behind the menu and the footer.
+    void connectFlows();
+    void pressUpload();
+    void showDownloadMenu();
 
     qint64 m_orderId;
     bool m_isBuyer;
@@ -113,6 +117,9 @@ private:
     QLabel* m_theme = nullptr;
     QAbstractButton* m_viewSwitch = nullptr;
     QAbstractButton* m_selectAll = nullptr;
+    QAbstractButton* m_upload = nullptr;
+    QAbstractButton* m_download = nullptr;
+    QAbstractButton* m_copyNames = nullptr;
     QPointer<kolvane::views::FullScreenGallery> m_viewer;
     QList<TabPage> m_pages;
 };
