@@ -195,6 +195,8 @@ int main(int argc, char* argv[])
     const double seconds = clock.elapsed() / 1000.0;
     const double longest = probe.stop();
     const int writes = queue.storeWrites() - writesBefore;
+    const bool downloaded = task->status == TransfersModel::Done;
+    const int reportsDuringDownload = reports;
 
     // The queue's own work per progress report, timed alone: the merge into
     // the 1000-task list and, when due, the start of a store write.
@@ -215,15 +217,26 @@ int main(int argc, char* argv[])
     auto flushing = queue.flush(); // runs until the store is asked, then waits
     const double writeStart = writeClock.nsecsElapsed() / 1e6;
     runTask(std::move(flushing));
+    // What follows the worker's writing out on the loop: the text taken into
+    // the preferences and handed to the credential store.
+    QStringList parts;
+    for (const TransfersProvider::Task& one : queue.tasks())
+        parts.append(QString::fromStdString(one->toMap().dump()));
+    const QString text = QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+    QElapsedTimer handClock;
+    handClock.start();
+    auto handing = Storage::setText(QStringLiteral("TransferList"), text);
+    const double handOver = handClock.nsecsElapsed() / 1e6;
+    runTask(std::move(handing));
 
     std::printf("download %lld MiB with %d tasks in the list: %s in %.1f s (bare %.1f s)\n",
-        static_cast<long long>(mib), taskCount, task->status == TransfersModel::Done ? "done" : "FAILED", seconds,
-        bareSeconds);
-    std::printf("progress reports %d, list stored %d times = %.2f per second (target <= 1 + status changes)\n", reports,
-        writes, writes / std::max(seconds, 0.001));
+        static_cast<long long>(mib), taskCount, downloaded ? "done" : "FAILED", seconds, bareSeconds);
+    std::printf("progress reports %d, list stored %d times = %.2f per second (target <= 1 + status changes)\n",
+        reportsDuringDownload, writes, writes / std::max(seconds, 0.001));
     std::printf("longest event-loop gap: through the queue %.1f ms, bare %.1f ms\n", longest, bareLongest);
-    std::printf("queue's own work: slowest progress report %.2f ms, synchronous part of a store write %.2f ms\n",
-        slowestReport, writeStart);
+    std::printf("queue's own work on the loop: slowest progress report %.2f ms, a store write %.2f ms before "
+                "writing out on a worker and %.2f ms after it (%lld KiB)\n",
+        slowestReport, writeStart, handOver, static_cast<long long>(text.toUtf8().size() / 1024));
     runTask(Storage::remove(QStringLiteral("TransferList")));
     driveThread.quit();
     driveThread.wait();

@@ -113,14 +113,24 @@ std::optional<nlohmann::ordered_json> Storage::getData(const QString& key)
 
 QCoro::Task<bool> Storage::setData(QString key, nlohmann::ordered_json value)
 {
-    State& s = state();
-    if (!s.opened) {
+    if (!state().opened) {
         printWriteFailure(QString::fromLatin1("the preferences store is not open"));
         co_return false;
     }
     const std::optional<QString> text = jsonText(value);
     if (!text)
         co_return false;
+    co_return co_await setText(key, *text);
+}
+
+QCoro::Task<bool> Storage::setText(QString key, QString value)
+{
+    State& s = state();
+    if (!s.opened) {
+        printWriteFailure(QString::fromLatin1("the preferences store is not open"));
+        co_return false;
+    }
+    const std::optional<QString> text = value;
     s.texts.insert(key, *text);
     // Until the store has answered, memory is ahead of it.
     s.unstored.insert(key);

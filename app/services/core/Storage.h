@@ -26,6 +26,9 @@ public:
     static QCoro::Task<> init();
     static std::optional<nlohmann::ordered_json> getData(const QString& key);
     static QCoro::Task<bool> setData(QString key, nlohmann::ordered_json value);
+    // The same for a value already in its JSON text form (a large value the
+    // caller wrote out away from the event loop); the text must be JSON.
+    static QCoro::Task<bool> setText(QString key, QString jsonText);
     static QCoro::Task<bool> remove(QString key);
     // Holds the value for this run only and removes any stored copy, so that
     // a later run does not find a value that no longer belongs with the

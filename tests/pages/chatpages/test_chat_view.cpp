@@ -14,11 +14,14 @@
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitTextElem.h"
 
+#include "widgets/overlay/Toast.h"
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 using namespace kolvane::chat;
 
@@ -259,6 +262,107 @@ private Q_SLOTS:
         m_sdk->clearCalls();
         chat->setConversation(third);
         QVERIFY(!m_sdk->operations().contains(QStringLiteral("getHistoryMessageList")));
+    }
+
+    void aQuoteJumpsBackThroughOlderPages()
+    {
+        say(Peer, Me, text(QStringLiteral("最早的一条")));
+        QString oldestID;
+        {
+            ChatHistoryQuery query;
+            query.userID = Peer;
+            query.count = 1;
+            QCoreApplication::processEvents();
+            oldestID = runTask(m_sdk->getHistoryMessageList(query)).data.first().msgID;
+        }
+        for (int i = 0; i < 70; ++i)
+            say(Peer, Me, text(QStringLiteral("消息 %1").arg(i)));
+        ChatMessage reply = text(QStringLiteral("回复那条"));
+        ChatSendOptions options;
+        options.receiver = Me;
+        options.cloudCustomData
+            = QStringLiteral("{\"messageReply\":{\"messageID\":\"%1\",\"messageAbstract\":\"最早的一条\","
+                             "\"messageSender\":\"peer\",\"messageType\":1,\"version\":1}}")
+                  .arg(oldestID);
+        QVERIFY(m_service->sendAs(Peer, reply, options).ok());
+        ChatPage* page = openChat();
+        CustomTIMUIKitHistoryMessageList* list = page->chatView()->history();
+        QTRY_COMPARE(messageRows(list), 20);
+        auto* quote = list->rows().last()->findChild<QLabel*>(QStringLiteral("replyQuote"));
+        QVERIFY(quote);
+        QVERIFY(quote->text().contains(QStringLiteral("peer：最早的一条")));
+        m_sdk->clearCalls();
+        emit quote->linkActivated(QStringLiteral("#"));
+        // 20 loaded, 72 in all: one page of 40 is not enough, the second finds it.
+        QTRY_COMPARE(messageRows(list), 72);
+        QCOMPARE(m_sdk->operations().count(QStringLiteral("getHistoryMessageList")), 2);
+        CustomTIMUIKitTextElem* target = nullptr;
+        for (auto* row : list->rows()) {
+            if (row->message().msgID == oldestID)
+                target = row->findChild<CustomTIMUIKitTextElem*>();
+        }
+        QVERIFY(target);
+        QTRY_VERIFY(target->isHighlighted());
+    }
+
+    void aQuoteOfAMessageNotInTheHistoryShowsTheNotice()
+    {
+        say(Peer, Me, text(QStringLiteral("只有一条")));
+        ChatPage* page = openChat();
+        CustomTIMUIKitHistoryMessageList* list = page->chatView()->history();
+        QTRY_COMPARE(messageRows(list), 1);
+        list->jumpTo(QStringLiteral("no-such-message"));
+        QTRY_VERIFY(!m_window->findChildren<Toast*>().isEmpty());
+        QCOMPARE(m_window->findChildren<Toast*>().first()->text(), QStringLiteral("无法定位到原消息"));
+    }
+
+    void theHoverBarRepliesToAMessage()
+    {
+        say(Peer, Me, text(QStringLiteral("问个问题")));
+        ChatPage* page = openChat();
+        CustomTIMUIKitChat* chat = page->chatView();
+        QTRY_COMPARE(messageRows(chat->history()), 1);
+        // The row of the loaded page, not one made earlier from the new-message event.
+        QTRY_VERIFY(!chat->history()->isLoading());
+        QCoreApplication::processEvents();
+        const auto textRow = [chat] {
+            CustomTIMUIKitHistoryMessageListItem* found = nullptr;
+            for (auto* shown : chat->history()->rows()) {
+                if (shown->message().elemType == ElemType::Text)
+                    found = shown;
+            }
+            return found;
+        };
+        // Asked again each time: a late copy of the message may still replace its row.
+        const auto hoverShows = [&textRow] {
+            CustomTIMUIKitHistoryMessageListItem* shown = textRow();
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QCoreApplication::sendEvent(shown, &enter);
+            return shown->hoverBar()->isVisible();
+        };
+        QTRY_VERIFY(hoverShows());
+        CustomTIMUIKitHistoryMessageListItem* row = textRow();
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(row, &leave);
+        QVERIFY(!row->hoverBar()->isVisible());
+        const QString askedID = row->message().msgID;
+        row->hoverBar()->findChild<QToolButton*>(QStringLiteral("hoverReply"))->click();
+        QVERIFY(chat->repliedMessage());
+        chat->input()->setPlainText(QStringLiteral("答案"));
+        chat->sendInput();
+        QTRY_COMPARE(messageRows(chat->history()), 2);
+        const auto answer = [chat] {
+            for (const ChatMessage& m : chat->history()->messages()) {
+                if (m.textElem && m.textElem->text == QStringLiteral("答案"))
+                    return m;
+            }
+            return ChatMessage();
+        };
+        QTRY_COMPARE(answer().status, MessageStatus::Sent);
+        const ChatMessage sent = answer();
+        QVERIFY(CustomTIMUIKitHistoryMessageListItem::isReplyMessage(sent));
+        QCOMPARE(CustomTIMUIKitHistoryMessageListItem::replyOf(sent)->first, askedID);
+        QVERIFY(!chat->repliedMessage());
     }
 
     void theDesksTypingNoticeIsHiddenAndSetsTheTypingTitle()

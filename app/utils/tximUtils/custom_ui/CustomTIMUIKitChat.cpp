@@ -2,6 +2,7 @@
 
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/kit/ChatMessageSummary.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
 #include "widgets/CustomSnackbar.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -72,6 +74,10 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
         if (self)
             self->resend(message);
     };
+    env.reply = [self](const ChatMessage& message) {
+        if (self)
+            self->replyTo(message);
+    };
     env.openMenu = [self](const ChatMessage& message, const QPoint& at) {
         if (self)
             self->openMenu(message, at);
@@ -83,6 +89,24 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
     inputBox->setObjectName(QStringLiteral("inputBox"));
     auto* inputColumn = new QVBoxLayout(inputBox);
     inputColumn->setContentsMargins(12, 8, 12, 8);
+    m_replyBar = new QWidget(inputBox);
+    m_replyBar->setObjectName(QStringLiteral("replyBar"));
+    auto* replyLine = new QHBoxLayout(m_replyBar);
+    replyLine->setContentsMargins(0, 0, 0, 0);
+    m_replyText = new QLabel(m_replyBar);
+    m_replyText->setTextFormat(Qt::PlainText);
+    m_replyText->setProperty("kind", QStringLiteral("weak"));
+    replyLine->addWidget(m_replyText, 1);
+    auto* cancelReply = new QPushButton(QStringLiteral("✕"), m_replyBar);
+    cancelReply->setObjectName(QStringLiteral("cancelReply"));
+    cancelReply->setFlat(true);
+    connect(cancelReply, &QPushButton::clicked, this, [this] {
+        m_replyTo.reset();
+        m_replyBar->hide();
+    });
+    replyLine->addWidget(cancelReply);
+    m_replyBar->hide();
+    inputColumn->addWidget(m_replyBar);
     m_input = new QPlainTextEdit(inputBox);
     m_input->setObjectName(QStringLiteral("messageInput"));
     m_input->setFixedHeight(96);
@@ -106,6 +130,8 @@ void CustomTIMUIKitChat::setConversation(const ChatConversation& conversation)
     ++m_generation;
     m_conversation = conversation;
     m_input->setPlainText(conversation.draftText.value_or(QString()));
+    m_replyTo.reset();
+    m_replyBar->hide();
     m_pendingRequests = 0;
     m_banner->hide();
     m_history->open(conversation);
@@ -173,10 +199,37 @@ void CustomTIMUIKitChat::sendInput()
     if (text.trimmed().isEmpty() || !m_conversation)
         return;
     m_input->clear();
-    sendText(text);
+    QString cloudCustomData;
+    if (m_replyTo) {
+        nlohmann::ordered_json reply = nlohmann::ordered_json::object();
+        reply["messageID"] = m_replyTo->msgID.toStdString();
+        reply["messageAbstract"] = ChatMessageSummary::text(*m_replyTo).toStdString();
+        const QString sender = !m_replyTo->nickName.isEmpty() ? m_replyTo->nickName : m_replyTo->sender;
+        reply["messageSender"] = sender.toStdString();
+        reply["messageType"] = m_replyTo->elemType;
+        reply["version"] = 1;
+        nlohmann::ordered_json data = nlohmann::ordered_json::object();
+        data["messageReply"] = reply;
+        cloudCustomData = QString::fromStdString(data.dump());
+        m_replyTo.reset();
+        m_replyBar->hide();
+    }
+    sendText(text, cloudCustomData);
 }
 
-QCoro::Task<bool> CustomTIMUIKitChat::sendText(QString text)
+void CustomTIMUIKitChat::replyTo(const ChatMessage& message)
+{
+    if (message.msgID.isEmpty())
+        return;
+    m_replyTo = message;
+    const QString sender = !message.nickName.isEmpty() ? message.nickName : message.sender;
+    m_replyText->setText(ChatTranslation::tr(QStringLiteral("回复")) + QLatin1Char(' ') + sender + QStringLiteral("：")
+        + ChatMessageSummary::text(message));
+    m_replyBar->show();
+    m_input->setFocus();
+}
+
+QCoro::Task<bool> CustomTIMUIKitChat::sendText(QString text, QString cloudCustomData)
 {
     QPointer<CustomTIMUIKitChat> self(this);
     if (!m_conversation)
@@ -197,7 +250,10 @@ QCoro::Task<bool> CustomTIMUIKitChat::sendText(QString text)
     pending.status = MessageStatus::Sending;
     if (generation == m_generation)
         m_history->upsert(pending);
-    const ChatResult<ChatMessage> sent = co_await sdk.sendMessage(optionsFor(conversation, created.data.id));
+    ChatSendOptions options = optionsFor(conversation, created.data.id);
+    options.cloudCustomData = cloudCustomData;
+    pending.cloudCustomData = cloudCustomData;
+    const ChatResult<ChatMessage> sent = co_await sdk.sendMessage(options);
     if (!self)
         co_return sent.ok();
     if (generation != m_generation)

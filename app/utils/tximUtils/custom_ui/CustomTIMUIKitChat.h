@@ -38,8 +38,11 @@ public:
 
     // Sends the input's text and empties the input.
     void sendInput();
-    QCoro::Task<bool> sendText(QString text);
+    QCoro::Task<bool> sendText(QString text, QString cloudCustomData = {});
     QCoro::Task<> resend(kolvane::chat::ChatMessage message);
+    // The next text goes out as a reply to this message.
+    void replyTo(const kolvane::chat::ChatMessage& message);
+    std::optional<kolvane::chat::ChatMessage> repliedMessage() const { return m_replyTo; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,4 +62,7 @@ private:
     CustomTIMUIKitHistoryMessageList* m_history = nullptr;
     QPlainTextEdit* m_input = nullptr;
     QPushButton* m_send = nullptr;
+    QWidget* m_replyBar = nullptr;
+    QLabel* m_replyText = nullptr;
+    std::optional<kolvane::chat::ChatMessage> m_replyTo;
 };

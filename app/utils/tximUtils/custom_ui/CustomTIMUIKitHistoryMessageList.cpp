@@ -4,9 +4,11 @@
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTimeDividers.h"
+#include "widgets/CustomSnackbar.h"
 
 #include <QDateTime>
 #include <QLabel>
+#include <QMultiHash>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
@@ -27,6 +29,11 @@ CustomTIMUIKitHistoryMessageList::CustomTIMUIKitHistoryMessageList(QWidget* pare
     m_column->setContentsMargins(0, 8, 0, 8);
     m_column->setSpacing(0);
     setWidget(m_body);
+    m_loadingDots = new QLabel(QStringLiteral("• • •"), m_body);
+    m_loadingDots->setObjectName(QStringLiteral("loadingDots"));
+    m_loadingDots->setAlignment(Qt::AlignHCenter);
+    m_loadingDots->setProperty("kind", QStringLiteral("weak"));
+    m_loadingDots->hide();
     // Only the reader's own scrolling (wheel, keys, the slider) loads older
     // messages, not the list settling after a rebuild.
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) {
@@ -66,6 +73,7 @@ void CustomTIMUIKitHistoryMessageList::open(const ChatConversation& conversation
     m_moreOlder = false;
     m_loading = false;
     m_jumpMsgID.clear();
+    m_pendingJump.clear();
     rebuild(false);
     load(m_generation, std::nullopt);
     markRead();
@@ -85,7 +93,7 @@ void CustomTIMUIKitHistoryMessageList::loadOlder()
     load(m_generation, oldest);
 }
 
-QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(quint64 generation, std::optional<QString> lastMsgID)
+QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(quint64 generation, std::optional<QString> lastMsgID, int count)
 {
     QPointer<CustomTIMUIKitHistoryMessageList> self(this);
     const bool first = !lastMsgID.has_value();
@@ -100,7 +108,7 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(quint64 generation, std::op
         query.groupID = m_conversation.groupID;
     else
         query.userID = m_conversation.userID;
-    query.count = PageSize;
+    query.count = count;
     query.direction = HistoryDirection::Older;
     query.lastMsgID = lastMsgID;
     const ChatResult<QList<ChatMessage>> page = co_await ChatKitCore::instance().sdk().getHistoryMessageList(query);
@@ -112,6 +120,10 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(quint64 generation, std::op
         m_moreOlder = first ? true : moreBefore;
         if (m_loadingDots)
             m_loadingDots->hide();
+        if (!m_pendingJump.isEmpty()) {
+            m_pendingJump.clear();
+            showErrorToast(this, CannotFindText);
+        }
         co_return;
     }
     for (const ChatMessage& message : page.data) {
@@ -122,8 +134,10 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(quint64 generation, std::op
         if (!known)
             m_messages.append(message);
     }
-    m_moreOlder = page.data.size() >= PageSize;
+    m_moreOlder = page.data.size() >= count;
     rebuild(!first);
+    if (!m_pendingJump.isEmpty())
+        jumpTo(QString(m_pendingJump)); // a copy: the jump clears the pending id
 }
 
 bool CustomTIMUIKitHistoryMessageList::belongsHere(const ChatMessage& message) const
@@ -211,6 +225,43 @@ void CustomTIMUIKitHistoryMessageList::removeMessage(const QString& msgID)
         rebuild(true);
 }
 
+void CustomTIMUIKitHistoryMessageList::jumpTo(const QString& msgID)
+{
+    if (msgID.isEmpty())
+        return;
+    for (CustomTIMUIKitHistoryMessageListItem* row : rows()) {
+        if (row->message().msgID == msgID) {
+            m_pendingJump.clear();
+            setJumpTarget(msgID);
+            // The rebuilt row of the target, in the middle of the view.
+            for (CustomTIMUIKitHistoryMessageListItem* shown : rows()) {
+                if (shown->message().msgID == msgID) {
+                    m_body->adjustSize();
+                    ensureWidgetVisible(shown, 0, viewport()->height() / 2);
+                    m_fromBottom = std::max(0, verticalScrollBar()->maximum() - verticalScrollBar()->value());
+                }
+            }
+            return;
+        }
+    }
+    if (!m_moreOlder) {
+        m_pendingJump.clear();
+        showErrorToast(this, CannotFindText);
+        return;
+    }
+    m_pendingJump = msgID;
+    if (m_loading)
+        return;
+    std::optional<QString> oldest;
+    for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it) {
+        if (!it->msgID.isEmpty()) {
+            oldest = it->msgID;
+            break;
+        }
+    }
+    load(m_generation, oldest, 40);
+}
+
 void CustomTIMUIKitHistoryMessageList::setJumpTarget(const QString& msgID)
 {
     m_jumpMsgID = msgID;
@@ -240,18 +291,6 @@ bool CustomTIMUIKitHistoryMessageList::isAtBottom() const
 void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
 {
     const int fromBottom = verticalScrollBar()->maximum() - verticalScrollBar()->value();
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_loadingDots = new QLabel(QStringLiteral("• • •"), m_body);
-    m_loadingDots->setObjectName(QStringLiteral("loadingDots"));
-    m_loadingDots->setAlignment(Qt::AlignHCenter);
-    m_loadingDots->setProperty("kind", QStringLiteral("weak"));
-    m_loadingDots->setVisible(m_loading);
-    m_column->addWidget(m_loadingDots);
-    m_column->addStretch(1);
-
     CustomTIMUIKitHistoryMessageListItem::Environment env = m_env;
     env.isGroup = m_conversation.type == ConversationType::Group;
     env.jumpMsgID = m_jumpMsgID;
@@ -269,15 +308,47 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
     };
     if (!env.now)
         env.now = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    env.jumpTo = [self](const QString& msgID) {
+        if (self)
+            self->jumpTo(msgID);
+    };
+
+    // Rows whose message did not change are kept: a new message or an older
+    // page makes only the rows it brings, not the whole history again.
+    QMultiHash<QString, CustomTIMUIKitHistoryMessageListItem*> kept;
+    for (CustomTIMUIKitHistoryMessageListItem* row : rows())
+        kept.insert(keyOf(row->message()), row);
+    while (QLayoutItem* item = m_column->takeAt(0))
+        delete item; // the views stay, owned by the body
+    m_loadingDots->setVisible(m_loading);
+    m_column->addWidget(m_loadingDots);
+    m_column->addStretch(1);
     const QList<ChatMessage> entries = ChatTimeDividers::insert(messages());
-    for (auto it = entries.crbegin(); it != entries.crend(); ++it)
-        m_column->addWidget(new CustomTIMUIKitHistoryMessageListItem(*it, env, m_body));
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+        const QString key = keyOf(*it);
+        const bool jump = !it->msgID.isEmpty() && it->msgID == m_jumpMsgID;
+        CustomTIMUIKitHistoryMessageListItem* row = nullptr;
+        for (auto found = kept.find(key); found != kept.end() && found.key() == key; ++found) {
+            if ((*found)->message() == *it && (*found)->isJumpTarget() == jump) {
+                row = *found;
+                kept.erase(found);
+                break;
+            }
+        }
+        if (!row)
+            row = new CustomTIMUIKitHistoryMessageListItem(*it, env, m_body);
+        m_column->addWidget(row);
+    }
+    // A row may be the sender of the change being handled: it goes once
+    // control is back in the event loop.
+    for (CustomTIMUIKitHistoryMessageListItem* gone : std::as_const(kept)) {
+        gone->hide();
+        gone->setParent(nullptr);
+        gone->deleteLater();
+    }
     m_body->adjustSize();
     // At the newest message unless older ones came in above the reader.
-    if (!keepBottomDistance)
-        m_fromBottom = 0;
-    else
-        m_fromBottom = fromBottom;
+    m_fromBottom = keepBottomDistance ? fromBottom : 0;
     verticalScrollBar()->setValue(verticalScrollBar()->maximum() - m_fromBottom);
     emit changed();
 }

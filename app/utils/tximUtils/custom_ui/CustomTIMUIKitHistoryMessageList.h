@@ -39,6 +39,10 @@ public:
     void upsert(const kolvane::chat::ChatMessage& message);
     void removeMessage(const QString& msgID);
     void setJumpTarget(const QString& msgID);
+    // Brings the message into view and makes it blink, loading older pages
+    // (40 at a time) until it is found; "无法定位到原消息" when the history ends first.
+    void jumpTo(const QString& msgID);
+    static inline const QString CannotFindText = QStringLiteral("无法定位到原消息");
     QString jumpTarget() const { return m_jumpMsgID; }
 
     // Newest first, as loaded and not hidden.
@@ -62,7 +66,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> load(quint64 generation, std::optional<QString> lastMsgID);
+    QCoro::Task<> load(quint64 generation, std::optional<QString> lastMsgID, int count = PageSize);
     bool belongsHere(const kolvane::chat::ChatMessage& message) const;
     void rebuild(bool keepBottomDistance);
     void markRead();
@@ -76,6 +80,7 @@ private:
     bool m_loading = false;
     int m_fromBottom = 0;
     QString m_jumpMsgID;
+    QString m_pendingJump;
     Hooks m_hooks;
     CustomTIMUIKitHistoryMessageListItem::Environment m_env;
     QWidget* m_body = nullptr;

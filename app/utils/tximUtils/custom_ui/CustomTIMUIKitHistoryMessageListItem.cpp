@@ -9,6 +9,7 @@
 
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -45,6 +46,7 @@ CustomTIMUIKitHistoryMessageListItem::CustomTIMUIKitHistoryMessageListItem(
     : QWidget(parent)
     , m_message(message)
     , m_env(environment)
+    , m_isJumpTarget(!message.msgID.isEmpty() && message.msgID == environment.jumpMsgID)
 {
     setObjectName(QStringLiteral("row_") + (message.msgID.isEmpty() ? message.id : message.msgID));
     auto* column = new QVBoxLayout(this);
@@ -129,6 +131,22 @@ bool CustomTIMUIKitHistoryMessageListItem::isRevocable(qint64 timestamp, qint64 
     return nowSeconds - timestamp < 120;
 }
 
+std::optional<std::pair<QString, QString>> CustomTIMUIKitHistoryMessageListItem::replyOf(const ChatMessage& message)
+{
+    if (!isReplyMessage(message))
+        return std::nullopt;
+    const QByteArray data = message.cloudCustomData.toUtf8();
+    const auto json = nlohmann::ordered_json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    const auto& reply = json["messageReply"];
+    const auto text = [&reply](const char* key) {
+        const auto it = reply.find(key);
+        return it != reply.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    };
+    const QString sender = text("messageSender");
+    const QString abstract = text("messageAbstract");
+    return std::make_pair(text("messageID"), sender.isEmpty() ? abstract : sender + QStringLiteral("：") + abstract);
+}
+
 bool CustomTIMUIKitHistoryMessageListItem::isReplyMessage(const ChatMessage& message)
 {
     if (message.cloudCustomData.isEmpty())
@@ -161,6 +179,34 @@ QWidget* CustomTIMUIKitHistoryMessageListItem::messageItemBuilder(const ChatMess
         auto* bubble = new CustomTIMUIKitTextElem(message, isSelf, jump, m_env.clearJumpLater);
         bubble->setMaximumBubbleWidth(static_cast<int>(m_env.windowWidth * 0.7));
         content = bubble;
+        if (const auto reply = replyOf(message)) {
+            // The quoted message above the text; a click goes to it.
+            auto* box = new QWidget;
+            auto* column = new QVBoxLayout(box);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(4);
+            QLabel* quote = smallLabel(reply->second, box, 12);
+            quote->setObjectName(QStringLiteral("replyQuote"));
+            quote->setWordWrap(true);
+            quote->setCursor(Qt::PointingHandCursor);
+            quote->setMaximumWidth(static_cast<int>(m_env.windowWidth * 0.7));
+            quote->setMinimumWidth(std::min(
+                quote->fontMetrics().horizontalAdvance(reply->second) + 2, static_cast<int>(m_env.windowWidth * 0.7)));
+            setTextColour(quote, ChatThemeModel::instance().theme().weakTextColor);
+            quote->setTextFormat(Qt::RichText);
+            quote->setText(
+                QStringLiteral("<a href=\"#\" style=\"color:%1; text-decoration:none\">%2</a>")
+                    .arg(ChatThemeModel::instance().theme().weakTextColor.name(), reply->second.toHtmlEscaped()));
+            const QString target = reply->first;
+            connect(quote, &QLabel::linkActivated, this, [this, target](const QString&) {
+                if (m_env.jumpTo)
+                    m_env.jumpTo(target);
+            });
+            column->addWidget(quote, 0, isSelf ? Qt::AlignRight : Qt::AlignLeft);
+            bubble->setParent(box);
+            column->addWidget(bubble, 0, isSelf ? Qt::AlignRight : Qt::AlignLeft);
+            content = box;
+        }
         break;
     }
     case ElemType::Custom:
@@ -229,6 +275,35 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
     auto* bubbleLine = new QHBoxLayout;
     bubbleLine->setSpacing(6);
     auto* status = new QVBoxLayout;
+    // Quick actions while the pointer is over the message (desktop).
+    m_hoverBar = new QWidget(outer);
+    m_hoverBar->setObjectName(QStringLiteral("hoverBar"));
+    auto* actions = new QHBoxLayout(m_hoverBar);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(2);
+    auto* replyButton = new QToolButton(m_hoverBar);
+    replyButton->setObjectName(QStringLiteral("hoverReply"));
+    replyButton->setText(ChatTranslation::tr(QStringLiteral("回复")));
+    replyButton->setAutoRaise(true);
+    connect(replyButton, &QToolButton::clicked, this, [this] {
+        if (m_env.reply)
+            m_env.reply(m_message);
+    });
+    auto* moreButton = new QToolButton(m_hoverBar);
+    moreButton->setObjectName(QStringLiteral("hoverMore"));
+    moreButton->setText(ChatTranslation::tr(QStringLiteral("更多")));
+    moreButton->setAutoRaise(true);
+    connect(moreButton, &QToolButton::clicked, this, [this, moreButton] {
+        if (m_env.openMenu)
+            m_env.openMenu(m_message, moreButton->mapToGlobal(QPoint(0, moreButton->height())));
+    });
+    actions->addWidget(replyButton);
+    actions->addWidget(moreButton);
+    QSizePolicy keep = m_hoverBar->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_hoverBar->setSizePolicy(keep);
+    m_hoverBar->setVisible(false);
+    status->addWidget(m_hoverBar);
     status->addStretch(1);
     if (isSelf && m_message.status == MessageStatus::Failed) {
         auto* failed = new QToolButton(outer);
@@ -279,6 +354,21 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
     if (isSelf && avatar)
         line->addWidget(avatar, 0, Qt::AlignTop);
     layout()->addWidget(outer);
+}
+
+void CustomTIMUIKitHistoryMessageListItem::enterEvent(QEnterEvent* event)
+{
+    // A message still being sent has nothing to act on yet.
+    if (m_hoverBar && !m_message.msgID.isEmpty())
+        m_hoverBar->setVisible(true);
+    QWidget::enterEvent(event);
+}
+
+void CustomTIMUIKitHistoryMessageListItem::leaveEvent(QEvent* event)
+{
+    if (m_hoverBar)
+        m_hoverBar->setVisible(false);
+    QWidget::leaveEvent(event);
 }
 
 void CustomTIMUIKitHistoryMessageListItem::contextMenuEvent(QContextMenuEvent* event)
