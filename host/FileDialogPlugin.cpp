@@ -5,9 +5,10 @@
 
 namespace {
 // "pickFiles" (title, name filters such as "图片 (*.jpg *.png)", multiple)
-// "pickFolder" (title). A cancelled dialog answers an empty list / text.
+// "pickFolder" (title), "pickSaveFile" (title, suggested file name). A
+// cancelled dialog answers an empty list / text.
 void openDialog(QFileDialog::FileMode mode, const QString& title, const QStringList& filters,
-                kolvane::channels::ReplyHandler reply, bool folder)
+    kolvane::channels::ReplyHandler reply, bool folder)
 {
     auto* dialog = new QFileDialog(QApplication::activeWindow(), title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -27,14 +28,27 @@ void openDialog(QFileDialog::FileMode mode, const QString& title, const QStringL
 }
 } // namespace
 
-FileDialogPlugin::FileDialogPlugin(QObject* parent) : HostPlugin(kolvane::channels::plugin::FileDialog, parent)
+FileDialogPlugin::FileDialogPlugin(QObject* parent)
+    : HostPlugin(kolvane::channels::plugin::FileDialog, parent)
 {
     addMethod(QStringLiteral("pickFiles"), [](const QVariantList& a, ReplyHandler reply) {
         const bool multiple = a.value(2).toBool();
         openDialog(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile, a.value(0).toString(),
-                   a.value(1).toStringList(), std::move(reply), false);
+            a.value(1).toStringList(), std::move(reply), false);
     });
     addMethod(QStringLiteral("pickFolder"), [](const QVariantList& a, ReplyHandler reply) {
         openDialog(QFileDialog::Directory, a.value(0).toString(), {}, std::move(reply), true);
+    });
+    addMethod(QStringLiteral("pickSaveFile"), [](const QVariantList& a, ReplyHandler reply) {
+        auto* dialog = new QFileDialog(QApplication::activeWindow(), a.value(0).toString());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->selectFile(a.value(1).toString());
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, reply](int result) {
+            const QStringList chosen = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+            reply(kolvane::channels::ChannelReply::success(chosen.value(0)));
+        });
+        dialog->open();
     });
 }

@@ -14,6 +14,7 @@
 #include "demo/ContentDemo.h"
 #include "demo/DriveDemo.h"
 #include "demo/ObjectStoreDemo.h"
+#include "demo/OrderGroupsDemo.h"
 #include "demo/OrdersDemo.h"
 #include "demo/PicturesDemo.h"
 #include "demo/ScriptDemo.h"
@@ -97,6 +98,7 @@ int main(int argc, char* argv[])
     ChatServiceDouble chat(chatKey, chatAppId);
     chat.serveFilesOn(platform.server());
     ChatDemo::install(chat);
+    OrderGroupsDemo::install(chat);
     platform.serveUserProfile();
     DriveDouble drive;
     DriveAuthEndpoint::install(platform, drive);

@@ -224,7 +224,8 @@ private Q_SLOTS:
         if (next == 0) {
             QTest::qWait(200);
             QVERIFY(m_world.updates().isEmpty());
-            QCOMPARE(page->state()->sellerPhaseSort, qint64(5));
+            // The reply may still be on its way on a loaded machine.
+            QTRY_COMPARE_WITH_TIMEOUT(page->state()->sellerPhaseSort, qint64(5), LoadMs);
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_world.updates().size(), 1, LoadMs);

@@ -1,0 +1,212 @@
+#include "pages/orderPages/manageImage/OrderPictureUploads.h"
+
+#include "pages/orderPages/manageImage/ManageImagePageState.h"
+#include "pages/orderPages/manageImage/OrderPictureNotices.h"
+#include "services/core/HttpsClient.h"
+#include "services/order/OrderPicManage.h"
+#include "services/order/UpdateOrderServe.h"
+#include "widgets/CustomSnackbar.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+// One batch handed to the queue. It outlives the page when the queue does.
+struct Batch {
+    QPointer<ManageImagePageState> state;
+    QPointer<OrderPictureUploads> uploads;
+    QPointer<QWidget> context;
+    qint64 orderId = 0;
+    bool refined = false;
+    QList<TransfersProvider::Task> tasks;
+    // The seller's phase as this batch last knew it, for when the page is gone.
+    qint64 sellerPhase = 0;
+};
+
+qint64 currentPhase(const Batch& batch) { return batch.state ? batch.state->sellerPhaseSort : batch.sellerPhase; }
+
+// The first picture of a stage moves the order on, once.
+void advancePhase(Batch& batch, qint64 from, int to)
+{
+    if (currentPhase(batch) != from)
+        return;
+    UpdateOrderServe::updateOrderInfo(to, to, batch.orderId, batch.context.data());
+    batch.sellerPhase = to;
+    if (batch.state)
+        batch.state->sellerPhaseSort = to;
+}
+
+void dropPending(Batch& batch, const QString& path)
+{
+    if (!batch.uploads)
+        return;
+    ImageUploader::PickedList& pending
+        = batch.refined ? batch.uploads->refinedUploadList : batch.uploads->originalUploadList;
+    const qsizetype removed
+        = pending.items->removeIf([&path](const BGUploadDataModel& item) { return item.FilePath == path; });
+    if (removed > 0 && pending.changed)
+        pending.changed();
+}
+
+bool forThisOrder(const Batch& batch, qint64 orderId)
+{
+    // The page may have been turned to another order meanwhile.
+    return orderId == (batch.state ? batch.state->orderId : batch.orderId);
+}
+
+QCoro::Task<> originalDone(std::shared_ptr<Batch> batch, TransfersProvider::UploadResult result)
+{
+    if (!result.task || !forThisOrder(*batch, result.orderId))
+        co_return;
+    const HttpsClient restamp;
+    Q_UNUSED(restamp);
+    const TransfersModel& task = *result.task;
+    QString url;
+    QString compressedUrl;
+    if (result.uploadKolvaneRes) {
+        url = result.uploadKolvaneRes->originalImageUrl;
+        compressedUrl = result.uploadKolvaneRes->compressedImageUrl;
+    } else if (result.uploadBaiduRes) {
+        url = result.uploadBaiduRes->oriFile ? result.uploadBaiduRes->oriFile->path : QString();
+        compressedUrl = result.uploadBaiduRes->file.path;
+    }
+    // The queue turns the task's size into a percentage: the file tells.
+    const qint64 bytes = QFileInfo(task.path).size();
+    const qint64 kib = (bytes + 512) / 1024;
+    // The header is enough for the size; an unreadable file gives 0 × 0.
+    const QSize pixels = QImageReader(task.path).size();
+    OrderPicManage records;
+    const qint64 id = co_await records.createOneOriginalPicLog(batch->orderId, url, compressedUrl, kib,
+        qMax(0, pixels.width()), qMax(0, pixels.height()), task.path, task.title);
+    if (id <= 0)
+        co_return;
+    dropPending(*batch, task.path);
+    if (batch->state && result.uploadBaiduRes) {
+        batch->state->unprocessedList.append(result.uploadBaiduRes);
+        batch->state->unprocessedDriveList.append(result.uploadBaiduRes);
+        emit batch->state->changed();
+    }
+    advancePhase(*batch, 5, 6);
+}
+
+QCoro::Task<> refinedDone(std::shared_ptr<Batch> batch, TransfersProvider::UploadResult result)
+{
+    if (!result.task || !forThisOrder(*batch, result.orderId))
+        co_return;
+    dropPending(*batch, result.task->path);
+    if (batch->state && result.uploadBaiduRes) {
+        batch->state->refinedList.prepend(result.uploadBaiduRes);
+        batch->state->refinedDriveList.prepend(result.uploadBaiduRes);
+        emit batch->state->changed();
+    }
+    advancePhase(*batch, 7, 8);
+    co_return;
+}
+
+QCoro::Task<> allDone(std::shared_ptr<Batch> batch)
+{
+    int succeeded = 0;
+    for (const TransfersProvider::Task& task : std::as_const(batch->tasks)) {
+        if (task->status == TransfersModel::Done)
+            ++succeeded;
+    }
+    const int total = int(batch->tasks.size());
+    if (batch->state) {
+        if (succeeded == total)
+            showSuccessToast(batch->context.data(), OrderPictureUploads::AllUploadedText);
+        else
+            showErrorToast(batch->context.data(), ImageUploader::UploadFailedText);
+    }
+    // The other party hears of what arrived, also after the page has gone.
+    if (succeeded > 0) {
+        const QString text = batch->refined ? OrderPictureNotices::refinedUploaded(succeeded)
+                                            : OrderPictureNotices::originalsUploaded(succeeded);
+        OrderPictureNotices::send(batch->context.data(), batch->orderId, text);
+    }
+    if (batch->state) {
+        batch->state->checkOrderPhase();
+        if (batch->uploads)
+            emit batch->uploads->batchDone(succeeded, total);
+    }
+    co_return;
+}
+} // namespace
+
+OrderPictureUploads& OrderPictureUploads::of(ManageImagePageState& state)
+{
+    if (auto* existing = state.findChild<OrderPictureUploads*>(QString(), Qt::FindDirectChildrenOnly))
+        return *existing;
+    return *new OrderPictureUploads(state);
+}
+
+OrderPictureUploads::OrderPictureUploads(ManageImagePageState& state)
+    : QObject(&state)
+    , m_state(state)
+{
+    const QPointer<OrderPictureUploads> self(this);
+    const auto tell = [self] {
+        if (self)
+            emit self->pendingChanged();
+    };
+    originalUploadList.changed = tell;
+    refinedUploadList.changed = tell;
+}
+
+QCoro::Task<> OrderPictureUploads::pressUpload()
+{
+    const QPointer<OrderPictureUploads> self(this);
+    const int tab = m_state.currentIndex;
+    if (tab != 0 && tab != 2)
+        co_return;
+    QWidget* const context = m_state.context();
+    if (!m_state.orderInfo || m_state.baiduAccessToken.isEmpty()) {
+        showErrorToast(context, ManageImagePageState::NoOrderInfoText);
+        co_return;
+    }
+    const bool refined = tab == 2;
+    const QList<TransfersModel> picked
+        = co_await ImageUploader::pickImageWithMemory(refined ? refinedUploadList : originalUploadList,
+            m_state.baiduAccessToken, m_state.orderInfo->buyerName, context, m_state.orderId, refined);
+    if (!self)
+        co_return;
+    if (picked.isEmpty()) {
+        showErrorToast(m_state.context(), NothingPickedText);
+        co_return;
+    }
+    start(m_state.context(), TransfersProvider::share(picked), refined);
+}
+
+void OrderPictureUploads::uploadOriginalPic(QWidget* context, QList<TransfersProvider::Task> tasks)
+{
+    start(context, std::move(tasks), false);
+}
+
+void OrderPictureUploads::uploadRefinedPic(QWidget* context, QList<TransfersProvider::Task> tasks)
+{
+    start(context, std::move(tasks), true);
+}
+
+void OrderPictureUploads::start(QWidget* context, QList<TransfersProvider::Task> tasks, bool refined)
+{
+    tasks.removeAll(nullptr);
+    if (tasks.isEmpty())
+        return;
+    auto batch = std::make_shared<Batch>();
+    batch->state = &m_state;
+    batch->uploads = this;
+    batch->context = context;
+    batch->orderId = m_state.orderId;
+    batch->refined = refined;
+    batch->tasks = tasks;
+    batch->sellerPhase = m_state.sellerPhaseSort;
+    const TransfersProvider::UploadAllDone onAllDone = [batch](qint64) { return allDone(batch); };
+    TransfersProvider::UploadEachDone onEachDone;
+    if (refined)
+        onEachDone = [batch](TransfersProvider::UploadResult result) { return refinedDone(batch, std::move(result)); };
+    else
+        onEachDone = [batch](TransfersProvider::UploadResult result) { return originalDone(batch, std::move(result)); };
+    // The queue runs on its own; the page does not wait for it.
+    TransfersProvider::instance().startUploadTask(std::move(tasks), context, onAllDone, onEachDone);
+}

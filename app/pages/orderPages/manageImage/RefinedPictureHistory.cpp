@@ -1,0 +1,326 @@
+#include "pages/orderPages/manageImage/RefinedPictureHistory.h"
+
+#include "pages/orderPages/manageImage/ManageImagePageState.h"
+#include "pages/orderPages/manageImage/OrderPictureNotices.h"
+#include "pages/orderPages/manageImage/RefinedHistoryDialog.h"
+#include "platform/views/ProgressRing.h"
+#include "services/core/LoggerManager.h"
+#include "services/drive/BaiduDiskManager.h"
+#include "services/upload/ImageUploader.h"
+#include "utils/PrivateTempFolder.h"
+#include "utils/SafeFileName.h"
+#include "widgets/CustomSnackbar.h"
+#include "widgets/DialogManager.h"
+#include "widgets/imgEditorService/ImgEditorService.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QString lastSegment(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+qsizetype extensionStart(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? dot : name.size();
+}
+
+// "图片同步中..." over the page until the request has finished; only the
+// request closes it.
+QPointer<QWidget> showSyncing(QWidget* context)
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("syncDialog"));
+    content->setProperty("kind", "card");
+    content->setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->addWidget(new kolvane::views::MyProgressIndicator(true, QString(), content), 0, Qt::AlignHCenter);
+    auto* text = new QLabel(RefinedPictureHistory::SyncingText, content);
+    text->setTextFormat(Qt::PlainText);
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+    const QPointer<QWidget> shown(content);
+    DialogManager::open(context, content, DialogManager::Closing::ByContentOnly);
+    return shown;
+}
+
+void showSyncFailed(QWidget* context)
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("syncFailedDialog"));
+    content->setProperty("kind", "card");
+    content->setAttribute(Qt::WA_StyledBackground);
+    content->setMinimumWidth(260);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 20, 24, 20);
+    auto* title = new QLabel(RefinedPictureHistory::SyncFailedTitle, content);
+    title->setProperty("kind", "title");
+    auto* text = new QLabel(RefinedPictureHistory::SyncFailedText, content);
+    auto* ok = new QPushButton(QStringLiteral("确定"), content);
+    ok->setObjectName(QStringLiteral("syncFailedOk"));
+    ok->setProperty("kind", "primary");
+    ok->setCursor(Qt::PointingHandCursor);
+    QObject::connect(ok, &QPushButton::clicked, content, [content] { DialogManager::finish(content, 1); });
+    layout->addWidget(title);
+    layout->addWidget(text);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    DialogManager::open(context, content, DialogManager::Closing::ByContentOnly);
+}
+
+void replaceIn(ManageImagePageState::Pictures& list, const RefinedPictureHistory::Picture& old,
+    const RefinedPictureHistory::Picture& fresh, bool prependWhenMissing)
+{
+    const qsizetype at = list.indexOf(old);
+    if (at >= 0)
+        list[at] = fresh;
+    else if (prependWhenMissing)
+        list.prepend(fresh);
+}
+} // namespace
+
+RefinedPictureHistory& RefinedPictureHistory::of(ManageImagePageState& state)
+{
+    if (auto* existing = state.findChild<RefinedPictureHistory*>(QString(), Qt::FindDirectChildrenOnly))
+        return *existing;
+    return *new RefinedPictureHistory(state);
+}
+
+RefinedPictureHistory::RefinedPictureHistory(ManageImagePageState& state)
+    : QObject(&state)
+    , m_state(state)
+{
+}
+
+QString RefinedPictureHistory::stemOf(const QString& drivePath)
+{
+    const QString name = lastSegment(drivePath);
+    return name.left(extensionStart(name));
+}
+
+QString RefinedPictureHistory::extensionOf(const QString& drivePath)
+{
+    const QString name = lastSegment(drivePath);
+    return name.mid(extensionStart(name));
+}
+
+QString RefinedPictureHistory::processHistoryFolderName(const QString& drivePath)
+{
+    QString stem = stemOf(drivePath);
+    const qsizetype edit = stem.indexOf(EditMark);
+    if (edit >= 0)
+        stem.truncate(edit);
+    const qsizetype reload = stem.indexOf(ReloadMark);
+    if (reload >= 0)
+        stem.truncate(reload);
+    return stem + HistorySuffix;
+}
+
+int RefinedPictureHistory::refineCount(const QString& drivePath)
+{
+    return int(stemOf(drivePath).split(EditMark).size());
+}
+
+QCoro::Task<bool> RefinedPictureHistory::getRefinedHistory(QString compressedPath)
+{
+    const QPointer<RefinedPictureHistory> self(this);
+    const std::shared_ptr<BaiduDiskManager> drive = m_state.baiduDiskClient;
+    const QString dirName = m_state.orderDirName();
+    if (!drive || dirName.isEmpty()) {
+        historyList.clear();
+        emit historyChanged();
+        showErrorToast(m_state.context(), NoHistoryFolderText);
+        co_return false;
+    }
+    const QString refined = dirName + QStringLiteral("/压缩/已精修");
+    const QString folder = processHistoryFolderName(compressedPath);
+    const QList<DriveFileEntry> entries = co_await drive->getFileList(refined);
+    bool found = false;
+    for (const DriveFileEntry& entry : entries) {
+        if (entry.isFolder() && entry.serverFilename == folder) {
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        found = co_await drive->createFolder(refined + QLatin1Char('/') + folder);
+    if (!self)
+        co_return false;
+    if (!found) {
+        historyList.clear();
+        emit historyChanged();
+        showErrorToast(m_state.context(), NoHistoryFolderText);
+        co_return false;
+    }
+    const QList<DriveFileEntry> versions
+        = co_await drive->getImgList(HistoryCount, refined + QLatin1Char('/') + folder);
+    if (!self)
+        co_return false;
+    historyList = versions;
+    emit historyChanged();
+    co_return true;
+}
+
+DriveFileEntry RefinedPictureHistory::compareTarget(const BaiduImageFile& current) const
+{
+    const qint64 index = compareIndex.value();
+    if (index >= 0 && index < historyList.size())
+        return historyList.at(index);
+    return current.file;
+}
+
+void RefinedPictureHistory::showRefinedPicHistory(QWidget* context, Picture picture, qint64 limit)
+{
+    if (!picture)
+        return;
+    auto* dialog = new RefinedHistoryDialog(*this, picture, m_state.baiduDiskClient, limit);
+    dialog->openOver(context);
+}
+
+QCoro::Task<> RefinedPictureHistory::editAndUpdateRefinedImg(QWidget* context, Picture picture, int position)
+{
+    Q_UNUSED(position);
+    const QPointer<RefinedPictureHistory> self(this);
+    const QPointer<QWidget> page(context);
+    if (!picture)
+        co_return;
+    if (!picture->oriFile) {
+        showErrorToast(page.data(), NoOriginalText);
+        co_return;
+    }
+    const std::shared_ptr<BaiduDiskManager> drive = m_state.baiduDiskClient;
+    // The picture itself names the request, whatever stands at its position now.
+    const QString name = picture->file.fileName();
+    std::optional<QString> local;
+    if (drive)
+        local = co_await drive->getBaiduDiskFile(picture->file);
+    if (!self)
+        co_return;
+    // Written in a private folder of its own, under a name that stays a plain
+    // file name and keeps the "_edit" the drive name needs.
+    const QString folder = PrivateTempFolder::makeUnique();
+    const QString saveName
+        = SafeFileName::check(stemOf(picture->file.path) + EditMark + extensionOf(picture->file.path));
+    if (!local || folder.isEmpty() || saveName.isEmpty()) {
+        showErrorToast(page.data(), NoLocalCopyText);
+        co_return;
+    }
+    const QString savePath = folder + QLatin1Char('/') + saveName;
+    const ImgEditorService::SavedHandler onSaved = [self, page, picture, name](const QString& file) {
+        // The page has gone: nothing is stored and nobody is told.
+        if (!self || !page)
+            return;
+        self->handleEditedImage(page.data(), file, picture, name);
+    };
+    static ImgEditorService editor;
+    editor.editImageFromUrl(page.data(), *local, savePath, onSaved);
+}
+
+QCoro::Task<> RefinedPictureHistory::handleEditedImage(QWidget* context, QString file, Picture picture, QString name)
+{
+    const QPointer<RefinedPictureHistory> self(this);
+    const QPointer<QWidget> page(context);
+    const std::shared_ptr<BaiduDiskManager> drive = m_state.baiduDiskClient;
+    const QString dirName = m_state.orderDirName();
+    const qint64 orderId = m_state.orderId;
+    const QPointer<QWidget> syncing = showSyncing(page.data());
+    std::shared_ptr<BaiduImageFile> fresh;
+    if (drive && picture && !dirName.isEmpty()) {
+        const std::optional<QString> ownName;
+        fresh = co_await drive->uploadOrderImage(BaiduImageDirType::refined, file, dirName, ownName);
+    }
+    if (!fresh) {
+        if (syncing)
+            DialogManager::dismiss(syncing.data());
+        if (page)
+            showSyncFailed(page.data());
+        if (self)
+            emit requestFinished(false);
+        co_return;
+    }
+    // The new version is stored: the old one may leave the refined folders,
+    // also when the page has gone meanwhile.
+    co_await moveToHistory(drive, dirName, picture);
+    if (self)
+        showInstead(picture, fresh);
+    if (self)
+        co_await OrderPictureNotices::send(page.data(), orderId, OrderPictureNotices::reRefineAsked(name));
+    if (self)
+        co_await m_state.refreshRefinedPage();
+    if (syncing)
+        DialogManager::dismiss(syncing.data());
+    if (self)
+        emit requestFinished(true);
+}
+
+QCoro::Task<> RefinedPictureHistory::moveToHistory(
+    std::shared_ptr<BaiduDiskManager> drive, QString orderDirName, Picture old)
+{
+    if (!drive || !old)
+        co_return;
+    const QString folder = processHistoryFolderName(old->file.path);
+    const QString order = BaiduDiskManager::AppFolder + orderDirName;
+    QList<DriveMoveItem> moves;
+    DriveMoveItem compressed;
+    compressed.path = old->file.path;
+    compressed.dest = order + QStringLiteral("/压缩/已精修/") + folder;
+    compressed.newname = old->file.fileName();
+    moves.append(compressed);
+    if (old->oriFile) {
+        DriveMoveItem original;
+        original.path = old->oriFile->path;
+        original.dest = order + QStringLiteral("/原图/已精修/") + folder;
+        original.newname = old->oriFile->fileName();
+        moves.append(original);
+    }
+    co_await drive->moveFile(moves);
+}
+
+void RefinedPictureHistory::showInstead(const Picture& old, const Picture& fresh)
+{
+    replaceIn(m_state.refinedDriveList, old, fresh, true);
+    replaceIn(m_state.refinedList, old, fresh, false);
+    replaceIn(m_state.refinedTabList, old, fresh, false);
+    emit m_state.changed();
+}
+
+QCoro::Task<bool> RefinedPictureHistory::reloadRefinedImg(QWidget* context, Picture picture)
+{
+    const QPointer<RefinedPictureHistory> self(this);
+    const QPointer<QWidget> page(context);
+    const QStringList picked = co_await ImageUploader::pickImage();
+    if (!self || picked.isEmpty() || !picture)
+        co_return false;
+    uploadToast(page.data());
+    const auto fail = [](const QString& why) { LoggerManager::error(QStringLiteral("重新上传精修图失败: ") + why); };
+    if (!picture->oriFile) {
+        fail(QStringLiteral("no original"));
+        showErrorToast(page.data(), NoOriginalText);
+        co_return false;
+    }
+    const std::shared_ptr<BaiduDiskManager> drive = m_state.baiduDiskClient;
+    const QString dirName = m_state.orderDirName();
+    const qint64 orderId = m_state.orderId;
+    if (!drive || dirName.isEmpty()) {
+        fail(QStringLiteral("the order is not open"));
+        DialogManager::showSimpleAlert(page.data(), ReloadFailedText);
+        co_return false;
+    }
+    // Only the first picked file counts; the new version keeps the picture's name.
+    const std::optional<QString> newName = stemOf(picture->file.path) + ReloadMark + extensionOf(picture->file.path);
+    const std::shared_ptr<BaiduImageFile> fresh
+        = co_await drive->uploadOrderImage(BaiduImageDirType::refined, picked.first(), dirName, newName);
+    if (!fresh) {
+        fail(QStringLiteral("the upload failed"));
+        DialogManager::showSimpleAlert(page.data(), ReloadFailedText);
+        co_return false;
+    }
+    co_await moveToHistory(drive, dirName, picture);
+    if (!self)
+        co_return true;
+    showInstead(picture, fresh);
+    m_state.refreshRefinedPage();
+    showSuccessToast(page.data(), ReloadedText);
+    OrderPictureNotices::send(page.data(), orderId, OrderPictureNotices::RefinedReplaced);
+    co_return true;
+}

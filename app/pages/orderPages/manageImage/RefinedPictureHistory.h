@@ -1,0 +1,102 @@
+#pragma once
+
+#include "app_export.h"
+#include "models/baiduDisk/BaiduImageFile.h"
+#include "models/baiduDisk/DriveFileEntry.h"
+#include "utils/ObservableInt.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class BaiduDiskManager;
+class ManageImagePageState;
+class QWidget;
+
+// Newer versions of a refined picture. The buyer marks a picture up in the
+// picture editor to ask for a re-refine; the seller replaces a picture with a
+// new file. Either way the replaced version is kept: both of its copies move
+// into the picture's history folder beside the refined folder, named after
+// the picture's first name, and the history dialog compares the current
+// version with the earlier ones.
+//
+// A replacement stores the new version first and moves the old one away only
+// once the new one is on the drive, so a failure never leaves the refined
+// folders without a current version of the picture.
+class APP_EXPORT RefinedPictureHistory : public QObject {
+    Q_OBJECT
+public:
+    using Picture = std::shared_ptr<BaiduImageFile>;
+
+    static inline const QString HistorySuffix = QStringLiteral("历史修改");
+    static inline const QString EditMark = QStringLiteral("_edit");
+    static inline const QString ReloadMark = QStringLiteral("_reload");
+    static inline const QString NoHistoryFolderText = QStringLiteral("创建历史修改文件夹失败");
+    static inline const QString NoOriginalText = QStringLiteral("原图缺失，请重试");
+    static inline const QString NoLocalCopyText = QStringLiteral("图片获取失败，请重试");
+    static inline const QString SyncingText = QStringLiteral("图片同步中...");
+    static inline const QString SyncFailedTitle = QStringLiteral("同步失败");
+    static inline const QString SyncFailedText = QStringLiteral("请检查网络连接");
+    static inline const QString ReloadFailedText = QStringLiteral("上传失败，请检查网络连接");
+    static inline const QString ReloadedText = QStringLiteral("重新上传成功");
+    static constexpr int HistoryCount = 100;
+
+    // The page state's own history, made on first use.
+    static RefinedPictureHistory& of(ManageImagePageState& state);
+
+    // The versions in the history folder of the last successful lookup.
+    QList<DriveFileEntry> historyList;
+    // The compare target: -1 the current version, else a position in
+    // historyList. Kept from one dialog to the next.
+    ObservableInt compareIndex { 0 };
+
+    // The history folder of a picture, from any of its versions' drive paths:
+    // the name's stem cut before its first "_edit", then before its first
+    // "_reload", followed by "历史修改".
+    static QString processHistoryFolderName(const QString& drivePath);
+    // How many re-refines a picture has used, counted as the other party's
+    // client counts it: the pieces of its stem split at every "_edit".
+    static int refineCount(const QString& drivePath);
+    // The stem and the extension (with its dot) of a path's last segment.
+    static QString stemOf(const QString& drivePath);
+    static QString extensionOf(const QString& drivePath);
+
+    // Fills historyList from the picture's history folder under the
+    // compressed refined folder, creating it when missing. False (with a
+    // toast) when it can be neither found nor created; historyList is then
+    // emptied, so the dialog never shows another picture's versions.
+    QCoro::Task<bool> getRefinedHistory(QString compressedPath);
+    // The history dialog over the page; returns at once.
+    void showRefinedPicHistory(QWidget* context, Picture picture, qint64 limit);
+    // What the dialog's second images show: the current version or an
+    // earlier one (the current one when the index lies beyond the list).
+    DriveFileEntry compareTarget(const BaiduImageFile& current) const;
+
+    // The buyer's request: the picture editor on the compressed copy.
+    // Completes once the editor is open or the request failed.
+    QCoro::Task<> editAndUpdateRefinedImg(QWidget* context, Picture picture, int position);
+    // The editor saved `file`: stores it as the new version, moves the old
+    // one into the history, tells the group.
+    QCoro::Task<> handleEditedImage(QWidget* context, QString file, Picture picture, QString name);
+    // The seller's replacement with a picked file; true when the new version
+    // is on the drive and shown.
+    QCoro::Task<bool> reloadRefinedImg(QWidget* context, Picture picture);
+
+signals:
+    void historyChanged();
+    // A re-refine request ended (true: the new version is stored).
+    void requestFinished(bool stored);
+
+private:
+    explicit RefinedPictureHistory(ManageImagePageState& state);
+    // Moves both copies of `old` into their history folders (one request,
+    // the compressed copy first), each under its own name.
+    static QCoro::Task<> moveToHistory(std::shared_ptr<BaiduDiskManager> drive, QString orderDirName, Picture old);
+    // `fresh` takes the place of `old` in the page's refined lists.
+    void showInstead(const Picture& old, const Picture& fresh);
+
+    ManageImagePageState& m_state;
+};

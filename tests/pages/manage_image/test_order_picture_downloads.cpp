@@ -1,0 +1,240 @@
+#include "MessageCapture.h"
+#include "PicturesWorld.h"
+#include "ScriptedFileDialog.h"
+#include "SuiteMain.h"
+#include "TestTasks.h"
+#include "pages/orderPages/manageImage/ManageImagePage.h"
+#include "pages/orderPages/manageImage/ManageImagePageState.h"
+#include "pages/orderPages/manageImage/OrderPictureDownloads.h"
+#include "provider/TransfersProvider.h"
+#include "widgets/overlay/Toast.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using kolvane::channels::ChannelReply;
+
+namespace {
+QStringList toastTexts(QWidget* window)
+{
+    QStringList texts;
+    for (Toast* toast : window->findChildren<Toast*>())
+        texts.append(toast->text());
+    return texts;
+}
+
+constexpr int LoadMs = 8000;
+constexpr int DownloadMs = 20000;
+} // namespace
+
+// Saving an order's pictures from the pictures page through the transfer
+// queue, from the drive double into a folder of the computer.
+class TestOrderPictureDownloads : public QObject {
+    Q_OBJECT
+    PicturesWorld& m_world = PicturesWorld::shared();
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<QTemporaryDir> m_target;
+
+    ManageImagePage* openLoaded()
+    {
+        auto* page = new ManageImagePage(PicturesWorld::OrderId, true, m_window.get());
+        page->resize(m_window->size());
+        page->show();
+        const ManageImagePageState* s = page->state();
+        if (!QTest::qWaitFor([s] { return s->notLoading && s->loadCount > 0 && !s->hasMoreBought; }, LoadMs))
+            return nullptr;
+        return page;
+    }
+
+    void answerFolder(const QString& folder)
+    {
+        ScriptedPlugin& dialog = scriptedFileDialog();
+        dialog.calls.clear();
+        dialog.on("pickFolder", [folder](const QVariantList&) { return ChannelReply::success(folder); });
+        dialog.on("pickSaveFile", [folder](const QVariantList& a) {
+            return ChannelReply::success(
+                folder.isEmpty() ? QString() : folder + QStringLiteral("/typed-") + a.value(1).toString());
+        });
+    }
+
+    static QList<TransfersProvider::Task> queued()
+    {
+        QList<TransfersProvider::Task> tasks;
+        for (const TransfersProvider::Task& task : TransfersProvider::instance().tasks()) {
+            if (!task->isUpload)
+                tasks.append(task);
+        }
+        return tasks;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_world.start(&error), qPrintable(error));
+    }
+
+    void init()
+    {
+        m_world.reset();
+        TransfersProvider::instance().resetForTest();
+        m_target = std::make_unique<QTemporaryDir>();
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1000, 700);
+        m_window->show();
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void selectedOriginalsDownloadOnePerPicture()
+    {
+        m_world.putPictures("已推荐原图", 2, true, "r");
+        m_world.putPictures("未处理原图", 4, true, "u");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        for (const auto& p : state->recommendedList)
+            p->selected.setValue(1);
+        for (int i = 0; i < 3; ++i)
+            state->unprocessedList.at(i)->selected.setValue(1);
+        answerFolder(m_target->path());
+        OrderPictureDownloads& downloads = OrderPictureDownloads::of(*state);
+        QSignalSpy done(&downloads, &OrderPictureDownloads::downloadsDone);
+        runTask(downloads.downloadSelected(true));
+
+        // The marks are cleared at once and the queue is emptied by its tasks.
+        for (const auto& p : state->unprocessedList)
+            QCOMPARE(p->selected.value(), 0);
+        QVERIFY(downloads.originalDownloadList.isEmpty());
+        const QList<TransfersProvider::Task> tasks = queued();
+        QCOMPARE(tasks.size(), 5);
+        QStringList titles;
+        for (const TransfersProvider::Task& t : tasks) {
+            titles << t->title;
+            QVERIFY(!t->needWatermark);
+            QVERIFY(t->baiduTask && t->baiduTask->file);
+            QCOMPARE(t->id, QStringLiteral("7-%1-false").arg(t->baiduTask->file->fsId));
+            QVERIFY(t->path.contains(QStringLiteral("/原图/")));
+            QCOMPARE(t->savePath, m_target->path() + QLatin1Char('/') + t->title);
+            QCOMPARE(
+                t->baiduTask->orderDirName, std::optional<QString>(QStringLiteral("7_") + PicturesWorld::BuyerName));
+            QCOMPARE(t->baiduTask->isRefinedPic, std::optional<bool>(false));
+        }
+        titles.sort();
+        QCOMPARE(titles, QStringList({ "r0000.jpg", "r0001.jpg", "u0000.jpg", "u0001.jpg", "u0002.jpg" }));
+
+        QVERIFY(done.wait(DownloadMs));
+        QCOMPARE(done.first().at(0).toInt(), 5);
+        QCOMPARE(QDir(m_target->path()).entryList(QDir::Files).size(), 5);
+        QVERIFY(toastTexts(m_window.get()).contains(QStringLiteral("下载完成")));
+    }
+
+    void aSecondPressWhileTheFirstRunsMakesNoSecondTask()
+    {
+        m_world.putPictures("未处理原图", 1, true, "u");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        answerFolder(m_target->path());
+        OrderPictureDownloads& downloads = OrderPictureDownloads::of(*state);
+        m_world.drive().setPartDelay(0);
+        state->unprocessedList.first()->selected.setValue(1);
+        downloads.originalDownloadList.append(BaiduAndKolvaneUploadModel { state->unprocessedList.first() });
+        QCOMPARE(downloads.downloadOriginalPic(true, m_target->path()), 1);
+        // Still on its way: the same picture is not fetched twice.
+        downloads.originalDownloadList.append(BaiduAndKolvaneUploadModel { state->unprocessedList.first() });
+        downloads.originalDownloadList.append(BaiduAndKolvaneUploadModel { state->unprocessedList.first() });
+        QCOMPARE(downloads.downloadOriginalPic(true, m_target->path()), 0);
+        QVERIFY(downloads.originalDownloadList.isEmpty());
+        QCOMPARE(queued().size(), 1);
+    }
+
+    void cancellingTheFolderGivesTheMarksBack()
+    {
+        m_world.putPictures("未处理原图", 2, true, "u");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        state->unprocessedList.first()->selected.setValue(1);
+        answerFolder(QString());
+        MessageCapture console;
+        OrderPictureDownloads& downloads = OrderPictureDownloads::of(*state);
+        runTask(downloads.downloadSelected(false));
+        QVERIFY(console.contains(QStringLiteral("已取消操作")));
+        QCOMPARE(state->unprocessedList.first()->selected.value(), 1);
+        QVERIFY(downloads.originalDownloadList.isEmpty());
+        QVERIFY(queued().isEmpty());
+
+        // Nothing selected: said so, no dialog.
+        state->unprocessedList.first()->selected.setValue(0);
+        scriptedFileDialog().calls.clear();
+        runTask(downloads.downloadSelected(false));
+        QVERIFY(toastTexts(m_window.get()).contains(QStringLiteral("请先选择要下载的图片")));
+        QVERIFY(scriptedFileDialog().calls.isEmpty());
+    }
+
+    void aPictureWithoutOriginalIsSkippedAndTheRestDownloads()
+    {
+        m_world.putPictures("未处理原图", 1, true, "u");
+        m_world.putPictures("未处理原图", 1, false, "x");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        for (const auto& p : state->unprocessedList)
+            p->selected.setValue(1);
+        answerFolder(m_target->path());
+        runTask(OrderPictureDownloads::of(*state).downloadSelected(true));
+        QCOMPARE(queued().size(), 1);
+        QCOMPARE(queued().first()->title, QStringLiteral("u0000.jpg"));
+        QVERIFY(toastTexts(m_window.get()).contains(QStringLiteral("原图缺失，请重试")));
+    }
+
+    void oneSampleFromTheMenuKeepsItsOwnName_data()
+    {
+        QTest::addColumn<bool>("refined");
+        QTest::newRow("original") << false;
+        QTest::newRow("refined") << true;
+    }
+
+    void oneSampleFromTheMenuKeepsItsOwnName()
+    {
+        QFETCH(bool, refined);
+        m_world.putPictures(refined ? "已精修" : "未处理原图", 1, true, "s");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        const auto picture = refined ? state->refinedList.first() : state->unprocessedList.first();
+        answerFolder(m_target->path());
+        QVERIFY(runTask(OrderPictureDownloads::of(*state).downloadOne(picture, refined, false)));
+        QCOMPARE(scriptedFileDialog().calls.first().arguments.value(1).toString(), QStringLiteral("s0000.jpg"));
+        QCOMPARE(queued().size(), 1);
+        const TransfersProvider::Task task = queued().first();
+        QVERIFY(task->needWatermark);
+        QVERIFY(task->path.contains(QStringLiteral("/压缩/")));
+        QCOMPARE(task->savePath, m_target->path() + QStringLiteral("/s0000.jpg"));
+        QCOMPARE(task->baiduTask->isRefinedPic, std::optional<bool>(refined));
+
+        // A cancelled save dialog queues nothing.
+        answerFolder(QString());
+        QVERIFY(!runTask(OrderPictureDownloads::of(*state).downloadOne(picture, refined, false)));
+        QCOMPARE(queued().size(), 1);
+    }
+
+    void copyingTheNamesOfThePicturesToRefine()
+    {
+        m_world.putPictures("待精修", 2, true, "b");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        const QString text = OrderPictureDownloads::of(*page->state()).copyBoughtFileName();
+        QCOMPARE(text, QStringLiteral("b0000.jpg,b0001.jpg,"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        QVERIFY(toastTexts(m_window.get()).contains(QStringLiteral("已复制文件名")));
+    }
+};
+
+KOLVANE_TEST_CLASS(TestOrderPictureDownloads)
+#include "test_order_picture_downloads.moc"

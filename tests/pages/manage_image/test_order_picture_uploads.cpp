@@ -1,0 +1,258 @@
+#include "OrderChat.h"
+#include "PictureFixtures.h"
+#include "PicturesWorld.h"
+#include "ScriptedFileDialog.h"
+#include "SuiteMain.h"
+#include "TestTasks.h"
+#include "pages/orderPages/manageImage/ManageImagePage.h"
+#include "pages/orderPages/manageImage/ManageImagePageState.h"
+#include "pages/orderPages/manageImage/OrderPictureUploads.h"
+#include "provider/TransfersProvider.h"
+#include "services/upload/ImageUploader.h"
+#include "widgets/overlay/Toast.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+QStringList toastTexts(QWidget* window)
+{
+    QStringList texts;
+    for (Toast* toast : window->findChildren<Toast*>())
+        texts.append(toast->text());
+    return texts;
+}
+
+constexpr int LoadMs = 8000;
+constexpr int UploadMs = 20000;
+} // namespace
+
+// Originals and refined pictures uploaded from the pictures page through the
+// transfer queue into the drive double, recorded on the platform double and
+// announced to the order's group on the chat double.
+class TestOrderPictureUploads : public QObject {
+    Q_OBJECT
+    PicturesWorld& m_world = PicturesWorld::shared();
+    std::unique_ptr<QWidget> m_window;
+    QTemporaryDir m_dir;
+
+    ManageImagePage* openLoaded()
+    {
+        auto* page = new ManageImagePage(PicturesWorld::OrderId, false, m_window.get());
+        page->resize(m_window->size());
+        page->show();
+        const ManageImagePageState* s = page->state();
+        if (!QTest::qWaitFor([s] { return s->notLoading && s->loadCount > 0 && !s->hasMoreBought; }, LoadMs))
+            return nullptr;
+        // The load's own phase check has answered (the seller's phase is 5 or
+        // more on the platform), so it cannot overwrite what a test sets.
+        if (!QTest::qWaitFor([s] { return s->sellerPhaseSort != 0; }, LoadMs))
+            return nullptr;
+        QTest::qWait(50);
+        m_world.platform().clearRecords();
+        return page;
+    }
+
+    QList<TransfersProvider::Task> tasksFor(const QStringList& names, bool refined, ManageImagePageState* state)
+    {
+        QList<TransfersModel> tasks;
+        OrderPictureUploads& uploads = OrderPictureUploads::of(*state);
+        for (const QString& name : names) {
+            const QString path
+                = fixtures::write(m_dir.filePath(name), fixtures::picture(QSize(64, 48), "jpeg", QColor(200, 60, 60)));
+            tasks.append(ImageUploader::driveUploadTask(name, path, QFileInfo(path).size(), PicturesWorld::OrderId,
+                m_world.driveToken(), PicturesWorld::BuyerName, refined));
+            BGUploadDataModel pending;
+            pending.FilePath = path;
+            pending.AssetId = path;
+            pending.OrderId = PicturesWorld::OrderId;
+            pending.Name = name;
+            (refined ? uploads.refinedUploadList : uploads.originalUploadList).items->append(pending);
+        }
+        return TransfersProvider::share(tasks);
+    }
+
+    QList<Json> recorded() const { return m_world.orders()->recordedOriginals; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_world.start(&error), qPrintable(error));
+    }
+
+    void init()
+    {
+        m_world.reset();
+        QString error;
+        QVERIFY2(OrderChat::shared().reset(PicturesWorld::OrderId, PicturesWorld::Seller, PicturesWorld::Buyer, &error),
+            qPrintable(error));
+        TransfersProvider::instance().resetForTest();
+        m_world.drive().failPart(-1);
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1000, 700);
+        m_window->show();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        OrderChat::shared().stop();
+        m_world.drive().failPart(-1);
+    }
+
+    void originalsAreRecordedShownAndAnnounced()
+    {
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        state->sellerPhaseSort = 5;
+        OrderPictureUploads& uploads = OrderPictureUploads::of(*state);
+        QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
+        uploads.uploadOriginalPic(page, tasksFor({ "IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg" }, false, state));
+        QVERIFY(done.wait(UploadMs));
+        QCOMPARE(done.first().at(0).toInt(), 3);
+
+        // One record per picture, with the drive paths, whole KiB and pixels.
+        QCOMPARE(recorded().size(), 3);
+        QStringList names;
+        for (const Json& r : recorded()) {
+            names << QString::fromStdString(r["name"].get<std::string>());
+            QCOMPARE(r["width"].get<qint64>(), 64);
+            QCOMPARE(r["height"].get<qint64>(), 48);
+            const QString url = QString::fromStdString(r["url"].get<std::string>());
+            QVERIFY2(url.startsWith(m_world.orderFolder() + QStringLiteral("/原图/未处理原图/")), qPrintable(url));
+            QVERIFY(QString::fromStdString(r["compressed_img_url"].get<std::string>())
+                        .startsWith(m_world.orderFolder() + QStringLiteral("/压缩/未处理原图/")));
+        }
+        names.sort();
+        QCOMPARE(names, QStringList({ "IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg" }));
+        QCOMPARE(state->unprocessedList.size(), 3);
+        QCOMPARE(state->unprocessedDriveList.size(), 3);
+        QVERIFY(uploads.originalUploadList.items->isEmpty());
+
+        // The first record moved the order on, once.
+        QTRY_COMPARE(m_world.updates().size(), 1);
+        QTest::qWait(200);
+        const QList<RecordedRequest> updates = m_world.updates();
+        QCOMPARE(updates.size(), 1);
+        const Json body = Json::parse(updates.first().body.toStdString());
+        QCOMPARE(body["buyer_phase_sort"].get<int>(), 6);
+        QCOMPARE(body["seller_phase_sort"].get<int>(), 6);
+        QCOMPARE(state->sellerPhaseSort, 6);
+
+        QTRY_COMPARE(OrderChat::shared().notices(),
+            (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我上传了3张原图，请查收") } })));
+        QVERIFY(toastTexts(m_window.get()).contains(QStringLiteral("图片已全部上传")));
+    }
+
+    void aFailedUploadIsNotReportedAsSuccess()
+    {
+        // The buyer is past the originals' stage: the phase check after the
+        // batch moves nothing either.
+        m_world.reset(PicturesWorld::BuyerName, 6);
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        state->sellerPhaseSort = 6;
+        m_world.drive().failPart(0, QStringLiteral("broken"));
+        OrderPictureUploads& uploads = OrderPictureUploads::of(*state);
+        QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
+        uploads.uploadOriginalPic(page, tasksFor({ "a.jpg", "broken.jpg", "c.jpg" }, false, state));
+        QVERIFY(done.wait(UploadMs));
+        QCOMPARE(done.first().at(0).toInt(), 2);
+        QCOMPARE(done.first().at(1).toInt(), 3);
+        QCOMPARE(recorded().size(), 2);
+        // The failed picture stays pending; the others left the list.
+        QCOMPARE(uploads.originalUploadList.items->size(), 1);
+        QCOMPARE(uploads.originalUploadList.items->first().Name, QStringLiteral("broken.jpg"));
+        QVERIFY(m_world.updates().isEmpty());
+        const QStringList toasts = toastTexts(m_window.get());
+        QVERIFY(!toasts.contains(QStringLiteral("图片已全部上传")));
+        QVERIFY(toasts.contains(ImageUploader::UploadFailedText));
+        QTRY_COMPARE(OrderChat::shared().notices(),
+            (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我上传了2张原图，请查收") } })));
+    }
+
+    void nothingArrivedSendsNoNotice()
+    {
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        m_world.drive().failPart(0);
+        OrderPictureUploads& uploads = OrderPictureUploads::of(*page->state());
+        QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
+        uploads.uploadRefinedPic(page, tasksFor({ "r.jpg" }, true, page->state()));
+        QVERIFY(done.wait(UploadMs));
+        QCOMPARE(done.first().at(0).toInt(), 0);
+        QTest::qWait(100);
+        QVERIFY(OrderChat::shared().notices().isEmpty());
+    }
+
+    void refinedPicturesGoFirstAndMoveTheOrderOn()
+    {
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        state->sellerPhaseSort = 7;
+        OrderPictureUploads& uploads = OrderPictureUploads::of(*state);
+        QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
+        uploads.uploadRefinedPic(page, tasksFor({ "f1.jpg", "f2.jpg" }, true, state));
+        QVERIFY(done.wait(UploadMs));
+        // No platform record for refined pictures; both copies in the refined folders.
+        QVERIFY(recorded().isEmpty());
+        QCOMPARE(state->refinedList.size(), 2);
+        QCOMPARE(state->refinedDriveList.size(), 2);
+        for (const char* name : { "f1.jpg", "f2.jpg" }) {
+            QVERIFY(m_world.drive().node(m_world.driveToken(),
+                m_world.orderFolder() + QStringLiteral("/原图/已精修/") + QString::fromLatin1(name)));
+            QVERIFY(m_world.drive().node(m_world.driveToken(),
+                m_world.orderFolder() + QStringLiteral("/压缩/已精修/") + QString::fromLatin1(name)));
+        }
+        QTRY_COMPARE(m_world.updates().size(), 1);
+        QTest::qWait(200);
+        const QList<RecordedRequest> updates = m_world.updates();
+        QCOMPARE(updates.size(), 1);
+        QCOMPARE(Json::parse(updates.first().body.toStdString())["seller_phase_sort"].get<int>(), 8);
+        QTRY_COMPARE(OrderChat::shared().notices(),
+            (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我上传了2张精修图，请查收") } })));
+    }
+
+    void aClosedPageIsLeftAloneButTheOriginalIsRecorded()
+    {
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        page->state()->sellerPhaseSort = 5;
+        m_world.drive().setPartDelay(200);
+        OrderPictureUploads::of(*page->state()).uploadOriginalPic(page, tasksFor({ "late.jpg" }, false, page->state()));
+        delete page;
+        QTRY_COMPARE_WITH_TIMEOUT(recorded().size(), 1, UploadMs);
+        QTRY_COMPARE(m_world.updates().size(), 1);
+        m_world.drive().setPartDelay(0);
+        QTRY_COMPARE(OrderChat::shared().notices().size(), 1);
+        QVERIFY(toastTexts(m_window.get()).isEmpty());
+    }
+
+    void pressingOnTheChosenTabPicksAndSaysWhenNothingWasPicked()
+    {
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ScriptedPlugin& dialog = scriptedFileDialog();
+        dialog.calls.clear();
+        dialog.on(
+            "pickFiles", [](const QVariantList&) { return kolvane::channels::ChannelReply::success(QStringList()); });
+        page->state()->currentIndex = 0;
+        runTask(OrderPictureUploads::of(*page->state()).pressUpload());
+        QCOMPARE(dialog.methodsCalled(), QStringList({ "pickFiles" }));
+        QVERIFY(toastTexts(m_window.get()).contains(QStringLiteral("尚未选择图片")));
+        // The "已选" tab has no "上传".
+        page->state()->currentIndex = 1;
+        runTask(OrderPictureUploads::of(*page->state()).pressUpload());
+        QCOMPARE(dialog.calls.size(), 1);
+    }
+};
+
+KOLVANE_TEST_CLASS(TestOrderPictureUploads)
+#include "test_order_picture_uploads.moc"

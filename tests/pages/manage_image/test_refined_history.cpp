@@ -1,0 +1,329 @@
+#include "OrderChat.h"
+#include "PictureFixtures.h"
+#include "PicturesWorld.h"
+#include "ScriptedFileDialog.h"
+#include "SuiteMain.h"
+#include "TestTasks.h"
+#include "pages/orderPages/manageImage/ManageImagePage.h"
+#include "pages/orderPages/manageImage/ManageImagePageState.h"
+#include "pages/orderPages/manageImage/RefinedHistoryDialog.h"
+#include "pages/orderPages/manageImage/RefinedPictureHistory.h"
+#include "widgets/dialogManager/SimpleAlert.h"
+#include "widgets/imageEditor/CustomImageEditor.h"
+#include "widgets/overlay/Toast.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using kolvane::channels::ChannelReply;
+
+namespace {
+QStringList toastTexts(QWidget* window)
+{
+    QStringList texts;
+    for (Toast* toast : window->findChildren<Toast*>())
+        texts.append(toast->text());
+    return texts;
+}
+
+constexpr int LoadMs = 8000;
+constexpr int WorkMs = 20000;
+} // namespace
+
+// The versions of a refined picture: the history folder rule, the lookup
+// and the compare dialog, the buyer's re-refine request and the seller's
+// re-upload, against the drive, platform and chat doubles.
+class TestRefinedHistory : public QObject {
+    Q_OBJECT
+    PicturesWorld& m_world = PicturesWorld::shared();
+    std::unique_ptr<QWidget> m_window;
+    QTemporaryDir m_dir;
+
+    QString refined(bool compressed, const QString& rest = {}) const
+    {
+        return m_world.orderFolder() + (compressed ? QStringLiteral("/压缩/已精修") : QStringLiteral("/原图/已精修"))
+            + (rest.isEmpty() ? QString() : QLatin1Char('/') + rest);
+    }
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    bool exists(const QString& path) const { return m_world.drive().node(m_world.driveToken(), path).has_value(); }
+
+    void putRefined(const QString& name, bool withOriginal = true)
+    {
+        const QByteArray jpeg = fixtures::picture(QSize(80, 60), "jpeg");
+        m_world.drive().putFile(m_world.driveToken(), refined(true, name), jpeg, 1764547200);
+        if (withOriginal)
+            m_world.drive().putFile(m_world.driveToken(), refined(false, name), jpeg, 1764547200);
+    }
+
+    ManageImagePage* openLoaded(bool isBuyer)
+    {
+        auto* page = new ManageImagePage(PicturesWorld::OrderId, isBuyer, m_window.get());
+        page->resize(m_window->size());
+        page->show();
+        const ManageImagePageState* s = page->state();
+        if (!QTest::qWaitFor([s] { return s->notLoading && s->loadCount > 0 && !s->hasMoreBought; }, LoadMs))
+            return nullptr;
+        return page;
+    }
+
+    static ManageImagePageState::Picture named(ManageImagePageState* state, const QString& name)
+    {
+        for (const auto& p : state->refinedList) {
+            if (p->file.fileName() == name)
+                return p;
+        }
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_world.start(&error), qPrintable(error));
+    }
+
+    void init()
+    {
+        m_world.reset();
+        QString error;
+        QVERIFY2(OrderChat::shared().reset(PicturesWorld::OrderId, PicturesWorld::Buyer, PicturesWorld::Seller, &error),
+            qPrintable(error));
+        m_world.drive().failPart(-1);
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1000, 700);
+        m_window->show();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        OrderChat::shared().stop();
+        m_world.drive().failPart(-1);
+    }
+
+    void theHistoryFolderName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("count");
+        const QString base = QStringLiteral("/apps/Ostrela/7_x/压缩/已精修/");
+        QTest::newRow("plain") << base + "IMG_7.jpg" << QStringLiteral("IMG_7历史修改") << 1;
+        QTest::newRow("edits and reloads")
+            << base + "IMG_7_edit_reload_edit.png" << QStringLiteral("IMG_7历史修改") << 3;
+        QTest::newRow("reload first") << base + "IMG_7_reload_edit.jpg" << QStringLiteral("IMG_7历史修改") << 2;
+        QTest::newRow("reload only") << base + "a_reload.jpg" << QStringLiteral("a历史修改") << 1;
+        QTest::newRow("a stem with _edit") << base + "wedding_editorial.jpg" << QStringLiteral("wedding历史修改") << 2;
+        QTest::newRow("two edits") << base + "a_edit_edit.jpg" << QStringLiteral("a历史修改") << 3;
+        QTest::newRow("no extension") << base + "b_edit" << QStringLiteral("b历史修改") << 2;
+        QTest::newRow("dots in the stem") << base + "x.y_edit.jpeg" << QStringLiteral("x.y历史修改") << 2;
+    }
+
+    void theHistoryFolderName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QFETCH(int, count);
+        QCOMPARE(RefinedPictureHistory::processHistoryFolderName(path), folder);
+        QCOMPARE(RefinedPictureHistory::refineCount(path), count);
+    }
+
+    void aFirstLookCreatesTheEmptyHistoryAndTheDialogShowsItsTitleAlone()
+    {
+        putRefined(QStringLiteral("IMG_7.jpg"));
+        ManageImagePage* page = openLoaded(true);
+        QVERIFY(page);
+        RefinedPictureHistory& history = RefinedPictureHistory::of(*page->state());
+        const auto picture = named(page->state(), QStringLiteral("IMG_7.jpg"));
+        QVERIFY(picture);
+        QVERIFY(runTask(history.getRefinedHistory(picture->file.path)));
+        QVERIFY(exists(refined(true, QStringLiteral("IMG_7历史修改"))));
+        QVERIFY(history.historyList.isEmpty());
+        history.showRefinedPicHistory(page, picture, 3);
+        auto* dialog = m_window->findChild<RefinedHistoryDialog*>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title(), QStringLiteral("单图重修次数不超过3次"));
+        QCOMPARE(dialog->blockCount(), 0);
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!m_window->findChild<RefinedHistoryDialog*>());
+    }
+
+    void theDialogComparesWithTheChosenVersion()
+    {
+        putRefined(QStringLiteral("a_edit_edit.jpg"));
+        putRefined(QStringLiteral("a历史修改/a.jpg"));
+        putRefined(QStringLiteral("a历史修改/a_edit.jpg"));
+        ManageImagePage* page = openLoaded(false);
+        QVERIFY(page);
+        // Earlier versions never show on the refined tab.
+        QCOMPARE(page->state()->refinedList.size(), 1);
+        RefinedPictureHistory& history = RefinedPictureHistory::of(*page->state());
+        const auto picture = page->state()->refinedList.first();
+        QVERIFY(runTask(history.getRefinedHistory(picture->file.path)));
+        QCOMPARE(history.historyList.size(), 2);
+        history.compareIndex.setValue(0);
+        history.showRefinedPicHistory(page, picture, 3);
+        auto* dialog = m_window->findChild<RefinedHistoryDialog*>();
+        QVERIFY(dialog);
+        QSignalSpy settled(dialog, &RefinedHistoryDialog::picturesSettled);
+        // The current version first, then each earlier one.
+        QCOMPARE(dialog->blockCount(), 3);
+        QCOMPARE(dialog->blockPicture(0).path, picture->file.path);
+        QCOMPARE(dialog->blockTarget(0).path, history.historyList.at(0).path);
+        QCOMPARE(dialog->blockChip(1)->text(), QStringLiteral("已选择"));
+        QCOMPARE(dialog->blockChip(0)->text(), QStringLiteral("设为对比"));
+
+        QTest::mouseClick(dialog->blockChip(2), Qt::LeftButton);
+        QCOMPARE(history.compareIndex.value(), 1);
+        QCOMPARE(dialog->blockTarget(1).path, history.historyList.at(1).path);
+        QCOMPARE(dialog->blockChip(2)->text(), QStringLiteral("已选择"));
+        QCOMPARE(dialog->blockChip(1)->text(), QStringLiteral("设为对比"));
+        QTest::mouseClick(dialog->blockChip(0), Qt::LeftButton);
+        QCOMPARE(history.compareIndex.value(), -1);
+        QCOMPARE(dialog->blockTarget(2).path, picture->file.path);
+        QVERIFY(settled.wait(WorkMs) || settled.size() == 1);
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    }
+
+    void aReRefineStoresTheEditAndKeepsTheOldVersion()
+    {
+        putRefined(QStringLiteral("a.jpg"));
+        ManageImagePage* page = openLoaded(true);
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        RefinedPictureHistory& history = RefinedPictureHistory::of(*state);
+        const auto picture = named(state, QStringLiteral("a.jpg"));
+        QVERIFY(picture);
+        const QString edited
+            = fixtures::write(m_dir.filePath(QStringLiteral("a_edit.jpg")), fixtures::picture(QSize(80, 60), "png"));
+        QSignalSpy finished(&history, &RefinedPictureHistory::requestFinished);
+        history.handleEditedImage(page, edited, picture, QStringLiteral("a.jpg"));
+        QVERIFY(m_window->findChild<QWidget*>(QStringLiteral("syncDialog")));
+        QVERIFY(finished.wait(WorkMs));
+        QCOMPARE(finished.first().at(0).toBool(), true);
+
+        for (bool compressed : { true, false }) {
+            QVERIFY(exists(refined(compressed, QStringLiteral("a_edit.jpg"))));
+            QVERIFY(exists(refined(compressed, QStringLiteral("a历史修改/a.jpg"))));
+            QVERIFY(!exists(refined(compressed, QStringLiteral("a.jpg"))));
+        }
+        QCOMPARE(state->refinedList.size(), 1);
+        QCOMPARE(state->refinedList.first()->file.fileName(), QStringLiteral("a_edit.jpg"));
+        QCOMPARE(OrderChat::shared().notices(),
+            (QList<QPair<QString, QString>>(
+                { { "@KWDX#7", QStringLiteral("我想要重修这张图：a.jpg，要求已上传请及时查看。") } })));
+        QTRY_VERIFY(!m_window->findChild<QWidget*>(QStringLiteral("syncDialog")));
+    }
+
+    void aFailedReRefineUploadMovesNothing()
+    {
+        putRefined(QStringLiteral("a.jpg"));
+        ManageImagePage* page = openLoaded(true);
+        QVERIFY(page);
+        RefinedPictureHistory& history = RefinedPictureHistory::of(*page->state());
+        const auto picture = named(page->state(), QStringLiteral("a.jpg"));
+        const QString edited
+            = fixtures::write(m_dir.filePath(QStringLiteral("a_edit.jpg")), fixtures::picture(QSize(80, 60), "png"));
+        m_world.drive().failPart(0, QStringLiteral("a_edit"));
+        QSignalSpy finished(&history, &RefinedPictureHistory::requestFinished);
+        history.handleEditedImage(page, edited, picture, QStringLiteral("a.jpg"));
+        QVERIFY(finished.wait(WorkMs));
+        QCOMPARE(finished.first().at(0).toBool(), false);
+        QVERIFY(exists(refined(true, QStringLiteral("a.jpg"))));
+        QVERIFY(exists(refined(false, QStringLiteral("a.jpg"))));
+        QCOMPARE(page->state()->refinedList.first(), picture);
+        QTRY_VERIFY(m_window->findChild<QWidget*>(QStringLiteral("syncFailedDialog")));
+        QTRY_VERIFY(!m_window->findChild<QWidget*>(QStringLiteral("syncDialog")));
+        QVERIFY(OrderChat::shared().notices().isEmpty());
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("syncFailedOk")), Qt::LeftButton);
+        QTRY_VERIFY(!m_window->findChild<QWidget*>(QStringLiteral("syncFailedDialog")));
+    }
+
+    void aRequestOpensTheEditorOnlyWithAnOriginal()
+    {
+        putRefined(QStringLiteral("a.jpg"));
+        putRefined(QStringLiteral("lone.jpg"), false);
+        ManageImagePage* page = openLoaded(true);
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        RefinedPictureHistory& history = RefinedPictureHistory::of(*state);
+        runTask(history.editAndUpdateRefinedImg(page, named(state, QStringLiteral("lone.jpg")), 0));
+        QVERIFY(toastTexts(m_window.get()).contains(QStringLiteral("原图缺失，请重试")));
+        QVERIFY(!m_window->findChild<CustomImageEditor*>());
+
+        runTask(history.editAndUpdateRefinedImg(page, named(state, QStringLiteral("a.jpg")), 0));
+        QTRY_VERIFY(m_window->findChild<CustomImageEditor*>());
+        // The page goes: the editor goes with it and nothing is stored.
+        delete page;
+        QTRY_VERIFY(!m_window->findChild<CustomImageEditor*>());
+        QVERIFY(!exists(refined(true, QStringLiteral("a_edit.jpg"))));
+    }
+
+    void aReUploadReplacesWithTheFirstPickedFile()
+    {
+        putRefined(QStringLiteral("a_edit.jpg"));
+        ManageImagePage* page = openLoaded(false);
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        const QString first
+            = fixtures::write(m_dir.filePath(QStringLiteral("new.png")), fixtures::picture(QSize(90, 30), "png"));
+        const QString second
+            = fixtures::write(m_dir.filePath(QStringLiteral("other.jpg")), fixtures::picture(QSize(20, 20), "jpeg"));
+        ScriptedPlugin& dialog = scriptedFileDialog();
+        dialog.on("pickFiles", [first, second](const QVariantList&) {
+            return ChannelReply::success(QStringList({ first, second, second }));
+        });
+        const auto picture = named(state, QStringLiteral("a_edit.jpg"));
+        QVERIFY(runTask(RefinedPictureHistory::of(*state).reloadRefinedImg(page, picture)));
+        for (bool compressed : { true, false }) {
+            QVERIFY(exists(refined(compressed, QStringLiteral("a_edit_reload.jpg"))));
+            QVERIFY(exists(refined(compressed, QStringLiteral("a历史修改/a_edit.jpg"))));
+            QVERIFY(!exists(refined(compressed, QStringLiteral("a_edit.jpg"))));
+        }
+        QVERIFY(!exists(refined(true, QStringLiteral("other.jpg"))));
+        QCOMPARE(
+            m_world.drive().node(m_world.driveToken(), refined(false, QStringLiteral("a_edit_reload.jpg")))->content,
+            fileBytes(first));
+        QCOMPARE(state->refinedList.first()->file.fileName(), QStringLiteral("a_edit_reload.jpg"));
+        QVERIFY(toastTexts(m_window.get()).contains(QStringLiteral("重新上传成功")));
+        QTRY_COMPARE(OrderChat::shared().notices(),
+            (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我更新了1张精修图") } })));
+    }
+
+    void aFailedReUploadLeavesTheOldVersionInPlace()
+    {
+        putRefined(QStringLiteral("a.jpg"));
+        ManageImagePage* page = openLoaded(false);
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        const QString file
+            = fixtures::write(m_dir.filePath(QStringLiteral("new.jpg")), fixtures::picture(QSize(90, 30), "jpeg"));
+        scriptedFileDialog().on(
+            "pickFiles", [file](const QVariantList&) { return ChannelReply::success(QStringList({ file })); });
+        m_world.drive().failPart(0, QStringLiteral("a_reload"));
+        const auto picture = named(state, QStringLiteral("a.jpg"));
+        QVERIFY(!runTask(RefinedPictureHistory::of(*state).reloadRefinedImg(page, picture)));
+        for (bool compressed : { true, false })
+            QVERIFY(exists(refined(compressed, QStringLiteral("a.jpg"))));
+        QCOMPARE(state->refinedList.first(), picture);
+        QTRY_VERIFY(m_window->findChild<SimpleAlert*>());
+        QCOMPARE(m_window->findChild<SimpleAlert*>()->message(), QStringLiteral("上传失败，请检查网络连接"));
+        QVERIFY(OrderChat::shared().notices().isEmpty());
+
+        // Nothing picked: nothing shown, nothing done.
+        scriptedFileDialog().on("pickFiles", [](const QVariantList&) { return ChannelReply::success(QStringList()); });
+        QVERIFY(!runTask(RefinedPictureHistory::of(*state).reloadRefinedImg(page, picture)));
+    }
+};
+
+KOLVANE_TEST_CLASS(TestRefinedHistory)
+#include "test_refined_history.moc"
