@@ -232,7 +232,9 @@ QCoro::Task<> PostContentInputWidget::fetch(Kind kind, QString key, int page, qu
     if (kind == Kind::Users)
         query["my_uid"] = GlobalData::userId;
     query["keywords"] = SqlSecureServe::preprocessKeywords(key).toStdString();
-    const std::optional<Json> reply = co_await client->get(kind == Kind::Users ? UsersPath : TopicsPath, query);
+    // A named path: g++ 12 destroys a temporary made inside a co_await twice.
+    const QString path = kind == Kind::Users ? UsersPath : TopicsPath;
+    const std::optional<Json> reply = co_await client->get(path, query);
     if (!*alive || generation != m_generation)
         co_return;
     const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
