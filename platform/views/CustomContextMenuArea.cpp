@@ -31,6 +31,12 @@ CustomContextMenuArea::CustomContextMenuArea(
     connect(m_longPress, &QTimer::timeout, this, [this] { open(m_pressGlobal); });
 }
 
+void CustomContextMenuArea::watchAlso(QWidget* view)
+{
+    if (view)
+        view->installEventFilter(this);
+}
+
 bool CustomContextMenuArea::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -77,6 +83,7 @@ void CustomContextMenuArea::open(const QPoint& globalPos)
     if (m_menu) {
         m_menu->close();
     }
+    m_openedAt = globalPos;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setFixedWidth(m_width);

@@ -26,6 +26,11 @@ public:
         QWidget* child, MenuBuilder builder, int verticalInset = 8, int menuWidth = 200, QWidget* parent = nullptr);
 
     QWidget* child() const { return m_child; }
+    // Presses on another view inside the area count too (a list's viewport).
+    void watchAlso(QWidget* view);
+    void setBuilder(MenuBuilder builder) { m_builder = std::move(builder); }
+    // Where the menu being built (or last built) was asked for, in global coordinates.
+    QPoint openedAt() const { return m_openedAt; }
     QMenu* openMenu() const { return m_menu; }
     // Where a menu of `menuSize` opened at `globalPos` stands inside `window` (global coordinates).
     static QPoint placeInside(const QPoint& globalPos, const QSize& menuSize, const QRect& window);
@@ -45,6 +50,7 @@ private:
     int m_width;
     QTimer* m_longPress;
     QPoint m_pressGlobal;
+    QPoint m_openedAt;
     QPointer<QMenu> m_menu;
 };
 

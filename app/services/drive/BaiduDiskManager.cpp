@@ -254,7 +254,9 @@ QCoro::Task<bool> BaiduDiskManager::createFolder(QString relPath)
     co_return false;
 }
 
-QCoro::Task<> BaiduDiskManager::moveFile(QList<DriveMoveItem> items)
+QCoro::Task<> BaiduDiskManager::moveFile(QList<DriveMoveItem> items) { co_await moveAll(std::move(items)); }
+
+QCoro::Task<bool> BaiduDiskManager::moveAll(QList<DriveMoveItem> items)
 {
     try {
         Json list = Json::array();
@@ -272,9 +274,46 @@ QCoro::Task<> BaiduDiskManager::moveFile(QList<DriveMoveItem> items)
         if (!reply.ok)
             throw std::runtime_error(reply.error.toStdString());
         LoggerManager::info(QStringLiteral("移动百度文件成功，移动的文件为：") + listText);
+        co_return true;
     } catch (const std::exception& e) {
         LoggerManager::error(QStringLiteral("移动百度文件失败：") + scrubbed(QString::fromUtf8(e.what())));
+        co_return false;
     }
+}
+
+QCoro::Task<bool> BaiduDiskManager::moveFilesUnrenamed(QList<DriveMoveItem> items)
+{
+    if (items.isEmpty())
+        co_return true;
+    QStringList folders;
+    for (const DriveMoveItem& item : items) {
+        if (!folders.contains(item.dest))
+            folders.append(item.dest);
+    }
+    // The drive would keep both files under a new name: such a move is not
+    // made at all, so that the file keeps the name the pages know it by.
+    QString error;
+    QString clash;
+    std::optional<QList<DriveFileEntry>> entries;
+    for (qsizetype f = 0; f < folders.size() && clash.isEmpty() && error.isEmpty(); ++f) {
+        entries = co_await listFolder(folders.at(f), &error);
+        if (!entries)
+            break;
+        for (const DriveMoveItem& item : items) {
+            if (item.dest != folders.at(f))
+                continue;
+            for (const DriveFileEntry& e : *entries) {
+                if (e.fileName() == item.newname && e.path != item.path)
+                    clash = e.path;
+            }
+        }
+    }
+    if (!error.isEmpty() || !clash.isEmpty()) {
+        LoggerManager::error(QStringLiteral("移动百度文件失败：")
+            + (clash.isEmpty() ? error : QStringLiteral("the destination already holds ") + clash));
+        co_return false;
+    }
+    co_return co_await moveAll(items);
 }
 
 QCoro::Task<std::optional<Json>> BaiduDiskManager::getFileMetas(QList<qint64> fsIds)

@@ -51,6 +51,11 @@ public:
     // One request for all items; a name that exists in the destination keeps
     // both files (the drive renames the moved one). Failures are only logged.
     QCoro::Task<> moveFile(QList<DriveMoveItem> items);
+    // The same, for callers that must know: true only when the drive moved
+    // every item under its own name. A destination folder that already holds
+    // an item's name refuses the whole request before anything moves (the
+    // drive would rename the moved file).
+    QCoro::Task<bool> moveFilesUnrenamed(QList<DriveMoveItem> items);
     // The drive file's content in a private temporary file; nothing on failure.
     QCoro::Task<std::optional<QString>> getBaiduDiskFile(DriveFileEntry entry);
     // True when the order's folders exist or were made. A name holding "/" or
@@ -106,6 +111,7 @@ public:
     static inline const QString MultimediaPath = QStringLiteral("/rest/2.0/xpan/multimedia");
 
 private:
+    QCoro::Task<bool> moveAll(QList<DriveMoveItem> items);
     struct PartOutcome {
         bool ok = false;
         QString md5;

@@ -131,10 +131,11 @@ private Q_SLOTS:
         ManageImagePage* page = open();
         QTRY_VERIFY_WITH_TIMEOUT(loaded(page), LoadMs);
         ManageImagePageState* s = page->state();
+        // The limit reads and the public set run beside the load.
+        QTRY_COMPARE_WITH_TIMEOUT(s->serviceLimit, qint64(13), LoadMs);
         QCOMPARE(s->originalLimit, qint64(10));
-        QCOMPARE(s->serviceLimit, qint64(13));
-        QCOMPARE(s->refineLimit, qint64(3));
-        QCOMPARE(s->publicRefinedList.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(s->refineLimit, qint64(3), LoadMs);
+        QTRY_COMPARE_WITH_TIMEOUT(s->publicRefinedList.size(), 1, LoadMs);
         QVERIFY(s->lifePhoto);
         QCOMPARE(s->lifePhoto->name, life);
         using Tag = ManageImagePageState::Tag;
@@ -222,10 +223,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(loaded(page), LoadMs);
         QTRY_COMPARE_WITH_TIMEOUT(m_world.platform().acceptedTo(OrdersEndpoint::PhasePath).size(), 1, LoadMs);
         if (next == 0) {
-            QTest::qWait(200);
-            QVERIFY(m_world.updates().isEmpty());
-            // The reply may still be on its way on a loaded machine.
+            // The phase read has been taken in (the seller's phase is 5) and
+            // no update was started: the state would say 6, 7 or 8 then.
             QTRY_COMPARE_WITH_TIMEOUT(page->state()->sellerPhaseSort, qint64(5), LoadMs);
+            QVERIFY(m_world.updates().isEmpty());
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_world.updates().size(), 1, LoadMs);

@@ -3,22 +3,29 @@
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 #include "pages/orderPages/manageImage/PictureDelegate.h"
 #include "pages/orderPages/manageImage/PictureListModel.h"
+#include "platform/views/CustomContextMenuArea.h"
 #include "platform/views/CustomTabView.h"
+#include "platform/views/FullScreenGallery.h"
 #include "platform/views/ProgressRing.h"
 #include "router/Router.h"
 #include "services/drive/BaiduDiskManager.h"
+#include "services/drive/PictureCache.h"
 #include "widgets/baidu/DriveThumbnails.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+using kolvane::views::CustomContextMenuArea;
 using kolvane::views::CustomTabView;
+using kolvane::views::FullScreenGallery;
 using kolvane::views::MyProgressIndicator;
 
 namespace {
@@ -68,6 +75,7 @@ ManageImagePage::ManageImagePage(qint64 orderId, bool isBuyer, QWidget* parent)
     for (int tab = 0; tab < TabCount; ++tab)
         tabs.append(CustomTabView::Tab { QString(), makeTab(tab) });
     m_tabs->setTabs(tabs);
+    m_tabs->setFooter(footerWidget());
     layout->addWidget(m_tabs, 1);
     connect(m_tabs, &CustomTabView::changed, this, [this](int index) {
         // Changing the tab changes nothing but the tab: each keeps its lists and marks.
@@ -185,8 +193,18 @@ QWidget* ManageImagePage::makeTab(int tab)
     page.list->setItemDelegate(page.listDelegate);
     page.grid->setItemDelegate(page.gridDelegate);
     page.grid->installEventFilter(this);
-    page.stack->addWidget(page.list);
-    page.stack->addWidget(page.grid);
+    // Right click or long press on a row or tile: the picture menu.
+    for (const bool grid : { false, true }) {
+        QListView* view = grid ? page.grid : page.list;
+        auto* area = new CustomContextMenuArea(view, nullptr, 8, 200, page.stack);
+        area->watchAlso(view->viewport());
+        area->setBuilder([this, tab, grid, area, view](QMenu* menu) {
+            const QModelIndex at = view->indexAt(view->viewport()->mapFromGlobal(area->openedAt()));
+            fillMenu(menu, tab, at.isValid() ? at.row() : -1, grid);
+        });
+        (grid ? page.gridArea : page.listArea) = area;
+        page.stack->addWidget(area);
+    }
     for (PictureDelegate* delegate : { page.listDelegate, page.gridDelegate }) {
         delegate->onTicked = [this](const ManageImagePageState::Picture& picture, bool ticked) {
             picture->selected.setValue(ticked ? 1 : 0);
@@ -194,6 +212,7 @@ QWidget* ManageImagePage::makeTab(int tab)
                 m_state->isSelectAll = false;
             rebuild();
         };
+        delegate->onOpened = [this, tab](int row) { showFullScreenPic(tab, row); };
     }
     connect(page.list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, tab] { scrolled(tab, false); });
     connect(page.grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, tab] { scrolled(tab, true); });
@@ -256,6 +275,7 @@ void ManageImagePage::rebuild()
     }
     if (m_tabs->currentIndex() != s.currentIndex)
         m_tabs->setCurrentIndex(s.currentIndex);
+    updateFooter();
 }
 
 QListView* ManageImagePage::listView(int tab) const { return m_pages.value(tab).list; }
@@ -276,6 +296,124 @@ QListView* ManageImagePage::shownView(int tab) const
         return nullptr;
     }
 }
+
+const ManageImagePageState::Pictures& ManageImagePage::tabPictures(int tab) const
+{
+    switch (tab) {
+    case 0:
+        return m_state->originalTabList;
+    case 1:
+        return m_state->boughtList;
+    default:
+        return m_state->refinedTabList;
+    }
+}
+
+QWidget* ManageImagePage::footerWidget()
+{
+    auto* footer = new QWidget;
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 12, 0);
+    row->setSpacing(20);
+    auto* viewSwitch = new QPushButton(footer);
+    auto* selectAll = new QPushButton(footer);
+    for (QPushButton* button : { viewSwitch, selectAll }) {
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setProperty("kind", QStringLiteral("link"));
+        row->addWidget(button);
+    }
+    m_viewSwitch = viewSwitch;
+    m_selectAll = selectAll;
+    connect(viewSwitch, &QPushButton::clicked, this, &ManageImagePage::switchView);
+    // Select all acts as the pointer goes down.
+    connect(selectAll, &QPushButton::pressed, this, [this] { selectAllInThisPage(!m_state->isSelectAll); });
+    return footer;
+}
+
+void ManageImagePage::updateFooter()
+{
+    if (!m_viewSwitch)
+        return;
+    // Glyphs of the grid and the list stand in for the desktop icon font.
+    m_viewSwitch->setText((m_state->isGridView ? QStringLiteral("▦") : QStringLiteral("☰")) + QStringLiteral(" 视图"));
+    m_selectAll->setText(m_state->isSelectAll ? QStringLiteral("☑ 取消全选") : QStringLiteral("☐ 全选"));
+}
+
+void ManageImagePage::switchView()
+{
+    m_state->isGridView = !m_state->isGridView;
+    rebuild();
+}
+
+void ManageImagePage::selectAllInThisPage(bool value)
+{
+    m_state->isSelectAll = value;
+    for (const ManageImagePageState::Picture& picture : tabPictures(m_state->currentIndex))
+        picture->selected.setValue(value ? 1 : 0);
+    rebuild();
+}
+
+CustomContextMenuArea* ManageImagePage::menuArea(int tab, bool grid) const
+{
+    const TabPage page = m_pages.value(tab);
+    return grid ? page.gridArea : page.listArea;
+}
+
+void ManageImagePage::fillMenu(QMenu* menu, int tab, int row, bool grid)
+{
+    fillMenuFor(menu, tabPictures(tab).value(row), tab, grid);
+}
+
+void ManageImagePage::fillMenuFor(QMenu* menu, const ManageImagePageState::Picture& picture, int tab, bool grid)
+{
+    // The grid of the "已选" tab offers no entries.
+    if (!picture || (grid && tab == 1))
+        return;
+    const bool isRefined = tab == 2;
+    QPointer<ManageImagePageState> state(m_state);
+    for (const ManageImagePageState::MenuEntry& entry : m_state->imageOperateMenu(picture, isRefined, m_isBuyer)) {
+        QAction* action = menu->addAction(entry.text);
+        QFont f = action->font();
+        f.setPixelSize(14);
+        action->setFont(f);
+        action->setEnabled(m_state->handles(entry.action));
+        const ManageImagePageState::MenuAction kind = entry.action;
+        connect(action, &QAction::triggered, this, [state, kind, picture, isRefined] {
+            if (state)
+                state->runMenuAction(kind, picture, isRefined);
+        });
+    }
+}
+
+FullScreenGallery* ManageImagePage::showFullScreenPic(int tab, int index)
+{
+    const ManageImagePageState::Pictures pictures = tabPictures(tab);
+    if (index < 0 || index >= pictures.size())
+        return nullptr;
+    const std::shared_ptr<BaiduDiskManager> drive = m_state->baiduDiskClient;
+    auto source = [pictures, drive](int i) -> QCoro::Task<std::optional<QString>> {
+        return PictureCache::getImagePath(drive, pictures.at(i)->file);
+    };
+    auto* viewer = new FullScreenGallery(this, static_cast<int>(pictures.size()), source, index);
+    viewer->gallery()->setLoadingView(
+        [](QWidget* parent) { return new kolvane::views::MySimpleProgressIndicator(QString(), parent); });
+    // The menu is for the picture shown now, wherever the viewer opened.
+    connect(viewer, &FullScreenGallery::contextMenuRequested, this,
+        [this, tab, pictures, viewer](int shown, QPoint globalPos) {
+            auto* menu = new QMenu(viewer);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->setFixedWidth(200);
+            fillMenuFor(menu, pictures.value(shown), tab, false);
+            const QRect frame(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+            menu->popup(CustomContextMenuArea::placeInside(globalPos, menu->sizeHint(), frame));
+        });
+    m_viewer = viewer;
+    return viewer;
+}
+
+FullScreenGallery* ManageImagePage::viewer() const { return m_viewer; }
 
 MyProgressIndicator* ManageImagePage::indicator(int tab) const { return m_pages.value(tab).indicator; }
 

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "app_export.h"
+#include "pages/orderPages/manageImage/ManageImagePageState.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class DriveThumbnails;
-class ManageImagePageState;
+class QAbstractButton;
+class QMenu;
 class PictureDelegate;
 class PictureListModel;
 class QLabel;
@@ -14,7 +19,9 @@ class QListView;
 class QStackedWidget;
 
 namespace kolvane::views {
+class CustomContextMenuArea;
 class CustomTabView;
+class FullScreenGallery;
 class MyProgressIndicator;
 } // namespace kolvane::views
 
@@ -54,6 +61,24 @@ public:
     // The tab's title: its word, four spaces and the count, e.g. "原图    120张".
     QString tabTitle(int tab) const;
 
+    // The pictures a tab shows: the original tab list, the to-refine list or
+    // the refined tab list.
+    const ManageImagePageState::Pictures& tabPictures(int tab) const;
+    // Footer: the view switch ("视图") and select all ("全选" / "取消全选").
+    QAbstractButton* viewSwitchButton() const { return m_viewSwitch; }
+    QAbstractButton* selectAllButton() const { return m_selectAll; }
+    void switchView();
+    // Sets the mark of every picture loaded into the current tab.
+    void selectAllInThisPage(bool value);
+    // The right-click / long-press area around a tab's list or grid.
+    kolvane::views::CustomContextMenuArea* menuArea(int tab, bool grid) const;
+    // Fills `menu` with the entries for the picture at `row` of a tab's list.
+    void fillMenu(QMenu* menu, int tab, int row, bool grid);
+    void fillMenuFor(QMenu* menu, const ManageImagePageState::Picture& picture, int tab, bool grid);
+    // Opens the viewer on the picture at `index` of a tab's pictures.
+    kolvane::views::FullScreenGallery* showFullScreenPic(int tab, int index);
+    kolvane::views::FullScreenGallery* viewer() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -66,6 +91,8 @@ private:
         PictureListModel* model = nullptr;
         PictureDelegate* listDelegate = nullptr;
         PictureDelegate* gridDelegate = nullptr;
+        kolvane::views::CustomContextMenuArea* listArea = nullptr;
+        kolvane::views::CustomContextMenuArea* gridArea = nullptr;
     };
 
     void makeState();
@@ -74,6 +101,8 @@ private:
     void rebuild();
     void scrolled(int tab, bool grid);
     void updateGridCells(int tab);
+    QWidget* footerWidget();
+    void updateFooter();
 
     qint64 m_orderId;
     bool m_isBuyer;
@@ -82,5 +111,8 @@ private:
     kolvane::views::CustomTabView* m_tabs = nullptr;
     QLabel* m_back = nullptr;
     QLabel* m_theme = nullptr;
+    QAbstractButton* m_viewSwitch = nullptr;
+    QAbstractButton* m_selectAll = nullptr;
+    QPointer<kolvane::views::FullScreenGallery> m_viewer;
     QList<TabPage> m_pages;
 };

@@ -540,3 +540,273 @@ QList<ManageImagePageState::Tag> ManageImagePageState::tagsOf(const Picture& pic
         tags.append(Tag { QStringLiteral("人生照片"), true });
     return tags;
 }
+
+bool ManageImagePageState::isRecommended(const Picture& picture) const
+{
+    return picture && std::any_of(recommendedList.cbegin(), recommendedList.cend(), [&picture](const Picture& p) {
+        return p->file.path == picture->file.path;
+    });
+}
+
+bool ManageImagePageState::isPreSelected(const Picture& picture) const
+{
+    return picture && std::any_of(pickedList.cbegin(), pickedList.cend(), [&picture](const Picture& p) {
+        return p->file.path == picture->file.path;
+    });
+}
+
+bool ManageImagePageState::isShownPublicly(const Picture& picture) const
+{
+    if (!picture)
+        return false;
+    const QString name = picture->file.fileName();
+    return std::any_of(publicRefinedList.cbegin(), publicRefinedList.cend(),
+        [&name](const RefinedPicListData& r) { return r.name.mid(r.name.lastIndexOf(QLatin1Char('/')) + 1) == name; });
+}
+
+int ManageImagePageState::reRefineCount(const Picture& picture)
+{
+    if (!picture)
+        return 0;
+    const QString name = picture->file.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    return static_cast<int>(stem.split(QStringLiteral("_edit")).size());
+}
+
+bool ManageImagePageState::handles(MenuAction action) const
+{
+    switch (action) {
+    case MenuAction::Reupload:
+        return bool(onReupload);
+    case MenuAction::History:
+        return bool(onHistory);
+    case MenuAction::DownloadSample:
+    case MenuAction::DownloadOriginal:
+        return bool(onDownload);
+    default:
+        return true;
+    }
+}
+
+QList<ManageImagePageState::MenuEntry> ManageImagePageState::imageOperateMenu(
+    const Picture& picture, bool isRefined, bool isBuyer) const
+{
+    QList<MenuEntry> entries;
+    if (!picture)
+        return entries;
+    if (!isBuyer && !isRefined)
+        entries.append(MenuEntry {
+            MenuAction::Recommend, isRecommended(picture) ? QStringLiteral("取消推荐") : QStringLiteral("设为推荐") });
+    if (isBuyer && !isRefined) {
+        entries.append(MenuEntry {
+            MenuAction::Pick, isPreSelected(picture) ? QStringLiteral("取消预选") : QStringLiteral("预选") });
+        entries.append(MenuEntry { MenuAction::ConfirmRefine, QStringLiteral("确认精修") });
+    }
+    if (isBuyer && isRefined) {
+        entries.append(MenuEntry { MenuAction::ShowPublicly,
+            isShownPublicly(picture) ? QStringLiteral("取消展示") : QStringLiteral("对外展示") });
+        entries.append(MenuEntry { MenuAction::LifePhoto, QStringLiteral("设为人生照片") });
+    }
+    if (!isBuyer && isRefined)
+        entries.append(MenuEntry { MenuAction::Reupload, QStringLiteral("重新上传") });
+    if (isBuyer && isRefined) {
+        // The remaining count never reads below 0.
+        const qint64 remaining = std::max<qint64>(0, refineLimit - reRefineCount(picture));
+        entries.append(MenuEntry { MenuAction::ReRefine, QStringLiteral("申请重修（剩余%1次）").arg(remaining) });
+    }
+    if (isRefined)
+        entries.append(MenuEntry { MenuAction::History, QStringLiteral("历史记录") });
+    entries.append(MenuEntry { MenuAction::DownloadSample, QStringLiteral("下载样图") });
+    entries.append(MenuEntry { MenuAction::DownloadOriginal, QStringLiteral("下载高清图") });
+    return entries;
+}
+
+QCoro::Task<> ManageImagePageState::runMenuAction(MenuAction action, Picture picture, bool isRefined)
+{
+    const QPointer<ManageImagePageState> self(this);
+    const QPointer<QWidget> context = m_context;
+    Pictures one;
+    one.append(picture);
+    bool done = false;
+    bool confirmed = false;
+    switch (action) {
+    case MenuAction::Recommend: {
+        const bool recommending = !isRecommended(picture);
+        done = co_await editOriginalPicStatus(one, recommending);
+        if (!self || !done)
+            co_return;
+        if (recommending) {
+            unprocessedList.removeAll(picture);
+            recommendedList.append(picture);
+        } else {
+            recommendedList.removeAll(picture);
+            unprocessedList.append(picture);
+        }
+        emit changed();
+        co_return;
+    }
+    case MenuAction::Pick: {
+        const bool picking = !isPreSelected(picture);
+        done = co_await editOriginalPicStatus(one, std::nullopt, picking);
+        if (!self || !done)
+            co_return;
+        if (picking) {
+            unprocessedList.removeAll(picture);
+            pickedList.append(picture);
+        } else {
+            pickedList.removeAll(picture);
+            unprocessedList.append(picture);
+        }
+        emit changed();
+        co_return;
+    }
+    case MenuAction::ConfirmRefine:
+        if (boughtList.size() >= serviceLimit) {
+            if (context)
+                showErrorToast(context, QuotaFullText);
+            co_return;
+        }
+        if (!context)
+            co_return;
+        confirmed = co_await showConfirmDialog(context, ConfirmRefineText);
+        if (!self || !confirmed)
+            co_return;
+        // The quota may have filled while the question was open.
+        if (boughtList.size() >= serviceLimit) {
+            if (context)
+                showErrorToast(context, QuotaFullText);
+            co_return;
+        }
+        // A picture already pre-selected lies in the choices' folder: only the
+        // confirmation's move remains.
+        if (isPreSelected(picture))
+            done = co_await editOriginalPicStatus(one, std::nullopt, std::nullopt, true);
+        else
+            done = co_await editOriginalPicStatus(one, std::nullopt, true, true);
+        if (!self || !done)
+            co_return;
+        boughtList.append(picture);
+        originalTabList.removeAll(picture);
+        emit changed();
+        co_return;
+    case MenuAction::ShowPublicly:
+        co_return; // there is no platform call for it
+    case MenuAction::LifePhoto:
+        if (context)
+            co_await showConfirmDialog(context, LifePhotoText); // the answer changes nothing
+        co_return;
+    case MenuAction::Reupload:
+        if (onReupload)
+            onReupload(picture);
+        co_return;
+    case MenuAction::ReRefine:
+        if (reRefineCount(picture) < refineLimit) {
+            if (onReRefine)
+                onReRefine(picture);
+        } else if (context) {
+            showErrorToast(context, RefineLimitText);
+        }
+        co_return;
+    case MenuAction::History:
+        if (onHistory)
+            onHistory(picture);
+        co_return;
+    case MenuAction::DownloadSample:
+    case MenuAction::DownloadOriginal:
+        if (onDownload)
+            onDownload(picture, isRefined, action == MenuAction::DownloadOriginal);
+        co_return;
+    }
+}
+
+QString ManageImagePageState::movedFrom(QString path, MoveKind kind)
+{
+    const auto swap = [&path](const QString& from, const QString& to) {
+        if (path.contains(from))
+            path.replace(from, to);
+    };
+    switch (kind) {
+    case MoveKind::Recommend:
+        swap(QStringLiteral("/已推荐原图/"), QStringLiteral("/未处理原图/"));
+        break;
+    case MoveKind::Unrecommend:
+        swap(QStringLiteral("/未处理原图/"), QStringLiteral("/已推荐原图/"));
+        break;
+    case MoveKind::Pick:
+        swap(QStringLiteral("/顾客初选/"), QStringLiteral("/未处理原图/"));
+        break;
+    case MoveKind::Unpick:
+        if (path.contains(QStringLiteral("未处理原图/")) || path.contains(QStringLiteral("已推荐原图/"))) {
+            path.replace(QStringLiteral("未处理原图/"), QStringLiteral("顾客初选/"));
+            path.replace(QStringLiteral("已推荐原图/"), QStringLiteral("顾客初选/"));
+        }
+        break;
+    case MoveKind::Buy:
+        swap(QStringLiteral("/待精修/"), QStringLiteral("/顾客初选/"));
+        swap(QStringLiteral("/未处理原图/"), QStringLiteral("/顾客初选/"));
+        swap(QStringLiteral("/已推荐原图/"), QStringLiteral("/顾客初选/"));
+        break;
+    }
+    return path;
+}
+
+QString ManageImagePageState::targetFolder(MoveKind kind)
+{
+    switch (kind) {
+    case MoveKind::Recommend:
+        return QStringLiteral("已推荐原图");
+    case MoveKind::Pick:
+        return QStringLiteral("顾客初选");
+    case MoveKind::Buy:
+        return QStringLiteral("待精修");
+    case MoveKind::Unrecommend:
+    case MoveKind::Unpick:
+        break;
+    }
+    return QStringLiteral("未处理原图");
+}
+
+QList<DriveMoveItem> ManageImagePageState::moveItems(
+    const Pictures& pictures, MoveKind kind, const QString& orderDirName)
+{
+    QList<DriveMoveItem> items;
+    const QString base = BaiduDiskManager::AppFolder + orderDirName;
+    for (const Picture& picture : pictures) {
+        if (!picture || !picture->oriFile)
+            continue;
+        items.append(DriveMoveItem { movedFrom(picture->oriFile->path, kind),
+            base + QStringLiteral("/原图/") + targetFolder(kind), picture->oriFile->fileName() });
+        items.append(DriveMoveItem { movedFrom(picture->file.path, kind),
+            base + QStringLiteral("/压缩/") + targetFolder(kind), picture->file.fileName() });
+    }
+    return items;
+}
+
+QCoro::Task<bool> ManageImagePageState::editOriginalPicStatus(
+    Pictures pictures, std::optional<bool> isRecommended, std::optional<bool> isPicked, bool isBought)
+{
+    const QPointer<ManageImagePageState> self(this);
+    const std::shared_ptr<BaiduDiskManager> drive = baiduDiskClient;
+    const QString dirName = orderDirName();
+    bool ok = drive && !dirName.isEmpty() && !pictures.isEmpty();
+    for (const Picture& picture : pictures)
+        ok = ok && picture && picture->oriFile.has_value();
+    QList<MoveKind> kinds;
+    if (isRecommended)
+        kinds.append(*isRecommended ? MoveKind::Recommend : MoveKind::Unrecommend);
+    if (isPicked)
+        kinds.append(*isPicked ? MoveKind::Pick : MoveKind::Unpick);
+    if (isBought)
+        kinds.append(MoveKind::Buy);
+    QList<DriveMoveItem> items;
+    for (qsizetype k = 0; ok && k < kinds.size(); ++k) {
+        items = moveItems(pictures, kinds.at(k), dirName);
+        ok = co_await drive->moveFilesUnrenamed(items);
+        if (!self)
+            co_return false;
+    }
+    if (!ok && m_context)
+        showErrorToast(m_context, MoveFailedText);
+    co_return ok;
+}

@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "models/baiduDisk/BaiduImageFile.h"
 #include "models/baiduDisk/DriveFileEntry.h"
+#include "models/baiduDisk/DriveMoveItem.h"
 #include "models/order/RefinedPicListData.h"
 #include "models/order/ServiceLimitData.h"
 #include "models/order/SimpleOrderInfoData.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -161,6 +163,66 @@ public:
     // The refining quota: the original limit plus the added count rounded up;
     // a count that is not a number adds nothing. The price is not read.
     static qint64 quotaOf(const ServiceLimitData& limit);
+
+    // The picture menu and its folder moves ------------------------------
+
+    static inline const QString MoveFailedText = QStringLiteral("操作失败，请重试");
+    static inline const QString QuotaFullText = QStringLiteral("精修额度已满，请前往APP端付款扩容");
+    static inline const QString ConfirmRefineText
+        = QStringLiteral("确认精修后不可修改不可撤销，您确定选中该图用于精修吗？");
+    static inline const QString LifePhotoText = QStringLiteral("一次拍摄只能选定一张人生照片，确定选中该张照片吗？");
+    static inline const QString RefineLimitText = QStringLiteral("该图片已达重修上限");
+
+    enum class MenuAction {
+        Recommend, // "设为推荐" / "取消推荐"
+        Pick, // "预选" / "取消预选"
+        ConfirmRefine, // "确认精修"
+        ShowPublicly, // "对外展示" / "取消展示"
+        LifePhoto, // "设为人生照片"
+        Reupload, // "重新上传"
+        ReRefine, // "申请重修（剩余N次）"
+        History, // "历史记录"
+        DownloadSample, // "下载样图"
+        DownloadOriginal, // "下载高清图"
+    };
+    struct MenuEntry {
+        MenuAction action;
+        QString text;
+        bool operator==(const MenuEntry&) const = default;
+    };
+    // The entries for one picture, in their order, as the menu is built now.
+    QList<MenuEntry> imageOperateMenu(const Picture& picture, bool isRefined, bool isBuyer) const;
+    // Runs one entry for a picture; the status entries move it on the drive.
+    QCoro::Task<> runMenuAction(MenuAction action, Picture picture, bool isRefined);
+
+    // The other parts of the page (uploads, downloads, history, re-refine)
+    // answer these entries; an entry without its handler is shown disabled.
+    std::function<void(const Picture&)> onReupload;
+    std::function<void(const Picture&)> onReRefine;
+    std::function<void(const Picture&)> onHistory;
+    std::function<void(const Picture&, bool isRefined, bool original)> onDownload;
+    bool handles(MenuAction action) const;
+
+    bool isRecommended(const Picture& picture) const;
+    bool isPreSelected(const Picture& picture) const;
+    bool isShownPublicly(const Picture& picture) const;
+    // Pieces of the compressed copy's name (without extension) split at "_edit".
+    static int reRefineCount(const Picture& picture);
+
+    // The moves of a status change, flag after flag (recommend, pre-select,
+    // confirm), both copies of each picture, original first. False (with the
+    // toast "操作失败，请重试") when a picture has no original, the order is
+    // not loaded, or the drive refused a move or would have renamed a file;
+    // moves of flags handled before stay.
+    QCoro::Task<bool> editOriginalPicStatus(Pictures pictures, std::optional<bool> isRecommended = std::nullopt,
+        std::optional<bool> isPicked = std::nullopt, bool isBought = false);
+
+    enum class MoveKind { Recommend, Unrecommend, Pick, Unpick, Buy };
+    // Where the change takes a copy from, given its path as last listed.
+    static QString movedFrom(QString path, MoveKind kind);
+    static QString targetFolder(MoveKind kind);
+    // The move entries of one change for these pictures.
+    static QList<DriveMoveItem> moveItems(const Pictures& pictures, MoveKind kind, const QString& orderDirName);
 
 signals:
     void changed();

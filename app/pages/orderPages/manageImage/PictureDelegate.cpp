@@ -44,7 +44,8 @@ PictureDelegate::PictureDelegate(const ManageImagePageState* state, const Pictur
 QSize PictureDelegate::cellSize(int viewWidth)
 {
     const int columns = std::max(1, static_cast<int>(std::ceil(viewWidth / double(MaxTileWidth))));
-    const int width = std::max(40, viewWidth / columns);
+    // A pixel to spare: the icon layout wraps a row that fills the width exactly.
+    const int width = std::max(40, (viewWidth - 2) / columns);
     return QSize(width, static_cast<int>(width / 0.8));
 }
 

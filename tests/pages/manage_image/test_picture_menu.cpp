@@ -1,0 +1,438 @@
+#include "PicturesWorld.h"
+#include "SuiteMain.h"
+#include "TestTasks.h"
+#include "pages/orderPages/manageImage/ManageImagePage.h"
+#include "pages/orderPages/manageImage/ManageImagePageState.h"
+#include "pages/orderPages/manageImage/PictureDelegate.h"
+#include "pages/orderPages/manageImage/PictureListModel.h"
+#include "platform/views/CustomContextMenuArea.h"
+#include "platform/views/CustomTabView.h"
+#include "platform/views/FullScreenGallery.h"
+#include "platform/views/ProgressRing.h"
+#include "services/core/FormatNum.h"
+#include "widgets/customSnackbar/ConfirmDialog.h"
+#include "widgets/overlay/Toast.h"
+
+#include <QAbstractButton>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+constexpr int LoadMs = 8000;
+
+QStringList toastTexts(QWidget* window)
+{
+    QStringList texts;
+    for (Toast* toast : window->findChildren<Toast*>())
+        texts.append(toast->text());
+    return texts;
+}
+
+customSnackbar::ConfirmDialog* confirmDialog(QWidget* window)
+{
+    for (auto* dialog : window->findChildren<customSnackbar::ConfirmDialog*>()) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+ManageImagePageState::Picture picture(const QString& path, bool withOriginal = true)
+{
+    DriveFileEntry file;
+    file.fsId = 1;
+    file.path = path;
+    std::optional<DriveFileEntry> original;
+    if (withOriginal) {
+        original = file;
+        original->path.replace(QStringLiteral("/压缩/"), QStringLiteral("/原图/"));
+        original->size = 2048 * 1024;
+    }
+    return std::make_shared<BaiduImageFile>(file, original);
+}
+
+QStringList texts(const QList<ManageImagePageState::MenuEntry>& entries)
+{
+    QStringList out;
+    for (const ManageImagePageState::MenuEntry& e : entries)
+        out.append(e.text);
+    return out;
+}
+} // namespace
+
+// The picture menu by role and tab, its status moves against the drive
+// double, and what the page's views show.
+class TestPictureMenu : public QObject {
+    Q_OBJECT
+    PicturesWorld& m_world = PicturesWorld::shared();
+    std::unique_ptr<QWidget> m_window;
+
+    ManageImagePage* open(bool isBuyer)
+    {
+        auto* page = new ManageImagePage(PicturesWorld::OrderId, isBuyer, m_window.get());
+        page->resize(m_window->size());
+        page->show();
+        return page;
+    }
+
+    static bool loaded(ManageImagePage* page)
+    {
+        const ManageImagePageState* s = page->state();
+        return s->notLoading && s->loadCount > 0 && !s->hasMoreBought;
+    }
+
+    QStringList paths(const QString& copy, const QString& folder) const
+    {
+        const QString dir = m_world.orderFolder() + "/" + copy + "/" + folder;
+        return m_world.drive().children(m_world.driveToken(), dir);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_world.start(&error), qPrintable(error));
+    }
+
+    void init()
+    {
+        m_world.reset();
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1000, 700);
+        m_window->show();
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void entriesByRoleAndTab_data()
+    {
+        QTest::addColumn<bool>("isBuyer");
+        QTest::addColumn<bool>("isRefined");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("memberOf"); // "", "recommended", "picked", "public"
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList downloads { "下载样图", "下载高清图" };
+        QTest::newRow("seller original") << false << false << "a.jpg"
+                                         << "" << 3 << QStringList { "设为推荐" } + downloads;
+        QTest::newRow("seller recommended") << false << false << "a.jpg"
+                                            << "recommended" << 3 << QStringList { "取消推荐" } + downloads;
+        QTest::newRow("buyer original") << true << false << "a.jpg"
+                                        << "" << 3 << QStringList { "预选", "确认精修" } + downloads;
+        QTest::newRow("buyer pre-selected") << true << false << "a.jpg"
+                                            << "picked" << 3 << QStringList { "取消预选", "确认精修" } + downloads;
+        QTest::newRow("buyer refined") << true << true << "a.jpg"
+                                       << "" << 3
+                                       << QStringList { "对外展示", "设为人生照片", "申请重修（剩余2次）", "历史记录" }
+                + downloads;
+        QTest::newRow("buyer refined shown, edited twice")
+            << true << true << "a_edit_edit.jpg"
+            << "public" << 3
+            << QStringList { "取消展示", "设为人生照片", "申请重修（剩余0次）", "历史记录" } + downloads;
+        QTest::newRow("buyer refined, no re-refining")
+            << true << true << "a.jpg"
+            << "" << 0 << QStringList { "对外展示", "设为人生照片", "申请重修（剩余0次）", "历史记录" } + downloads;
+        QTest::newRow("seller refined") << false << true << "a.jpg"
+                                        << "" << 3 << QStringList { "重新上传", "历史记录" } + downloads;
+    }
+
+    void entriesByRoleAndTab()
+    {
+        QFETCH(bool, isBuyer);
+        QFETCH(bool, isRefined);
+        QFETCH(QString, name);
+        QFETCH(QString, memberOf);
+        QFETCH(int, limit);
+        QFETCH(QStringList, entries);
+        ManageImagePageState s;
+        s.refineLimit = limit;
+        const auto p = picture(m_world.orderFolder() + (isRefined ? "/压缩/已精修/" : "/压缩/未处理原图/") + name);
+        if (memberOf == "recommended")
+            s.recommendedList.append(picture(p->file.path));
+        if (memberOf == "picked")
+            s.pickedList.append(picture(p->file.path));
+        if (memberOf == "public") {
+            RefinedPicListData r;
+            r.name = name;
+            s.publicRefinedList.append(r);
+        }
+        QCOMPARE(texts(s.imageOperateMenu(p, isRefined, isBuyer)), entries);
+    }
+
+    void reRefineAtTheLimitIsRefused()
+    {
+        ManageImagePageState s;
+        s.setContext(m_window.get());
+        s.refineLimit = 2;
+        int asked = 0;
+        s.onReRefine = [&asked](const ManageImagePageState::Picture&) { ++asked; };
+        runTask(s.runMenuAction(ManageImagePageState::MenuAction::ReRefine, picture("/x/压缩/已精修/a.jpg"), true));
+        QCOMPARE(asked, 1);
+        runTask(
+            s.runMenuAction(ManageImagePageState::MenuAction::ReRefine, picture("/x/压缩/已精修/a_edit.jpg"), true));
+        QCOMPARE(asked, 1);
+        QCOMPARE(toastTexts(m_window.get()), QStringList { ManageImagePageState::RefineLimitText });
+    }
+
+    void sourcesAreRewritten_data()
+    {
+        using K = ManageImagePageState::MoveKind;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("from");
+        QTest::newRow("recommend from recommended") << int(K::Recommend) << "/o/压缩/已推荐原图/a.jpg"
+                                                    << "/o/压缩/未处理原图/a.jpg";
+        QTest::newRow("withdraw from unprocessed") << int(K::Unrecommend) << "/o/压缩/未处理原图/a.jpg"
+                                                   << "/o/压缩/已推荐原图/a.jpg";
+        QTest::newRow("pick from choices") << int(K::Pick) << "/o/原图/顾客初选/a.jpg"
+                                           << "/o/原图/未处理原图/a.jpg";
+        QTest::newRow("pick from unprocessed") << int(K::Pick) << "/o/原图/未处理原图/a.jpg"
+                                               << "/o/原图/未处理原图/a.jpg";
+        QTest::newRow("unpick from recommended") << int(K::Unpick) << "/o/压缩/已推荐原图/a.jpg"
+                                                 << "/o/压缩/顾客初选/a.jpg";
+        QTest::newRow("unpick from choices") << int(K::Unpick) << "/o/压缩/顾客初选/a.jpg"
+                                             << "/o/压缩/顾客初选/a.jpg";
+        QTest::newRow("buy from unprocessed") << int(K::Buy) << "/o/压缩/未处理原图/a.jpg"
+                                              << "/o/压缩/顾客初选/a.jpg";
+        QTest::newRow("buy from to-refine") << int(K::Buy) << "/o/压缩/待精修/a.jpg"
+                                            << "/o/压缩/顾客初选/a.jpg";
+    }
+
+    void sourcesAreRewritten()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, listed);
+        QFETCH(QString, from);
+        QCOMPARE(ManageImagePageState::movedFrom(listed, ManageImagePageState::MoveKind(kind)), from);
+    }
+
+    // Each status entry against the drive double: the moves it sends, where
+    // both copies end, the lists after it and after a reload.
+    void statusEntriesMoveBothCopies_data()
+    {
+        using A = ManageImagePageState::MenuAction;
+        QTest::addColumn<bool>("isBuyer");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("recommend") << false << "未处理原图" << int(A::Recommend) << "已推荐原图" << 1;
+        QTest::newRow("withdraw recommendation") << false << "已推荐原图" << int(A::Recommend) << "未处理原图" << 1;
+        QTest::newRow("pre-select") << true << "未处理原图" << int(A::Pick) << "顾客初选" << 1;
+        QTest::newRow("pre-select recommended") << true << "已推荐原图" << int(A::Pick) << "顾客初选" << 1;
+        QTest::newRow("withdraw pre-selection") << true << "顾客初选" << int(A::Pick) << "未处理原图" << 1;
+        QTest::newRow("confirm") << true << "未处理原图" << int(A::ConfirmRefine) << "待精修" << 2;
+        QTest::newRow("confirm pre-selected") << true << "顾客初选" << int(A::ConfirmRefine) << "待精修" << 1;
+    }
+
+    void statusEntriesMoveBothCopies()
+    {
+        QFETCH(bool, isBuyer);
+        QFETCH(QString, from);
+        QFETCH(int, action);
+        QFETCH(QString, to);
+        QFETCH(int, requests);
+        m_world.putPictures(from, 1, true, "m");
+        m_world.putPictures("未处理原图", 2, true, "u");
+        ManageImagePage* page = open(isBuyer);
+        // Loaded, with the refining quota read beside the load.
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page) && page->state()->serviceLimit == 10, LoadMs);
+        ManageImagePageState* s = page->state();
+        ManageImagePageState::Picture target;
+        for (const auto& p : s->originalTabList) {
+            if (p->file.fileName() == "m0000.jpg")
+                target = p;
+        }
+        QVERIFY(target);
+        m_world.drive().clearRecords();
+        auto task = s->runMenuAction(ManageImagePageState::MenuAction(action), target, false);
+        if (ManageImagePageState::MenuAction(action) == ManageImagePageState::MenuAction::ConfirmRefine) {
+            QTRY_VERIFY(confirmDialog(m_window.get()));
+            confirmDialog(m_window.get())->findChild<QPushButton*>("confirmButton")->click();
+        }
+        runTask(std::move(task));
+        QVERIFY(toastTexts(m_window.get()).isEmpty());
+        QCOMPARE(m_world.drive().acceptedWith("filemanager").size(), requests);
+        QVERIFY(paths("原图", to).contains("m0000.jpg"));
+        QVERIFY(paths("压缩", to).contains("m0000.jpg"));
+        if (from != to) {
+            QVERIFY(!paths("原图", from).contains("m0000.jpg"));
+            QVERIFY(!paths("压缩", from).contains("m0000.jpg"));
+        }
+        // The lists as the entry leaves them.
+        if (to == "已推荐原图")
+            QVERIFY(s->recommendedList.contains(target) && !s->unprocessedList.contains(target));
+        if (to == "顾客初选")
+            QVERIFY(s->pickedList.contains(target) && !s->unprocessedList.contains(target));
+        if (to == "待精修")
+            QVERIFY(s->boughtList.contains(target) && !s->originalTabList.contains(target));
+        if (to == "未处理原图")
+            QVERIFY(s->unprocessedList.contains(target));
+
+        // A new load finds it by its folder.
+        ManageImagePage* again = open(isBuyer);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(again), LoadMs);
+        const auto named = [](const ManageImagePageState::Pictures& list) {
+            QStringList names;
+            for (const auto& p : list)
+                names.append(p->file.fileName());
+            return names;
+        };
+        const ManageImagePageState* t = again->state();
+        const ManageImagePageState::Pictures& where = to == "已推荐原图" ? t->recommendedDriveList
+            : to == "顾客初选"                                           ? t->pickedDriveList
+            : to == "待精修"                                             ? t->boughtDriveList
+                                                                         : t->unprocessedDriveList;
+        QVERIFY(named(where).contains("m0000.jpg"));
+    }
+
+    void aMoveThatCannotBeMadeChangesNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("no original") << "no original";
+        QTest::newRow("name taken in the destination") << "taken";
+    }
+
+    void aMoveThatCannotBeMadeChangesNothing()
+    {
+        QFETCH(QString, fault);
+        m_world.putPictures("未处理原图", 1, fault != "no original", "m");
+        if (fault == "taken")
+            m_world.drive().putFile(
+                m_world.driveToken(), m_world.orderFolder() + "/压缩/已推荐原图/m0000.jpg", "other");
+        ManageImagePage* page = open(false);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page), LoadMs);
+        ManageImagePageState* s = page->state();
+        const ManageImagePageState::Picture target = s->unprocessedList.value(0);
+        QVERIFY(target);
+        const auto unprocessed = s->unprocessedList;
+        const auto recommended = s->recommendedList;
+        m_world.drive().clearRecords();
+        runTask(s->runMenuAction(ManageImagePageState::MenuAction::Recommend, target, false));
+        QCOMPARE(toastTexts(m_window.get()), QStringList { ManageImagePageState::MoveFailedText });
+        QVERIFY(m_world.drive().acceptedWith("filemanager").isEmpty());
+        QCOMPARE(s->unprocessedList, unprocessed);
+        QCOMPARE(s->recommendedList, recommended);
+        QCOMPARE(paths("压缩", "未处理原图"), QStringList { "m0000.jpg" });
+    }
+
+    void aFullQuotaRefusesWithoutAsking()
+    {
+        m_world.pictures()->orders[PicturesWorld::OrderId].serviceLimit["original_limit"] = 1;
+        m_world.putPictures("待精修", 1, true, "b");
+        m_world.putPictures("未处理原图", 1, true, "m");
+        ManageImagePage* page = open(true);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page) && page->state()->serviceLimit == 1, LoadMs);
+        ManageImagePageState* s = page->state();
+        m_world.drive().clearRecords();
+        runTask(s->runMenuAction(ManageImagePageState::MenuAction::ConfirmRefine, s->unprocessedList.value(0), false));
+        QVERIFY(!confirmDialog(m_window.get()));
+        QCOMPARE(toastTexts(m_window.get()), QStringList { ManageImagePageState::QuotaFullText });
+        QVERIFY(m_world.drive().acceptedWith("filemanager").isEmpty());
+    }
+
+    void emptyTabsShowTheirTexts()
+    {
+        ManageImagePage* page = open(true);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page), LoadMs);
+        const QStringList expected { "暂无数据", "摄影师暂时还没有上传呦", "暂无图片" };
+        for (int tab = 0; tab < ManageImagePage::TabCount; ++tab) {
+            QVERIFY(page->indicator(tab)->textShown());
+            QCOMPARE(page->indicator(tab)->text(), expected.at(tab));
+            QCOMPARE(page->shownView(tab), nullptr);
+        }
+    }
+
+    void sizeTextAndTags()
+    {
+        QCOMPARE(PictureDelegate::sizeText(*picture("/o/压缩/未处理原图/a.jpg", false)), FormatNum::formatFileSize(0));
+        QCOMPARE(
+            PictureDelegate::sizeText(*picture("/o/压缩/未处理原图/a.jpg", true)), FormatNum::formatFileSize(2048));
+        QVERIFY(PictureDelegate::showsPicture(picture("/o/压缩/未处理原图/a.JPG")->file));
+        QVERIFY(!PictureDelegate::showsPicture(picture("/o/压缩/未处理原图/a.heic")->file));
+        // Pre-selected and to be refined: no "顾客预选".
+        ManageImagePageState s;
+        const auto p = picture("/o/压缩/顾客初选/a.jpg");
+        s.pickedList.append(p);
+        QCOMPARE(s.tagsOf(p), QList<ManageImagePageState::Tag>({ { "顾客预选", false } }));
+        s.boughtList.append(p);
+        QVERIFY(s.tagsOf(p).isEmpty());
+        s.recommendedList.append(p);
+        QCOMPARE(s.tagsOf(p), QList<ManageImagePageState::Tag>({ { "摄影推荐", true } }));
+    }
+
+    // One flag for the page: "全选" on one tab, the other tab reads "取消全选".
+    void selectAllIsOneFlagForThePage()
+    {
+        m_world.putPictures("未处理原图", 3);
+        m_world.putPictures("已精修", 2, false, "f");
+        ManageImagePage* page = open(false);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page), LoadMs);
+        ManageImagePageState* s = page->state();
+        QCOMPARE(page->selectAllButton()->text(), QStringLiteral("☐ 全选"));
+        QTest::mousePress(page->selectAllButton(), Qt::LeftButton);
+        QTest::mouseRelease(page->selectAllButton(), Qt::LeftButton);
+        QVERIFY(s->isSelectAll);
+        for (const auto& p : s->originalTabList)
+            QCOMPARE(p->selected.value(), qint64(1));
+        QCOMPARE(s->refinedTabList.at(0)->selected.value(), qint64(0));
+        // Unticking one turns the button back; the others stay ticked.
+        QListView* list = page->listView(0);
+        const QRect row = list->visualRect(page->model(0)->index(0));
+        auto* delegate = static_cast<PictureDelegate*>(list->itemDelegate());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, delegate->checkRect(row).center());
+        QCOMPARE(s->originalTabList.at(0)->selected.value(), qint64(0));
+        QCOMPARE(s->originalTabList.at(1)->selected.value(), qint64(1));
+        QCOMPARE(page->selectAllButton()->text(), QStringLiteral("☐ 全选"));
+        // Select all again, then on the refined tab the button reads "取消全选" and unticks there.
+        page->selectAllInThisPage(true);
+        page->tabView()->changed(2);
+        QCOMPARE(page->selectAllButton()->text(), QStringLiteral("☑ 取消全选"));
+        QTest::mousePress(page->selectAllButton(), Qt::LeftButton);
+        QTest::mouseRelease(page->selectAllButton(), Qt::LeftButton);
+        QCOMPARE(s->refinedTabList.at(0)->selected.value(), qint64(0));
+        QCOMPARE(page->selectAllButton()->text(), QStringLiteral("☐ 全选"));
+        // The view switch turns all tabs to grids.
+        page->viewSwitchButton()->click();
+        QCOMPARE(page->shownView(2), page->gridView(2));
+        QCOMPARE(page->shownView(0), page->gridView(0));
+    }
+
+    // A click on a picture opens the viewer there; its menu is for the
+    // picture shown, after paging.
+    void theViewerMenuActsOnTheShownPicture()
+    {
+        m_world.putPictures("已推荐原图", 1, true, "r");
+        m_world.putPictures("未处理原图", 2, true, "u");
+        ManageImagePage* page = open(false);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page), LoadMs);
+        QListView* list = page->listView(0);
+        auto* delegate = static_cast<PictureDelegate*>(list->itemDelegate());
+        const QRect row = list->visualRect(page->model(0)->index(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, delegate->pictureRect(row).center());
+        QTRY_VERIFY(page->viewer());
+        kolvane::views::FullScreenGallery* viewer = page->viewer();
+        QCOMPARE(viewer->gallery()->currentIndex(), 1);
+        viewer->gallery()->jumpToPage(0); // the recommended picture
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), viewer->mapToGlobal(QPoint(50, 50)));
+        QCoreApplication::sendEvent(viewer->gallery(), &event);
+        QMenu* menu = viewer->findChild<QMenu*>();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().value(0)->text(), QStringLiteral("取消推荐"));
+        menu->close();
+        // A right click on a row of the list opens the same menu for that row.
+        const QRect second = list->visualRect(page->model(0)->index(1));
+        viewer->close();
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, second.center());
+        QMenu* rowMenu = page->menuArea(0, false)->openMenu();
+        QVERIFY(rowMenu);
+        QCOMPARE(rowMenu->actions().value(0)->text(), QStringLiteral("设为推荐"));
+        QVERIFY(!rowMenu->actions().value(1)->isEnabled()); // downloads are wired by the download work
+        rowMenu->close();
+    }
+};
+
+KOLVANE_TEST_CLASS(TestPictureMenu)
+#include "test_picture_menu.moc"
