@@ -5,6 +5,7 @@
 #include "pages/chat/ChatPage.h"
 #include "pages/chat/ContactListPage.h"
 #include "pages/chat/ConversationListPage.h"
+#include "pages/contentPages/editContent/EditContentPage.h"
 #include "pages/contentPages/manageContent/ManageContentPage.h"
 #include "pages/editScriptPage/EditScriptPage.h"
 #include "pages/file/FilePage.h"
@@ -20,7 +21,6 @@
 #include "pages/placeholder/SettingsPage.h"
 #include "pages/placeholder/SubscribePage.h"
 #include "pages/transferList/TransferListPage.h"
-#include "router/PendingRoutePage.h"
 
 #include <QDebug>
 #include <QUrl>
@@ -41,15 +41,6 @@ QVariant statuses(const QList<int>& list) { return QVariant::fromValue(list); }
 template <typename Page> RouteDefinition plainPage(const QString& path)
 {
     return { path, path.mid(1), true, noArguments, [](const QVariantMap&) -> QWidget* { return new Page; } };
-}
-
-// A route whose page has not been written yet: its arguments are read as the
-// page will read them, and an empty page shows the path meanwhile.
-RouteDefinition pendingPage(const QString& path, bool inShell,
-    std::function<std::optional<QVariantMap>(const RouteQuery&)> arguments = noArguments)
-{
-    return { path, path.mid(1), inShell, std::move(arguments),
-        [path](const QVariantMap& values) -> QWidget* { return new PendingRoutePage(path, values); } };
 }
 
 std::optional<QVariantMap> conversationArguments(const RouteQuery& query)
@@ -130,10 +121,13 @@ QList<RouteDefinition> makeRoutes()
             [](const QVariantMap& values) -> QWidget* {
                 return new ManageContentPage(values.value(QStringLiteral("status")).value<QList<int>>());
             } },
-        pendingPage(QStringLiteral("/editContent"), true,
+        { QStringLiteral("/editContent"), QStringLiteral("editContent"), true,
             [](const RouteQuery& q) -> std::optional<QVariantMap> {
                 return QVariantMap { { QStringLiteral("contentId"), q.integer(QStringLiteral("content_id")) } };
-            }),
+            },
+            [](const QVariantMap& values) -> QWidget* {
+                return new EditContentPage(values.value(QStringLiteral("contentId")).toLongLong());
+            } },
         plainPage<ContactListPage>(QStringLiteral("/contactListPage")),
         plainPage<ChatGroupListPage>(QStringLiteral("/chatGroupListPage")),
         plainPage<ConversationListPage>(QStringLiteral("/conversationListPage")),

@@ -17,6 +17,7 @@ void showToast(QWidget* context, Toast::Kind kind, const QString& text, int disp
 }
 
 void openTransferList() { router().go(QStringLiteral("transferList")); }
+void pushTransferList() { router().push(QStringLiteral("transferList")); }
 } // namespace
 
 void showErrorToast(QWidget* context, const QString& text)
@@ -29,10 +30,10 @@ void showSuccessToast(QWidget* context, const QString& text, int timeInMillSecFo
     showToast(context, Toast::Kind::Success, text, timeInMillSecForIosWeb);
 }
 
-void uploadToast(QWidget* context)
+void uploadToast(QWidget* context, bool keepHistory)
 {
     showToast(context, Toast::Kind::Success, QStringLiteral("已添加至上传列表"), Toast::TransferDisplayMs,
-        QStringLiteral("点击查看"), openTransferList);
+        QStringLiteral("点击查看"), keepHistory ? pushTransferList : openTransferList);
 }
 
 void downloadToast(QWidget* context)

@@ -15,8 +15,10 @@ class QWidget;
 APP_EXPORT void showErrorToast(QWidget* context, const QString& text);
 // Green success toast, 1.5 s unless told otherwise.
 APP_EXPORT void showSuccessToast(QWidget* context, const QString& text, int timeInMillSecForIosWeb = 1500);
-// "已添加至上传列表" / "已添加至下载列表" for 10 s with "点击查看", which opens the transfer list.
-APP_EXPORT void uploadToast(QWidget* context);
+// "已添加至上传列表" / "已添加至下载列表" for 10 s with "点击查看", which opens the transfer list in
+// place of the history; with `keepHistory` it is put on top, so that the page below (an editor
+// with unsaved work and running uploads) stays.
+APP_EXPORT void uploadToast(QWidget* context, bool keepHistory = false);
 APP_EXPORT void downloadToast(QWidget* context);
 // "通知" / "您有新的好友申请" over whatever page is open.
 APP_EXPORT void showCustomSnackbar();

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "app_export.h"
+#include "models/content/ContentImageUrlData.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class PostContentInputWidget;
+class QLabel;
+class QPushButton;
+class RichTextEditingController;
+class TextFieldForPostContent;
+class UploadProgressOverlay;
+
+namespace kolvane::views {
+class ReorderableGrid;
+class StyledTextField;
+} // namespace kolvane::views
+
+// The post editor "/editContent": title, prices, the body with topics and
+// mentions, and up to 30 pictures, each uploaded with its compressed copy as
+// soon as it is picked; saved as a draft or published. An existing post is
+// loaded first, and cannot be saved unless it was: a page that never showed
+// the post must not overwrite it. Saving waits while uploads run, so that no
+// picked picture is lost, and once the platform has given the post its id
+// every later save goes to that id.
+class APP_EXPORT EditContentPage : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString LoadPath = QStringLiteral("mobileapp/content/content_info/get_content_info_for_post");
+    static constexpr int MaxPictures = 30;
+    static constexpr qint64 MaxPictureKiB = 102400;
+    static inline const QString NoticeText = QStringLiteral("请注意，本页面要求您上传的图片必须是您本人原创作品。严禁上"
+                                                            "传他人拍摄、纯AI生成或任何非您本人创作的图片，本平台也不"
+                                                            "支持蹭拍行为。若因图片内容引发任何法律纠纷或侵权问题，本平"
+                                                            "台将保留追究上传者法律责任的权利。请确保您的上传内容合法、"
+                                                            "合规，以维护平台的良好秩序。");
+
+    explicit EditContentPage(qint64 contentId, QWidget* parent = nullptr);
+    ~EditContentPage() override;
+
+    qint64 contentId() const { return m_contentId; }
+    const QList<ContentImageUrlData>& pictures() const { return m_pictures; }
+    int runningUploads() const { return m_running; }
+    bool isLoaded() const { return m_loaded; }
+    bool isSaving() const { return m_saving; }
+
+    kolvane::views::StyledTextField* titleField() const { return m_title; }
+    TextFieldForPostContent* singlePriceField() const { return m_singlePrice; }
+    TextFieldForPostContent* groupPriceField() const { return m_groupPrice; }
+    PostContentInputWidget* bodyInput() const { return m_body; }
+    RichTextEditingController* bodyController() const { return m_bodyController; }
+    QPushButton* uploadButton() const { return m_uploadButton; }
+    QPushButton* draftButton() const { return m_draftButton; }
+    QPushButton* publishButton() const { return m_publishButton; }
+    kolvane::views::ReorderableGrid* grid() const { return m_grid; }
+    UploadProgressOverlay* overlay() const { return m_overlay; }
+
+    // The platform's answer to a picked list of files (the file dialog or a test).
+    void handleSelectedFiles(const QStringList& files);
+    // Picks with the file dialog, then handles the files.
+    QCoro::Task<> pickAndUpload();
+    QCoro::Task<bool> postContent(int status);
+    // 发布 (0) and 存草稿 (1): the save, then its toast and back.
+    QCoro::Task<> saveAndClose(int status);
+    // The first failing check's toast, in the order the form reads.
+    bool checkBeforePost();
+    void freshAfterReorder(int from, int to);
+    QCoro::Task<> removePicture(int index);
+    // The pictures full screen in the zoomable gallery, from `index`.
+    void showFullScreenPic(int index);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* headerWidget();
+    QWidget* leftColumn();
+    QCoro::Task<> initContentInfo();
+    QCoro::Task<> uploadFile(QString file);
+    void onUploadProgress(double fraction);
+    void rebuildGrid();
+    void refreshButtons();
+
+    qint64 m_contentId;
+    QList<ContentImageUrlData> m_pictures;
+    qint64 m_photoLocationId = 0;
+    qint64 m_roleCode = 1;
+    QString m_singlePriceText;
+    QString m_groupPriceText;
+    double m_progress = 0;
+    int m_running = 0;
+    bool m_saving = false;
+    bool m_loaded = false;
+    bool m_noticeShown = false;
+
+    kolvane::views::StyledTextField* m_title = nullptr;
+    TextFieldForPostContent* m_singlePrice = nullptr;
+    TextFieldForPostContent* m_groupPrice = nullptr;
+    RichTextEditingController* m_bodyController = nullptr;
+    PostContentInputWidget* m_body = nullptr;
+    QPushButton* m_uploadButton = nullptr;
+    QPushButton* m_draftButton = nullptr;
+    QPushButton* m_publishButton = nullptr;
+    QWidget* m_content = nullptr;
+    kolvane::views::ReorderableGrid* m_grid = nullptr;
+    UploadProgressOverlay* m_overlay = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

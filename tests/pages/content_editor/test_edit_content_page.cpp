@@ -1,0 +1,464 @@
+#include "ContentEndpoints.h"
+#include "MemoryPreferences.h"
+#include "ObjectStoreDouble.h"
+#include "PictureFixtures.h"
+#include "PlatformDouble.h"
+#include "ScriptedPlugin.h"
+#include "SuiteMain.h"
+#include "TestObjectStore.h"
+#include "TestPlatform.h"
+#include "TestPluginHost.h"
+#include "TestTasks.h"
+#include "pages/contentPages/editContent/ContentPictureTile.h"
+#include "pages/contentPages/editContent/EditContentPage.h"
+#include "pages/contentPages/editContent/TextFieldForPostContent.h"
+#include "platform/views/FullScreenGallery.h"
+#include "platform/views/ReorderableGrid.h"
+#include "platform/views/StyledTextField.h"
+#include "platform/views/ZoomableGallery.h"
+#include "router/Router.h"
+#include "services/core/GlobalData.h"
+#include "services/core/Storage.h"
+#include "services/core/TokenService.h"
+#include "services/upload/OSSUploadService.h"
+#include "widgets/imageEditor/PostContentInputWidget.h"
+#include "widgets/imageEditor/RichTextEditingController.h"
+#include "widgets/overlay/OverlayHost.h"
+#include "widgets/overlay/Toast.h"
+#include "widgets/upload/UploadProgressOverlay.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using Json = nlohmann::ordered_json;
+using Fault = ContentEndpoints::Fault;
+using kolvane::channels::ChannelReply;
+
+namespace {
+QStringList toastTexts()
+{
+    QStringList texts;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (Toast* toast : top->findChildren<Toast*>()) {
+            if (!toast->isDismissed() && toast->kind() == Toast::Kind::Error)
+                texts.append(toast->text());
+        }
+    }
+    return texts;
+}
+
+QStringList keysOf(const Json& object)
+{
+    QStringList keys;
+    for (const auto& [key, value] : object.items())
+        keys.append(QString::fromStdString(key));
+    return keys;
+}
+
+Json bodyOf(const RecordedRequest& request) { return Json::parse(request.body.toStdString()); }
+} // namespace
+
+// The post editor against the platform's and the object store's doubles.
+class TestEditContentPage : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestPluginHost> m_host;
+    MemoryPreferences m_preferences;
+    ScriptedPlugin m_dialog;
+    PlatformDouble m_platform { QStringLiteral("salt-editor") };
+    ObjectStoreDouble m_store;
+    std::unique_ptr<ContentEndpoints> m_content;
+    std::unique_ptr<QWidget> m_routed;
+    QTemporaryDir m_dir;
+
+    EditContentPage* openEditor(qint64 id)
+    {
+        router().push(QStringLiteral("editContent"), { { QStringLiteral("content_id"), QString::number(id) } });
+        auto* page = qobject_cast<EditContentPage*>(router().currentPage());
+        return page;
+    }
+
+    QString picture(const QString& name, QSize size = QSize(320, 240))
+    {
+        return fixtures::write(m_dir.filePath(name), fixtures::picture(size, "jpeg"));
+    }
+
+    static void fill(EditContentPage* page, const QString& title = QStringLiteral("西湖晨雾"),
+        const QString& body = QStringLiteral("清晨 #西湖 @Lin{{{42}}}"), const QString& single = QStringLiteral("12"),
+        const QString& group = QStringLiteral("300"))
+    {
+        page->titleField()->setProgramText(title);
+        page->bodyController()->setText(body);
+        page->singlePriceField()->setText(single);
+        page->groupPriceField()->setText(group);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(useTestPlatform(m_platform, &error), qPrintable(error));
+        QVERIFY2(useTestObjectStore(m_store, &error), qPrintable(error));
+        m_host = std::make_unique<TestPluginHost>();
+        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
+        m_host->replace(kolvane::channels::plugin::FileDialog, &m_dialog);
+        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-content-editor"));
+        runTask(Storage::init());
+    }
+
+    void init()
+    {
+        GlobalData::resetForTest();
+        GlobalData::userId = 10001;
+        OverlayHost::resetForTest();
+        OSSUploadService::resetForTest();
+        m_content = std::make_unique<ContentEndpoints>(10001);
+        ContentEndpoints::Post existing;
+        existing.id = 5001;
+        existing.title = QStringLiteral("<b>旧标题</b>");
+        existing.content = QStringLiteral("旧正文 #西湖 @Lin{{{42}}}");
+        existing.singleImgPrice = 8;
+        existing.groupImgPrice = 0;
+        existing.photoLocationId = 77;
+        existing.roleCode = 3;
+        existing.pictures.append(ContentEndpoints::Picture { "https://b/o1.jpg", "https://b/c1.jpg", 300, 8 });
+        existing.pictures.append(ContentEndpoints::Picture { "https://b/o2.jpg", "https://b/c2.jpg", 400, 8 });
+        m_content->addPost(existing);
+        m_content->install(m_platform);
+        m_platform.serveUserProfile();
+        m_store.clear();
+        m_store.serveCredentials(m_platform);
+        runTask(TokenService::setData(QStringLiteral("tok-session")));
+        m_platform.clearRecords();
+        m_dialog.calls.clear();
+        m_routed = std::make_unique<QWidget>();
+        m_routed->resize(1200, 800);
+        router().attach(m_routed.get());
+        router().go(QStringLiteral("photo"));
+        m_routed->show();
+    }
+
+    void cleanup()
+    {
+        router().resetForTest();
+        m_routed.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        runTask(TokenService::clearData());
+        m_host.reset();
+    }
+
+    void aNewPostFromPicturesToPublishing()
+    {
+        EditContentPage* page = openEditor(0);
+        QVERIFY(page);
+        QVERIFY(page->publishButton()->isEnabled());
+        fill(page);
+        page->handleSelectedFiles({ picture("a.jpg"), picture("b.jpg"), picture("c.jpg") });
+        QCOMPARE(page->runningUploads(), 3);
+        QVERIFY(!page->publishButton()->isEnabled());
+        QVERIFY(!page->draftButton()->isEnabled());
+        QTRY_COMPARE(page->pictures().size(), 3);
+        QTRY_COMPARE(page->runningUploads(), 0);
+        QVERIFY(page->publishButton()->isEnabled());
+        QVERIFY(!page->overlay()->isOverlayVisible());
+        QCOMPARE(page->grid()->count(), 3);
+        // The last picture dragged to the front becomes the cover.
+        const ContentImageUrlData last = page->pictures().last();
+        page->freshAfterReorder(2, 0);
+        QCOMPARE(page->pictures().first(), last);
+
+        QVERIFY(runTask(page->postContent(0)));
+        const QList<RecordedRequest> posts = m_platform.acceptedTo(ContentEndpoints::SavePostPath);
+        QCOMPARE(posts.size(), 1);
+        const Json body = bodyOf(posts.first());
+        QCOMPARE(keysOf(body),
+            (QStringList { "content_id", "type", "title", "content", "user_id", "cover_url", "photo_location_id",
+                "post_location_id", "status", "single_img_price", "group_img_price", "role_code", "keywords" }));
+        QCOMPARE(body["content_id"].get<qint64>(), 0);
+        QCOMPARE(QString::fromStdString(body["cover_url"].get<std::string>()), last.compressedImageUrl);
+        QCOMPARE(QString::fromStdString(body["keywords"].get<std::string>()),
+            QStringLiteral("西湖晨雾,清晨 #西湖 @Lin{{{42}}}"));
+        QCOMPARE(body["photo_location_id"].get<qint64>(), 238);
+        QCOMPARE(body["role_code"].get<qint64>(), 1);
+        QCOMPARE(body["single_img_price"].get<qint64>(), 12);
+        QCOMPARE(body["status"].get<qint64>(), 0);
+        // The profile is fetched before the post is saved.
+        const QList<RecordedRequest> all = m_platform.accepted();
+        qsizetype profileAt = -1, postAt = -1, picturesAt = -1;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (all[i].path.endsWith(QStringLiteral("get_my_user_info")))
+                profileAt = i;
+            if (all[i].path == ContentEndpoints::SavePostPath)
+                postAt = i;
+            if (all[i].path == ContentEndpoints::SavePicturesPath)
+                picturesAt = i;
+        }
+        QVERIFY(profileAt < postAt && postAt < picturesAt);
+        const qint64 id = page->contentId();
+        QVERIFY(id > 0);
+        const Json pictures = bodyOf(all[picturesAt]);
+        QCOMPARE(pictures["img_data"].size(), std::size_t(3));
+        QCOMPARE(QString::fromStdString(pictures["img_data"][0]["compressedImageUrl"].get<std::string>()),
+            last.compressedImageUrl);
+        QCOMPARE(pictures["img_data"][0]["entranceContentId"].get<qint64>(), id);
+        QCOMPARE(m_content->post(id)->pictures.size(), 3);
+    }
+
+    void publishingClosesTheEditorWithItsToast()
+    {
+        EditContentPage* page = openEditor(0);
+        fill(page);
+        page->handleSelectedFiles({ picture("p.jpg") });
+        QTRY_COMPARE(page->pictures().size(), 1);
+        QTRY_COMPARE(page->runningUploads(), 0);
+        page->publishButton()->click();
+        QTRY_COMPARE(router().location(), QStringLiteral("/photo"));
+    }
+
+    void theChecksRunInOrder_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<QString>("single");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("no title") << ""
+                                  << "" << false << ""
+                                  << ""
+                                  << "标题不能为空";
+        QTest::newRow("no body") << " "
+                                 << "" << false << ""
+                                 << ""
+                                 << "正文内容不能为空";
+        QTest::newRow("no picture") << "t"
+                                    << "b" << false << ""
+                                    << ""
+                                    << "请上传至少一张图片";
+        QTest::newRow("single price 0") << "t"
+                                        << "b" << true << "0"
+                                        << "5"
+                                        << "单张价格不能低于1积分";
+        QTest::newRow("single price beyond 64 bits") << "t"
+                                                     << "b" << true << "99999999999999999999"
+                                                     << "5"
+                                                     << "单张价格不能低于1积分";
+        QTest::newRow("set price empty") << "t"
+                                         << "b" << true << "3"
+                                         << ""
+                                         << "套图价格不能低于1积分";
+    }
+    void theChecksRunInOrder()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        QFETCH(bool, picture);
+        QFETCH(QString, single);
+        QFETCH(QString, group);
+        QFETCH(QString, toast);
+        EditContentPage* page = openEditor(0);
+        fill(page, title, body, single, group);
+        if (picture) {
+            page->handleSelectedFiles({ this->picture("q.jpg") });
+            QTRY_COMPARE(page->runningUploads(), 0);
+            QCOMPARE(page->pictures().size(), 1);
+        }
+        QVERIFY(!runTask(page->postContent(1)));
+        QTRY_VERIFY(toastTexts().contains(toast));
+        QVERIFY(m_platform.acceptedTo(ContentEndpoints::SavePostPath).isEmpty());
+    }
+
+    void sizeAndCountBoundaries_data()
+    {
+        QTest::addColumn<int>("have");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("a file of 102401 KiB refuses the pick") << 0 << qint64(104858624) << 2 << "文件大小不能超过100M";
+        // Taken by the size check: the count check speaks next.
+        QTest::newRow("a file of exactly 102400 KiB passes the size check")
+            << 29 << qint64(104857600) << 2 << "最多上传30张，请重新选择";
+        QTest::newRow("28 and 3 is too many") << 28 << qint64(0) << 3 << "最多上传30张，请重新选择";
+    }
+    void sizeAndCountBoundaries()
+    {
+        QFETCH(int, have);
+        QFETCH(qint64, bytes);
+        QFETCH(int, picked);
+        QFETCH(QString, toast);
+        ContentEndpoints::Post many;
+        many.id = 7001;
+        for (int i = 0; i < have; ++i)
+            many.pictures.append(
+                ContentEndpoints::Picture { "https://b/o.jpg", QStringLiteral("https://b/c%1.jpg").arg(i), 1, 1 });
+        m_content->addPost(many);
+        EditContentPage* page = openEditor(7001);
+        QTRY_VERIFY(page->isLoaded());
+        QCOMPARE(page->pictures().size(), have);
+        QStringList files;
+        for (int i = 0; i < picked; ++i)
+            files.append(picture(QStringLiteral("s%1.jpg").arg(i)));
+        if (bytes > 0) {
+            QFile big(files.last());
+            QVERIFY(big.open(QIODevice::ReadWrite));
+            QVERIFY(big.resize(bytes));
+        }
+        page->handleSelectedFiles(files);
+        QCOMPARE(page->runningUploads(), 0);
+        QTRY_COMPARE(toastTexts(), QStringList { toast });
+        QCOMPARE(page->pictures().size(), have);
+    }
+
+    void twoPicksOfTwoReachThirty()
+    {
+        ContentEndpoints::Post many;
+        many.id = 7002;
+        for (int i = 0; i < 28; ++i)
+            many.pictures.append(
+                ContentEndpoints::Picture { "https://b/o.jpg", QStringLiteral("https://b/d%1.jpg").arg(i), 1, 1 });
+        m_content->addPost(many);
+        EditContentPage* page = openEditor(7002);
+        QTRY_VERIFY(page->isLoaded());
+        page->handleSelectedFiles({ picture("t1.jpg"), picture("t2.jpg") });
+        // Running uploads count: nothing more fits meanwhile.
+        page->handleSelectedFiles({ picture("t3.jpg") });
+        QTRY_COMPARE(toastTexts(), QStringList { QStringLiteral("最多上传30张，请重新选择") });
+        QTRY_COMPARE(page->pictures().size(), 30);
+    }
+
+    void twoQuickPublishesSaveOnce()
+    {
+        EditContentPage* page = openEditor(0);
+        fill(page);
+        page->handleSelectedFiles({ picture("r.jpg") });
+        QTRY_COMPARE(page->runningUploads(), 0);
+        auto first = page->postContent(0);
+        QVERIFY(!runTask(page->postContent(0)));
+        QVERIFY(runTask(std::move(first)));
+        QCOMPARE(m_platform.acceptedTo(ContentEndpoints::SavePostPath).size(), 1);
+    }
+
+    void aLoadedPostFillsTheFormWithoutTheChangeHandler()
+    {
+        EditContentPage* page = openEditor(5001);
+        QVERIFY(!page->publishButton()->isEnabled());
+        QTRY_VERIFY(page->isLoaded());
+        QVERIFY(page->publishButton()->isEnabled());
+        QCOMPARE(m_platform.acceptedTo(ContentEndpoints::LoadPath).first().query,
+            (QList<QPair<QString, QString>> { { "content_id", "5001" } }));
+        QCOMPARE(page->titleField()->text(), QStringLiteral("<b>旧标题</b>"));
+        QCOMPARE(page->bodyController()->text(), QStringLiteral("旧正文 #西湖 @Lin{{{42}}}"));
+        QCOMPARE(page->singlePriceField()->text(), QStringLiteral("8"));
+        QCOMPARE(page->groupPriceField()->text(), QStringLiteral("0"));
+        QCOMPARE(page->pictures().size(), 2);
+        QCOMPARE(page->pictures().first().originalImageSize, 300);
+        QCOMPARE(page->bodyInput()->previousText(), QString());
+        QTest::qWait(100);
+        QVERIFY(m_platform.acceptedTo(ContentEndpoints::TopicsPath).isEmpty());
+        QVERIFY(m_platform.acceptedTo(ContentEndpoints::UsersPath).isEmpty());
+        // A set price of 0 cannot be saved.
+        QVERIFY(!runTask(page->postContent(1)));
+        QTRY_COMPARE(toastTexts(), QStringList { QStringLiteral("套图价格不能低于1积分") });
+        page->groupPriceField()->setText(QStringLiteral("50"));
+        QVERIFY(runTask(page->postContent(1)));
+        const Json body = bodyOf(m_platform.acceptedTo(ContentEndpoints::SavePostPath).first());
+        QCOMPARE(body["content_id"].get<qint64>(), 5001);
+        QCOMPARE(body["photo_location_id"].get<qint64>(), 77);
+        QCOMPARE(body["role_code"].get<qint64>(), 3);
+    }
+
+    void aPostThatDidNotLoadCannotBeSaved()
+    {
+        Fault refused;
+        refused.kind = Fault::Kind::Code;
+        refused.message = QStringLiteral("稍后再试");
+        m_content->faultNext(ContentEndpoints::LoadPath, refused);
+        EditContentPage* page = openEditor(5001);
+        QTRY_COMPARE(m_platform.acceptedTo(ContentEndpoints::LoadPath).size(), 1);
+        QTest::qWait(200);
+        QVERIFY(!page->isLoaded());
+        QVERIFY(!page->publishButton()->isEnabled());
+        fill(page);
+        QVERIFY(!runTask(page->postContent(0)));
+        QVERIFY(m_platform.acceptedTo(ContentEndpoints::SavePostPath).isEmpty());
+    }
+
+    void aFailedPictureSaveKeepsTheIdForTheRetry()
+    {
+        EditContentPage* page = openEditor(0);
+        fill(page);
+        page->handleSelectedFiles({ picture("u.jpg") });
+        QTRY_COMPARE(page->runningUploads(), 0);
+        Fault refused;
+        refused.kind = Fault::Kind::Code;
+        refused.message = QStringLiteral("图片保存失败");
+        m_content->faultNext(ContentEndpoints::SavePicturesPath, refused);
+        QVERIFY(!runTask(page->postContent(0)));
+        QTRY_COMPARE(toastTexts(), QStringList { QStringLiteral("图片保存失败") });
+        const qint64 id = page->contentId();
+        QVERIFY(id > 0);
+        QVERIFY(!page->isSaving());
+        QVERIFY(runTask(page->postContent(0)));
+        const QList<RecordedRequest> posts = m_platform.acceptedTo(ContentEndpoints::SavePostPath);
+        QCOMPARE(posts.size(), 2);
+        QCOMPARE(bodyOf(posts.last())["content_id"].get<qint64>(), id);
+        QCOMPARE(m_platform.acceptedTo(ContentEndpoints::SavePicturesPath).size(), 2);
+        QCOMPARE(m_content->post(id)->pictures.size(), 1);
+        QCOMPARE(m_content->posts().size(), 2); // the seeded one and this one: no second new post
+    }
+
+    void aTileOpensTheGalleryWhoseCloseLeavesTheEditor()
+    {
+        EditContentPage* page = openEditor(5001);
+        QTRY_VERIFY(page->isLoaded());
+        QCOMPARE(page->grid()->count(), 2);
+        const QString location = router().location();
+        auto* tile = qobject_cast<ContentPictureTile*>(page->grid()->tiles().at(1));
+        QVERIFY(tile);
+        Q_EMIT tile->opened();
+        auto* gallery = page->window()->findChild<kolvane::views::FullScreenGallery*>();
+        QVERIFY(gallery);
+        QCOMPARE(gallery->gallery()->count(), 2);
+        QCOMPARE(gallery->gallery()->currentIndex(), 1);
+        gallery->closeButton()->click();
+        QTRY_VERIFY(!page->window()->findChild<kolvane::views::FullScreenGallery*>());
+        QCOMPARE(router().location(), location);
+    }
+
+    void theDeleteMarkAsksFirst()
+    {
+        EditContentPage* page = openEditor(5001);
+        QTRY_VERIFY(page->isLoaded());
+        auto* tile = qobject_cast<ContentPictureTile*>(page->grid()->tiles().at(0));
+        Q_EMIT tile->removeAsked();
+        QTRY_VERIFY(page->window()->findChild<QPushButton*>(QStringLiteral("confirmButton")));
+        page->window()->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+        QTRY_COMPARE(page->pictures().size(), 1);
+        QCOMPARE(page->pictures().first().compressedImageUrl, QStringLiteral("https://b/c2.jpg"));
+    }
+
+    void pickingAsksForThePictureKinds()
+    {
+        EditContentPage* page = openEditor(0);
+        m_dialog.on("pickFiles", [](const QVariantList&) { return ChannelReply::success(QStringList()); });
+        QTest::mousePress(page->uploadButton(), Qt::RightButton);
+        QTRY_COMPARE(m_dialog.calls.size(), 1);
+        const QVariantList arguments = m_dialog.calls.first().arguments;
+        const QString filter = arguments.value(1).toStringList().value(0);
+        for (const char* kind : { "bmp", "gif", "jpeg", "jpg", "png", "BMP", "PNG" })
+            QVERIFY2(filter.contains(QStringLiteral("*.") + QLatin1String(kind)), qPrintable(filter));
+        QVERIFY(!filter.contains(QStringLiteral("webp")));
+        QCOMPARE(arguments.value(2).toBool(), true);
+        QCOMPARE(arguments.value(3).toStringList(), GlobalData::allowedExtensions);
+        QCOMPARE(page->runningUploads(), 0);
+    }
+};
+
+KOLVANE_TEST_CLASS(TestEditContentPage)
+#include "test_edit_content_page.moc"
