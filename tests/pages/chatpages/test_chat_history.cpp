@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 using namespace kolvane::chat;
 
@@ -261,6 +262,66 @@ private Q_SLOTS:
         QTRY_VERIFY(bar->value() > valueBefore);
         QCOMPARE(shownAt(list, readID), before);
         checkWindow(list);
+    }
+
+    void theTongueLeadsBackToTheNewest()
+    {
+        conversationOf(60);
+        CustomTIMUIKitHistoryMessageList* list = openList();
+        QVERIFY(loadAll(list));
+        QToolButton* tongue = list->jumpTongue();
+        QVERIFY(tongue->isHidden());
+        list->verticalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+        QVERIFY(tongue->isVisible());
+        QCOMPARE(tongue->text(), QStringLiteral("回到最新位置"));
+        ChatSendOptions options;
+        options.receiver = Me;
+        QVERIFY(m_service->sendAs(Peer, text(QStringLiteral("新来的")), options).ok());
+        QTRY_COMPARE(tongue->text(), QStringLiteral("1条新消息"));
+        tongue->click();
+        QVERIFY(list->isAtBottom());
+        QVERIFY(tongue->isHidden());
+        QCOMPARE(list->rows().last()->message().textElem->text, QStringLiteral("新来的"));
+    }
+
+    void theTongueJumpsToAMentionThroughOlderPages()
+    {
+        conversationOf(90);
+        ChatHistoryQuery query;
+        query.userID = Peer;
+        query.count = 90;
+        const auto all = runTask(m_sdk->getHistoryMessageList(query));
+        QVERIFY(all.ok());
+        QCOMPARE(all.data.size(), 90);
+        const ChatMessage mentioned = all.data.at(85); // newest first: among the oldest
+        QVERIFY(mentioned.seq);
+        ChatConversation conversation = withPeer();
+        conversation.groupAtInfoList.append(ChatGroupAtInfo { mentioned.seq->toLongLong(), AtType::AtMe });
+        m_list = std::make_unique<CustomTIMUIKitHistoryMessageList>();
+        m_list->resize(800, 500);
+        m_list->show();
+        m_list->open(conversation);
+        CustomTIMUIKitHistoryMessageList* list = m_list.get();
+        QTRY_COMPARE(list->messages().size(), 20);
+        QTRY_VERIFY(!list->isLoading());
+        QToolButton* tongue = list->jumpTongue();
+        QVERIFY(tongue->isVisible());
+        QCOMPARE(tongue->text(), QStringLiteral("有人@我"));
+        m_sdk->clearCalls();
+        tongue->click();
+        // 20 loaded: two pages of 40 reach it.
+        QTRY_VERIFY(shownAt(list, mentioned.msgID).has_value());
+        QCOMPARE(m_sdk->operations().count(QStringLiteral("getHistoryMessageList")), 2);
+        CustomTIMUIKitTextElem* bubble = nullptr;
+        for (CustomTIMUIKitHistoryMessageListItem* row : list->rows()) {
+            if (row->message().msgID == mentioned.msgID)
+                bubble = row->findChild<CustomTIMUIKitTextElem*>();
+        }
+        QVERIFY(bubble);
+        QTRY_VERIFY(bubble->isHighlighted());
+        // Visited: the tongue now leads back to the newest messages.
+        QCOMPARE(tongue->text(), QStringLiteral("回到最新位置"));
     }
 };
 

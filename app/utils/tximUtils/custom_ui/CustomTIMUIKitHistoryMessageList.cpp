@@ -4,6 +4,7 @@
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTimeDividers.h"
+#include "platform/chat/kit/ChatTranslation.h"
 #include "widgets/CustomSnackbar.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -34,6 +36,12 @@ CustomTIMUIKitHistoryMessageList::CustomTIMUIKitHistoryMessageList(QWidget* pare
     m_loadingDots->setAlignment(Qt::AlignHCenter);
     m_loadingDots->setProperty("kind", QStringLiteral("weak"));
     m_loadingDots->hide();
+    m_tongue = new QToolButton(viewport());
+    m_tongue->setObjectName(QStringLiteral("jumpTongue"));
+    m_tongue->setProperty("kind", QStringLiteral("secondary"));
+    m_tongue->setCursor(Qt::PointingHandCursor);
+    m_tongue->hide();
+    connect(m_tongue, &QToolButton::clicked, this, &CustomTIMUIKitHistoryMessageList::onTongue);
     // Only the reader's own scrolling (wheel, keys, the slider) loads older
     // messages, not the list settling after a rebuild.
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) {
@@ -68,6 +76,14 @@ void CustomTIMUIKitHistoryMessageList::open(const ChatConversation& conversation
     m_loading = false;
     m_jumpMsgID.clear();
     m_pendingJump.clear();
+    m_pendingSeq.clear();
+    m_newWhileAway = 0;
+    m_mentions.clear();
+    // Mentions of the user (1), of all (2) or both (3).
+    for (const ChatGroupAtInfo& info : conversation.groupAtInfoList) {
+        if (info.atType >= AtType::AtMe && info.atType <= AtType::AtAllAtMe)
+            m_mentions.append(info);
+    }
     rebuild(false);
     load(m_generation, std::nullopt);
     markRead();
@@ -114,8 +130,9 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(quint64 generation, std::op
         m_moreOlder = first ? true : moreBefore;
         if (m_loadingDots)
             m_loadingDots->hide();
-        if (!m_pendingJump.isEmpty()) {
+        if (!m_pendingJump.isEmpty() || !m_pendingSeq.isEmpty()) {
             m_pendingJump.clear();
+            m_pendingSeq.clear();
             showErrorToast(this, CannotFindText);
         }
         co_return;
@@ -132,6 +149,8 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(quint64 generation, std::op
     rebuild(!first);
     if (!m_pendingJump.isEmpty())
         jumpTo(QString(m_pendingJump)); // a copy: the jump clears the pending id
+    else if (!m_pendingSeq.isEmpty())
+        jumpToSeq(QString(m_pendingSeq));
 }
 
 bool CustomTIMUIKitHistoryMessageList::belongsHere(const ChatMessage& message) const
@@ -151,6 +170,8 @@ void CustomTIMUIKitHistoryMessageList::onRecvNewMessage(const ChatMessage& messa
         return;
     if (m_hooks.beforeAdd)
         m_hooks.beforeAdd(message);
+    if (!m_atNewest && (!m_hooks.isShown || m_hooks.isShown(message)))
+        ++m_newWhileAway;
     upsert(message);
     markRead();
 }
@@ -246,6 +267,103 @@ void CustomTIMUIKitHistoryMessageList::jumpTo(const QString& msgID)
         }
     }
     load(m_generation, oldest, 40);
+}
+
+void CustomTIMUIKitHistoryMessageList::jumpToSeq(const QString& seq)
+{
+    m_pendingSeq.clear();
+    bool readable = false;
+    const qint64 target = seq.toLongLong(&readable);
+    if (!readable) {
+        showErrorToast(this, CannotFindText);
+        return;
+    }
+    std::optional<qint64> oldest;
+    for (const Entry& entry : std::as_const(m_entries)) {
+        if (entry.message.seq && !entry.message.seq->isEmpty()) {
+            bool ok = false;
+            const qint64 value = entry.message.seq->toLongLong(&ok);
+            if (ok) {
+                oldest = value;
+                break;
+            }
+        }
+    }
+    // Older than everything loaded (or nothing loaded carries a number):
+    // older pages until it is there or the history ends.
+    if (!oldest || target < *oldest) {
+        if (!m_moreOlder) {
+            showErrorToast(this, CannotFindText);
+            return;
+        }
+        m_pendingSeq = seq;
+        if (m_loading)
+            return;
+        std::optional<QString> from;
+        for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it) {
+            if (!it->msgID.isEmpty()) {
+                from = it->msgID;
+                break;
+            }
+        }
+        load(m_generation, from, 40);
+        return;
+    }
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const ChatMessage& message = m_entries.at(i).message;
+        if (message.elemType == ElemType::TimeDivider || !message.seq || message.seq->toLongLong() != target)
+            continue;
+        if (!message.msgID.isEmpty()) {
+            const QString msgID = message.msgID;
+            setJumpTarget(msgID);
+            scrollToIndex(indexOf(msgID), ScrollPosition::Middle);
+        } else {
+            scrollToIndex(i, ScrollPosition::Middle);
+        }
+        return;
+    }
+    showErrorToast(this, CannotFindText);
+}
+
+void CustomTIMUIKitHistoryMessageList::scrollToNewest()
+{
+    m_atNewest = true;
+    relayout();
+}
+
+void CustomTIMUIKitHistoryMessageList::onTongue()
+{
+    if (!m_mentions.isEmpty()) {
+        const ChatGroupAtInfo next = m_mentions.takeFirst();
+        updateTongue();
+        jumpToSeq(QString::number(next.seq));
+        return;
+    }
+    scrollToNewest();
+}
+
+void CustomTIMUIKitHistoryMessageList::updateTongue()
+{
+    if (m_atNewest)
+        m_newWhileAway = 0;
+    QString text;
+    if (!m_mentions.isEmpty()) {
+        text = ChatTranslation::tr(m_mentions.first().atType == AtType::AtAll ? MentionedAllText : MentionedText);
+    } else if (m_newWhileAway > 0) {
+        text = ChatTranslation::tr(NewMessagesText,
+            ChatTranslation::Options { { QStringLiteral("option1"), QString::number(m_newWhileAway) } });
+    } else if (!m_atNewest && verticalScrollBar()->maximum() - verticalScrollBar()->value() > viewport()->height()) {
+        text = ChatTranslation::tr(NewestText);
+    }
+    if (text.isEmpty()) {
+        m_tongue->hide();
+        return;
+    }
+    m_tongue->setText(text);
+    m_tongue->adjustSize();
+    m_tongue->move(viewport()->width() - m_tongue->width() - 12, viewport()->height() - m_tongue->height() - 12);
+    m_tongue->raise();
+    m_tongue->show();
 }
 
 void CustomTIMUIKitHistoryMessageList::setJumpTarget(const QString& msgID)
@@ -463,6 +581,7 @@ void CustomTIMUIKitHistoryMessageList::relayout()
     placeRows();
     m_layingOut = false;
     rememberAnchor();
+    updateTongue();
 }
 
 void CustomTIMUIKitHistoryMessageList::placeRows()
@@ -516,6 +635,7 @@ void CustomTIMUIKitHistoryMessageList::scrollContentsBy(int, int)
     // The reader scrolled: the place is where they are now.
     rememberAnchor();
     relayout();
+    updateTongue();
 }
 
 void CustomTIMUIKitHistoryMessageList::resizeEvent(QResizeEvent* event)

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 class QLabel;
+class QToolButton;
 
 // The message history of one conversation, newest at the bottom: the newest
 // page on open, an older page when scrolled to the top (one load at a time,
@@ -54,6 +55,19 @@ public:
     // (40 at a time) until it is found; "无法定位到原消息" when the history ends first.
     void jumpTo(const QString& msgID);
     static inline const QString CannotFindText = QStringLiteral("无法定位到原消息");
+    // The same by the conversation's sequence number (a decimal text), as an
+    // @-mention names its message.
+    void jumpToSeq(const QString& seq);
+    // Back to the newest message, where new ones show as they come.
+    void scrollToNewest();
+    // The tongue over the list: to the next @-mention of the user while there
+    // is one, else back to the newest messages when the reader is more than a
+    // view away from them or new ones came meanwhile. Hidden otherwise.
+    QToolButton* jumpTongue() const { return m_tongue; }
+    static inline const QString MentionedText = QStringLiteral("有人@我");
+    static inline const QString MentionedAllText = QStringLiteral("@所有人");
+    static inline const QString NewestText = QStringLiteral("回到最新位置");
+    static inline const QString NewMessagesText = QStringLiteral("{{option1}}条新消息");
     QString jumpTarget() const { return m_jumpMsgID; }
 
     // Newest first, as loaded and not hidden.
@@ -120,6 +134,8 @@ private:
     void relayout();
     void rememberAnchor();
     void placeRows();
+    void updateTongue();
+    void onTongue();
 
     kolvane::chat::ChatConversation m_conversation;
     bool m_open = false;
@@ -129,6 +145,12 @@ private:
     bool m_loading = false;
     QString m_jumpMsgID;
     QString m_pendingJump;
+    QString m_pendingSeq;
+    // @-mentions of the user not yet visited, in the order the service gave them.
+    QList<kolvane::chat::ChatGroupAtInfo> m_mentions;
+    // Messages that came while the reader was away from the newest end.
+    int m_newWhileAway = 0;
+    QToolButton* m_tongue = nullptr;
     Hooks m_hooks;
     CustomTIMUIKitHistoryMessageListItem::Environment m_env;
     QList<Entry> m_entries; // oldest first
