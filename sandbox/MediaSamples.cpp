@@ -71,16 +71,15 @@ QByteArray MediaSamples::wavTone(int milliseconds, int frequencyHz, int sampleRa
 
 QList<QImage> MediaSamples::colourFrames(const QSize& size, const QColor& colour, int count)
 {
+    // Shapes only: no fonts, so that a program without a GUI can make them.
     QList<QImage> frames;
+    const int side = std::max(2, size.height() / 4);
     for (int i = 0; i < count; ++i) {
         QImage frame(size, QImage::Format_RGB32);
         frame.fill(colour);
         QPainter p(&frame);
-        p.setPen(Qt::white);
-        QFont f = p.font();
-        f.setPixelSize(std::max(8, size.height() / 4));
-        p.setFont(f);
-        p.drawText(frame.rect(), Qt::AlignCenter, QString::number(i + 1));
+        const int x = count > 1 ? (size.width() - side) * i / (count - 1) : 0;
+        p.fillRect(QRect(x, (size.height() - side) / 2, side, side), Qt::white);
         frames.append(frame);
     }
     return frames;

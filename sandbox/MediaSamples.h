@@ -14,7 +14,7 @@ public:
     static QByteArray wavTone(int milliseconds, int frequencyHz = 440, int sampleRate = 8000);
     // One JPEG per frame; every frame is the same size as the first.
     static QByteArray mjpegAvi(const QList<QImage>& frames, int framesPerSecond);
-    // `count` frames of one colour with the frame number written on them.
+    // `count` frames of one colour with a white square moving across.
     static QList<QImage> colourFrames(const QSize& size, const QColor& colour, int count);
     // Writes bytes to a file; false when it could not.
     static bool write(const QString& path, const QByteArray& bytes);

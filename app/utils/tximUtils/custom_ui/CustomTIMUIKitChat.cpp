@@ -2,6 +2,7 @@
 
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/kit/ChatMessageUpdates.h"
 #include "platform/chat/kit/ChatMessageSummary.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
@@ -83,6 +84,9 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
             self->openMenu(message, at);
     };
     m_history->setEnvironment(env);
+    // A played mark or a link preview kept on this device: the history shows the new copy.
+    connect(&ChatMessageUpdates::instance(), &ChatMessageUpdates::updated, m_history,
+        [this](const ChatMessage& message) { m_history->onRecvMessageModified(message); });
     column->addWidget(m_history, 1);
 
     auto* inputBox = new QWidget(this);
