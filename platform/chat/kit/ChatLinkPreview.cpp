@@ -239,13 +239,15 @@ void ChatLinkPreview::ensure(const ChatMessage& message)
 QCoro::Task<> ChatLinkPreview::fetchAndKeep(ChatMessage message, QString url)
 {
     const quint64 generation = m_generation;
-    const ChatLinkPreviewData preview = co_await fetch(url);
+    // Tasks named, not temporaries of the co_await expressions (g++ 12 destroys those twice).
+    auto fetching = fetch(url);
+    const ChatLinkPreviewData preview = co_await fetching;
     if (generation != m_generation)
         co_return;
     m_running.remove(message.msgID);
     message.localCustomData = withPreview(message.localCustomData, preview);
-    const ChatResult<> kept
-        = co_await ChatKitCore::instance().sdk().setLocalCustomData(message.msgID, message.localCustomData);
+    auto keeping = ChatKitCore::instance().sdk().setLocalCustomData(message.msgID, message.localCustomData);
+    const ChatResult<> kept = co_await keeping;
     if (generation != m_generation || !kept.ok())
         co_return;
     ChatMessageUpdates::instance().publish(message);
@@ -289,7 +291,8 @@ QCoro::Task<ChatLinkPreviewData> ChatLinkPreview::fetch(QString url)
             co_return failure(url);
         // The addresses are looked up here and the connection below reuses the
         // same lookup from Qt's host cache.
-        const bool allowed = co_await allowedHost(current.host(), remaining());
+        auto checking = allowedHost(current.host(), remaining());
+        const bool allowed = co_await checking;
         if (!allowed || remaining() <= 0)
             co_return failure(url);
         QNetworkRequest request(current);
@@ -305,7 +308,8 @@ QCoro::Task<ChatLinkPreviewData> ChatLinkPreview::fetch(QString url)
             if (received > MaxBytes)
                 reply->abort();
         });
-        co_await qCoro(reply).waitForFinished();
+        auto finishing = qCoro(reply).waitForFinished();
+        co_await finishing;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const bool ok = reply->error() == QNetworkReply::NoError;
         const QByteArray location = reply->rawHeader("Location");

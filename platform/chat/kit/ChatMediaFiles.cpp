@@ -31,7 +31,10 @@ QCoro::Task<std::optional<QString>> ChatMediaFiles::localFile(QString ownPath, Q
         co_return std::nullopt;
     if (const auto have = fetched(url))
         co_return have;
-    const auto saved = co_await ChatFileDownloader::download(QUrl(url), name);
+    // Named, not temporaries of the co_await expression (g++ 12 destroys those twice).
+    const QUrl address(url);
+    auto fetching = ChatFileDownloader::download(address, name);
+    const auto saved = co_await fetching;
     if (saved)
         copies().insert(url, *saved);
     co_return saved;

@@ -95,7 +95,9 @@ QCoro::Task<> CustomFileElem::download()
     const ChatFileElem file = m_message.fileElem.value_or(ChatFileElem());
     m_downloading = true;
     showState();
-    const auto path = co_await ChatMediaFiles::localFile(QString(), file.url, file.fileName);
+    // Named, not a temporary of the co_await expression (g++ 12 destroys those twice).
+    auto fetching = ChatMediaFiles::localFile(QString(), file.url, file.fileName);
+    const auto path = co_await fetching;
     if (!self)
         co_return;
     m_downloading = false;

@@ -37,6 +37,18 @@ QSize boxFor(int width, int height)
 }
 
 QString key(const ChatMessage& message) { return message.msgID.isEmpty() ? message.id : message.msgID; }
+
+// A plain function starts the worker: g++ 12 destroys the captures of a lambda
+// made inside a coroutine's co_await expression twice.
+QImage decodeAt(QString path, QSize box)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid())
+        reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatioByExpanding));
+    return reader.read();
+}
 } // namespace
 
 QString CustomImageElem::thumbnailUrl(const ChatImageElem& image)
@@ -92,14 +104,8 @@ QCoro::Task<> CustomImageElem::loadOwnFile(QString path)
     QPointer<CustomImageElem> self(this);
     const QSize box = size();
     // Decoded off the event loop, at the size shown.
-    const QImage picture = co_await QtConcurrent::run([path, box] {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QSize full = reader.size();
-        if (full.isValid())
-            reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatioByExpanding));
-        return reader.read();
-    });
+    QFuture<QImage> decoding = QtConcurrent::run(&decodeAt, path, box);
+    const QImage picture = co_await decoding;
     if (!self || picture.isNull())
         co_return;
     m_thumbnail = picture;

@@ -53,8 +53,11 @@ QCoro::Task<> CustomVideoElem::loadThumbnail()
             co_return;
         }
     }
-    const auto file = co_await ChatMediaFiles::localFile(
-        m_isSelf ? video.videoPath : QString(), video.url, key(m_message) + QStringLiteral(".video"));
+    // Tasks named, not temporaries of the co_await expressions (g++ 12 destroys those twice).
+    const QString ownPath = m_isSelf ? video.videoPath : QString();
+    const QString name = key(m_message) + QStringLiteral(".video");
+    auto fetching = ChatMediaFiles::localFile(ownPath, video.url, name);
+    const auto file = co_await fetching;
     if (!self)
         co_return;
     if (!file) {
@@ -64,8 +67,9 @@ QCoro::Task<> CustomVideoElem::loadThumbnail()
     }
     QVariantList arguments;
     arguments << *file << MaxSide * 2;
-    const ChannelReply reply
-        = co_await PluginChannel(plugin::VideoThumbnail).call(QStringLiteral("thumbnailData"), arguments);
+    const PluginChannel thumbnails(plugin::VideoThumbnail);
+    auto asking = thumbnails.call(QStringLiteral("thumbnailData"), arguments);
+    const ChannelReply reply = co_await asking;
     if (!self)
         co_return;
     const QImage image = reply.ok ? reply.value.value<QImage>() : QImage();
