@@ -66,6 +66,9 @@ bool ChatAtMemberPanel::filter(const QString& query)
     }
     if (m_list->count() > 0)
         m_list->setCurrentRow(0);
+    // As high as its entries, up to six of them.
+    const int row = std::max(m_list->sizeHintForRow(0), m_list->fontMetrics().height() + 4);
+    setFixedHeight(std::min(m_list->count(), 6) * row + 2 * m_list->frameWidth() + 4);
     return m_list->count() > 0;
 }
 

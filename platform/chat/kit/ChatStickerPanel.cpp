@@ -39,7 +39,7 @@ ChatStickerPanel::ChatStickerPanel(ChatStickers::PathPart prefix, ChatStickers::
     m_tabs->setTabPosition(QTabWidget::South);
     column->addWidget(m_tabs);
 
-    m_tabs->addTab(grid(m_tabs, 12,
+    m_tabs->addTab(grid(m_tabs, 10,
                        [this](QGridLayout* layout, int columns) {
                            const QStringList& all = ChatStickers::emojis();
                            for (int i = 0; i < all.size(); ++i) {

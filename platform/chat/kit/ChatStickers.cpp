@@ -38,13 +38,12 @@ const QList<ChatStickers::Set>& ChatStickers::sets()
 
 const QStringList& ChatStickers::emojis()
 {
-    static const QStringList all
-        = QStringLiteral("😀 😃 😄 😁 😆 😅 😂 🙂 😉 😊 😇 😍 😘 😋 😜 🤔 😐 😑 😶 🙄 😏 😴 😌 "
-                         "😛 "
-                         "😒 😓 😔 😕 🙃 😲 😞 😟 😢 😭 😨 😩 😬 😱 😳 😵 😡 😠 😷 👍 👎 👏 🙏 "
-                         "💪 "
-                         "👌 ✌️ 🤝 🎉 🎂 🌹 ❤️ 💔 ⭐ 🔥 📷 📸 🎬 ☕")
-              .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    static const QStringList all = QStringLiteral("😀 😃 😄 😁 😆 😅 😂 😉 😊 😇 😍 😘 😋 😜 😐 😑 😶 😏 😴 😌 "
+                                                  "😛 "
+                                                  "😒 😓 😔 😕 😲 😞 😟 😢 😭 😨 😩 😬 😱 😳 😵 😡 😠 😷 👍 👎 👏 🙏 "
+                                                  "💪 "
+                                                  "👌 ✌️ 🎉 🎂 🌹 ❤️ 💔 ⭐ 🔥 📷 📸 🎬 ☕")
+                                       .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return all;
 }
 
