@@ -83,7 +83,9 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         break;
     }
     case TransferTaskModel::ActionColumn: {
-        painter->setPen(kolvane::chat::ChatKitCore::instance().theme().primaryColor);
+        // The theme's link colour: the chat kit's primary blue is too dark to
+        // read on the dark rows.
+        painter->setPen(palette.color(QPalette::Link));
         const QStringList buttons = index.data(TransferTaskModel::ButtonsRole).toStringList();
         for (const auto& [text, rect] : buttonRects(cell, buttons, option.fontMetrics))
             painter->drawText(rect, Qt::AlignCenter, text);
