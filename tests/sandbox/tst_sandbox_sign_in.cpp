@@ -42,10 +42,8 @@ private Q_SLOTS:
         const QString port = QString::number(probe.serverPort());
         probe.close();
 
-        // Free ports throughout: a sandbox run by hand holds the default ones.
         m_sandbox.setProcessChannelMode(QProcess::MergedChannels);
-        m_sandbox.start(qEnvironmentVariable("KOLVANE_BIN_DIR") + "/kolvane-sandbox",
-            { "--port", port, "--chat-port", "0", "--drive-port", "0" });
+        m_sandbox.start(qEnvironmentVariable("KOLVANE_BIN_DIR") + "/kolvane-sandbox", { "--port", port, "--chat-port", "0", "--drive-port", "0" });
         QVERIFY(m_sandbox.waitForStarted());
         QString printed;
         // The sandbox draws its demo pictures before it is ready: room for a loaded machine.
