@@ -1,10 +1,12 @@
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitChat.h"
 
 #include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatInputField.h"
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatMessageSummary.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitChatInput.h"
 #include "widgets/CustomSnackbar.h"
 
 #include <QApplication>
@@ -67,8 +69,8 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
     env.reEdit = [self](const QString& text) {
         if (!self)
             return;
-        self->m_input->setPlainText(text);
-        self->m_input->setFocus();
+        self->m_inputArea->field()->setText(text);
+        self->m_inputArea->field()->requestFocus();
     };
     env.resend = [self](const ChatMessage& message) {
         if (self)
@@ -107,20 +109,22 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
     replyLine->addWidget(cancelReply);
     m_replyBar->hide();
     inputColumn->addWidget(m_replyBar);
-    m_input = new QPlainTextEdit(inputBox);
-    m_input->setObjectName(QStringLiteral("messageInput"));
-    m_input->setFixedHeight(96);
-    m_input->installEventFilter(this);
-    inputColumn->addWidget(m_input);
-    m_send = new QPushButton(ChatTranslation::tr(QStringLiteral("发送")), inputBox);
-    m_send->setObjectName(QStringLiteral("sendButton"));
-    m_send->setProperty("kind", QStringLiteral("primary"));
-    connect(m_send, &QPushButton::clicked, this, &CustomTIMUIKitChat::sendInput);
-    inputColumn->addWidget(m_send, 0, Qt::AlignRight);
+    CustomTIMUIKitChatInput::Settings inputSettings;
+    inputSettings.emojiPathPrefix = m_settings.emojiPathPrefix;
+    inputSettings.emojiPathSuffix = m_settings.emojiPathSuffix;
+    m_inputArea = new CustomTIMUIKitChatInput(
+        inputSettings, this, m_history, [self](ChatConversation conversation, ChatResult<ChatCreatedMessage> created) {
+            return self ? self->sendCreated(std::move(conversation), std::move(created))
+                        : CustomTIMUIKitChat::sendDetached(std::move(conversation), std::move(created));
+        });
+    connect(m_inputArea->field(), &ChatInputField::sendRequested, this, &CustomTIMUIKitChat::sendInput);
+    inputColumn->addWidget(m_inputArea);
     column->addWidget(inputBox);
 }
 
 CustomTIMUIKitChat::~CustomTIMUIKitChat() { saveDraft(); }
+
+QPlainTextEdit* CustomTIMUIKitChat::input() const { return m_inputArea->field()->editor(); }
 
 void CustomTIMUIKitChat::setConversation(const ChatConversation& conversation)
 {
@@ -129,7 +133,8 @@ void CustomTIMUIKitChat::setConversation(const ChatConversation& conversation)
     saveDraft();
     ++m_generation;
     m_conversation = conversation;
-    m_input->setPlainText(conversation.draftText.value_or(QString()));
+    m_inputArea->setConversation(conversation);
+    m_inputArea->field()->setText(conversation.draftText.value_or(QString()));
     m_replyTo.reset();
     m_replyBar->hide();
     m_pendingRequests = 0;
@@ -143,7 +148,7 @@ void CustomTIMUIKitChat::saveDraft()
 {
     if (!m_conversation || m_conversation->conversationID.isEmpty())
         return;
-    const QString text = m_input->toPlainText();
+    const QString text = m_inputArea->field()->text();
     const std::optional<QString> draft = text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text);
     if (draft == m_conversation->draftText)
         return;
@@ -177,14 +182,6 @@ QCoro::Task<> CustomTIMUIKitChat::refreshJoinRequests(quint64 generation)
 
 bool CustomTIMUIKitChat::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_input && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
-            sendInput();
-            return true;
-        }
-    }
     if (watched == m_banner && event->type() == QEvent::MouseButtonRelease) {
         if (m_conversation && m_settings.onJoinRequests)
             m_settings.onJoinRequests(m_conversation->groupID);
@@ -195,10 +192,11 @@ bool CustomTIMUIKitChat::eventFilter(QObject* watched, QEvent* event)
 
 void CustomTIMUIKitChat::sendInput()
 {
-    const QString text = m_input->toPlainText();
+    const QString text = m_inputArea->field()->text();
     if (text.trimmed().isEmpty() || !m_conversation)
         return;
-    m_input->clear();
+    const QStringList atUserList = m_inputArea->field()->atUserList();
+    m_inputArea->field()->setText(QString());
     QString cloudCustomData;
     if (m_replyTo) {
         nlohmann::ordered_json reply = nlohmann::ordered_json::object();
@@ -214,7 +212,17 @@ void CustomTIMUIKitChat::sendInput()
         m_replyTo.reset();
         m_replyBar->hide();
     }
-    sendText(text, cloudCustomData);
+    if (atUserList.isEmpty() || m_conversation->type != ConversationType::Group) {
+        sendText(text, cloudCustomData);
+        return;
+    }
+    const ChatConversation conversation = *m_conversation;
+    QPointer<CustomTIMUIKitChat> self(this);
+    QCoro::connect(ChatKitCore::instance().sdk().createTextAtMessage(text, atUserList), this,
+        [self, conversation, cloudCustomData](const ChatResult<ChatCreatedMessage>& created) {
+            if (self)
+                self->sendCreated(conversation, created, cloudCustomData);
+        });
 }
 
 void CustomTIMUIKitChat::replyTo(const ChatMessage& message)
@@ -226,7 +234,7 @@ void CustomTIMUIKitChat::replyTo(const ChatMessage& message)
     m_replyText->setText(ChatTranslation::tr(QStringLiteral("回复")) + QLatin1Char(' ') + sender + QStringLiteral("：")
         + ChatMessageSummary::text(message));
     m_replyBar->show();
-    m_input->setFocus();
+    m_inputArea->field()->requestFocus();
 }
 
 QCoro::Task<bool> CustomTIMUIKitChat::sendText(QString text, QString cloudCustomData)
@@ -235,28 +243,34 @@ QCoro::Task<bool> CustomTIMUIKitChat::sendText(QString text, QString cloudCustom
     if (!m_conversation)
         co_return false;
     const ChatConversation conversation = *m_conversation;
-    const quint64 generation = m_generation;
-    ChatSdk& sdk = ChatKitCore::instance().sdk();
-    const ChatResult<ChatCreatedMessage> created = co_await sdk.createTextMessage(text);
+    const ChatResult<ChatCreatedMessage> created = co_await ChatKitCore::instance().sdk().createTextMessage(text);
     if (!self)
         co_return false;
+    co_return co_await sendCreated(conversation, created, cloudCustomData);
+}
+
+QCoro::Task<bool> CustomTIMUIKitChat::sendCreated(
+    ChatConversation conversation, ChatResult<ChatCreatedMessage> created, QString cloudCustomData)
+{
+    QPointer<CustomTIMUIKitChat> self(this);
     if (!created.ok()) {
         showErrorToast(this, created.desc);
         co_return false;
     }
+    auto shown = [this, &conversation] {
+        return m_conversation && m_conversation->conversationID == conversation.conversationID;
+    };
     ChatMessage pending = created.data.messageInfo;
     pending.id = created.data.id;
     pending.isSelf = true;
     pending.status = MessageStatus::Sending;
-    if (generation == m_generation)
+    pending.cloudCustomData = cloudCustomData;
+    if (shown())
         m_history->upsert(pending);
     ChatSendOptions options = optionsFor(conversation, created.data.id);
     options.cloudCustomData = cloudCustomData;
-    pending.cloudCustomData = cloudCustomData;
-    const ChatResult<ChatMessage> sent = co_await sdk.sendMessage(options);
-    if (!self)
-        co_return sent.ok();
-    if (generation != m_generation)
+    const ChatResult<ChatMessage> sent = co_await ChatKitCore::instance().sdk().sendMessage(options);
+    if (!self || !shown())
         co_return sent.ok();
     if (sent.ok()) {
         ChatMessage done = sent.data;
@@ -268,6 +282,16 @@ QCoro::Task<bool> CustomTIMUIKitChat::sendText(QString text, QString cloudCustom
     pending.status = MessageStatus::Failed;
     m_history->upsert(pending);
     co_return false;
+}
+
+QCoro::Task<bool> CustomTIMUIKitChat::sendDetached(
+    ChatConversation conversation, ChatResult<ChatCreatedMessage> created)
+{
+    if (!created.ok())
+        co_return false;
+    const ChatSendOptions options = optionsFor(conversation, created.data.id);
+    const ChatResult<ChatMessage> sent = co_await ChatKitCore::instance().sdk().sendMessage(options);
+    co_return sent.ok();
 }
 
 QCoro::Task<> CustomTIMUIKitChat::resend(ChatMessage message)

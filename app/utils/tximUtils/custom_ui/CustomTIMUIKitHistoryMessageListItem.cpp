@@ -217,6 +217,10 @@ QWidget* CustomTIMUIKitHistoryMessageListItem::messageItemBuilder(const ChatMess
         if (m_env.builders.locationMessageItemBuilder)
             content = m_env.builders.locationMessageItemBuilder(message, jump, m_env.clearJumpNow);
         break;
+    case ElemType::Face:
+        if (m_env.builders.faceMessageItemBuilder)
+            content = m_env.builders.faceMessageItemBuilder(message, jump, m_env.clearJumpNow);
+        break;
     case ElemType::GroupTips:
         content = smallLabel(ChatTranslation::tr(QStringLiteral("[群系统消息]")), nullptr, 14);
         break;
@@ -224,7 +228,6 @@ QWidget* CustomTIMUIKitHistoryMessageListItem::messageItemBuilder(const ChatMess
     case ElemType::Sound:
     case ElemType::Video:
     case ElemType::File:
-    case ElemType::Face:
     case ElemType::Merger: {
         // The element's one-line summary in a plain bubble.
         ChatMessage shown = message;
