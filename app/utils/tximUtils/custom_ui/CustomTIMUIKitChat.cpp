@@ -1,21 +1,25 @@
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitChat.h"
 
 #include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatForwardScreen.h"
 #include "platform/chat/kit/ChatInputField.h"
 #include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/kit/ChatMessageSelection.h"
 #include "platform/chat/kit/ChatMessageSummary.h"
+#include "platform/chat/kit/ChatMultiSelectPanel.h"
+#include "platform/chat/kit/ChatReactionModel.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
+#include "platform/chat/kit/ChatWidePopup.h"
+#include "utils/tximUtils/custom_ui/CustomMessageHoverBar.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitChatInput.h"
 #include "widgets/CustomSnackbar.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -80,14 +84,19 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
         if (self)
             self->replyTo(message);
     };
-    env.openMenu = [self](const ChatMessage& message, const QPoint& at) {
+    m_selection = new ChatMessageSelection(this);
+    m_reactions = new ChatReactionModel(this);
+    env.selection = m_selection;
+    env.reactions = m_reactions;
+    env.messageAction = [self](const ChatMessage& message, const QString& action) {
         if (self)
-            self->openMenu(message, at);
+            self->onMessageAction(message, action);
     };
     m_history->setEnvironment(env);
     column->addWidget(m_history, 1);
 
     auto* inputBox = new QWidget(this);
+    m_inputBox = inputBox;
     inputBox->setObjectName(QStringLiteral("inputBox"));
     auto* inputColumn = new QVBoxLayout(inputBox);
     inputColumn->setContentsMargins(12, 8, 12, 8);
@@ -120,6 +129,85 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
     connect(m_inputArea->field(), &ChatInputField::sendRequested, this, &CustomTIMUIKitChat::sendInput);
     inputColumn->addWidget(m_inputArea);
     column->addWidget(inputBox);
+
+    m_multiSelectPanel = new ChatMultiSelectPanel(m_selection, this);
+    m_multiSelectPanel->hide();
+    column->addWidget(m_multiSelectPanel);
+    connect(m_selection, &ChatMessageSelection::changed, this, &CustomTIMUIKitChat::followSelection);
+    connect(m_multiSelectPanel, &ChatMultiSelectPanel::forwardOneByOne, this,
+        [this] { openForward(m_selection->selectedOldestFirst(), ChatForwarder::Mode::OneByOne); });
+    connect(m_multiSelectPanel, &ChatMultiSelectPanel::forwardMerged, this,
+        [this] { openForward(m_selection->selectedOldestFirst(), ChatForwarder::Mode::Merged); });
+    connect(m_multiSelectPanel, &ChatMultiSelectPanel::deleteSelected, this, [this] {
+        QStringList ids;
+        for (const ChatMessage& message : m_selection->selected())
+            ids.append(message.msgID);
+        m_selection->setActive(false);
+        if (!ids.isEmpty())
+            remove(ids);
+    });
+}
+
+void CustomTIMUIKitChat::followSelection()
+{
+    const bool choosing = m_selection->isActive();
+    m_inputBox->setVisible(!choosing);
+    m_multiSelectPanel->setVisible(choosing);
+}
+
+void CustomTIMUIKitChat::onMessageAction(const ChatMessage& message, const QString& action)
+{
+    if (action == QLatin1String("forward")) {
+        m_selection->add(message);
+        QList<ChatMessage> one;
+        one.append(message);
+        openForward(one, ChatForwarder::Mode::OneByOne);
+    } else if (action == QLatin1String("multiSelect")) {
+        m_selection->setActive(true);
+        m_selection->add(message);
+    } else if (action == QLatin1String("revoke")) {
+        revoke(message.msgID);
+    } else if (action == QLatin1String("delete")) {
+        remove(QStringList(message.msgID));
+    }
+}
+
+void CustomTIMUIKitChat::openForward(QList<ChatMessage> messages, ChatForwarder::Mode mode)
+{
+    if (messages.isEmpty() || !m_conversation)
+        return;
+    for (const ChatMessage& message : messages) {
+        if (CustomMessageHoverBar::isVoteMessage(message)) {
+            if (!m_selection->isActive())
+                m_selection->clear();
+            showErrorToast(this, PollNotForwardedText);
+            return;
+        }
+    }
+    if (m_forwardPopup)
+        m_forwardPopup->close();
+    auto* screen = new ChatForwardScreen(messages, mode, *m_conversation);
+    auto* popup = new ChatWidePopup(this, ChatTranslation::tr(QStringLiteral("转发")), screen,
+        ChatTranslation::tr(QStringLiteral("发送")), 0.5, 0.8);
+    m_forwardPopup = popup;
+    popup->submitButton()->setEnabled(false);
+    connect(screen, &ChatForwardScreen::targetsChanged, popup,
+        [popup](int count) { popup->submitButton()->setEnabled(count > 0); });
+    QPointer<CustomTIMUIKitChat> self(this);
+    popup->setSubmitHandler([self, screen] {
+        QCoro::connect(screen->forward(), self.data(), [self](const ChatResult<>& result) {
+            if (self && !result.ok())
+                showErrorToast(self, result.desc);
+        });
+        if (self)
+            self->m_selection->setActive(false);
+    });
+    connect(popup, &QDialog::finished, this, [this] {
+        // What the hover bar put into the selection goes with the pop-up.
+        if (!m_selection->isActive())
+            m_selection->clear();
+    });
+    popup->open();
 }
 
 CustomTIMUIKitChat::~CustomTIMUIKitChat() { saveDraft(); }
@@ -139,6 +227,8 @@ void CustomTIMUIKitChat::setConversation(const ChatConversation& conversation)
     m_replyBar->hide();
     m_pendingRequests = 0;
     m_banner->hide();
+    m_selection->setActive(false);
+    m_selection->clear();
     m_history->open(conversation);
     if (conversation.type == ConversationType::Group)
         refreshJoinRequests(m_generation);
@@ -311,29 +401,6 @@ QCoro::Task<> CustomTIMUIKitChat::resend(ChatMessage message)
     }
 }
 
-void CustomTIMUIKitChat::openMenu(const ChatMessage& message, const QPoint& globalPos)
-{
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("messageMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (message.elemType == ElemType::Text && message.textElem) {
-        const QString text = message.textElem->text;
-        menu->addAction(
-            ChatTranslation::tr(QStringLiteral("复制")), this, [text] { QGuiApplication::clipboard()->setText(text); });
-    }
-    const QString msgID = message.msgID;
-    if (message.isSelf.value_or(true) && message.status == MessageStatus::Sent && !msgID.isEmpty()
-        && CustomTIMUIKitHistoryMessageListItem::isRevocable(message.timestamp, QDateTime::currentMSecsSinceEpoch()))
-        menu->addAction(ChatTranslation::tr(QStringLiteral("撤回")), this, [this, msgID] { revoke(msgID); });
-    if (!msgID.isEmpty())
-        menu->addAction(ChatTranslation::tr(QStringLiteral("删除")), this, [this, msgID] { remove(msgID); });
-    if (menu->actions().isEmpty()) {
-        delete menu;
-        return;
-    }
-    menu->popup(globalPos);
-}
-
 QCoro::Task<> CustomTIMUIKitChat::revoke(QString msgID)
 {
     QPointer<CustomTIMUIKitChat> self(this);
@@ -347,17 +414,16 @@ QCoro::Task<> CustomTIMUIKitChat::revoke(QString msgID)
     m_history->onRecvMessageRevoked(msgID);
 }
 
-QCoro::Task<> CustomTIMUIKitChat::remove(QString msgID)
+QCoro::Task<> CustomTIMUIKitChat::remove(QStringList msgIDs)
 {
     QPointer<CustomTIMUIKitChat> self(this);
-    QStringList ids;
-    ids << msgID;
-    const ChatResult<> result = co_await ChatKitCore::instance().sdk().deleteMessages(ids);
+    const ChatResult<> result = co_await ChatKitCore::instance().sdk().deleteMessages(msgIDs);
     if (!self)
         co_return;
     if (!result.ok()) {
         showErrorToast(this, result.desc);
         co_return;
     }
-    m_history->removeMessage(msgID);
+    for (const QString& msgID : msgIDs)
+        m_history->removeMessage(msgID);
 }

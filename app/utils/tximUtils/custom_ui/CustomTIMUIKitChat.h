@@ -2,17 +2,25 @@
 
 #include "app_export.h"
 #include "platform/chat/ChatConversation.h"
+#include "platform/chat/kit/ChatForwarder.h"
+#include "platform/chat/kit/ChatWidePopup.h"
 #include "platform/chat/ChatCreatedMessage.h"
 #include "platform/chat/ChatResult.h"
 #include "platform/chat/kit/ChatStickers.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 class CustomTIMUIKitChatInput;
 class QLabel;
 class QPlainTextEdit;
+namespace kolvane::chat {
+class ChatMessageSelection;
+class ChatMultiSelectPanel;
+class ChatReactionModel;
+} // namespace kolvane::chat
 
 // The chat of one conversation under the page's header: a banner of pending
 // join requests in a group, the message history and the input. Switching to
@@ -58,15 +66,24 @@ public:
     void replyTo(const kolvane::chat::ChatMessage& message);
     std::optional<kolvane::chat::ChatMessage> repliedMessage() const { return m_replyTo; }
 
+    kolvane::chat::ChatMessageSelection* selection() const { return m_selection; }
+    kolvane::chat::ChatReactionModel* reactions() const { return m_reactions; }
+    kolvane::chat::ChatMultiSelectPanel* multiSelectPanel() const { return m_multiSelectPanel; }
+    // Opens "转发" over the window for these messages (oldest first); a poll is never forwarded.
+    void openForward(QList<kolvane::chat::ChatMessage> messages, kolvane::chat::ChatForwarder::Mode mode);
+    kolvane::chat::ChatWidePopup* forwardPopup() const { return m_forwardPopup; }
+    static inline const QString PollNotForwardedText = QStringLiteral("投票消息不支持转发");
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void saveDraft();
     QCoro::Task<> refreshJoinRequests(quint64 generation);
-    void openMenu(const kolvane::chat::ChatMessage& message, const QPoint& globalPos);
+    void onMessageAction(const kolvane::chat::ChatMessage& message, const QString& action);
+    void followSelection();
     QCoro::Task<> revoke(QString msgID);
-    QCoro::Task<> remove(QString msgID);
+    QCoro::Task<> remove(QStringList msgIDs);
 
     Settings m_settings;
     std::optional<kolvane::chat::ChatConversation> m_conversation;
@@ -78,4 +95,9 @@ private:
     QWidget* m_replyBar = nullptr;
     QLabel* m_replyText = nullptr;
     std::optional<kolvane::chat::ChatMessage> m_replyTo;
+    kolvane::chat::ChatMessageSelection* m_selection = nullptr;
+    kolvane::chat::ChatReactionModel* m_reactions = nullptr;
+    kolvane::chat::ChatMultiSelectPanel* m_multiSelectPanel = nullptr;
+    QWidget* m_inputBox = nullptr;
+    QPointer<kolvane::chat::ChatWidePopup> m_forwardPopup;
 };
