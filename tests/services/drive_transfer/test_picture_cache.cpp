@@ -39,6 +39,11 @@ class TestPictureCache : public QObject {
     Q_OBJECT
     DriveDouble m_drive;
     QTemporaryDir m_dir;
+    // The boxes live in the documents folder under HOME, which the test run's
+    // other executables share (the real program opens the same boxes): this
+    // suite wipes them, so it keeps a HOME of its own.
+    QTemporaryDir m_home;
+    QByteArray m_sharedHome;
     std::shared_ptr<BaiduDiskManager> m_manager;
     QByteArray m_jpeg;
 
@@ -61,6 +66,9 @@ class TestPictureCache : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        QVERIFY(m_home.isValid());
+        m_sharedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(m_home.path()));
         QStandardPaths::setTestModeEnabled(true);
         QString error;
         QVERIFY2(useTestDrive(m_drive, &error), qPrintable(error));
@@ -80,7 +88,11 @@ private Q_SLOTS:
         GlobalData::resetForTest();
     }
 
-    void cleanupTestCase() { HiveServe::closeForTest(); }
+    void cleanupTestCase()
+    {
+        HiveServe::closeForTest();
+        qputenv("HOME", m_sharedHome);
+    }
 
     void aPictureIsFetchedOnceAndShownFromTheCacheAfterARestart()
     {
