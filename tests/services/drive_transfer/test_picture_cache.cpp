@@ -39,11 +39,11 @@ class TestPictureCache : public QObject {
     Q_OBJECT
     DriveDouble m_drive;
     QTemporaryDir m_dir;
-    // The boxes live in the documents folder under HOME, which the test run's
-    // other executables share (the real program opens the same boxes): this
-    // suite wipes them, so it keeps a HOME of its own.
+    // The boxes live under Documents, and ctest runs other suites in parallel
+    // under the same HOME; this suite wipes the folder before each case, so it
+    // keeps a home of its own.
     QTemporaryDir m_home;
-    QByteArray m_sharedHome;
+    QByteArray m_savedHome = qgetenv("HOME");
     std::shared_ptr<BaiduDiskManager> m_manager;
     QByteArray m_jpeg;
 
@@ -66,10 +66,11 @@ class TestPictureCache : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        m_sharedHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));
         QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", m_home.path().toUtf8());
+        qunsetenv("XDG_DOCUMENTS_DIR");
+        QVERIFY(HiveServe::folder().startsWith(m_home.path()));
         QString error;
         QVERIFY2(useTestDrive(m_drive, &error), qPrintable(error));
         m_jpeg = DriveDemo::picture(3, QSize(640, 480));
@@ -91,7 +92,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         HiveServe::closeForTest();
-        qputenv("HOME", m_sharedHome);
+        qputenv("HOME", m_savedHome);
     }
 
     void aPictureIsFetchedOnceAndShownFromTheCacheAfterARestart()
