@@ -83,8 +83,7 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         break;
     }
     case TransferTaskModel::ActionColumn: {
-        // The theme's link colour: the chat kit's primary blue is too dark to
-        // read on the dark rows.
+        // The link role follows the appearance; the chat accent stays dark on a dark ground.
         painter->setPen(palette.color(QPalette::Link));
         const QStringList buttons = index.data(TransferTaskModel::ButtonsRole).toStringList();
         for (const auto& [text, rect] : buttonRects(cell, buttons, option.fontMetrics))
