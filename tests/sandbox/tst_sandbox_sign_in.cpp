@@ -37,19 +37,13 @@ private Q_SLOTS:
         QVERIFY(m_home.isValid());
         qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
         qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
-        // Free ports of this moment: a sandbox someone runs on the default ports must not matter.
         QTcpServer probe;
-        QTcpServer driveProbe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
-        QVERIFY(driveProbe.listen(QHostAddress::LocalHost));
         const QString port = QString::number(probe.serverPort());
-        const QString drivePort = QString::number(driveProbe.serverPort());
         probe.close();
-        driveProbe.close();
 
         m_sandbox.setProcessChannelMode(QProcess::MergedChannels);
-        m_sandbox.start(qEnvironmentVariable("KOLVANE_BIN_DIR") + "/kolvane-sandbox",
-            { "--port", port, "--chat-port", "0", "--drive-port", drivePort });
+        m_sandbox.start(qEnvironmentVariable("KOLVANE_BIN_DIR") + "/kolvane-sandbox", { "--port", port, "--chat-port", "0", "--drive-port", "0" });
         QVERIFY(m_sandbox.waitForStarted());
         QString printed;
         // The sandbox draws its demo pictures before it is ready: room for a loaded machine.
