@@ -4,6 +4,7 @@
 #include "platform/chat/kit/ChatForwardScreen.h"
 #include "platform/chat/kit/ChatInputField.h"
 #include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/kit/ChatMessageUpdates.h"
 #include "platform/chat/kit/ChatMessageSelection.h"
 #include "platform/chat/kit/ChatMessageSummary.h"
 #include "platform/chat/kit/ChatMultiSelectPanel.h"
@@ -93,6 +94,9 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
             self->onMessageAction(message, action);
     };
     m_history->setEnvironment(env);
+    // A played mark or a link preview kept on this device: the history shows the new copy.
+    connect(&ChatMessageUpdates::instance(), &ChatMessageUpdates::updated, m_history,
+        [this](const ChatMessage& message) { m_history->onRecvMessageModified(message); });
     column->addWidget(m_history, 1);
 
     auto* inputBox = new QWidget(this);

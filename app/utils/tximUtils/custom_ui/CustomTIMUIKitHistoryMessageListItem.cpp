@@ -7,6 +7,7 @@
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTimeText.h"
 #include "platform/chat/kit/ChatTranslation.h"
+#include "utils/tximUtils/custom_ui/CustomMediaElemBuilder.h"
 #include "utils/tximUtils/custom_ui/CustomMessageHoverBar.h"
 #include "utils/tximUtils/custom_ui/CustomMessageToolTip.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitTextElem.h"
@@ -179,6 +180,12 @@ QString CustomTIMUIKitHistoryMessageListItem::recallerName(const ChatMessage& me
 QWidget* CustomTIMUIKitHistoryMessageListItem::messageItemBuilder(const ChatMessage& message, bool isSelf)
 {
     const bool jump = !message.msgID.isEmpty() && message.msgID == m_env.jumpMsgID;
+    // Pictures, voice, video and files have views of their own; they do not blink.
+    if (QWidget* media = CustomMediaElemBuilder::build(message, isSelf)) {
+        if (jump && m_env.clearJumpLater)
+            m_env.clearJumpLater();
+        return media;
+    }
     QWidget* content = nullptr;
     switch (message.elemType) {
     case ElemType::Text: {
