@@ -37,6 +37,10 @@ QLabel* plainLabel(const QString& text, QWidget* parent, int pixelSize = 14)
     return label;
 }
 
+// The bubble is transparent, so a link stands on the window's own background:
+// the palette's link colour is the one chosen to read on it.
+QColor linkColour(const QWidget* on) { return on->palette().color(QPalette::Link); }
+
 // A label whose only link is the given text; the address never becomes markup.
 QLabel* linkLabel(const QString& text, const QColor& color, QWidget* parent, std::function<void()> onClick)
 {
@@ -123,7 +127,6 @@ QWidget* CustomMessageElem::callElemBuilder()
 {
     m_kind = recognizeCustomMessage(m_message);
     const bool isSelf = m_message.isSelf.value_or(true);
-    const ChatTheme& theme = ChatThemeModel::instance().theme();
     switch (m_kind) {
     case CustomMessageKind::GroupCall:
         return new GroupCallMessageItem(m_message, this);
@@ -156,7 +159,7 @@ QWidget* CustomMessageElem::callElemBuilder()
         column->addWidget(plainLabel(link->text.value_or(QString()), box, 16));
         const QString address = link->link.value_or(QString());
         // A fixed link text: nothing the peer wrote becomes markup.
-        QLabel* details = linkLabel(ChatTranslation::tr(QStringLiteral("查看详情 >>")), theme.primaryColor, box,
+        QLabel* details = linkLabel(ChatTranslation::tr(QStringLiteral("查看详情 >>")), linkColour(box), box,
             [box, address] { CustomLinkOpener::open(box, address); });
         details->setObjectName(QStringLiteral("linkDetails"));
         column->addWidget(details);
@@ -172,7 +175,7 @@ QWidget* CustomMessageElem::callElemBuilder()
         line->addWidget(plainLabel(web->title.value_or(QString()), box, 16));
         const QString key = web->hyperlinksText ? web->hyperlinksText->key.value_or(QString()) : QString();
         const std::optional<QString> value = web->hyperlinksText ? web->hyperlinksText->value : std::nullopt;
-        QLabel* label = linkLabel(key, theme.primaryColor, box, [box, value] {
+        QLabel* label = linkLabel(key, linkColour(box), box, [box, value] {
             if (value)
                 launchWebURL(box, *value);
         });

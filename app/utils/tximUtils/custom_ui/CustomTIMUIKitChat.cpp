@@ -4,9 +4,9 @@
 #include "platform/chat/kit/ChatForwardScreen.h"
 #include "platform/chat/kit/ChatInputField.h"
 #include "platform/chat/kit/ChatKitCore.h"
-#include "platform/chat/kit/ChatMessageUpdates.h"
 #include "platform/chat/kit/ChatMessageSelection.h"
 #include "platform/chat/kit/ChatMessageSummary.h"
+#include "platform/chat/kit/ChatMessageUpdates.h"
 #include "platform/chat/kit/ChatMultiSelectPanel.h"
 #include "platform/chat/kit/ChatReactionModel.h"
 #include "platform/chat/kit/ChatThemeModel.h"
@@ -270,13 +270,12 @@ QCoro::Task<> CustomTIMUIKitChat::refreshJoinRequests(quint64 generation)
             ++pending;
     }
     m_pendingRequests = pending;
-    const ChatTheme& theme = ChatThemeModel::instance().theme();
-    m_banner->setText(
-        QStringLiteral("%1<span style=\"color:%2\">&nbsp;&nbsp;&nbsp;%3</span>")
-            .arg(ChatTranslation::tr(QStringLiteral("{{option1}} 条入群请求"),
-                     ChatTranslation::Options { { QStringLiteral("option1"), QString::number(pending) } })
-                     .toHtmlEscaped(),
-                theme.primaryColor.name(), ChatTranslation::tr(QStringLiteral("去处理")).toHtmlEscaped()));
+    m_banner->setText(QStringLiteral("%1<span style=\"color:%2\">&nbsp;&nbsp;&nbsp;%3</span>")
+                          .arg(ChatTranslation::tr(QStringLiteral("{{option1}} 条入群请求"),
+                                   ChatTranslation::Options { { QStringLiteral("option1"), QString::number(pending) } })
+                                   .toHtmlEscaped(),
+                              m_banner->palette().color(QPalette::Link).name(),
+                              ChatTranslation::tr(QStringLiteral("去处理")).toHtmlEscaped()));
     m_banner->setVisible(pending > 0);
 }
 

@@ -93,7 +93,9 @@ CustomTIMUIKitHistoryMessageListItem::CustomTIMUIKitHistoryMessageListItem(
                 QStringLiteral("<span style=\"color:%1\">%2</span><a href=\"#\" style=\"color:%3; "
                                "text-decoration:none\">%4</a>")
                     .arg(theme.weakTextColor.name(), ChatTranslation::tr(QStringLiteral("您撤回了一条消息，")),
-                        theme.primaryColor.name(), ChatTranslation::tr(QStringLiteral("重新编辑"))));
+                        // On the list's own background, where the palette's link colour reads.
+                        label->palette().color(QPalette::Link).name(),
+                        ChatTranslation::tr(QStringLiteral("重新编辑"))));
             QFont f = label->font();
             f.setPixelSize(12);
             label->setFont(f);
