@@ -164,6 +164,31 @@ ChatResult<ChatMessage> ChatServiceDouble::sendAs(
     return sent;
 }
 
+ChatResult<> ChatServiceDouble::reactAs(const QString& userID, const QString& msgID, const QString& reactionID)
+{
+    ServiceActor actor;
+    const auto in = m_engine.login(&actor, userID, signatureFor(userID));
+    if (!in.ok())
+        return in;
+    auto reacted = m_engine.react(&actor, msgID, reactionID, true);
+    m_engine.logout(&actor);
+    return reacted;
+}
+
+void ChatServiceDouble::failNext(const QString& op, int times, int code, const QString& desc)
+{
+    m_failures.insert(op, Failure { times, code, desc });
+}
+
+std::optional<std::pair<int, QString>> ChatServiceDouble::takeFailure(const QString& op)
+{
+    auto it = m_failures.find(op);
+    if (it == m_failures.end() || it->times <= 0)
+        return std::nullopt;
+    --it->times;
+    return std::make_pair(it->code, it->desc);
+}
+
 ChatResult<> ChatServiceDouble::befriend(const QString& userID, const QString& otherID)
 {
     auto applied = applyForFriendship(userID, otherID, {});
@@ -193,6 +218,7 @@ void ChatServiceDouble::clearFaults()
 {
     m_silenced.clear();
     m_delays.clear();
+    m_failures.clear();
     m_refusing = false;
 }
 

@@ -68,11 +68,14 @@ public:
     kolvane::chat::ChatResult<kolvane::chat::ChatMessage> sendAs(const QString& userID,
         const kolvane::chat::ChatMessage& message, const kolvane::chat::ChatSendOptions& options);
     kolvane::chat::ChatResult<> befriend(const QString& userID, const QString& otherID);
+    kolvane::chat::ChatResult<> reactAs(const QString& userID, const QString& msgID, const QString& reactionID);
     kolvane::chat::ChatResult<> applyForFriendship(const QString& fromID, const QString& toID, const QString& wording);
 
     // Test controls. A silenced operation is never answered; a delayed one later.
     void silence(const QString& op) { m_silenced.insert(op, true); }
     void delay(const QString& op, int ms) { m_delays.insert(op, ms); }
+    // The next `times` requests of the operation are refused with this code.
+    void failNext(const QString& op, int times, int code, const QString& desc);
     void clearFaults();
     void refuseConnections(bool refuse) { m_refusing = refuse; }
     void dropAll();
@@ -91,6 +94,8 @@ private:
     void accept();
     void record(const kolvane::chat::ChatRecordedCall& call);
     bool isSilenced(const QString& op) const { return m_silenced.contains(op); }
+    // A refusal the tests asked for, used up by this request.
+    std::optional<std::pair<int, QString>> takeFailure(const QString& op);
     int delayOf(const QString& op) const { return m_delays.value(op, 0); }
 
     kolvane::chat::ChatEngine m_engine;
@@ -105,6 +110,12 @@ private:
     bool m_refusing = false;
     QHash<QString, bool> m_silenced;
     QHash<QString, int> m_delays;
+    struct Failure {
+        int times = 0;
+        int code = 0;
+        QString desc;
+    };
+    QHash<QString, Failure> m_failures;
     QList<kolvane::chat::ChatRecordedCall> m_requests;
     // What a sender's local id became, so that a resend makes nothing new.
     QHash<QString, QString> m_sentByLocalId;

@@ -132,7 +132,10 @@ void ChatServiceSession::respond(qint64 id, const QString& op, const ordered_jso
 {
     Reply reply;
     try {
-        reply = dispatch(op, args);
+        if (const auto failure = m_service.takeFailure(op))
+            reply = Reply { failure->first, failure->second, {} };
+        else
+            reply = dispatch(op, args);
     } catch (const std::exception&) {
         reply = Reply { ChatCode::InvalidParameter, QStringLiteral("bad arguments"), {} };
     }

@@ -9,7 +9,9 @@
 #include "UpdatePublisher.h"
 #include "UserSigEndpoint.h"
 #include "demo/CalendarDemo.h"
+#include "demo/ChatActionsDemo.h"
 #include "demo/ChatDemo.h"
+#include "demo/ChatMediaDemo.h"
 #include "demo/ChatMessagesDemo.h"
 #include "demo/ContentDemo.h"
 #include "demo/DriveDemo.h"
@@ -166,6 +168,8 @@ int main(int argc, char* argv[])
     settings.insert(Settings::DriveApiUrl, drive.baseUrl().toString());
     settings.insert(Settings::DriveUploadUrl, drive.baseUrl().toString());
     ChatMessagesDemo::install(chat, platform, settings);
+    ChatMediaDemo::install(chat, platform);
+    ChatActionsDemo::install(chat);
     if (!Settings::write(Settings::filePath(), settings, &error)) {
         std::fprintf(stderr, "kolvane-sandbox: could not write settings: %s\n", qPrintable(error));
         return 1;

@@ -8,6 +8,7 @@ PACKAGES=(
   libqt6sql6-sqlite qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev
   libssl-dev openssl libgl-dev libxkbcommon-dev libicu-dev
   libx11-dev dbus gnome-keyring libsecret-tools xvfb xauth x11-utils trayer fonts-wqy-microhei fonts-roboto-unhinted imagemagick
+  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 )
 
 missing=()

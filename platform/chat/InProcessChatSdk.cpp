@@ -59,7 +59,19 @@ void InProcessChatSdk::injectFailure(const QString& operation, const ChatInjecte
     m_failures.insert(operation, failure);
 }
 
-void InProcessChatSdk::clearFailures() { m_failures.clear(); }
+void InProcessChatSdk::injectFailures(const QString& operation, const ChatInjectedFailure& failure, int times)
+{
+    if (times <= 0)
+        return;
+    m_failures.insert(operation, failure);
+    m_failuresLeft.insert(operation, times);
+}
+
+void InProcessChatSdk::clearFailures()
+{
+    m_failures.clear();
+    m_failuresLeft.clear();
+}
 
 QStringList InProcessChatSdk::operations() const
 {
@@ -77,6 +89,10 @@ ChatSdk::Answer<T> InProcessChatSdk::answer(
     const auto injected = m_failures.constFind(operation);
     const std::optional<ChatInjectedFailure> failure
         = injected == m_failures.constEnd() ? std::nullopt : std::optional(*injected);
+    if (failure && m_failuresLeft.contains(operation) && --m_failuresLeft[operation] <= 0) {
+        m_failuresLeft.remove(operation);
+        m_failures.remove(operation);
+    }
     const bool ready = m_initialised || operation == QLatin1String("initSdk");
     NextTurn turn { &m_context };
     co_await turn;

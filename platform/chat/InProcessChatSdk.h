@@ -21,6 +21,8 @@ public:
 
     // A silenced operation never completes: its awaiting coroutine stays suspended.
     void injectFailure(const QString& operation, const ChatInjectedFailure& failure);
+    // The same for the next `times` calls of the operation only.
+    void injectFailures(const QString& operation, const ChatInjectedFailure& failure, int times);
     void clearFailures();
     QList<ChatRecordedCall> calls() const { return m_calls; }
     QStringList operations() const;
@@ -146,6 +148,7 @@ private:
     QList<ChatGroupListener*> m_groupListeners;
     QList<ChatFriendshipListener*> m_friendshipListeners;
     QHash<QString, ChatInjectedFailure> m_failures;
+    QHash<QString, int> m_failuresLeft;
     QList<ChatRecordedCall> m_calls;
     // Messages made here and not yet sent successfully, by local id, with their last send options.
     QHash<QString, ChatMessage> m_created;

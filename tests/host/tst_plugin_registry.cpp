@@ -67,7 +67,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("channel");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("errorPart");
-        QTest::newRow("unsupported plug-in") << channelOf(plugin::VideoPlayback) << "play"
+        QTest::newRow("unsupported plug-in") << channelOf(plugin::WindowEffects) << "setEffect"
                                              << "unsupported on this platform";
         QTest::newRow("chat sdk native part") << channelOf(plugin::ChatSdk) << "initSDK"
                                               << "unsupported on this platform";

@@ -43,7 +43,7 @@ private Q_SLOTS:
         probe.close();
 
         m_sandbox.setProcessChannelMode(QProcess::MergedChannels);
-        m_sandbox.start(qEnvironmentVariable("KOLVANE_BIN_DIR") + "/kolvane-sandbox", { "--port", port, "--chat-port", "0" });
+        m_sandbox.start(qEnvironmentVariable("KOLVANE_BIN_DIR") + "/kolvane-sandbox", { "--port", port, "--chat-port", "0", "--drive-port", "0" });
         QVERIFY(m_sandbox.waitForStarted());
         QString printed;
         // The sandbox draws its demo pictures before it is ready: room for a loaded machine.

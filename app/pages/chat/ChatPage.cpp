@@ -4,6 +4,7 @@
 #include "platform/chat/ChatSdk.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatCustomerService.h"
+#include "platform/chat/kit/ChatFaceElemView.h"
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
@@ -178,6 +179,8 @@ ChatPage::ChatPage(std::optional<ChatConversation> conversation, QWidget* parent
     settings.avatarBuilder
         = [](const ChatMessage& message) -> QWidget* { return new CustomAvatar(message.faceUrl, 36); };
     settings.onJoinRequests = [this](const QString& groupID) { showJoinRequests(groupID); };
+    settings.emojiPathPrefix = &ChatPage::emojiPathPrefix;
+    settings.emojiPathSuffix = &ChatPage::emojiPathSuffix;
     m_chat = new CustomTIMUIKitChat(nullptr, std::move(settings), this);
     m_chat->setObjectName(QStringLiteral("chatBody"));
     column->addWidget(m_chat, 1);
@@ -426,6 +429,14 @@ CustomMessageItemBuilder ChatPage::messageBuilders()
         if (clearJump)
             clearJump();
         return locationView(message);
+    };
+    builders.faceMessageItemBuilder
+        = [](const ChatMessage& message, bool, std::function<void()> clearJump) -> QWidget* {
+        if (clearJump)
+            clearJump();
+        if (!message.faceElem)
+            return nullptr;
+        return new ChatFaceElemView(*message.faceElem, &ChatPage::emojiPathPrefix, &ChatPage::emojiPathSuffix);
     };
     builders.messageRowBuilder = [](const ChatMessage& message, QWidget* content) -> QWidget* {
         if (ChatCustomerService::isRowMessage(message) || isGroupCallMessage(message))

@@ -2,6 +2,7 @@
 
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/kit/ChatConversationModel.h"
+#include "platform/chat/kit/ChatWaitingFiles.h"
 #include "services/core/ConstantMyUserInfoManager.h"
 #include "services/core/ConstantUserId.h"
 #include "services/core/GlobalData.h"
@@ -28,6 +29,8 @@ QCoro::Task<> Logout::call()
         LoggerManager::warning(
             QStringLiteral("chat sign-out refused (%1): %2").arg(signedOut.code).arg(signedOut.desc));
     kolvane::chat::ChatConversationModel::instance().clear();
+    // Files dropped but not yet sent do not go out after the user has left.
+    kolvane::chat::ChatWaitingFiles::instance().clearAll();
     // The chat views must not show this user's chat profile to the next one.
     if (const auto chatProfile = LoginUserInfo::registered())
         chatProfile->clear();

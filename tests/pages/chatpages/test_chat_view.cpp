@@ -346,7 +346,7 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(row, &leave);
         QVERIFY(!row->hoverBar()->isVisible());
         const QString askedID = row->message().msgID;
-        row->hoverBar()->findChild<QToolButton*>(QStringLiteral("hoverReply"))->click();
+        row->hoverBar()->findChild<QToolButton*>(QStringLiteral("hover_reply"))->click();
         QVERIFY(chat->repliedMessage());
         chat->input()->setPlainText(QStringLiteral("答案"));
         chat->sendInput();

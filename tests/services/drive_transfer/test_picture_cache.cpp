@@ -39,6 +39,11 @@ class TestPictureCache : public QObject {
     Q_OBJECT
     DriveDouble m_drive;
     QTemporaryDir m_dir;
+    // The boxes live under Documents, and ctest runs other suites in parallel
+    // under the same HOME; this suite wipes the folder before each case, so it
+    // keeps a home of its own.
+    QTemporaryDir m_home;
+    QByteArray m_savedHome = qgetenv("HOME");
     std::shared_ptr<BaiduDiskManager> m_manager;
     QByteArray m_jpeg;
 
@@ -62,6 +67,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", m_home.path().toUtf8());
+        qunsetenv("XDG_DOCUMENTS_DIR");
+        QVERIFY(HiveServe::folder().startsWith(m_home.path()));
         QString error;
         QVERIFY2(useTestDrive(m_drive, &error), qPrintable(error));
         m_jpeg = DriveDemo::picture(3, QSize(640, 480));
@@ -80,7 +89,11 @@ private Q_SLOTS:
         GlobalData::resetForTest();
     }
 
-    void cleanupTestCase() { HiveServe::closeForTest(); }
+    void cleanupTestCase()
+    {
+        HiveServe::closeForTest();
+        qputenv("HOME", m_savedHome);
+    }
 
     void aPictureIsFetchedOnceAndShownFromTheCacheAfterARestart()
     {

@@ -7,7 +7,7 @@
 class QWidget;
 
 // The views a chat page puts into the history for messages the kit does not
-// render itself: custom and location elements, and whole rows for messages
+// render itself: custom, location and sticker elements, and whole rows for messages
 // that stand alone (no avatar, name or status). A builder that gives nothing
 // leaves the kit's own view.
 struct CustomMessageItemBuilder {
@@ -17,5 +17,6 @@ struct CustomMessageItemBuilder {
 
     ElementBuilder customMessageItemBuilder;
     ElementBuilder locationMessageItemBuilder;
+    ElementBuilder faceMessageItemBuilder;
     RowBuilder messageRowBuilder;
 };

@@ -1,19 +1,26 @@
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitChat.h"
 
 #include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatForwardScreen.h"
+#include "platform/chat/kit/ChatInputField.h"
 #include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/kit/ChatMessageUpdates.h"
+#include "platform/chat/kit/ChatMessageSelection.h"
 #include "platform/chat/kit/ChatMessageSummary.h"
+#include "platform/chat/kit/ChatMultiSelectPanel.h"
+#include "platform/chat/kit/ChatReactionModel.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
+#include "platform/chat/kit/ChatWidePopup.h"
+#include "utils/tximUtils/custom_ui/CustomMessageHoverBar.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitChatInput.h"
 #include "widgets/CustomSnackbar.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -67,8 +74,8 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
     env.reEdit = [self](const QString& text) {
         if (!self)
             return;
-        self->m_input->setPlainText(text);
-        self->m_input->setFocus();
+        self->m_inputArea->field()->setText(text);
+        self->m_inputArea->field()->requestFocus();
     };
     env.resend = [self](const ChatMessage& message) {
         if (self)
@@ -78,14 +85,22 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
         if (self)
             self->replyTo(message);
     };
-    env.openMenu = [self](const ChatMessage& message, const QPoint& at) {
+    m_selection = new ChatMessageSelection(this);
+    m_reactions = new ChatReactionModel(this);
+    env.selection = m_selection;
+    env.reactions = m_reactions;
+    env.messageAction = [self](const ChatMessage& message, const QString& action) {
         if (self)
-            self->openMenu(message, at);
+            self->onMessageAction(message, action);
     };
     m_history->setEnvironment(env);
+    // A played mark or a link preview kept on this device: the history shows the new copy.
+    connect(&ChatMessageUpdates::instance(), &ChatMessageUpdates::updated, m_history,
+        [this](const ChatMessage& message) { m_history->onRecvMessageModified(message); });
     column->addWidget(m_history, 1);
 
     auto* inputBox = new QWidget(this);
+    m_inputBox = inputBox;
     inputBox->setObjectName(QStringLiteral("inputBox"));
     auto* inputColumn = new QVBoxLayout(inputBox);
     inputColumn->setContentsMargins(12, 8, 12, 8);
@@ -107,20 +122,101 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
     replyLine->addWidget(cancelReply);
     m_replyBar->hide();
     inputColumn->addWidget(m_replyBar);
-    m_input = new QPlainTextEdit(inputBox);
-    m_input->setObjectName(QStringLiteral("messageInput"));
-    m_input->setFixedHeight(96);
-    m_input->installEventFilter(this);
-    inputColumn->addWidget(m_input);
-    m_send = new QPushButton(ChatTranslation::tr(QStringLiteral("发送")), inputBox);
-    m_send->setObjectName(QStringLiteral("sendButton"));
-    m_send->setProperty("kind", QStringLiteral("primary"));
-    connect(m_send, &QPushButton::clicked, this, &CustomTIMUIKitChat::sendInput);
-    inputColumn->addWidget(m_send, 0, Qt::AlignRight);
+    CustomTIMUIKitChatInput::Settings inputSettings;
+    inputSettings.emojiPathPrefix = m_settings.emojiPathPrefix;
+    inputSettings.emojiPathSuffix = m_settings.emojiPathSuffix;
+    m_inputArea = new CustomTIMUIKitChatInput(
+        inputSettings, this, m_history, [self](ChatConversation conversation, ChatResult<ChatCreatedMessage> created) {
+            return self ? self->sendCreated(std::move(conversation), std::move(created))
+                        : CustomTIMUIKitChat::sendDetached(std::move(conversation), std::move(created));
+        });
+    connect(m_inputArea->field(), &ChatInputField::sendRequested, this, &CustomTIMUIKitChat::sendInput);
+    inputColumn->addWidget(m_inputArea);
     column->addWidget(inputBox);
+
+    m_multiSelectPanel = new ChatMultiSelectPanel(m_selection, this);
+    m_multiSelectPanel->hide();
+    column->addWidget(m_multiSelectPanel);
+    connect(m_selection, &ChatMessageSelection::changed, this, &CustomTIMUIKitChat::followSelection);
+    connect(m_multiSelectPanel, &ChatMultiSelectPanel::forwardOneByOne, this,
+        [this] { openForward(m_selection->selectedOldestFirst(), ChatForwarder::Mode::OneByOne); });
+    connect(m_multiSelectPanel, &ChatMultiSelectPanel::forwardMerged, this,
+        [this] { openForward(m_selection->selectedOldestFirst(), ChatForwarder::Mode::Merged); });
+    connect(m_multiSelectPanel, &ChatMultiSelectPanel::deleteSelected, this, [this] {
+        QStringList ids;
+        for (const ChatMessage& message : m_selection->selected())
+            ids.append(message.msgID);
+        m_selection->setActive(false);
+        if (!ids.isEmpty())
+            remove(ids);
+    });
+}
+
+void CustomTIMUIKitChat::followSelection()
+{
+    const bool choosing = m_selection->isActive();
+    m_inputBox->setVisible(!choosing);
+    m_multiSelectPanel->setVisible(choosing);
+}
+
+void CustomTIMUIKitChat::onMessageAction(const ChatMessage& message, const QString& action)
+{
+    if (action == QLatin1String("forward")) {
+        m_selection->add(message);
+        QList<ChatMessage> one;
+        one.append(message);
+        openForward(one, ChatForwarder::Mode::OneByOne);
+    } else if (action == QLatin1String("multiSelect")) {
+        m_selection->setActive(true);
+        m_selection->add(message);
+    } else if (action == QLatin1String("revoke")) {
+        revoke(message.msgID);
+    } else if (action == QLatin1String("delete")) {
+        remove(QStringList(message.msgID));
+    }
+}
+
+void CustomTIMUIKitChat::openForward(QList<ChatMessage> messages, ChatForwarder::Mode mode)
+{
+    if (messages.isEmpty() || !m_conversation)
+        return;
+    for (const ChatMessage& message : messages) {
+        if (CustomMessageHoverBar::isVoteMessage(message)) {
+            if (!m_selection->isActive())
+                m_selection->clear();
+            showErrorToast(this, PollNotForwardedText);
+            return;
+        }
+    }
+    if (m_forwardPopup)
+        m_forwardPopup->close();
+    auto* screen = new ChatForwardScreen(messages, mode, *m_conversation);
+    auto* popup = new ChatWidePopup(this, ChatTranslation::tr(QStringLiteral("转发")), screen,
+        ChatTranslation::tr(QStringLiteral("发送")), 0.5, 0.8);
+    m_forwardPopup = popup;
+    popup->submitButton()->setEnabled(false);
+    connect(screen, &ChatForwardScreen::targetsChanged, popup,
+        [popup](int count) { popup->submitButton()->setEnabled(count > 0); });
+    QPointer<CustomTIMUIKitChat> self(this);
+    popup->setSubmitHandler([self, screen] {
+        QCoro::connect(screen->forward(), self.data(), [self](const ChatResult<>& result) {
+            if (self && !result.ok())
+                showErrorToast(self, result.desc);
+        });
+        if (self)
+            self->m_selection->setActive(false);
+    });
+    connect(popup, &QDialog::finished, this, [this] {
+        // What the hover bar put into the selection goes with the pop-up.
+        if (!m_selection->isActive())
+            m_selection->clear();
+    });
+    popup->open();
 }
 
 CustomTIMUIKitChat::~CustomTIMUIKitChat() { saveDraft(); }
+
+QPlainTextEdit* CustomTIMUIKitChat::input() const { return m_inputArea->field()->editor(); }
 
 void CustomTIMUIKitChat::setConversation(const ChatConversation& conversation)
 {
@@ -129,11 +225,14 @@ void CustomTIMUIKitChat::setConversation(const ChatConversation& conversation)
     saveDraft();
     ++m_generation;
     m_conversation = conversation;
-    m_input->setPlainText(conversation.draftText.value_or(QString()));
+    m_inputArea->setConversation(conversation);
+    m_inputArea->field()->setText(conversation.draftText.value_or(QString()));
     m_replyTo.reset();
     m_replyBar->hide();
     m_pendingRequests = 0;
     m_banner->hide();
+    m_selection->setActive(false);
+    m_selection->clear();
     m_history->open(conversation);
     if (conversation.type == ConversationType::Group)
         refreshJoinRequests(m_generation);
@@ -143,7 +242,7 @@ void CustomTIMUIKitChat::saveDraft()
 {
     if (!m_conversation || m_conversation->conversationID.isEmpty())
         return;
-    const QString text = m_input->toPlainText();
+    const QString text = m_inputArea->field()->text();
     const std::optional<QString> draft = text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text);
     if (draft == m_conversation->draftText)
         return;
@@ -177,14 +276,6 @@ QCoro::Task<> CustomTIMUIKitChat::refreshJoinRequests(quint64 generation)
 
 bool CustomTIMUIKitChat::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_input && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
-            sendInput();
-            return true;
-        }
-    }
     if (watched == m_banner && event->type() == QEvent::MouseButtonRelease) {
         if (m_conversation && m_settings.onJoinRequests)
             m_settings.onJoinRequests(m_conversation->groupID);
@@ -195,10 +286,11 @@ bool CustomTIMUIKitChat::eventFilter(QObject* watched, QEvent* event)
 
 void CustomTIMUIKitChat::sendInput()
 {
-    const QString text = m_input->toPlainText();
+    const QString text = m_inputArea->field()->text();
     if (text.trimmed().isEmpty() || !m_conversation)
         return;
-    m_input->clear();
+    const QStringList atUserList = m_inputArea->field()->atUserList();
+    m_inputArea->field()->setText(QString());
     QString cloudCustomData;
     if (m_replyTo) {
         nlohmann::ordered_json reply = nlohmann::ordered_json::object();
@@ -214,7 +306,17 @@ void CustomTIMUIKitChat::sendInput()
         m_replyTo.reset();
         m_replyBar->hide();
     }
-    sendText(text, cloudCustomData);
+    if (atUserList.isEmpty() || m_conversation->type != ConversationType::Group) {
+        sendText(text, cloudCustomData);
+        return;
+    }
+    const ChatConversation conversation = *m_conversation;
+    QPointer<CustomTIMUIKitChat> self(this);
+    QCoro::connect(ChatKitCore::instance().sdk().createTextAtMessage(text, atUserList), this,
+        [self, conversation, cloudCustomData](const ChatResult<ChatCreatedMessage>& created) {
+            if (self)
+                self->sendCreated(conversation, created, cloudCustomData);
+        });
 }
 
 void CustomTIMUIKitChat::replyTo(const ChatMessage& message)
@@ -226,7 +328,7 @@ void CustomTIMUIKitChat::replyTo(const ChatMessage& message)
     m_replyText->setText(ChatTranslation::tr(QStringLiteral("回复")) + QLatin1Char(' ') + sender + QStringLiteral("：")
         + ChatMessageSummary::text(message));
     m_replyBar->show();
-    m_input->setFocus();
+    m_inputArea->field()->requestFocus();
 }
 
 QCoro::Task<bool> CustomTIMUIKitChat::sendText(QString text, QString cloudCustomData)
@@ -235,28 +337,34 @@ QCoro::Task<bool> CustomTIMUIKitChat::sendText(QString text, QString cloudCustom
     if (!m_conversation)
         co_return false;
     const ChatConversation conversation = *m_conversation;
-    const quint64 generation = m_generation;
-    ChatSdk& sdk = ChatKitCore::instance().sdk();
-    const ChatResult<ChatCreatedMessage> created = co_await sdk.createTextMessage(text);
+    const ChatResult<ChatCreatedMessage> created = co_await ChatKitCore::instance().sdk().createTextMessage(text);
     if (!self)
         co_return false;
+    co_return co_await sendCreated(conversation, created, cloudCustomData);
+}
+
+QCoro::Task<bool> CustomTIMUIKitChat::sendCreated(
+    ChatConversation conversation, ChatResult<ChatCreatedMessage> created, QString cloudCustomData)
+{
+    QPointer<CustomTIMUIKitChat> self(this);
     if (!created.ok()) {
         showErrorToast(this, created.desc);
         co_return false;
     }
+    auto shown = [this, &conversation] {
+        return m_conversation && m_conversation->conversationID == conversation.conversationID;
+    };
     ChatMessage pending = created.data.messageInfo;
     pending.id = created.data.id;
     pending.isSelf = true;
     pending.status = MessageStatus::Sending;
-    if (generation == m_generation)
+    pending.cloudCustomData = cloudCustomData;
+    if (shown())
         m_history->upsert(pending);
     ChatSendOptions options = optionsFor(conversation, created.data.id);
     options.cloudCustomData = cloudCustomData;
-    pending.cloudCustomData = cloudCustomData;
-    const ChatResult<ChatMessage> sent = co_await sdk.sendMessage(options);
-    if (!self)
-        co_return sent.ok();
-    if (generation != m_generation)
+    const ChatResult<ChatMessage> sent = co_await ChatKitCore::instance().sdk().sendMessage(options);
+    if (!self || !shown())
         co_return sent.ok();
     if (sent.ok()) {
         ChatMessage done = sent.data;
@@ -268,6 +376,16 @@ QCoro::Task<bool> CustomTIMUIKitChat::sendText(QString text, QString cloudCustom
     pending.status = MessageStatus::Failed;
     m_history->upsert(pending);
     co_return false;
+}
+
+QCoro::Task<bool> CustomTIMUIKitChat::sendDetached(
+    ChatConversation conversation, ChatResult<ChatCreatedMessage> created)
+{
+    if (!created.ok())
+        co_return false;
+    const ChatSendOptions options = optionsFor(conversation, created.data.id);
+    const ChatResult<ChatMessage> sent = co_await ChatKitCore::instance().sdk().sendMessage(options);
+    co_return sent.ok();
 }
 
 QCoro::Task<> CustomTIMUIKitChat::resend(ChatMessage message)
@@ -287,29 +405,6 @@ QCoro::Task<> CustomTIMUIKitChat::resend(ChatMessage message)
     }
 }
 
-void CustomTIMUIKitChat::openMenu(const ChatMessage& message, const QPoint& globalPos)
-{
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("messageMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (message.elemType == ElemType::Text && message.textElem) {
-        const QString text = message.textElem->text;
-        menu->addAction(
-            ChatTranslation::tr(QStringLiteral("复制")), this, [text] { QGuiApplication::clipboard()->setText(text); });
-    }
-    const QString msgID = message.msgID;
-    if (message.isSelf.value_or(true) && message.status == MessageStatus::Sent && !msgID.isEmpty()
-        && CustomTIMUIKitHistoryMessageListItem::isRevocable(message.timestamp, QDateTime::currentMSecsSinceEpoch()))
-        menu->addAction(ChatTranslation::tr(QStringLiteral("撤回")), this, [this, msgID] { revoke(msgID); });
-    if (!msgID.isEmpty())
-        menu->addAction(ChatTranslation::tr(QStringLiteral("删除")), this, [this, msgID] { remove(msgID); });
-    if (menu->actions().isEmpty()) {
-        delete menu;
-        return;
-    }
-    menu->popup(globalPos);
-}
-
 QCoro::Task<> CustomTIMUIKitChat::revoke(QString msgID)
 {
     QPointer<CustomTIMUIKitChat> self(this);
@@ -323,17 +418,16 @@ QCoro::Task<> CustomTIMUIKitChat::revoke(QString msgID)
     m_history->onRecvMessageRevoked(msgID);
 }
 
-QCoro::Task<> CustomTIMUIKitChat::remove(QString msgID)
+QCoro::Task<> CustomTIMUIKitChat::remove(QStringList msgIDs)
 {
     QPointer<CustomTIMUIKitChat> self(this);
-    QStringList ids;
-    ids << msgID;
-    const ChatResult<> result = co_await ChatKitCore::instance().sdk().deleteMessages(ids);
+    const ChatResult<> result = co_await ChatKitCore::instance().sdk().deleteMessages(msgIDs);
     if (!self)
         co_return;
     if (!result.ok()) {
         showErrorToast(this, result.desc);
         co_return;
     }
-    m_history->removeMessage(msgID);
+    for (const QString& msgID : msgIDs)
+        m_history->removeMessage(msgID);
 }

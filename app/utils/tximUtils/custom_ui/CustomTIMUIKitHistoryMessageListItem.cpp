@@ -1,17 +1,24 @@
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageListItem.h"
 
 #include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatMessageSelection.h"
 #include "platform/chat/kit/ChatMessageSummary.h"
+#include "platform/chat/kit/ChatReactionPanel.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTimeText.h"
 #include "platform/chat/kit/ChatTranslation.h"
+#include "utils/tximUtils/custom_ui/CustomMediaElemBuilder.h"
+#include "utils/tximUtils/custom_ui/CustomMessageHoverBar.h"
+#include "utils/tximUtils/custom_ui/CustomMessageToolTip.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitTextElem.h"
 
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -173,6 +180,12 @@ QString CustomTIMUIKitHistoryMessageListItem::recallerName(const ChatMessage& me
 QWidget* CustomTIMUIKitHistoryMessageListItem::messageItemBuilder(const ChatMessage& message, bool isSelf)
 {
     const bool jump = !message.msgID.isEmpty() && message.msgID == m_env.jumpMsgID;
+    // Pictures, voice, video and files have views of their own; they do not blink.
+    if (QWidget* media = CustomMediaElemBuilder::build(message, isSelf)) {
+        if (jump && m_env.clearJumpLater)
+            m_env.clearJumpLater();
+        return media;
+    }
     QWidget* content = nullptr;
     switch (message.elemType) {
     case ElemType::Text: {
@@ -217,6 +230,10 @@ QWidget* CustomTIMUIKitHistoryMessageListItem::messageItemBuilder(const ChatMess
         if (m_env.builders.locationMessageItemBuilder)
             content = m_env.builders.locationMessageItemBuilder(message, jump, m_env.clearJumpNow);
         break;
+    case ElemType::Face:
+        if (m_env.builders.faceMessageItemBuilder)
+            content = m_env.builders.faceMessageItemBuilder(message, jump, m_env.clearJumpNow);
+        break;
     case ElemType::GroupTips:
         content = smallLabel(ChatTranslation::tr(QStringLiteral("[群系统消息]")), nullptr, 14);
         break;
@@ -224,7 +241,6 @@ QWidget* CustomTIMUIKitHistoryMessageListItem::messageItemBuilder(const ChatMess
     case ElemType::Sound:
     case ElemType::Video:
     case ElemType::File:
-    case ElemType::Face:
     case ElemType::Merger: {
         // The element's one-line summary in a plain bubble.
         ChatMessage shown = message;
@@ -276,29 +292,8 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
     bubbleLine->setSpacing(6);
     auto* status = new QVBoxLayout;
     // Quick actions while the pointer is over the message (desktop).
-    m_hoverBar = new QWidget(outer);
-    m_hoverBar->setObjectName(QStringLiteral("hoverBar"));
-    auto* actions = new QHBoxLayout(m_hoverBar);
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(2);
-    auto* replyButton = new QToolButton(m_hoverBar);
-    replyButton->setObjectName(QStringLiteral("hoverReply"));
-    replyButton->setText(ChatTranslation::tr(QStringLiteral("回复")));
-    replyButton->setAutoRaise(true);
-    connect(replyButton, &QToolButton::clicked, this, [this] {
-        if (m_env.reply)
-            m_env.reply(m_message);
-    });
-    auto* moreButton = new QToolButton(m_hoverBar);
-    moreButton->setObjectName(QStringLiteral("hoverMore"));
-    moreButton->setText(ChatTranslation::tr(QStringLiteral("更多")));
-    moreButton->setAutoRaise(true);
-    connect(moreButton, &QToolButton::clicked, this, [this, moreButton] {
-        if (m_env.openMenu)
-            m_env.openMenu(m_message, moreButton->mapToGlobal(QPoint(0, moreButton->height())));
-    });
-    actions->addWidget(replyButton);
-    actions->addWidget(moreButton);
+    m_hoverBar = new CustomMessageHoverBar(m_message, outer);
+    connect(m_hoverBar, &CustomMessageHoverBar::tapped, this, &CustomTIMUIKitHistoryMessageListItem::onHoverTap);
     QSizePolicy keep = m_hoverBar->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     m_hoverBar->setSizePolicy(keep);
@@ -331,12 +326,33 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
     }
     m_content->setParent(outer);
     m_content->setMaximumWidth(std::min(m_content->maximumWidth(), static_cast<int>(m_env.windowWidth * 0.77)));
+    m_content->installEventFilter(this);
+    m_toolTip = new CustomMessageToolTip(this, m_hoverBar, m_message, m_env);
+    QWidget* shownContent = m_content;
+    if (m_env.reactions && !m_message.msgID.isEmpty()) {
+        // The reactions under the text inside a text bubble, else under the content.
+        auto* reactions = new ChatReactionPanel(m_env.reactions, m_message.msgID);
+        auto* bubble = qobject_cast<CustomTIMUIKitTextElem*>(m_content);
+        if (!bubble)
+            bubble = m_content->findChild<CustomTIMUIKitTextElem*>();
+        if (bubble && bubble->layout()) {
+            bubble->layout()->addWidget(reactions);
+        } else {
+            shownContent = new QWidget(outer);
+            shownContent->setObjectName(QStringLiteral("contentBox"));
+            auto* box = new QVBoxLayout(shownContent);
+            box->setContentsMargins(0, 0, 0, 0);
+            box->setSpacing(0);
+            box->addWidget(m_content, 0, isSelf ? Qt::AlignRight : Qt::AlignLeft);
+            box->addWidget(reactions, 0, isSelf ? Qt::AlignRight : Qt::AlignLeft);
+        }
+    }
     if (isSelf) {
         bubbleLine->addStretch(1);
         bubbleLine->addLayout(status);
-        bubbleLine->addWidget(m_content, 0, Qt::AlignBottom);
+        bubbleLine->addWidget(shownContent, 0, Qt::AlignBottom);
     } else {
-        bubbleLine->addWidget(m_content, 0, Qt::AlignBottom);
+        bubbleLine->addWidget(shownContent, 0, Qt::AlignBottom);
         if (m_message.elemType == ElemType::Sound && m_message.localCustomInt && *m_message.localCustomInt != 1) {
             QLabel* dot = smallLabel(QStringLiteral("●"), outer, 10);
             dot->setObjectName(QStringLiteral("unplayedDot"));
@@ -353,13 +369,83 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
     line->addLayout(column, 1);
     if (isSelf && avatar)
         line->addWidget(avatar, 0, Qt::AlignTop);
-    layout()->addWidget(outer);
+
+    // In multi-select the check box leads the row, and a tap anywhere on the row
+    // (not on what the message holds) chooses it or lets it go.
+    auto* selectLine = new QHBoxLayout;
+    selectLine->setContentsMargins(0, 0, 0, 0);
+    selectLine->setSpacing(0);
+    m_check = new QCheckBox(this);
+    m_check->setObjectName(QStringLiteral("selectCheck"));
+    m_check->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_check->setFocusPolicy(Qt::NoFocus);
+    m_check->setContentsMargins(isSelf ? 16 : 0, 10, 12, 0);
+    selectLine->addWidget(m_check, 0, Qt::AlignTop);
+    selectLine->addWidget(outer, 1);
+    m_line = outer;
+    static_cast<QVBoxLayout*>(layout())->addLayout(selectLine);
+    if (m_env.selection)
+        connect(m_env.selection, &ChatMessageSelection::changed, this,
+            &CustomTIMUIKitHistoryMessageListItem::followSelection);
+    followSelection();
+}
+
+void CustomTIMUIKitHistoryMessageListItem::followSelection()
+{
+    const bool active = m_env.selection && m_env.selection->isActive() && !m_message.msgID.isEmpty();
+    if (m_check) {
+        m_check->setVisible(active);
+        m_check->setChecked(active && m_env.selection->contains(m_message.msgID));
+    }
+    if (m_line)
+        m_line->setAttribute(Qt::WA_TransparentForMouseEvents, active);
+    if (active && m_hoverBar)
+        m_hoverBar->setVisible(false);
+    if (active && m_toolTip)
+        m_toolTip->close();
+}
+
+QWidget* CustomTIMUIKitHistoryMessageListItem::hoverBar() const { return m_hoverBar; }
+
+void CustomTIMUIKitHistoryMessageListItem::onHoverTap(const QString& id, const QPoint& inWindow)
+{
+    if (id == QLatin1String("reaction")) {
+        m_toolTip->open(inWindow, true, true);
+    } else if (id == QLatin1String("more")) {
+        m_toolTip->open(inWindow, true, false);
+    } else if (id == QLatin1String("reply")) {
+        if (m_env.reply)
+            m_env.reply(m_message);
+    } else if (id == QLatin1String("forward")) {
+        if (m_env.messageAction)
+            m_env.messageAction(m_message, QStringLiteral("forward"));
+    }
+}
+
+bool CustomTIMUIKitHistoryMessageListItem::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && event->type() == QEvent::MouseButtonPress && m_toolTip) {
+        auto* press = static_cast<QMouseEvent*>(event);
+        m_toolTip->rememberTapDown(m_content->mapTo(window(), press->position().toPoint()));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CustomTIMUIKitHistoryMessageListItem::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_check && m_check->isVisible() && event->button() == Qt::LeftButton && m_env.selection) {
+        m_env.selection->toggle(m_message);
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 void CustomTIMUIKitHistoryMessageListItem::enterEvent(QEnterEvent* event)
 {
-    // A message still being sent has nothing to act on yet.
-    if (m_hoverBar && !m_message.msgID.isEmpty())
+    // A message still being sent has nothing to act on yet; in multi-select a tap chooses.
+    const bool choosing = m_env.selection && m_env.selection->isActive();
+    if (m_hoverBar && !m_message.msgID.isEmpty() && !choosing)
         m_hoverBar->setVisible(true);
     QWidget::enterEvent(event);
 }
@@ -373,8 +459,9 @@ void CustomTIMUIKitHistoryMessageListItem::leaveEvent(QEvent* event)
 
 void CustomTIMUIKitHistoryMessageListItem::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (m_content && m_env.openMenu && m_content->geometry().isValid()) {
-        m_env.openMenu(m_message, event->globalPos());
+    const bool choosing = m_env.selection && m_env.selection->isActive();
+    if (m_content && m_toolTip && !choosing && m_content->geometry().isValid()) {
+        m_toolTip->open(window()->mapFromGlobal(event->globalPos()), false, false);
         event->accept();
         return;
     }

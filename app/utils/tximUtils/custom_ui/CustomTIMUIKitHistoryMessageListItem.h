@@ -2,11 +2,18 @@
 
 #include "app_export.h"
 #include "platform/chat/ChatMessage.h"
+#include "platform/chat/kit/ChatMessageSelection.h"
+#include "platform/chat/kit/ChatReactionModel.h"
 #include "utils/tximUtils/custom_ui/CustomMessageItemBuilder.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+
+class QCheckBox;
+class CustomMessageHoverBar;
+class CustomMessageToolTip;
 
 // One row of the chat history: a time divider, a group notice, a recall
 // notice (with "重新编辑" for the user's own text within two minutes), or a
@@ -24,7 +31,11 @@ public:
         std::function<void()> clearJumpLater;
         std::function<void(const QString& text)> reEdit;
         std::function<void(const kolvane::chat::ChatMessage& message)> resend;
-        std::function<void(const kolvane::chat::ChatMessage& message, const QPoint& globalPos)> openMenu;
+        // A menu action on the message: "forward", "multiSelect", "revoke", "delete".
+        std::function<void(const kolvane::chat::ChatMessage& message, const QString& action)> messageAction;
+        // The chat view's multi-select and the reactions it knows.
+        QPointer<kolvane::chat::ChatMessageSelection> selection;
+        QPointer<kolvane::chat::ChatReactionModel> reactions;
         std::function<void(const kolvane::chat::ChatMessage& message)> reply;
         // Bring the message with this id into view and make it blink.
         std::function<void(const QString& msgID)> jumpTo;
@@ -47,12 +58,16 @@ public:
     static bool isReplyMessage(const kolvane::chat::ChatMessage& message);
     // The quoted message's id and "sender: abstract" of a reply, else nothing.
     static std::optional<std::pair<QString, QString>> replyOf(const kolvane::chat::ChatMessage& message);
-    QWidget* hoverBar() const { return m_hoverBar; }
+    QWidget* hoverBar() const;
+    CustomMessageToolTip* toolTip() const { return m_toolTip; }
+    QCheckBox* checkBox() const { return m_check; }
     // Who recalled it: "您", else nickname, sender id, user id.
     static QString recallerName(const kolvane::chat::ChatMessage& message);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -60,10 +75,15 @@ private:
     QWidget* messageItemBuilder(const kolvane::chat::ChatMessage& message, bool isSelf);
     QWidget* notice(const QString& text, int pixelSize = 12);
     void buildDefaultRow(bool isSelf);
+    void onHoverTap(const QString& id, const QPoint& inWindow);
+    void followSelection();
 
     kolvane::chat::ChatMessage m_message;
     Environment m_env;
     QWidget* m_content = nullptr;
     bool m_isJumpTarget = false;
-    QWidget* m_hoverBar = nullptr;
+    CustomMessageHoverBar* m_hoverBar = nullptr;
+    CustomMessageToolTip* m_toolTip = nullptr;
+    QCheckBox* m_check = nullptr;
+    QWidget* m_line = nullptr;
 };

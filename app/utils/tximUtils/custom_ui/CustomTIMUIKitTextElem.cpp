@@ -1,8 +1,10 @@
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitTextElem.h"
 
 #include "platform/chat/kit/ChatFormFactor.h"
+#include "platform/chat/kit/ChatLinkPreview.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "utils/tximUtils/custom_ui/CustomLinkOpener.h"
+#include "utils/tximUtils/custom_ui/CustomLinkPreviewCard.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -64,6 +66,13 @@ CustomTIMUIKitTextElem::CustomTIMUIKitTextElem(
     m_text->setPalette(palette);
     connect(m_text, &QLabel::linkActivated, this, [this](const QString& link) { CustomLinkOpener::open(this, link); });
     column->addWidget(m_text);
+    // The preview kept with the message, else its fetch (once; the updated
+    // message comes back to the history).
+    if (CustomLinkPreviewCard* card = CustomLinkPreviewCard::forMessage(message, this)) {
+        column->addSpacing(8);
+        column->addWidget(card);
+    }
+    ChatLinkPreview::instance().ensure(message);
     setMaximumBubbleWidth(700);
     setShowJump(isShowJump);
 }
