@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ ccache pkg-config
+  cmake ninja-build g++ ccache lld pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev qt6-image-formats-plugins
   libqt6sql6-sqlite qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev
   libssl-dev openssl libgl-dev libxkbcommon-dev libicu-dev

@@ -5,8 +5,11 @@
 #include "TestTasks.h"
 #include "platform/channels/PluginChannel.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace kolvane::channels;
@@ -95,6 +98,42 @@ private Q_SLOTS:
         QVERIFY(reply.ok);
         QCOMPARE(opener.methodsCalled(), QStringList{"openPath"});
         QCOMPARE(opener.calls.first().arguments, QVariantList{"/tmp/x.pkg"});
+    }
+
+    void fileDialogsOpenInTheUsersFolders_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QVariantList>("arguments");
+        QTest::addColumn<int>("folderKind");
+        QTest::newRow("save") << "pickSaveFile" << QVariantList { "保存", "IMG_1.jpg" }
+                              << int(QStandardPaths::DownloadLocation);
+        QTest::newRow("folder") << "pickFolder" << QVariantList { "选择文件夹" } << int(QStandardPaths::DownloadLocation);
+        QTest::newRow("files") << "pickFiles" << QVariantList { "选择图片", QStringList(), true }
+                               << int(QStandardPaths::PicturesLocation);
+    }
+
+    void fileDialogsOpenInTheUsersFolders()
+    {
+        QFETCH(QString, method);
+        QFETCH(QVariantList, arguments);
+        QFETCH(int, folderKind);
+        const QString expected = QStandardPaths::writableLocation(QStandardPaths::StandardLocation(folderKind));
+        QVERIFY(QDir().mkpath(expected));
+        TestPluginHost host;
+        std::optional<ChannelReply> answer;
+        PluginChannel(plugin::FileDialog).invoke(method, arguments, [&](const ChannelReply& reply) { answer = reply; });
+        const auto openDialog = [] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                    return dialog;
+            return static_cast<QFileDialog*>(nullptr);
+        };
+        QTRY_VERIFY(openDialog() != nullptr);
+        QFileDialog* dialog = openDialog();
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(expected).canonicalPath());
+        dialog->reject();
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(answer->ok);
     }
 
     void pluginEventsReachTheLibrary()

@@ -83,7 +83,8 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         break;
     }
     case TransferTaskModel::ActionColumn: {
-        painter->setPen(kolvane::chat::ChatKitCore::instance().theme().primaryColor);
+        // The link role follows the appearance; the chat accent stays dark on a dark ground.
+        painter->setPen(palette.color(QPalette::Link));
         const QStringList buttons = index.data(TransferTaskModel::ButtonsRole).toStringList();
         for (const auto& [text, rect] : buttonRects(cell, buttons, option.fontMetrics))
             painter->drawText(rect, Qt::AlignCenter, text);

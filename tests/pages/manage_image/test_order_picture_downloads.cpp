@@ -1,4 +1,5 @@
 #include "MessageCapture.h"
+#include "PicturesPage.h"
 #include "PicturesWorld.h"
 #include "ScriptedFileDialog.h"
 #include "SuiteMain.h"
@@ -19,15 +20,9 @@
 using kolvane::channels::ChannelReply;
 
 namespace {
-QStringList toastTexts(QWidget* window)
-{
-    QStringList texts;
-    for (Toast* toast : window->findChildren<Toast*>())
-        texts.append(toast->text());
-    return texts;
-}
+using picturespage::LoadMs;
+using picturespage::toastTexts;
 
-constexpr int LoadMs = 8000;
 constexpr int DownloadMs = 20000;
 } // namespace
 
@@ -39,16 +34,7 @@ class TestOrderPictureDownloads : public QObject {
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<QTemporaryDir> m_target;
 
-    ManageImagePage* openLoaded()
-    {
-        auto* page = new ManageImagePage(PicturesWorld::OrderId, true, m_window.get());
-        page->resize(m_window->size());
-        page->show();
-        const ManageImagePageState* s = page->state();
-        if (!QTest::qWaitFor([s] { return s->notLoading && s->loadCount > 0 && !s->hasMoreBought; }, LoadMs))
-            return nullptr;
-        return page;
-    }
+    ManageImagePage* openLoaded() { return picturespage::openLoaded(m_window.get(), true); }
 
     void answerFolder(const QString& folder)
     {
@@ -83,9 +69,7 @@ private Q_SLOTS:
         m_world.reset();
         TransfersProvider::instance().resetForTest();
         m_target = std::make_unique<QTemporaryDir>();
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1000, 700);
-        m_window->show();
+        m_window = picturespage::shownWindow();
     }
 
     void cleanup() { m_window.reset(); }

@@ -1,5 +1,6 @@
 #include "OrderChat.h"
 #include "PictureFixtures.h"
+#include "PicturesPage.h"
 #include "PicturesWorld.h"
 #include "ScriptedFileDialog.h"
 #include "SuiteMain.h"
@@ -18,15 +19,9 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-QStringList toastTexts(QWidget* window)
-{
-    QStringList texts;
-    for (Toast* toast : window->findChildren<Toast*>())
-        texts.append(toast->text());
-    return texts;
-}
+using picturespage::LoadMs;
+using picturespage::toastTexts;
 
-constexpr int LoadMs = 8000;
 constexpr int UploadMs = 20000;
 } // namespace
 
@@ -41,12 +36,10 @@ class TestOrderPictureUploads : public QObject {
 
     ManageImagePage* openLoaded()
     {
-        auto* page = new ManageImagePage(PicturesWorld::OrderId, false, m_window.get());
-        page->resize(m_window->size());
-        page->show();
-        const ManageImagePageState* s = page->state();
-        if (!QTest::qWaitFor([s] { return s->notLoading && s->loadCount > 0 && !s->hasMoreBought; }, LoadMs))
+        ManageImagePage* page = picturespage::openLoaded(m_window.get(), false);
+        if (!page)
             return nullptr;
+        const ManageImagePageState* s = page->state();
         // The load's own phase check has answered (the seller's phase is 5 or
         // more on the platform), so it cannot overwrite what a test sets.
         if (!QTest::qWaitFor([s] { return s->sellerPhaseSort != 0; }, LoadMs))
@@ -92,9 +85,7 @@ private Q_SLOTS:
             qPrintable(error));
         TransfersProvider::instance().resetForTest();
         m_world.drive().failPart(-1);
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1000, 700);
-        m_window->show();
+        m_window = picturespage::shownWindow();
     }
 
     void cleanup()

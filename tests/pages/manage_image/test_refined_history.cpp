@@ -1,5 +1,6 @@
 #include "OrderChat.h"
 #include "PictureFixtures.h"
+#include "PicturesPage.h"
 #include "PicturesWorld.h"
 #include "ScriptedFileDialog.h"
 #include "SuiteMain.h"
@@ -22,15 +23,9 @@
 using kolvane::channels::ChannelReply;
 
 namespace {
-QStringList toastTexts(QWidget* window)
-{
-    QStringList texts;
-    for (Toast* toast : window->findChildren<Toast*>())
-        texts.append(toast->text());
-    return texts;
-}
+using picturespage::LoadMs;
+using picturespage::toastTexts;
 
-constexpr int LoadMs = 8000;
 constexpr int WorkMs = 20000;
 } // namespace
 
@@ -65,16 +60,7 @@ class TestRefinedHistory : public QObject {
             m_world.drive().putFile(m_world.driveToken(), refined(false, name), jpeg, 1764547200);
     }
 
-    ManageImagePage* openLoaded(bool isBuyer)
-    {
-        auto* page = new ManageImagePage(PicturesWorld::OrderId, isBuyer, m_window.get());
-        page->resize(m_window->size());
-        page->show();
-        const ManageImagePageState* s = page->state();
-        if (!QTest::qWaitFor([s] { return s->notLoading && s->loadCount > 0 && !s->hasMoreBought; }, LoadMs))
-            return nullptr;
-        return page;
-    }
+    ManageImagePage* openLoaded(bool isBuyer) { return picturespage::openLoaded(m_window.get(), isBuyer); }
 
     static ManageImagePageState::Picture named(ManageImagePageState* state, const QString& name)
     {
@@ -99,9 +85,7 @@ private Q_SLOTS:
         QVERIFY2(OrderChat::shared().reset(PicturesWorld::OrderId, PicturesWorld::Buyer, PicturesWorld::Seller, &error),
             qPrintable(error));
         m_world.drive().failPart(-1);
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1000, 700);
-        m_window->show();
+        m_window = picturespage::shownWindow();
     }
 
     void cleanup()

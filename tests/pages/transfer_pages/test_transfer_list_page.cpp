@@ -1,8 +1,10 @@
 #include "MemoryPreferences.h"
+#include "ScreenColours.h"
 #include "ScriptedPlugin.h"
 #include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "main/MyApp.h"
 #include "pages/transferList/TransferListPage.h"
 #include "pages/transferList/TransferTaskModel.h"
 #include "provider/TransfersProvider.h"
@@ -159,6 +161,35 @@ private Q_SLOTS:
         QCOMPARE(cell(page, 3, TransferTaskModel::StatusColumn), QStringLiteral("0 % "));
         auto finishedDownload = task("d", 3, 1, false, 1, 1);
         QCOMPARE(TransferTaskModel::statusText(*finishedDownload), QStringLiteral("已下载"));
+    }
+
+    void theActionLinksReadOnEitherAppearance_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void theActionLinksReadOnEitherAppearance()
+    {
+        QFETCH(bool, dark);
+        fill();
+        MyApp root(nullptr, dark ? AppTheme::Appearance::Dark : AppTheme::Appearance::Light);
+        root.resize(1000, 600);
+        auto* page = new TransferListPage({ 3 }, &root);
+        page->setGeometry(root.rect());
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        const QImage shot = ScreenColours::shot(&root);
+        QWidget* viewport = page->view()->viewport();
+        // The theme's link colour gives 4.4 here; the chat accent gave 3.2.
+        for (const QString& button : { QStringLiteral("查看"), QStringLiteral("删除记录") }) {
+            const QRect rect = page->buttonRect(0, button);
+            QVERIFY2(!rect.isEmpty(), qPrintable(button));
+            const double contrast
+                = ScreenColours::textContrast(shot, QRect(viewport->mapTo(&root, rect.topLeft()), rect.size()));
+            QVERIFY2(contrast >= 4.0, qPrintable(button + QStringLiteral(": ") + QString::number(contrast)));
+        }
     }
 
     void theDateHasTwoDigitFields()
