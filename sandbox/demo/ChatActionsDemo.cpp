@@ -35,14 +35,14 @@ void ChatActionsDemo::install(ChatServiceDouble& chat, qint64 userId)
 
     const QString question = send(chat, cards, me, {}, text(QStringLiteral("样片已经修好了，今晚发你确认一下？")));
     const QString answer = send(chat, me, cards, {}, text(QStringLiteral("好的，辛苦啦！")));
-    chat.reactAs(me, question, QStringLiteral("👍"));
+    chat.reactAs(me, question, QStringLiteral("✔️"));
     chat.reactAs(cards, answer, QStringLiteral("❤️"));
     chat.reactAs(cards, answer, QStringLiteral("😊"));
 
     const QString plan = send(chat, calls, {}, group, text(QStringLiteral("周六早上七点在西湖边集合，记得带反光板。")));
-    chat.reactAs(cards, plan, QStringLiteral("👍"));
-    chat.reactAs(me, plan, QStringLiteral("👍"));
-    chat.reactAs(calls, plan, QStringLiteral("🔥"));
+    chat.reactAs(cards, plan, QStringLiteral("✔️"));
+    chat.reactAs(me, plan, QStringLiteral("✔️"));
+    chat.reactAs(calls, plan, QStringLiteral("😎"));
     ChatMessage poll;
     poll.elemType = ElemType::Custom;
     poll.customElem

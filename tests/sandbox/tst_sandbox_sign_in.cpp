@@ -6,7 +6,6 @@
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,13 +36,9 @@ private Q_SLOTS:
         QVERIFY(m_home.isValid());
         qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
         qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const QString port = QString::number(probe.serverPort());
-        probe.close();
-
         m_sandbox.setProcessChannelMode(QProcess::MergedChannels);
-        m_sandbox.start(qEnvironmentVariable("KOLVANE_BIN_DIR") + "/kolvane-sandbox", { "--port", port, "--chat-port", "0", "--drive-port", "0" });
+        m_sandbox.start(qEnvironmentVariable("KOLVANE_BIN_DIR") + "/kolvane-sandbox",
+            { "--port", "0", "--chat-port", "0", "--drive-port", "0" });
         QVERIFY(m_sandbox.waitForStarted());
         QString printed;
         // The sandbox draws its demo pictures before it is ready: room for a loaded machine.

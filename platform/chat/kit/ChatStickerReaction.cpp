@@ -10,24 +10,10 @@ namespace kolvane::chat {
 
 const QStringList& ChatStickerReaction::stickers()
 {
-    static const QStringList list = {
-        QStringLiteral("👍"),
-        QStringLiteral("❤️"),
-        QStringLiteral("😂"),
-        QStringLiteral("😮"),
-        QStringLiteral("😢"),
-        QStringLiteral("😡"),
-        QStringLiteral("🎉"),
-        QStringLiteral("👏"),
-        QStringLiteral("🙏"),
-        QStringLiteral("🔥"),
-        QStringLiteral("😊"),
-        QStringLiteral("👌"),
-        QStringLiteral("💪"),
-        QStringLiteral("🤔"),
-        QStringLiteral("😘"),
-        QStringLiteral("🌹"),
-    };
+    // Faces and signs that the desktop's usual fonts draw, so that no reaction shows as a box.
+    static const QStringList list
+        = QStringLiteral("😀 😂 😊 😍 😘 😎 😮 😢 😭 😡 😱 😴 ❤️ ✌️ ☕ ✔️")
+              .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return list;
 }
 

@@ -4,8 +4,7 @@
 
 namespace kolvane::chat {
 
-namespace {
-ChatMessage divider(qint64 timestamp)
+ChatMessage ChatTimeDividers::divider(qint64 timestamp)
 {
     ChatMessage m;
     m.elemType = ElemType::TimeDivider;
@@ -13,7 +12,6 @@ ChatMessage divider(qint64 timestamp)
     m.timestamp = timestamp;
     return m;
 }
-} // namespace
 
 QList<ChatMessage> ChatTimeDividers::insert(const QList<ChatMessage>& newestFirst)
 {

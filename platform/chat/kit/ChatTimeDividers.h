@@ -15,6 +15,8 @@ class APP_EXPORT ChatTimeDividers {
 public:
     static constexpr qint64 GapSeconds = 300;
     static QList<ChatMessage> insert(const QList<ChatMessage>& newestFirst);
+    // The divider entry put before a message of this time stamp.
+    static ChatMessage divider(qint64 timestamp);
     static bool isDivider(const ChatMessage& message);
 };
 

@@ -359,8 +359,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_peerSees.count(id, sticker), 0);
         QTRY_VERIFY(rowOf(chat, id)->findChild<ChatReactionPanel*>()->chipTexts().isEmpty());
         // The peer's own reaction shows here as it comes.
-        QVERIFY(runTask(m_peer->addMessageReaction(id, QStringLiteral("🔥"))).ok());
-        QTRY_COMPARE(rowOf(chat, id)->findChild<ChatReactionPanel*>()->chipTexts(), QStringList(QStringLiteral("🔥 1")));
+        QVERIFY(runTask(m_peer->addMessageReaction(id, QStringLiteral("😎"))).ok());
+        QTRY_COMPARE(rowOf(chat, id)->findChild<ChatReactionPanel*>()->chipTexts(), QStringList(QStringLiteral("😎 1")));
     }
 
     void aRefusedReactionIsRetried_data()
@@ -494,6 +494,35 @@ private Q_SLOTS:
         }
     }
 
+    void aHoverReplyInAGroupMentionsTheSender()
+    {
+        ChatGroupInfo group;
+        group.groupID = QStringLiteral("g1");
+        group.groupType = GroupType::Work;
+        group.groupName = QStringLiteral("小组");
+        group.owner = Me;
+        QVERIFY(m_service->engine().createGroup(group, { Me, Peer }).ok());
+        const auto created = runTask(m_peer->createTextMessage(QStringLiteral("谁来回答")));
+        ChatSendOptions options;
+        options.id = created.data.id;
+        options.groupID = group.groupID;
+        const QString id = runTask(m_peer->sendMessage(options)).data.msgID;
+        QVERIFY(!id.isEmpty());
+        ChatConversation conversation;
+        conversation.conversationID = QStringLiteral("group_g1");
+        conversation.type = ConversationType::Group;
+        conversation.groupID = group.groupID;
+        conversation.showName = group.groupName;
+        auto* page = new ChatPage(conversation, m_window.get());
+        page->resize(1000, 600);
+        page->show();
+        CustomTIMUIKitChat* chat = loaded(page, { id });
+        QVERIFY(chat);
+        rowOf(chat, id)->hoverBar()->findChild<QToolButton*>(QStringLiteral("hover_reply"))->click();
+        QVERIFY(chat->repliedMessage());
+        QCOMPARE(chat->input()->toPlainText(), QStringLiteral("@对方 "));
+    }
+
     void theHoverBarForwardsOneMessage()
     {
         say(Other, Me, text(QStringLiteral("在吗")));
@@ -501,6 +530,10 @@ private Q_SLOTS:
         ChatPage* page = openChat();
         CustomTIMUIKitChat* chat = loaded(page, { id });
         QVERIFY(chat);
+        // One to one, a reply mentions nobody.
+        rowOf(chat, id)->hoverBar()->findChild<QToolButton*>(QStringLiteral("hover_reply"))->click();
+        QVERIFY(chat->repliedMessage());
+        QCOMPARE(chat->input()->toPlainText(), QString());
         rowOf(chat, id)->hoverBar()->findChild<QToolButton*>(QStringLiteral("hover_forward"))->click();
         ChatWidePopup* popup = chat->forwardPopup();
         QVERIFY(popup);

@@ -57,11 +57,12 @@ ChatConversation withPeer()
     return c;
 }
 
+// Messages the list shows (rows exist only near the view).
 int messageRows(CustomTIMUIKitHistoryMessageList* list)
 {
     int n = 0;
-    for (auto* row : list->rows())
-        n += row->message().elemType != ElemType::TimeDivider ? 1 : 0;
+    for (const ChatMessage& entry : list->entries())
+        n += entry.elemType != ElemType::TimeDivider ? 1 : 0;
     return n;
 }
 } // namespace
@@ -174,7 +175,7 @@ private Q_SLOTS:
         list->loadOlder();
         QCoreApplication::processEvents();
         QCOMPARE(m_sdk->operations().count(QStringLiteral("getHistoryMessageList")), 3);
-        QCOMPARE(list->rows().first()->message().elemType, ElemType::TimeDivider);
+        QCOMPARE(list->entries().first().elemType, ElemType::TimeDivider);
     }
 
     void aFailedLoadIsTriedAgainOnTheNextScroll()

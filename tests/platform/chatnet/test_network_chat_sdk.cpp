@@ -1,5 +1,7 @@
 #include "ChatServiceDouble.h"
+#include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatStickerReaction.h"
 #include "platform/chat/net/ChatFileDownloader.h"
 #include "platform/chat/net/ChatWire.h"
 #include "platform/chat/net/NetworkChatSdk.h"
@@ -43,6 +45,11 @@ struct Ear : ChatSdkListener, ChatConversationListener, ChatMessageListener {
     void onRecvNewMessage(const ChatMessage& m) override { messages << m; }
     void onSendMessageProgress(const QString&, int progress) override { progresses << progress; }
     QList<int> progresses;
+};
+
+struct ReactionEar : ChatMessageListener {
+    int changes = 0;
+    void onRecvMessageReactionsChanged(const QList<ChatMessageReactions>&) override { ++changes; }
 };
 
 struct Client {
@@ -130,6 +137,51 @@ private Q_SLOTS:
     {
         m_clients.clear();
         m_service.reset();
+    }
+
+    void aReactionRefusedFourTimesOnTheWireIsAppliedOnce_data()
+    {
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("four refusals") << 4 << true;
+        QTest::newRow("five refusals") << 5 << false;
+    }
+
+    void aReactionRefusedFourTimesOnTheWireIsAppliedOnce()
+    {
+        QFETCH(int, refusals);
+        QFETCH(bool, applied);
+        auto& peer = signedIn("peer", "u2");
+        ReactionEar reactions;
+        peer.sdk->addMessageListener(&reactions);
+        // The kit's retries go through the process-wide client: the network one here.
+        auto own = std::make_unique<NetworkChatSdk>(m_service->url(), options());
+        NetworkChatSdk* me = own.get();
+        ChatClientManager::instance().install(std::move(own));
+        QVERIFY(runTask(me->initSdk(AppId, nullptr)).ok());
+        QVERIFY(runTask(me->login(QStringLiteral("u1"), m_service->signatureFor(QStringLiteral("u1")))).ok());
+        const auto created = runTask(me->createTextMessage(QStringLiteral("好看")));
+        ChatSendOptions o;
+        o.id = created.data.id;
+        o.receiver = QStringLiteral("u2");
+        const QString msgID = runTask(me->sendMessage(o)).data.msgID;
+        QVERIFY(!msgID.isEmpty());
+        m_service->failNext(QStringLiteral("addMessageReaction"), refusals, 6017, QStringLiteral("busy"));
+        m_service->clearRequests();
+        const bool done = runTask(ChatStickerReaction::apply(msgID, ChatStickerReaction::reactionID(0), true));
+        QCOMPARE(done, applied);
+        QCOMPARE(int(m_service->operations().count(QStringLiteral("addMessageReaction"))),
+            std::min(refusals + 1, ChatStickerReaction::Attempts));
+        const auto on = runTask(peer.sdk->getMessageReactions(QStringList(msgID)));
+        QVERIFY(on.ok());
+        const int count = on.data.isEmpty() || on.data.first().reactionList.isEmpty()
+            ? 0
+            : on.data.first().reactionList.first().totalUserCount;
+        QCOMPARE(count, applied ? 1 : 0);
+        if (applied)
+            QTRY_COMPARE(reactions.changes, 1);
+        peer.sdk->removeMessageListener(&reactions);
+        ChatClientManager::resetForTest();
     }
 
     void aTextReachesThePeerWithConversationAndUnread()

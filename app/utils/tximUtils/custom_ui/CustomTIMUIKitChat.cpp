@@ -166,6 +166,12 @@ void CustomTIMUIKitChat::onMessageAction(const ChatMessage& message, const QStri
         QList<ChatMessage> one;
         one.append(message);
         openForward(one, ChatForwarder::Mode::OneByOne);
+    } else if (action == QLatin1String("hoverReply")) {
+        replyTo(message);
+        // Another member's message in a group: the reply mentions its sender.
+        if (!message.groupID.isEmpty() && !message.isSelf.value_or(true))
+            m_inputArea->field()->startMention(
+                !message.nickName.isEmpty() ? message.nickName : message.sender, message.sender);
     } else if (action == QLatin1String("multiSelect")) {
         m_selection->setActive(true);
         m_selection->add(message);

@@ -5,20 +5,32 @@
 #include "platform/chat/ChatMessageListener.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageListItem.h"
 
+#include <QAbstractScrollArea>
 #include <QCoroTask>
-#include <QScrollArea>
 
 class QLabel;
-class QVBoxLayout;
+class QToolButton;
 
 // The message history of one conversation, newest at the bottom: the newest
 // page on open, an older page when scrolled to the top (one load at a time,
 // the loading dots above meanwhile), new and changed messages as the service
 // reports them. A failed load keeps the history open for the next scroll.
-class APP_EXPORT CustomTIMUIKitHistoryMessageList : public QScrollArea, public kolvane::chat::ChatMessageListener {
+//
+// Only rows within CacheExtent pixels of the view exist as widgets; the others
+// are an entry with its height, measured when its row was last made (at this
+// width) or estimated. Whenever heights change, the first row in view keeps its
+// place on the screen, and a reader at the newest end stays there; so loading
+// older pages, rows growing and rows coming and going never move what is read.
+class APP_EXPORT CustomTIMUIKitHistoryMessageList : public QAbstractScrollArea,
+                                                    public kolvane::chat::ChatMessageListener {
     Q_OBJECT
 public:
     static constexpr int PageSize = 20;
+    // How far beyond the visible area rows are kept as widgets, above and below.
+    static constexpr int CacheExtent = 1500;
+    // Where a row is brought: its middle to the middle of the view, or its top
+    // to the top of the view (long messages read from their start).
+    enum class ScrollPosition { Middle, Start };
 
     struct Hooks {
         // Before a new message is added; it is added unchanged.
@@ -43,11 +55,34 @@ public:
     // (40 at a time) until it is found; "无法定位到原消息" when the history ends first.
     void jumpTo(const QString& msgID);
     static inline const QString CannotFindText = QStringLiteral("无法定位到原消息");
+    // The same by the conversation's sequence number (a decimal text), as an
+    // @-mention names its message.
+    void jumpToSeq(const QString& seq);
+    // Back to the newest message, where new ones show as they come.
+    void scrollToNewest();
+    // The tongue over the list: to the next @-mention of the user while there
+    // is one, else back to the newest messages when the reader is more than a
+    // view away from them or new ones came meanwhile. Hidden otherwise.
+    QToolButton* jumpTongue() const { return m_tongue; }
+    static inline const QString MentionedText = QStringLiteral("有人@我");
+    static inline const QString MentionedAllText = QStringLiteral("@所有人");
+    static inline const QString NewestText = QStringLiteral("回到最新位置");
+    static inline const QString NewMessagesText = QStringLiteral("{{option1}}条新消息");
     QString jumpTarget() const { return m_jumpMsgID; }
 
     // Newest first, as loaded and not hidden.
     QList<kolvane::chat::ChatMessage> messages() const;
+    // What the list shows, oldest first: the messages with their time dividers.
+    QList<kolvane::chat::ChatMessage> entries() const;
+    // The rows that exist now (near the view), oldest first.
     QList<CustomTIMUIKitHistoryMessageListItem*> rows() const;
+    // The entry of this message id, or -1.
+    int indexOf(const QString& msgID) const;
+    // Makes the entry's row (if it is not there) and scrolls it into place.
+    void scrollToIndex(int index, ScrollPosition position = ScrollPosition::Middle);
+    // Where the entry's row is, in the list's content (its top at 0): measured
+    // or estimated height.
+    QRect entryRect(int index) const;
     bool hasMoreOlder() const { return m_moreOlder; }
     bool isLoading() const { return m_loading; }
     bool isAtBottom() const;
@@ -65,12 +100,42 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    struct Entry {
+        kolvane::chat::ChatMessage message;
+        QString key;
+        int height = 0;
+        // The width the height was measured at; 0: an estimate.
+        int measuredWidth = 0;
+        CustomTIMUIKitHistoryMessageListItem* row = nullptr;
+    };
+
     QCoro::Task<> load(quint64 generation, std::optional<QString> lastMsgID, int count = PageSize);
     bool belongsHere(const kolvane::chat::ChatMessage& message) const;
     void rebuild(bool keepBottomDistance);
     void markRead();
     static QString keyOf(const kolvane::chat::ChatMessage& message);
+    CustomTIMUIKitHistoryMessageListItem::Environment rowEnvironment() const;
+    bool isJumpTarget(const kolvane::chat::ChatMessage& message) const;
+    // Makes the entry's row and measures it; true when its height changed.
+    bool materialize(int index);
+    // Measures the existing rows again; true when a height changed.
+    bool remeasure();
+    void retire(Entry& entry);
+    int estimate() const;
+    void computeTops();
+    // Places everything for the anchor (or the newest end), making and
+    // dropping rows for the window round the view.
+    void relayout();
+    void rememberAnchor();
+    void placeRows();
+    void updateTongue();
+    void onTongue();
 
     kolvane::chat::ChatConversation m_conversation;
     bool m_open = false;
@@ -78,12 +143,28 @@ private:
     QList<kolvane::chat::ChatMessage> m_messages; // newest first
     bool m_moreOlder = false;
     bool m_loading = false;
-    int m_fromBottom = 0;
     QString m_jumpMsgID;
     QString m_pendingJump;
+    QString m_pendingSeq;
+    // @-mentions of the user not yet visited, in the order the service gave them.
+    QList<kolvane::chat::ChatGroupAtInfo> m_mentions;
+    // Messages that came while the reader was away from the newest end.
+    int m_newWhileAway = 0;
+    QToolButton* m_tongue = nullptr;
     Hooks m_hooks;
     CustomTIMUIKitHistoryMessageListItem::Environment m_env;
+    QList<Entry> m_entries; // oldest first
+    QList<int> m_tops; // of each entry, and the content's height last
+    // The reader's place: at the newest end, or this entry's top so far from
+    // the view's top.
+    bool m_atNewest = true;
+    QString m_anchorKey;
+    int m_anchorOffset = 0;
+    bool m_layingOut = false;
+    bool m_layoutAgain = false;
+    qint64 m_measuredSum = 0;
+    int m_measuredCount = 0;
+    bool m_remeasureQueued = false;
     QWidget* m_body = nullptr;
-    QVBoxLayout* m_column = nullptr;
     QLabel* m_loadingDots = nullptr;
 };

@@ -414,7 +414,10 @@ void CustomTIMUIKitHistoryMessageListItem::onHoverTap(const QString& id, const Q
     } else if (id == QLatin1String("more")) {
         m_toolTip->open(inWindow, true, false);
     } else if (id == QLatin1String("reply")) {
-        if (m_env.reply)
+        // From the hover bar a reply in a group also starts an @ of the sender.
+        if (m_env.messageAction)
+            m_env.messageAction(m_message, QStringLiteral("hoverReply"));
+        else if (m_env.reply)
             m_env.reply(m_message);
     } else if (id == QLatin1String("forward")) {
         if (m_env.messageAction)
