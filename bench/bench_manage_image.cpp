@@ -21,11 +21,13 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QPixmap>
 #include <QStringListModel>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -43,11 +45,49 @@ void spin(const std::function<bool()>& done)
 
 template <typename T> T wait(QCoro::Task<T>&& task) { return QCoro::waitFor(std::move(task)); }
 
-double bareMs(QList<DriveFileEntry> listing)
+// Wall time and this thread's processor time. On a busy machine the
+// processor time is the steadier figure: the wall clock also counts the time
+// other programs had the core.
+class Stopwatch {
+public:
+    Stopwatch()
+    {
+        m_wall.start();
+        m_cpu0 = cpuNs();
+    }
+    double wallMs() const { return m_wall.nsecsElapsed() / 1e6; }
+    double cpuMs() const { return (cpuNs() - m_cpu0) / 1e6; }
+
+private:
+    static qint64 cpuNs()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    QElapsedTimer m_wall;
+    qint64 m_cpu0 = 0;
+};
+
+struct Best {
+    double wall = 1e9;
+    double cpu = 1e9;
+    void take(double w, double c)
+    {
+        wall = std::min(wall, w);
+        cpu = std::min(cpu, c);
+    }
+};
+
+// Where our time goes: the sort, the tab fillers, the view built and shown, the paint.
+struct Stages {
+    Best sort, fill, view, paint;
+};
+
+void bareRound(QList<DriveFileEntry> listing, Best* best)
 {
     listing.detach();
-    QElapsedTimer t;
-    t.start();
+    const Stopwatch t;
     // The same items: one row per entry, named as the drive names it.
     QStringList names;
     names.reserve(listing.size());
@@ -59,24 +99,26 @@ double bareMs(QList<DriveFileEntry> listing)
     view.setModel(&model);
     view.resize(1000, 700);
     view.show();
-    view.viewport()->repaint();
-    return t.nsecsElapsed() / 1e6;
+    // Painted now, whatever the window system's exposure.
+    const QPixmap shot = view.grab();
+    best->take(t.wallMs(), t.cpuMs());
 }
 
-double oursMs(QList<DriveFileEntry> listing, DriveThumbnails* thumbnails, int* rows)
+void oursRound(QList<DriveFileEntry> listing, DriveThumbnails* thumbnails, int* rows, Best* best, Stages* stages)
 {
     // The listing arrives as the drive's reply makes it: a list of its own.
     listing.detach();
-    QElapsedTimer t;
-    t.start();
+    const Stopwatch t;
     ManageImagePageState state;
     state.sortListing(std::move(listing));
+    const double sortedWall = t.wallMs(), sortedCpu = t.cpuMs();
     // What the three refreshes do once their second has passed.
     state.getOriginalPicList();
     state.getOriginalPicList(true);
     state.getOriginalPicList(false, true);
     state.getOriginalPicList(false, true, true);
     state.showNextRefinedPage();
+    const double filledWall = t.wallMs(), filledCpu = t.cpuMs();
     QListView view;
     PictureListModel model;
     PictureDelegate delegate(&state, &model, thumbnails, false);
@@ -86,9 +128,15 @@ double oursMs(QList<DriveFileEntry> listing, DriveThumbnails* thumbnails, int* r
     model.setPictures(state.originalTabList);
     view.resize(1000, 700);
     view.show();
-    view.viewport()->repaint();
+    const double shownWall = t.wallMs(), shownCpu = t.cpuMs();
+    const QPixmap shot = view.grab();
+    const double wall = t.wallMs(), cpu = t.cpuMs();
     *rows = model.rowCount();
-    return t.nsecsElapsed() / 1e6;
+    best->take(wall, cpu);
+    stages->sort.take(sortedWall, sortedCpu);
+    stages->fill.take(filledWall - sortedWall, filledCpu - sortedCpu);
+    stages->view.take(shownWall - filledWall, shownCpu - filledCpu);
+    stages->paint.take(wall - shownWall, cpu - shownCpu);
 }
 } // namespace
 
@@ -135,19 +183,23 @@ int main(int argc, char* argv[])
     std::printf("listing: %lld entries in %lld requests\n", static_cast<long long>(listing.size()),
         static_cast<long long>(drive.acceptedWith(QStringLiteral("imagelist")).size()));
 
-    double bestBare = 1e9;
-    double bestOurs = 1e9;
+    Best bare;
+    Best ours;
+    Stages stages;
     int rows = 0;
     for (int round = 0; round < rounds; ++round) {
-        bestBare = std::min(bestBare, bareMs(listing));
+        bareRound(listing, &bare);
         DriveThumbnails idle; // no drive: tiles stay placeholders, nothing fetched while timed
-        bestOurs = std::min(bestOurs, oursMs(listing, &idle, &rows));
+        oursRound(listing, &idle, &rows, &ours, &stages);
         spin([] { return true; });
     }
-    const double ratio = bestOurs / bestBare;
-    std::printf("first tab painted (%d rows of %d entries): ours %.2f ms, bare QListView %.2f ms, ratio %.2f "
-                "(target <= %.1f)\n",
-        rows, Entries, bestOurs, bestBare, ratio, TargetRatio);
+    const double ratio = ours.cpu / bare.cpu;
+    std::printf("first tab painted (%d rows of %d entries), best of %d:\n"
+                "  processor time: ours %.2f ms, bare QListView %.2f ms, ratio %.2f (target <= %.1f)\n"
+                "  wall time:      ours %.2f ms, bare QListView %.2f ms, ratio %.2f\n",
+        rows, Entries, rounds, ours.cpu, bare.cpu, ratio, TargetRatio, ours.wall, bare.wall, ours.wall / bare.wall);
+    std::printf("  ours by step (processor ms): sort %.2f, tabs filled %.2f, view shown %.2f, painted %.2f\n",
+        stages.sort.cpu, stages.fill.cpu, stages.view.cpu, stages.paint.cpu);
 
     // Tiles: the first painted screen fetched (at most two drive requests per
     // tile: the download address, then the file), then painted again from the cache.

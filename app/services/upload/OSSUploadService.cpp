@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,15 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
+// A waiting put's turn: the put awaits `opened`, emitted when a running one ends.
+class PutTurn : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    void opened();
+};
+
 std::unique_ptr<OSSUploadService>& holder()
 {
     static std::unique_ptr<OSSUploadService> service;
@@ -144,9 +154,35 @@ QCoro::Task<bool> OSSUploadService::initOSSClient()
     co_return true;
 }
 
+QCoro::Task<> OSSUploadService::takePutTurn()
+{
+    if (m_runningPuts < MaxRunningPuts && m_waitingPuts.isEmpty()) {
+        ++m_runningPuts;
+        co_return;
+    }
+    const auto turn = std::make_shared<PutTurn>();
+    m_waitingPuts.append(turn);
+    // endPutTurn has counted this put in before it opens the turn.
+    co_await qCoro(turn.get(), &PutTurn::opened);
+}
+
+void OSSUploadService::endPutTurn()
+{
+    --m_runningPuts;
+    while (m_runningPuts < MaxRunningPuts && !m_waitingPuts.isEmpty()) {
+        const std::shared_ptr<QObject> turn = m_waitingPuts.takeFirst();
+        ++m_runningPuts;
+        Q_EMIT static_cast<PutTurn*>(turn.get())->opened();
+    }
+}
+
 QCoro::Task<std::optional<QString>> OSSUploadService::uploadImage(QString filePath, Progress progress)
 {
     QString failure;
+    std::optional<QString> address;
+    // The whole send is one turn, the credentials check included: a put that
+    // waited long must not go out with credentials that ran out meanwhile.
+    co_await takePutTurn();
     try {
         if (needsRebuild(m_clientTime, m_expiration, Clock::now())) {
             const bool built = co_await initOSSClient();
@@ -171,12 +207,17 @@ QCoro::Task<std::optional<QString>> OSSUploadService::uploadImage(QString filePa
         const ObjectStorePutOutcome outcome = co_await client->putObject(key, filePath, contentType, now, progress);
         if (!outcome.ok)
             throw std::runtime_error(outcome.error.toStdString());
-        const QString address = client->location().publicUrl(key);
-        LoggerManager::info(QStringLiteral("阿里云上传图片成功: ") + address);
-        co_return address;
+        address = client->location().publicUrl(key);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
+    }
+    endPutTurn();
+    if (address) {
+        LoggerManager::info(QStringLiteral("阿里云上传图片成功: ") + *address);
+        co_return address;
     }
     LoggerManager::error(QStringLiteral("阿里云上传图片失败: ") + LogRedactor::scrub(failure));
     co_return std::nullopt;
 }
+
+#include "OSSUploadService.moc"

@@ -7,6 +7,8 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QDateTime>
+#include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -21,12 +23,19 @@ class ObjectStoreClient;
 // minutes old or the credentials have expired, whichever comes first.
 // Failures never escape: they are logged (without the secret or token) and
 // the upload gives nothing. One instance for the run, on the event loop.
+//
+// At most `MaxRunningPuts` objects are sent at once; later ones wait their
+// turn before their request is made. The network layer would otherwise queue
+// them behind its few connections per host with their transfer time-out
+// already running, and a big batch (30 pictures of 100 MB with their copies)
+// would see the waiting ones cancelled before they had sent a byte.
 class APP_EXPORT OSSUploadService {
 public:
     using Progress = std::function<void(qint64 sent, qint64 total)>;
 
     static inline const QString AuthPath = QStringLiteral("mobileapp/common/aliupload/get_oss_auth");
     static constexpr int RebuildMinutes = 55;
+    static constexpr int MaxRunningPuts = 4;
 
     static OSSUploadService& instance();
 
@@ -54,13 +63,22 @@ public:
 
     bool hasClient() const { return m_client != nullptr; }
     std::optional<QDateTime> clientTime() const { return m_clientTime; }
+    // Puts being sent now, and puts waiting for their turn.
+    int runningPuts() const { return m_runningPuts; }
+    int waitingPuts() const { return static_cast<int>(m_waitingPuts.size()); }
 
     static void resetForTest();
 
 private:
     OSSUploadService() = default;
+    // Waits until fewer than MaxRunningPuts puts run, then counts this one in.
+    QCoro::Task<> takePutTurn();
+    // Counts a put out and lets the longest-waiting one go.
+    void endPutTurn();
 
     std::shared_ptr<ObjectStoreClient> m_client;
     std::optional<QDateTime> m_clientTime;
     QDateTime m_expiration;
+    int m_runningPuts = 0;
+    QList<std::shared_ptr<QObject>> m_waitingPuts;
 };

@@ -56,7 +56,18 @@ QImage DriveThumbnails::thumbnail(const DriveFileEntry& entry, int side)
         // The oldest request is the farthest from what is on screen now.
         m_pending.remove(m_queue.takeFirst().key);
     }
-    pump();
+    // Started once the paint that asked is over: each start looks the file up
+    // in the picture cache's box on disk, which a paint should not wait for.
+    if (!m_pumpQueued) {
+        m_pumpQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_pumpQueued = false;
+                pump();
+            },
+            Qt::QueuedConnection);
+    }
     return QImage();
 }
 

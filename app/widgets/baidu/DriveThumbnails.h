@@ -63,5 +63,6 @@ private:
     QSet<QString> m_pending;
     QSet<QString> m_failed;
     int m_inFlight = 0;
+    bool m_pumpQueued = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

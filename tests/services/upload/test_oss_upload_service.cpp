@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -48,6 +50,14 @@ class TestOssUploadService : public QObject {
         file.open(QIODevice::WriteOnly);
         file.write(bytes);
         return file.fileName();
+    }
+
+    static QCoro::Task<> uploadInto(QString path, int* done, int* stored)
+    {
+        const std::optional<QString> url = co_await OSSUploadService::instance().uploadImage(path);
+        ++*done;
+        if (url)
+            ++*stored;
     }
 
     qsizetype credentialCalls() const { return m_platform.acceptedTo(ObjectStoreDouble::CredentialsPath).size(); }
@@ -117,6 +127,32 @@ private Q_SLOTS:
         QVERIFY(*first != *second);
         QCOMPARE(m_store.objects().size(), 2);
         QVERIFY(again->endsWith(first->section('/', -1)));
+    }
+
+    // A batch started at once sends four at a time; the others wait their
+    // turn without a request, then all arrive.
+    void aBatchSendsAtMostFourAtOnce()
+    {
+        OSSUploadService& service = OSSUploadService::instance();
+        const int batch = OSSUploadService::MaxRunningPuts + 3;
+        int done = 0;
+        int stored = 0;
+        for (int i = 0; i < batch; ++i)
+            uploadInto(fileWith(QStringLiteral("batch%1.jpg").arg(i), QByteArray(1000 + i, 'b')), &done, &stored);
+        QCOMPARE(service.runningPuts(), OSSUploadService::MaxRunningPuts);
+        QCOMPARE(service.waitingPuts(), 3);
+        int mostRunning = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                mostRunning = std::max(mostRunning, service.runningPuts());
+                return done == batch;
+            }(),
+            20000);
+        QCOMPARE(stored, batch);
+        QCOMPARE(mostRunning, OSSUploadService::MaxRunningPuts);
+        QCOMPARE(m_store.objects().size(), batch);
+        QCOMPARE(service.runningPuts(), 0);
+        QCOMPARE(service.waitingPuts(), 0);
     }
 
     void theObjectKey_data()

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using Json = nlohmann::ordered_json;
 
@@ -59,11 +60,14 @@ void ManageImagePageState::sortListing(QList<DriveFileEntry> listing)
     }
     // Originals by file name, as positions in the listing: an entry is copied
     // only when it is matched (a later original of the same name wins).
+    DriveFileEntry* const entries = listing.data();
+    const qsizetype count = listing.size();
     QHash<QString, qsizetype> originals;
+    originals.reserve(count);
     const QString compressedPart = QStringLiteral("/压缩/");
     const QString originalPart = QStringLiteral("/原图/");
-    for (qsizetype i = 0; i < listing.size(); ++i) {
-        DriveFileEntry& entry = listing[i];
+    for (qsizetype i = 0; i < count; ++i) {
+        DriveFileEntry& entry = entries[i];
         if (entry.isFolder()) {
             continue;
         }
@@ -91,21 +95,24 @@ void ManageImagePageState::sortListing(QList<DriveFileEntry> listing)
     }
     // Originals are matched by file name alone, whatever picture folder they
     // lie in. The first picture of a name takes the listing's entry; another
-    // of the same name (in another folder) gets a copy of it.
-    QHash<qsizetype, const BaiduImageFile*> takenBy;
+    // of the same name (in another folder) gets a copy of it. Who took an
+    // entry is kept by its position in the listing.
+    std::vector<const BaiduImageFile*> takenBy(originals.isEmpty() ? 0 : std::size_t(count), nullptr);
     for (Pictures* list :
         { &unprocessedDriveList, &recommendedDriveList, &pickedDriveList, &boughtDriveList, &refinedDriveList }) {
+        if (originals.isEmpty())
+            break;
         for (const Picture& picture : *list) {
             const auto found = originals.constFind(picture->file.fileName());
             if (found == originals.cend()) {
                 continue;
             }
-            const auto taken = takenBy.constFind(*found);
-            if (taken == takenBy.cend()) {
-                picture->oriFile = std::move(listing[*found]);
-                takenBy.insert(*found, picture.get());
+            const BaiduImageFile*& taken = takenBy[std::size_t(*found)];
+            if (!taken) {
+                picture->oriFile = std::move(entries[*found]);
+                taken = picture.get();
             } else {
-                picture->oriFile = (*taken)->oriFile;
+                picture->oriFile = taken->oriFile;
             }
         }
     }

@@ -127,18 +127,28 @@ void PictureDelegate::paintPicture(QPainter* painter, const QRect& box, const Dr
     painter->restore();
 }
 
-void PictureDelegate::paintTags(
-    QPainter* painter, QPoint at, const QFont& base, const ManageImagePageState::Picture& picture, int rightLimit) const
+QList<PictureDelegate::SizedTag> PictureDelegate::sizedTags(
+    const QFont& base, const ManageImagePageState::Picture& picture) const
 {
+    QList<SizedTag> sized;
     if (!m_state)
-        return;
-    for (const ManageImagePageState::Tag& tag : m_state->tagsOf(picture)) {
-        const QSize size = kolvane::views::GradientTag::sizeFor(base, tag.text, TagFont);
-        if (at.x() + size.width() > rightLimit)
+        return sized;
+    const QList<ManageImagePageState::Tag> tags = m_state->tagsOf(picture);
+    sized.reserve(tags.size());
+    for (const ManageImagePageState::Tag& tag : tags)
+        sized.append(SizedTag { tag, kolvane::views::GradientTag::sizeFor(base, tag.text, TagFont) });
+    return sized;
+}
+
+void PictureDelegate::paintTags(
+    QPainter* painter, QPoint at, const QFont& base, const QList<SizedTag>& tags, int rightLimit) const
+{
+    for (const SizedTag& sized : tags) {
+        if (at.x() + sized.size.width() > rightLimit)
             break;
-        kolvane::views::GradientTag::paint(painter, QRect(at, size), base, tag.text, TagFont,
-            tag.golden ? kolvane::views::GoldenLabel::look() : kolvane::views::SimpleLabel::look());
-        at.rx() += size.width() + TagGap;
+        kolvane::views::GradientTag::paint(painter, QRect(at, sized.size), base, sized.tag.text, TagFont,
+            sized.tag.golden ? kolvane::views::GoldenLabel::look() : kolvane::views::SimpleLabel::look());
+        at.rx() += sized.size.width() + TagGap;
     }
 }
 
@@ -164,7 +174,7 @@ void PictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (m_grid) {
         const QRect pic = pictureRect(cell);
         paintPicture(painter, pic, picture->file, 4);
-        paintTags(painter, pic.topLeft() + QPoint(2, 2), option.font, picture, pic.right());
+        paintTags(painter, pic.topLeft() + QPoint(2, 2), option.font, sizedTags(option.font, picture), pic.right());
         const QRect nameBox = nameRect(cell, name);
         painter->setFont(sized(option.font, 10));
         painter->setPen(pal.color(QPalette::Text));
@@ -196,16 +206,18 @@ void PictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, timeText(*picture));
         painter->drawText(sizeBox, Qt::AlignRight | Qt::AlignVCenter, sizeText(*picture));
         // Tags stand right after the name, as far as room allows.
-        int tagsWidth = 0;
-        for (const ManageImagePageState::Tag& tag :
-            m_state ? m_state->tagsOf(picture) : QList<ManageImagePageState::Tag>())
-            tagsWidth += kolvane::views::GradientTag::sizeFor(option.font, tag.text, TagFont).width() + TagGap;
-        const int tagsRight = sizeBox.left() - TrailingGap;
-        const int tagHeight
-            = kolvane::views::GradientTag::sizeFor(option.font, QStringLiteral("摄影推荐"), TagFont).height();
-        paintTags(painter,
-            QPoint(std::max(nameBox.right() + 12, tagsRight - tagsWidth), cell.center().y() - tagHeight / 2),
-            option.font, picture, tagsRight);
+        const QList<SizedTag> tags = sizedTags(option.font, picture);
+        if (!tags.isEmpty()) {
+            int tagsWidth = 0;
+            for (const SizedTag& sized : tags)
+                tagsWidth += sized.size.width() + TagGap;
+            const int tagsRight = sizeBox.left() - TrailingGap;
+            // Every tag has the height of one line of the tag font.
+            const int tagHeight = tags.constFirst().size.height();
+            paintTags(painter,
+                QPoint(std::max(nameBox.right() + 12, tagsRight - tagsWidth), cell.center().y() - tagHeight / 2),
+                option.font, tags, tagsRight);
+        }
         painter->setPen(pal.color(QPalette::Midlight));
         painter->drawLine(cell.left() + SidePad, cell.bottom(), cell.right() - SidePad, cell.bottom());
     }

@@ -61,8 +61,13 @@ public:
 
 private:
     void paintPicture(QPainter* painter, const QRect& box, const DriveFileEntry& file, qreal radius) const;
-    void paintTags(QPainter* painter, QPoint at, const QFont& base, const ManageImagePageState::Picture& picture,
-        int rightLimit) const;
+    // A row's tags with their sizes, worked out once per paint of the row.
+    struct SizedTag {
+        ManageImagePageState::Tag tag;
+        QSize size;
+    };
+    QList<SizedTag> sizedTags(const QFont& base, const ManageImagePageState::Picture& picture) const;
+    void paintTags(QPainter* painter, QPoint at, const QFont& base, const QList<SizedTag>& tags, int rightLimit) const;
 
     const ManageImagePageState* m_state;
     const PictureListModel* m_model;
