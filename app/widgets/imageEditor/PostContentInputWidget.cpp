@@ -176,6 +176,12 @@ void PostContentInputWidget::resetList()
     ++m_generation;
     m_topics = ListState<ContentTopicListData>();
     m_users = ListState<SearchUserListData>();
+    // The hidden pop-up is not rebuilt, and the next word's rows may be as many
+    // as these: its rows must not be taken for already shown.
+    if (m_topicList)
+        m_topicList->clear();
+    if (m_userList)
+        m_userList->clear();
     hidePopup();
     refreshPopup();
 }

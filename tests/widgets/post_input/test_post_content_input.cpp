@@ -173,6 +173,21 @@ private Q_SLOTS:
         QTRY_COMPARE(m_content->topics().last().topic, QStringLiteral("zz"));
     }
 
+    void aNewWordsRowsReplaceTheRowsOfTheWordBefore()
+    {
+        // As many rows for the second word as for the first: the shown rows must still change.
+        type(QStringLiteral("#tra"), 600);
+        QTRY_COMPARE(m_input->topics().size(), 1);
+        QTRY_COMPARE(m_input->topicList()->count(), 1);
+        QCOMPARE(m_input->topicList()->item(0)->data(Qt::UserRole).toString(), QStringLiteral("travel"));
+        type(QStringLiteral(" "), 600);
+        type(QStringLiteral("#tri"), 600);
+        QTRY_COMPARE(m_input->topics().size(), 1);
+        QCOMPARE(m_input->topics().first().topic, QStringLiteral("trip"));
+        QTRY_COMPARE(m_input->topicList()->count(), 1);
+        QCOMPARE(m_input->topicList()->item(0)->data(Qt::UserRole).toString(), QStringLiteral("trip"));
+    }
+
     void noUserRowsShowNoPopup()
     {
         type(QStringLiteral("@zz"), 600);
