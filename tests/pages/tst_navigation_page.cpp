@@ -2,6 +2,7 @@
 #include "PlatformDouble.h"
 #include "ScreenColours.h"
 #include "ScriptedPlugin.h"
+#include "SuiteMain.h"
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
@@ -402,5 +403,5 @@ private:
 
 int TestNavigationPage::runStartUp() { return runTask(AppStartUp::run()); }
 
-QTEST_MAIN(TestNavigationPage)
+KOLVANE_TEST_CLASS(TestNavigationPage)
 #include "tst_navigation_page.moc"

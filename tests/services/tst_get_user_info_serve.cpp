@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "TestPlatform.h"
 #include "MemoryPreferences.h"
 #include "PlatformDouble.h"
@@ -166,5 +167,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestGetUserInfoServe)
+KOLVANE_TEST_CLASS(TestGetUserInfoServe)
 #include "tst_get_user_info_serve.moc"

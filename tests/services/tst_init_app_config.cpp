@@ -3,6 +3,7 @@
 #include "MessageCapture.h"
 #include "PayloadCipher.h"
 #include "PlatformDouble.h"
+#include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "models/init/AppConfigData.h"
@@ -243,5 +244,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestInitAppConfig)
+KOLVANE_TEST_CLASS(TestInitAppConfig)
 #include "tst_init_app_config.moc"

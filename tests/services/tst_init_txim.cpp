@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "TestPlatform.h"
 #include "MemoryPreferences.h"
 #include "MessageCapture.h"
@@ -429,5 +430,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestInitTxim)
+KOLVANE_TEST_CLASS(TestInitTxim)
 #include "tst_init_txim.moc"

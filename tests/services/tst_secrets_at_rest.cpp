@@ -1,6 +1,7 @@
 #include "DiskScan.h"
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
+#include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "models/common/ResponseEnvelope.h"
@@ -83,5 +84,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSecretsAtRest)
+KOLVANE_TEST_CLASS(TestSecretsAtRest)
 #include "tst_secrets_at_rest.moc"

@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "TestPlatform.h"
 #include "MemoryPreferences.h"
 #include "PlatformDouble.h"
@@ -182,5 +183,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSignInServices)
+KOLVANE_TEST_CLASS(TestSignInServices)
 #include "tst_sign_in_services.moc"

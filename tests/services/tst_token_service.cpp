@@ -1,4 +1,5 @@
 #include "MemoryPreferences.h"
+#include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "services/core/Clock.h"
@@ -240,5 +241,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTokenService)
+KOLVANE_TEST_CLASS(TestTokenService)
 #include "tst_token_service.moc"

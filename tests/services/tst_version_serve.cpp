@@ -2,6 +2,7 @@
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
 #include "ScriptedPlugin.h"
+#include "SuiteMain.h"
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
@@ -558,5 +559,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestVersionServe)
+KOLVANE_TEST_CLASS(TestVersionServe)
 #include "tst_version_serve.moc"

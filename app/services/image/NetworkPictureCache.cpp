@@ -15,7 +15,7 @@
 #include <QtConcurrent>
 
 namespace {
-QCoro::Task<> run(QNetworkAccessManager* network, QString url, QSize size, std::function<void(QImage, bool)> done)
+QCoro::Task<> fetchPicture(QNetworkAccessManager* network, QString url, QSize size, std::function<void(QImage, bool)> done)
 {
     // The bucket's pictures go where the store really answers (a loopback double).
     QNetworkRequest request = ObjectStoreSettings::location().requestFor(QUrl(url));
@@ -35,7 +35,7 @@ QCoro::Task<> run(QNetworkAccessManager* network, QString url, QSize size, std::
         done(QImage(), false);
         co_return;
     }
-    const QImage image = co_await QtConcurrent::run(&NetworkPictureCache::decodeToFill, bytes, size);
+    const QImage image = co_await QtConcurrent::fetchPicture(&NetworkPictureCache::decodeToFill, bytes, size);
     done(image, !image.isNull());
 }
 } // namespace
@@ -99,7 +99,7 @@ void NetworkPictureCache::load(Request request)
     QPointer<NetworkPictureCache> self(this);
     const QString key = keyOf(request.url, request.size);
     const QString url = request.url;
-    run(m_network, request.url, request.size, [self, epoch, key, url](QImage image, bool ok) {
+    fetchPicture(m_network, request.url, request.size, [self, epoch, key, url](QImage image, bool ok) {
         if (!self || self->m_epoch != epoch)
             return;
         --self->m_running;

@@ -13,7 +13,7 @@
 
 namespace {
 // Decoded straight at the size it is shown, which is much cheaper than a full decode.
-QImage decodeAt(const QString& path, QSize target, Qt::AspectRatioMode fit)
+QImage decodeBaiduAt(const QString& path, QSize target, Qt::AspectRatioMode fit)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
