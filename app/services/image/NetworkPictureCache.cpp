@@ -35,7 +35,7 @@ QCoro::Task<> fetchPicture(QNetworkAccessManager* network, QString url, QSize si
         done(QImage(), false);
         co_return;
     }
-    const QImage image = co_await QtConcurrent::fetchPicture(&NetworkPictureCache::decodeToFill, bytes, size);
+    const QImage image = co_await QtConcurrent::run(&NetworkPictureCache::decodeToFill, bytes, size);
     done(image, !image.isNull());
 }
 } // namespace

@@ -87,7 +87,7 @@ QCoro::Task<> CachedBaiduImage::decode(quint64 generation)
 {
     QPointer<CachedBaiduImage> self(this);
     const QSize target = size() * devicePixelRatioF();
-    const QImage decoded = co_await QtConcurrent::run(decodeAt, m_localPath, target, m_fit);
+    const QImage decoded = co_await QtConcurrent::run(decodeBaiduAt, m_localPath, target, m_fit);
     if (!self || generation != m_generation)
         co_return;
     if (decoded.isNull()) {
