@@ -42,7 +42,7 @@ using namespace kolvane::chat;
 using Json = nlohmann::ordered_json;
 
 namespace {
-const QString Salt = QStringLiteral("salt-shell");
+const QString ShellSalt = QStringLiteral("salt-shell");
 
 Json profileNamed(const QString& name)
 {
@@ -398,7 +398,7 @@ private:
 
     std::unique_ptr<QWidget> m_root;
     QPointer<NavigationPage> m_shell;
-    PlatformDouble m_platform { Salt };
+    PlatformDouble m_platform { ShellSalt };
 };
 
 int TestNavigationPage::runStartUp() { return runTask(AppStartUp::run()); }

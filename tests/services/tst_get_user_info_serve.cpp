@@ -17,7 +17,7 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-const QString Salt = QStringLiteral("salt-profile");
+const QString ProfileSalt = QStringLiteral("salt-profile");
 
 std::optional<QString> storedToken()
 {
@@ -42,7 +42,7 @@ class TestGetUserInfoServe : public QObject {
     Q_OBJECT
     std::unique_ptr<TestPluginHost> m_host;
     MemoryPreferences m_preferences;
-    PlatformDouble m_platform { Salt };
+    PlatformDouble m_platform { ProfileSalt };
 
     void answer(const Json& reply, int status = 200)
     {
