@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "platform/chat/ChatSignature.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/InProcessChatSdk.h"
@@ -418,5 +419,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestChatClient)
+KOLVANE_GUILESS_TEST_CLASS(TestChatClient)
 #include "tst_chat_client.moc"
