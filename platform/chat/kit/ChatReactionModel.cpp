@@ -1,15 +1,16 @@
 #include "platform/chat/kit/ChatReactionModel.h"
 
 #include "platform/chat/ChatClientManager.h"
+#include "platform/chat/kit/ChatIdBatch.h"
 #include "platform/chat/kit/ChatStickerReaction.h"
 
 #include <QPointer>
-#include <QTimer>
 
 namespace kolvane::chat {
 
 ChatReactionModel::ChatReactionModel(QObject* parent)
     : QObject(parent)
+    , m_batch(new ChatIdBatch([this](const QStringList& ids) { fetch(ids); }, this))
     , m_sdk(&ChatClientManager::instance().sdk())
 {
     m_sdk->addMessageListener(this);
@@ -32,24 +33,11 @@ bool ChatReactionModel::isReactedByMe(const QString& msgID, const QString& react
     return false;
 }
 
-void ChatReactionModel::request(const QString& msgID)
-{
-    if (msgID.isEmpty() || m_asked.contains(msgID))
-        return;
-    m_asked.insert(msgID);
-    m_queue.append(msgID);
-    if (m_fetchQueued)
-        return;
-    m_fetchQueued = true;
-    QTimer::singleShot(0, this, [this] { fetch(); });
-}
+void ChatReactionModel::request(const QString& msgID) { m_batch->request(msgID); }
 
-void ChatReactionModel::fetch()
+void ChatReactionModel::fetch(const QStringList& ids)
 {
-    m_fetchQueued = false;
-    const QStringList ids = m_queue;
-    m_queue.clear();
-    if (ids.isEmpty() || m_sdk != &ChatClientManager::instance().sdk())
+    if (m_sdk != &ChatClientManager::instance().sdk())
         return;
     QPointer<ChatReactionModel> self(this);
     QCoro::connect(
@@ -58,8 +46,7 @@ void ChatReactionModel::fetch()
                 return;
             if (!r.ok()) {
                 // Asked again the next time they show.
-                for (const QString& id : ids)
-                    self->m_asked.remove(id);
+                self->m_batch->forget(ids);
                 return;
             }
             for (const ChatMessageReactions& reactions : r.data)

@@ -12,6 +12,7 @@ namespace kolvane::chat {
 // The reactions on the messages of one chat view, by message id: asked for in one
 // batch for the messages that show, then kept current by the chat client's reaction
 // events. It listens to the client of the moment while it lives.
+class ChatIdBatch;
 class ChatSdk;
 
 class APP_EXPORT ChatReactionModel : public QObject, public ChatMessageListener {
@@ -37,13 +38,11 @@ Q_SIGNALS:
     void changed(const QString& msgID);
 
 private:
-    void fetch();
+    void fetch(const QStringList& ids);
     void put(const ChatMessageReactions& reactions);
 
     QHash<QString, QList<ChatReaction>> m_byMessage;
-    QSet<QString> m_asked;
-    QStringList m_queue;
-    bool m_fetchQueued = false;
+    ChatIdBatch* m_batch = nullptr;
     ChatSdk* m_sdk = nullptr;
 };
 

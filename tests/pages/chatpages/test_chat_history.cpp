@@ -5,6 +5,7 @@
 #include "platform/chat/ChatInjectedFailure.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/InProcessChatSdk.h"
+#include "platform/chat/kit/ChatReadReceiptModel.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitTextElem.h"
 
@@ -610,6 +611,84 @@ private Q_SLOTS:
         QCOMPARE(list->messages().first().id, QStringLiteral("local-1"));
         QCOMPARE(list->messages().at(1).textElem->text, QStringLiteral("新来的"));
         QVERIFY(list->isAtBottom());
+    }
+
+    void groupReadCountsFollowTheMembers()
+    {
+        const QString third = QStringLiteral("third");
+        ChatUserInfo user;
+        user.userID = third;
+        m_service->engine().addUser(user);
+        ChatGroupInfo info;
+        info.groupID = QStringLiteral("@KWDX#7");
+        info.groupType = GroupType::Work;
+        info.groupName = QStringLiteral("订单 7");
+        info.owner = Me;
+        QVERIFY(m_service->engine().createGroup(info, { Me, Peer, third }).ok());
+        ChatConversation group;
+        group.conversationID = QStringLiteral("group_") + info.groupID;
+        group.type = ConversationType::Group;
+        group.groupID = info.groupID;
+        // The user's message asks for receipts; the peer's too.
+        const auto created = runTask(m_sdk->createTextMessage(QStringLiteral("都看到了吗")));
+        QVERIFY(created.ok());
+        ChatSendOptions mine;
+        mine.id = created.data.id;
+        mine.groupID = info.groupID;
+        mine.needReadReceipt = true;
+        const auto sent = runTask(m_sdk->sendMessage(mine));
+        QVERIFY(sent.ok());
+        ChatSendOptions theirs;
+        theirs.groupID = info.groupID;
+        theirs.needReadReceipt = true;
+        const auto asked = m_service->sendAs(Peer, text(QStringLiteral("收到请回复")), theirs);
+        QVERIFY(asked.ok());
+        InProcessChatSdk peer(m_service->engine());
+        QVERIFY(runTask(peer.initSdk(AppId, nullptr)).ok());
+        QVERIFY(runTask(peer.login(Peer, m_service->signatureFor(Peer))).ok());
+        const auto peerReadCount = [&peer, &asked] {
+            const auto receipts = runTask(peer.getMessageReadReceipts({ asked.data.msgID }));
+            return receipts.ok() && receipts.data.size() == 1 ? receipts.data.first().readCount : -1;
+        };
+
+        // Read states off: no count shows, and the user's reading is not told.
+        ChatReadReceiptModel receipts;
+        CustomTIMUIKitHistoryMessageListItem::Environment env;
+        env.receipts = &receipts;
+        const auto openGroup = [&] {
+            m_list = std::make_unique<CustomTIMUIKitHistoryMessageList>();
+            m_list->setEnvironment(env);
+            m_list->resize(800, 500);
+            m_list->show();
+            m_list->open(group);
+        };
+        openGroup();
+        QTRY_COMPARE(m_list->messages().size(), 2);
+        QTRY_VERIFY(!m_list->isLoading());
+        QVERIFY(!m_list->findChild<QLabel*>(QStringLiteral("groupReadState")));
+        QCOMPARE(peerReadCount(), 0);
+
+        env.showReadState = true;
+        openGroup();
+        QTRY_COMPARE(m_list->messages().size(), 2);
+        // Only beside the user's own message.
+        QTRY_COMPARE(m_list->findChildren<QLabel*>(QStringLiteral("groupReadState")).size(), 1);
+        const auto state = [this] {
+            const auto labels = m_list->findChildren<QLabel*>(QStringLiteral("groupReadState"));
+            return labels.size() == 1 ? labels.first()->text() : QString();
+        };
+        QTRY_COMPARE(state(), QStringLiteral("未读"));
+        // Shown: the peer's sender learns the user read it, once.
+        QTRY_COMPARE(peerReadCount(), 1);
+        // The members read it one after the other.
+        QVERIFY(runTask(peer.sendMessageReadReceipts({ sent.data.msgID })).ok());
+        QTRY_COMPARE(state(), QStringLiteral("1人已读"));
+        InProcessChatSdk last(m_service->engine());
+        QVERIFY(runTask(last.initSdk(AppId, nullptr)).ok());
+        QVERIFY(runTask(last.login(third, m_service->signatureFor(third))).ok());
+        QVERIFY(runTask(last.sendMessageReadReceipts({ sent.data.msgID })).ok());
+        QTRY_COMPARE(state(), QStringLiteral("全部已读"));
+        QCOMPARE(peerReadCount(), 1);
     }
 };
 

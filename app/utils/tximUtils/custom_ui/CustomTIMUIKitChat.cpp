@@ -9,6 +9,7 @@
 #include "platform/chat/kit/ChatMessageUpdates.h"
 #include "platform/chat/kit/ChatMultiSelectPanel.h"
 #include "platform/chat/kit/ChatReactionModel.h"
+#include "platform/chat/kit/ChatReadReceiptModel.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
 #include "platform/chat/kit/ChatWidePopup.h"
@@ -89,6 +90,7 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
     m_reactions = new ChatReactionModel(this);
     env.selection = m_selection;
     env.reactions = m_reactions;
+    env.receipts = new ChatReadReceiptModel(this);
     env.messageAction = [self](const ChatMessage& message, const QString& action) {
         if (self)
             self->onMessageAction(message, action);
@@ -374,6 +376,8 @@ QCoro::Task<bool> CustomTIMUIKitChat::sendCreated(
         m_history->upsert(pending);
     ChatSendOptions options = optionsFor(conversation, created.data.id);
     options.cloudCustomData = cloudCustomData;
+    // Group members' reading is counted only for messages that ask for it.
+    options.needReadReceipt = conversation.type == ConversationType::Group && m_settings.showReadState;
     const ChatResult<ChatMessage> sent = co_await ChatKitCore::instance().sdk().sendMessage(options);
     if (!self || !shown())
         co_return sent.ok();

@@ -2,6 +2,7 @@
 
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/kit/ChatReadReceiptModel.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatThrottle.h"
 #include "platform/chat/kit/ChatTimeDividers.h"
@@ -206,6 +207,7 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
         m_messages.append(added);
     }
     moreNow = page.data.size() >= count;
+    acknowledge(added);
     rebuild(!first);
     if (!m_pendingJump.isEmpty())
         jumpTo(QString(m_pendingJump)); // a copy: the jump clears the pending id
@@ -273,6 +275,7 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::loadAround(quint64 generation, Q
     m_messages = newer;
     m_messages.append(*target);
     m_messages.append(older);
+    acknowledge(m_messages);
     m_newerCount = int(newer.size());
     m_moreNewer = newer.size() >= PageSize;
     m_moreOlder = older.size() >= PageSize;
@@ -323,6 +326,7 @@ void CustomTIMUIKitHistoryMessageList::onRecvNewMessage(const ChatMessage& messa
         updateTongue();
     } else {
         upsert(message);
+        acknowledge({ message });
     }
     markRead();
 }
@@ -905,6 +909,14 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
         m_atNewest = true;
     relayout();
     emit changed();
+}
+
+void CustomTIMUIKitHistoryMessageList::acknowledge(const QList<ChatMessage>& messages)
+{
+    // The senders in a group learn that the user read what they asked about,
+    // when the user shows read states too.
+    if (m_conversation.type == ConversationType::Group && m_env.showReadState && m_env.receipts)
+        m_env.receipts->acknowledge(messages);
 }
 
 void CustomTIMUIKitHistoryMessageList::markRead()

@@ -149,6 +149,7 @@ private:
     bool belongsHere(const kolvane::chat::ChatMessage& message) const;
     void rebuild(bool keepBottomDistance);
     void markRead();
+    void acknowledge(const QList<kolvane::chat::ChatMessage>& messages);
     static QString keyOf(const kolvane::chat::ChatMessage& message);
     CustomTIMUIKitHistoryMessageListItem::Environment rowEnvironment() const;
     bool isJumpTarget(const kolvane::chat::ChatMessage& message) const;

@@ -1,6 +1,7 @@
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageListItem.h"
 
 #include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatGroupReadReceiptView.h"
 #include "platform/chat/kit/ChatMessageSelection.h"
 #include "platform/chat/kit/ChatMessageSummary.h"
 #include "platform/chat/kit/ChatReactionPanel.h"
@@ -326,6 +327,14 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
                                                                        : ChatTranslation::tr(QStringLiteral("未读")),
             outer, 12);
         read->setObjectName(QStringLiteral("readState"));
+        setTextColour(read, theme.readStateColor);
+        status->addWidget(read);
+    } else if (isSelf && m_env.isGroup && m_env.showReadState && m_message.needReadReceipt
+        && (m_message.status == MessageStatus::Sending || m_message.status == MessageStatus::Sent)) {
+        auto* read = new ChatGroupReadReceiptView(m_env.receipts, m_message.msgID, outer);
+        QFont font = read->font();
+        font.setPixelSize(12);
+        read->setFont(font);
         setTextColour(read, theme.readStateColor);
         status->addWidget(read);
     }

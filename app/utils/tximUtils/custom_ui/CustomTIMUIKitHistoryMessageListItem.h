@@ -12,13 +12,17 @@
 #include <functional>
 
 class QCheckBox;
+namespace kolvane::chat {
+class ChatReadReceiptModel;
+}
 class CustomMessageHoverBar;
 class CustomMessageToolTip;
 
 // One row of the chat history: a time divider, a group notice, a recall
 // notice (with "重新编辑" for the user's own text within two minutes), or a
 // message with avatar, the sender's name in groups, its content and the
-// status beside it (failed mark with resend, read state in one-to-one chats).
+// status beside it (failed mark with resend, read state: "已读"/"未读" in
+// one-to-one chats, the read count of a group message that asked for receipts).
 class APP_EXPORT CustomTIMUIKitHistoryMessageListItem : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +40,8 @@ public:
         // The chat view's multi-select and the reactions it knows.
         QPointer<kolvane::chat::ChatMessageSelection> selection;
         QPointer<kolvane::chat::ChatReactionModel> reactions;
+        // The read counts of the user's own group messages.
+        QPointer<kolvane::chat::ChatReadReceiptModel> receipts;
         std::function<void(const kolvane::chat::ChatMessage& message)> reply;
         // Bring the message with this id into view and make it blink.
         std::function<void(const QString& msgID)> jumpTo;
