@@ -407,7 +407,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->title().isEmpty());
         auto* title = page->findChild<QLabel*>(QStringLiteral("title"));
         QVERIFY(title);
-        // The grey that a dark ground's default text role gave read at 1.6.
+        // The grey that a dark ground's default text role gave read at 2.5.
         const double contrast = ScreenColours::textContrast(
             ScreenColours::shot(&root), ScreenColours::areaOf(&root, title));
         QVERIFY2(contrast >= 7.0, qPrintable(QString::number(contrast)));
