@@ -727,9 +727,8 @@ QList<CalendarView::Item> CalendarView::timelineItems() const
             const int laneHeight = (rowHeight - 8) / p.lanes;
             Item item;
             item.element = CalendarElement::Appointment;
-            item.rect
-                = visiblePart(QRect(x0 + 1, rowTop(r) + 4 + p.lane * laneHeight, x1 - x0 - 2, laneHeight - 2), body,
-                    fontMetrics().horizontalAdvance(QStringLiteral("0000")), Qt::Horizontal);
+            item.rect = visiblePart(QRect(x0 + 1, rowTop(r) + 4 + p.lane * laneHeight, x1 - x0 - 2, laneHeight - 2),
+                body, fontMetrics().horizontalAdvance(QStringLiteral("0000")), Qt::Horizontal);
             if (item.rect.isEmpty())
                 continue;
             item.date = p.date;

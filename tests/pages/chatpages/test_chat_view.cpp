@@ -408,8 +408,8 @@ private Q_SLOTS:
         auto* title = page->findChild<QLabel*>(QStringLiteral("title"));
         QVERIFY(title);
         // The grey that a dark ground's default text role gave read at 2.5.
-        const double contrast = ScreenColours::textContrast(
-            ScreenColours::shot(&root), ScreenColours::areaOf(&root, title));
+        const double contrast
+            = ScreenColours::textContrast(ScreenColours::shot(&root), ScreenColours::areaOf(&root, title));
         QVERIFY2(contrast >= 7.0, qPrintable(QString::number(contrast)));
     }
 

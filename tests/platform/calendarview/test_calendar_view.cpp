@@ -190,9 +190,10 @@ private Q_SLOTS:
     {
         // The first display scrolls to 08:45: of 08:00–09:00 only a quarter
         // of an hour is in view, 12 pixels, less than a line of its label.
-        const QList<CalendarAppointment> appointments { appointment(local(2024, 3, 13, 8), local(2024, 3, 13, 9), "亲子照"),
-            appointment(local(2024, 3, 13, 6), local(2024, 3, 13, 7), "早班"),
-            appointment(local(2024, 3, 13, 7), local(2024, 3, 13, 11), "布景") };
+        QList<CalendarAppointment> appointments;
+        appointments << appointment(local(2024, 3, 13, 8), local(2024, 3, 13, 9), "亲子照")
+                     << appointment(local(2024, 3, 13, 6), local(2024, 3, 13, 7), "早班")
+                     << appointment(local(2024, 3, 13, 7), local(2024, 3, 13, 11), "布景");
         Harness h(CalendarViewType::Week, local(2024, 3, 13, 8, 45), appointments);
         const int top = h.view.settings().headerHeight + h.view.settings().viewHeaderHeight;
         const int line = h.view.fontMetrics().height();

@@ -183,9 +183,9 @@ QWidget* EditContentPage::headerWidget()
         // The style sheet's least height counts padding and border on top of
         // itself and wins over a fixed size: it is given as the whole 32 here,
         // with neither padding nor border to add.
-        b->setStyleSheet(QStringLiteral(
-            "QPushButton { border-radius: 8px; border-width: 0; padding: 0; min-height: %1px; max-height: %1px; }")
-                .arg(ButtonHeight));
+        const QString shape = QStringLiteral(
+            "QPushButton { border-radius: 8px; border-width: 0; padding: 0; min-height: %1px; max-height: %1px; }");
+        b->setStyleSheet(shape.arg(ButtonHeight));
         b->setCursor(Qt::PointingHandCursor);
         row->addWidget(b);
         return b;

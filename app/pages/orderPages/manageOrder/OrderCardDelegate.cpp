@@ -66,10 +66,11 @@ void OrderCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     } else {
         painter->setClipPath(rounded);
         // Scaled to fill the cover and cropped about the centre.
-        const double scale = std::max(
-            cover.width() / double(picture.width()), cover.height() / double(std::max(1, picture.height())));
+        const double scale
+            = std::max(cover.width() / double(picture.width()), cover.height() / double(std::max(1, picture.height())));
         const QSizeF shown(cover.width() / scale, cover.height() / scale);
-        const QRectF source(QPointF((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2), shown);
+        const QRectF source(
+            QPointF((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2), shown);
         painter->drawImage(QRectF(cover), picture, source);
         painter->setClipping(false);
     }
