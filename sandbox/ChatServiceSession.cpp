@@ -79,6 +79,17 @@ bool ChatServiceSession::fileElement(
     return false;
 }
 
+bool ChatServiceSession::copyFileElement(ChatMessage& message, const ChatMessage& original)
+{
+    if (original.elemType != message.elemType)
+        return false;
+    message.imageElem = original.imageElem;
+    message.soundElem = original.soundElem;
+    message.videoElem = original.videoElem;
+    message.fileElem = original.fileElem;
+    return message.imageElem || message.soundElem || message.videoElem || message.fileElem;
+}
+
 ChatServiceSession::ChatServiceSession(ChatServiceDouble& service, QWebSocket* socket)
     : m_service(service)
     , m_socket(socket)
@@ -172,7 +183,18 @@ ChatServiceSession::Reply ChatServiceSession::send(const ordered_json& args)
             return replyOf(ChatResult<ChatMessage>::success(found.data.first()));
     }
     ChatMessage message = messageFromClient(sent, options.id);
-    if (sent.elemType >= ElemType::Image && sent.elemType <= ElemType::File) {
+    const auto forwardOf = wire.find("forwardOf");
+    if (sent.elemType >= ElemType::Image && sent.elemType <= ElemType::File && forwardOf != wire.end()) {
+        // A forward copies the stored file of a message the sender may see, never one of
+        // a conversation it is not in.
+        if (!forwardOf->is_string())
+            return Reply { ChatCode::InvalidParameter, QStringLiteral("bad forward"), {} };
+        const auto original = engine.forwardSource(this, QString::fromStdString(forwardOf->get<std::string>()));
+        if (!original.ok())
+            return replyOf(original);
+        if (!copyFileElement(message, original.data))
+            return Reply { ChatCode::InvalidParameter, QStringLiteral("file kind does not match the message"), {} };
+    } else if (sent.elemType >= ElemType::Image && sent.elemType <= ElemType::File) {
         const auto ticketId = wire.find("ticket");
         const auto ticket = ticketId != wire.end() && ticketId->is_string()
             ? m_service.takeTicket(m_userID, QString::fromStdString(ticketId->get<std::string>()))
@@ -246,6 +268,8 @@ ChatServiceSession::Reply ChatServiceSession::dispatch(const QString& op, const 
     }
     if (op == QLatin1String("findMessages"))
         return replyOf(e.findMessages(me, texts(a, "msgIDs")));
+    if (op == QLatin1String("downloadMergerMessage"))
+        return replyOf(e.mergedMessages(me, text(a, "msgID")));
     if (op == QLatin1String("revokeMessage"))
         return replyOf(e.revoke(me, text(a, "msgID")));
     if (op == QLatin1String("deleteMessages"))

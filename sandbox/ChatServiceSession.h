@@ -44,6 +44,7 @@ private:
     Reply send(const kolvane::chat::ordered_json& args);
     bool fileElement(kolvane::chat::ChatMessage& message, const kolvane::chat::ChatMessage& sent,
         const ChatServiceDouble::UploadTicket& ticket);
+    static bool copyFileElement(kolvane::chat::ChatMessage& message, const kolvane::chat::ChatMessage& original);
     void closeLater();
 
     ChatServiceDouble& m_service;

@@ -633,6 +633,20 @@ ChatEngine::Result<ChatMessage> ChatEngine::send(
         recipients = QStringList { me.data, peer };
     }
 
+    QList<ChatMessage> merged;
+    if (message.elemType == ElemType::Merger) {
+        // A merged forward names only messages its sender can see; it carries them as
+        // they are now, so that its receivers read them without seeing their conversation.
+        if (!message.mergerElem || message.mergerElem->messageIDList.isEmpty())
+            return fail<ChatMessage>(ChatCode::InvalidParameter, QStringLiteral("a merged forward names no messages"));
+        for (const QString& id : std::as_const(message.mergerElem->messageIDList)) {
+            const auto inner = reachable(me.data, id);
+            if (!inner || inner->status == MessageStatus::Recalled)
+                return fail<ChatMessage>(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
+            merged.append(*inner);
+        }
+    }
+
     const auto threadKey = threadOf(type, me.data, peer);
     auto& thread = m_threads[threadKey];
     message.msgID = QStringLiteral("msg-%1").arg(m_nextMessage++);
@@ -650,7 +664,7 @@ ChatEngine::Result<ChatMessage> ChatEngine::send(
     message.isSelf.reset();
     message.isPeerRead.reset();
 
-    StoredMessage stored { message, threadKey, {}, {} };
+    StoredMessage stored { message, threadKey, {}, {}, merged };
     const auto sentView = viewOf(stored, me.data);
     if (options.onlineUserOnly) {
         // Not kept: only the recipients online now see it, and no conversation changes.
@@ -664,6 +678,10 @@ ChatEngine::Result<ChatMessage> ChatEngine::send(
     }
     m_messages.insert(message.msgID, stored);
     thread.msgIDs.append(message.msgID);
+    for (const ChatMessage& inner : std::as_const(stored.merged)) {
+        if (!m_mergedInto.value(inner.msgID).contains(message.msgID))
+            m_mergedInto[inner.msgID].append(message.msgID);
+    }
 
     const qint64 activity = ++m_activity;
     for (const auto& id : recipients) {
@@ -743,6 +761,71 @@ ChatEngine::Result<QList<ChatMessage>> ChatEngine::findMessages(ChatEngineObserv
             list.append(viewOf(*it, me.data));
     }
     return Result<QList<ChatMessage>>::success(list);
+}
+
+std::optional<ChatMessage> ChatEngine::reachable(const QString& viewer, const QString& msgID) const
+{
+    const auto it = m_messages.constFind(msgID);
+    if (it != m_messages.constEnd() && visibleTo(*it, viewer))
+        return it->message;
+    const QStringList direct = m_mergedInto.value(msgID);
+    if (direct.isEmpty())
+        return std::nullopt;
+    // Up through the merged forwards that carry it, each looked at once, until one is
+    // in a conversation of the viewer's.
+    QSet<QString> seen { msgID };
+    QList<std::pair<QString, int>> queue;
+    for (const QString& carrier : direct)
+        queue.append({ carrier, 1 });
+    bool found = false;
+    for (qsizetype i = 0; i < queue.size() && !found; ++i) {
+        const auto [id, depth] = queue.at(i);
+        if (seen.contains(id) || depth > MaxMergedDepth)
+            continue;
+        seen.insert(id);
+        const auto carrier = m_messages.constFind(id);
+        if (carrier != m_messages.constEnd() && visibleTo(*carrier, viewer)) {
+            found = true;
+            break;
+        }
+        for (const QString& next : m_mergedInto.value(id))
+            queue.append({ next, depth + 1 });
+    }
+    if (!found)
+        return std::nullopt;
+    // Every carrier holds it as it was when forwarded.
+    for (const ChatMessage& inner : m_messages.constFind(direct.first())->merged) {
+        if (inner.msgID == msgID)
+            return inner;
+    }
+    return std::nullopt;
+}
+
+ChatEngine::Result<QList<ChatMessage>> ChatEngine::mergedMessages(ChatEngineObserver* client, const QString& msgID)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<QList<ChatMessage>>::failureOf(me);
+    const auto seen = reachable(me.data, msgID);
+    if (!seen)
+        return fail<QList<ChatMessage>>(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
+    if (seen->elemType != ElemType::Merger)
+        return fail<QList<ChatMessage>>(ChatCode::InvalidParameter, QStringLiteral("not a merged forward"));
+    QList<ChatMessage> list;
+    for (const ChatMessage& inner : m_messages.constFind(msgID)->merged)
+        list.append(viewOf(StoredMessage { inner, {}, {}, {}, {} }, me.data));
+    return Result<QList<ChatMessage>>::success(list);
+}
+
+ChatEngine::Result<ChatMessage> ChatEngine::forwardSource(ChatEngineObserver* client, const QString& msgID)
+{
+    const auto me = whoIs(client);
+    if (!me.ok())
+        return Result<ChatMessage>::failureOf(me);
+    const auto seen = reachable(me.data, msgID);
+    if (!seen || seen->status == MessageStatus::Recalled)
+        return fail<ChatMessage>(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
+    return Result<ChatMessage>::success(*seen);
 }
 
 ChatEngine::Result<> ChatEngine::revoke(ChatEngineObserver* client, const QString& msgID)

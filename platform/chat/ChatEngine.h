@@ -76,6 +76,11 @@ public:
     Result<ChatMessage> send(ChatEngineObserver* client, ChatMessage message, const ChatSendOptions& options);
     Result<QList<ChatMessage>> history(ChatEngineObserver* client, const ChatHistoryQuery& query);
     Result<QList<ChatMessage>> findMessages(ChatEngineObserver* client, const QStringList& msgIDs);
+    // The messages a merged forward carries, as they were when it was sent. The client
+    // must see the merged forward, in a conversation or inside another merged forward.
+    Result<QList<ChatMessage>> mergedMessages(ChatEngineObserver* client, const QString& msgID);
+    // A message the client may forward: one it can see, as above, and not recalled.
+    Result<ChatMessage> forwardSource(ChatEngineObserver* client, const QString& msgID);
     Result<> revoke(ChatEngineObserver* client, const QString& msgID);
     Result<> deleteMessages(ChatEngineObserver* client, const QStringList& msgIDs);
     Result<> sendReadReceipts(ChatEngineObserver* client, const QStringList& msgIDs);
@@ -110,6 +115,8 @@ private:
         QString thread;
         std::vector<std::pair<QString, QStringList>> reactions;
         QSet<QString> readers;
+        // Of a merged forward: the forwarded messages as they were when it was sent.
+        QList<ChatMessage> merged;
     };
     struct Thread {
         QStringList msgIDs;
@@ -153,6 +160,10 @@ private:
     ChatGroupMember memberRecord(const Group& group, const Member& member) const;
     ChatMessage viewOf(const StoredMessage& stored, const QString& viewer) const;
     bool visibleTo(const StoredMessage& stored, const QString& viewer) const;
+    // The message as the viewer may see it: in a conversation of theirs, or inside a
+    // merged forward they can reach (nested at most MaxMergedDepth deep).
+    std::optional<ChatMessage> reachable(const QString& viewer, const QString& msgID) const;
+    static constexpr int MaxMergedDepth = 32;
     std::optional<ChatMessage> lastVisible(const QString& viewer, const ConversationState& state) const;
     ChatConversation recordOf(const QString& viewer, const ConversationState& state) const;
     QList<ConversationState*> listedConversations(const QString& viewer);
@@ -177,6 +188,8 @@ private:
     QHash<QString, Group> m_groups;
     QHash<QString, StoredMessage> m_messages;
     QHash<QString, Thread> m_threads;
+    // Message id -> the merged forwards that carry it.
+    QHash<QString, QStringList> m_mergedInto;
     QHash<QString, QHash<QString, ConversationState>> m_conversations;
     qint64 m_nextMessage = 1;
     qint64 m_activity = 0;

@@ -79,6 +79,9 @@ public:
     // Newest first in both directions.
     virtual Answer<QList<ChatMessage>> getHistoryMessageList(const ChatHistoryQuery& query) = 0;
     virtual Answer<QList<ChatMessage>> findMessages(const QStringList& msgIDs) = 0;
+    // The messages a merged forward carries, oldest first; also for a merged forward seen
+    // only inside another one.
+    virtual Answer<QList<ChatMessage>> downloadMergerMessage(const QString& msgID) = 0;
     virtual Answer<> revokeMessage(const QString& msgID) = 0;
     virtual Answer<> deleteMessages(const QStringList& msgIDs) = 0;
     virtual Answer<> sendMessageReadReceipts(const QStringList& msgIDs) = 0;

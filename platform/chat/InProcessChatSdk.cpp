@@ -532,6 +532,16 @@ ChatSdk::Answer<QList<ChatMessage>> InProcessChatSdk::findMessages(const QString
     });
 }
 
+ChatSdk::Answer<QList<ChatMessage>> InProcessChatSdk::downloadMergerMessage(const QString& msgID)
+{
+    return answer<QList<ChatMessage>>(QStringLiteral("downloadMergerMessage"), { { "msgID", text(msgID) } },
+        [this, msgID] {
+            auto result = m_engine.mergedMessages(observer(), msgID);
+            result.data = localised(result.data);
+            return result;
+        });
+}
+
 ChatSdk::Answer<> InProcessChatSdk::revokeMessage(const QString& msgID)
 {
     return answer<None>(QStringLiteral("revokeMessage"), { { "msgID", text(msgID) } },

@@ -66,6 +66,7 @@ public:
     Answer<ChatMessage> resendMessage(const QString& msgID) override;
     Answer<QList<ChatMessage>> getHistoryMessageList(const ChatHistoryQuery& query) override;
     Answer<QList<ChatMessage>> findMessages(const QStringList& msgIDs) override;
+    Answer<QList<ChatMessage>> downloadMergerMessage(const QString& msgID) override;
     Answer<> revokeMessage(const QString& msgID) override;
     Answer<> deleteMessages(const QStringList& msgIDs) override;
     Answer<> sendMessageReadReceipts(const QStringList& msgIDs) override;

@@ -20,9 +20,14 @@ public:
         , m_chat(chat)
         , m_userID(userID)
     {
-        m_chat.engine().login(this, userID, chat.signatureFor(userID, 365 * 24 * 3600));
+        signIn();
     }
     ~AnsweringPeer() override { m_chat.engine().logout(this); }
+
+    // A send written as the desk on the service side (the demo's own desk card,
+    // a script) signs this session out; the desk signs in again to go on
+    // answering, once that send is through.
+    void engineKickedOffline() override { QTimer::singleShot(0, this, [this] { signIn(); }); }
 
     void engineNewMessage(const ChatMessage& message) override
     {
@@ -44,6 +49,8 @@ protected:
     void sendEvent(const QString&, const ordered_json&) override { }
 
 private:
+    void signIn() { m_chat.engine().login(this, m_userID, m_chat.signatureFor(m_userID, 365 * 24 * 3600)); }
+
     ChatServiceDouble& m_chat;
     QString m_userID;
 };

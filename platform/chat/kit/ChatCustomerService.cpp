@@ -72,6 +72,9 @@ QWidget* ChatCustomerService::messageView(
     card->setAutoFillBackground(true);
     QPalette palette = card->palette();
     palette.setColor(QPalette::Window, blink ? theme.cautionColor : theme.othersMessageBgColor);
+    // The card's words in the chat's message colour, which its background is
+    // chosen for; the application's text colour may be the background's own.
+    palette.setColor(QPalette::WindowText, theme.chatMessageTextColor);
     card->setPalette(palette);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);

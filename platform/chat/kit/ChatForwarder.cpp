@@ -19,17 +19,6 @@ ChatSendOptions optionsFor(const ChatConversation& target, const QString& id)
     return options;
 }
 
-QString senderName(const ChatMessage& message)
-{
-    if (!message.nameCard.isEmpty())
-        return message.nameCard;
-    if (!message.friendRemark.isEmpty())
-        return message.friendRemark;
-    if (!message.nickName.isEmpty())
-        return message.nickName;
-    return message.sender;
-}
-
 QCoro::Task<ChatResult<>> sendCreated(ChatResult<ChatCreatedMessage> created, ChatConversation target)
 {
     if (!created.ok())
@@ -59,7 +48,7 @@ QStringList ChatForwarder::abstractLines(const QList<ChatMessage>& messages)
     for (const ChatMessage& message : messages) {
         if (lines.size() >= MaxAbstractLines)
             break;
-        lines.append(senderName(message) + QStringLiteral("：") + ChatMessageSummary::text(message));
+        lines.append(ChatMessageSummary::senderName(message) + QStringLiteral("：") + ChatMessageSummary::text(message));
     }
     return lines;
 }

@@ -50,6 +50,17 @@ QString groupTipsText(const ChatGroupTipsElem& tips)
 }
 } // namespace
 
+QString ChatMessageSummary::senderName(const ChatMessage& message)
+{
+    if (!message.nameCard.isEmpty())
+        return message.nameCard;
+    if (!message.friendRemark.isEmpty())
+        return message.friendRemark;
+    if (!message.nickName.isEmpty())
+        return message.nickName;
+    return message.sender;
+}
+
 bool ChatMessageSummary::isRecalled(const ChatMessage& message)
 {
     return message.status == MessageStatus::Recalled || customFlag(message.cloudCustomData, "isRevoke");

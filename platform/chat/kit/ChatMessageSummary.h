@@ -14,6 +14,8 @@ public:
     // "[有人@我] " or "[@所有人] " by the last @-record; empty without records.
     static QString atPrefix(const QList<ChatGroupAtInfo>& atInfo);
     static bool isRecalled(const ChatMessage& message);
+    // Who sent it, as a row names them: group name card, remark, nickname, else the id.
+    static QString senderName(const ChatMessage& message);
 };
 
 } // namespace kolvane::chat

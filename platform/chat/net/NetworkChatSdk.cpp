@@ -1051,13 +1051,10 @@ ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createFaceMessage(int index,
 
 ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createForwardMessage(const QString& msgID)
 {
-    return createFrom(QStringList(msgID), [](const QList<ChatMessage>& found) {
+    auto created = co_await createFrom(QStringList(msgID), [](const QList<ChatMessage>& found) {
         if (found.isEmpty())
             return ChatResult<ChatMessage>::failure(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
         const auto& original = found.first();
-        if (original.elemType >= ElemType::Image && original.elemType <= ElemType::File)
-            return ChatResult<ChatMessage>::failure(
-                ChatCode::InvalidParameter, QStringLiteral("this chat service does not take files"));
         ChatMessage m;
         m.elemType = original.elemType;
         m.textElem = original.textElem;
@@ -1065,8 +1062,18 @@ ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createForwardMessage(const Q
         m.locationElem = original.locationElem;
         m.faceElem = original.faceElem;
         m.mergerElem = original.mergerElem;
+        // Shown while it is sent; the service makes the element anew from the original.
+        m.imageElem = original.imageElem;
+        m.soundElem = original.soundElem;
+        m.videoElem = original.videoElem;
+        m.fileElem = original.fileElem;
         return ChatResult<ChatMessage>::success(m);
     });
+    // A forwarded file is not uploaded again: the message names the original, whose
+    // stored file the service copies once it has checked the sender may see it.
+    if (created.ok() && isFileMessage(created.data.messageInfo))
+        m_forwardOf.insert(created.data.id, msgID);
+    co_return created;
 }
 
 ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createMergerMessage(
@@ -1096,7 +1103,9 @@ ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendMessage(const ChatSendOptions& 
     const QString localData = options.localCustomData;
     const ChatMessage message = *created;
     auto args = wireSendArguments(options, message);
-    if (isFileMessage(message)) {
+    if (isFileMessage(message) && m_forwardOf.contains(id)) {
+        args["message"]["forwardOf"] = m_forwardOf.value(id).toStdString();
+    } else if (isFileMessage(message)) {
         const auto uploaded = co_await upload(id, message);
         if (!uploaded.ok()) {
             if (m_created.contains(id))
@@ -1109,6 +1118,7 @@ ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendMessage(const ChatSendOptions& 
     if (result.ok()) {
         m_created.remove(id);
         m_sendOptions.remove(id);
+        m_forwardOf.remove(id);
         if (!localData.isEmpty()) {
             m_localStore->setData(m_userID, result.data.msgID, localData);
             result.data.localCustomData = localData;
@@ -1141,6 +1151,11 @@ ChatSdk::Answer<QList<ChatMessage>> NetworkChatSdk::getHistoryMessageList(const 
 ChatSdk::Answer<QList<ChatMessage>> NetworkChatSdk::findMessages(const QStringList& msgIDs)
 {
     return request<QList<ChatMessage>>(QStringLiteral("findMessages"), arguments({ { "msgIDs", texts(msgIDs) } }));
+}
+
+ChatSdk::Answer<QList<ChatMessage>> NetworkChatSdk::downloadMergerMessage(const QString& msgID)
+{
+    return request<QList<ChatMessage>>(QStringLiteral("downloadMergerMessage"), arguments({ { "msgID", text(msgID) } }));
 }
 
 ChatSdk::Answer<> NetworkChatSdk::revokeMessage(const QString& msgID)

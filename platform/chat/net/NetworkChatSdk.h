@@ -52,7 +52,7 @@ struct NetworkChatOptions {
 // values (local custom data) stay here: they are never sent, and the service's
 // values under those keys are dropped. Paths of local files never leave the device:
 // a file travels by an upload ticket (an HTTPS PUT to the address the service gives),
-// and the message names the ticket.
+// and the message names the ticket; a forwarded file names the original message instead.
 class APP_EXPORT NetworkChatSdk : public ChatSdk {
 public:
     // Neither answered by the service nor known to it: a call in flight when the
@@ -105,6 +105,7 @@ public:
     Answer<ChatMessage> resendMessage(const QString& msgID) override;
     Answer<QList<ChatMessage>> getHistoryMessageList(const ChatHistoryQuery& query) override;
     Answer<QList<ChatMessage>> findMessages(const QStringList& msgIDs) override;
+    Answer<QList<ChatMessage>> downloadMergerMessage(const QString& msgID) override;
     Answer<> revokeMessage(const QString& msgID) override;
     Answer<> deleteMessages(const QStringList& msgIDs) override;
     Answer<> sendMessageReadReceipts(const QStringList& msgIDs) override;
@@ -227,6 +228,8 @@ private:
 
     QHash<QString, ChatMessage> m_created;
     QHash<QString, ChatSendOptions> m_sendOptions;
+    // Created forwards of file messages: local id -> the original's message id.
+    QHash<QString, QString> m_forwardOf;
     std::unique_ptr<ChatLocalStore> m_localStore;
 };
 

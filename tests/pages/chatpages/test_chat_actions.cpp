@@ -1,3 +1,4 @@
+#include "ChatRows.h"
 #include "ChatServiceDouble.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
@@ -28,6 +29,7 @@
 #include <QToolButton>
 
 using namespace kolvane::chat;
+using namespace chatrows;
 
 namespace {
 const QByteArray Key = "chat-actions-test-key";
@@ -135,39 +137,6 @@ class TestChatActions : public QObject {
         page->resize(1000, 600);
         page->show();
         return page;
-    }
-
-    static CustomTIMUIKitHistoryMessageListItem* rowOf(CustomTIMUIKitChat* chat, const QString& msgID)
-    {
-        for (auto* row : chat->history()->rows()) {
-            if (row->message().msgID == msgID)
-                return row;
-        }
-        return nullptr;
-    }
-
-    // The chat with its history loaded and these messages' rows in place.
-    CustomTIMUIKitChat* loaded(ChatPage* page, const QStringList& msgIDs)
-    {
-        CustomTIMUIKitChat* chat = page->chatView();
-        bool found = false;
-        [&] {
-            QTRY_VERIFY(!chat->history()->isLoading());
-            for (const QString& id : msgIDs)
-                QTRY_VERIFY(rowOf(chat, id));
-            found = true;
-        }();
-        QCoreApplication::processEvents();
-        return found ? chat : nullptr;
-    }
-
-    static ChatPopover* openPopover(QWidget* window)
-    {
-        for (ChatPopover* popover : window->findChildren<ChatPopover*>()) {
-            if (popover->isOpen())
-                return popover;
-        }
-        return nullptr;
     }
 
     static QList<ChatMessage> historyOf(InProcessChatSdk& sdk, const QString& userID)

@@ -2,6 +2,7 @@
 #include "ScreenColours.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "demo/ChatDemo.h"
 #include "main/MyApp.h"
 #include "pages/chat/ChatPage.h"
 #include "platform/chat/ChatClientManager.h"
@@ -17,10 +18,12 @@
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitTextElem.h"
 
 #include "widgets/overlay/Toast.h"
+#include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -411,6 +414,83 @@ private Q_SLOTS:
         const double contrast
             = ScreenColours::textContrast(ScreenColours::shot(&root), ScreenColours::areaOf(&root, title));
         QVERIFY2(contrast >= 7.0, qPrintable(QString::number(contrast)));
+    }
+
+    // In the dark appearance the application's text is white, and so may a
+    // peer's bubble be: the words in a bubble (the reactions under a text
+    // included) and on the desk's card read in the chat's message colour.
+    void wordsOnBubblesAndCardsReadInTheChatsTextColour()
+    {
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+        QPalette whiteText = before;
+        for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+            whiteText.setColor(role, Qt::white);
+        QApplication::setPalette(whiteText);
+        const ChatTheme& theme = ChatThemeModel::instance().theme();
+        QVERIFY(theme.chatMessageTextColor != QColor(Qt::white));
+
+        ChatSendOptions options;
+        options.receiver = Me;
+        const auto asked = m_service->sendAs(Peer, text(QStringLiteral("样片修好了")), options);
+        QVERIFY(asked.ok());
+        QVERIFY(m_service->reactAs(Peer, asked.data.msgID, QStringLiteral("😎")).ok());
+        ChatMessage card;
+        card.elemType = ElemType::Custom;
+        card.customElem = ChatCustomElem {
+            QStringLiteral("{\"src\":\"customer_service\",\"type\":\"card\",\"title\":\"服务评价\",\"text\":\"已结束\"}"),
+            {}, {}
+        };
+        say(Peer, Me, card);
+        ChatPage* page = openChat();
+        QTRY_COMPARE(messageRows(page->chatView()->history()), 2);
+
+        auto* bubble = page->chatView()->findChild<CustomTIMUIKitTextElem*>();
+        QVERIFY(bubble);
+        QToolButton* chip = nullptr;
+        QTRY_VERIFY((chip = bubble->findChild<QToolButton*>(QStringLiteral("reactionChip"))));
+        QCOMPARE(chip->palette().color(QPalette::ButtonText), theme.chatMessageTextColor);
+        QCOMPARE(bubble->findChild<QLabel*>(QStringLiteral("bubbleText"))->palette().color(QPalette::WindowText),
+            theme.chatMessageTextColor);
+
+        auto* desk = page->chatView()->findChild<QWidget*>(QStringLiteral("deskCard"));
+        QVERIFY(desk);
+        const QList<QLabel*> words = desk->findChildren<QLabel*>();
+        QCOMPARE(words.size(), 2);
+        for (const QLabel* label : words)
+            QCOMPARE(label->palette().color(QPalette::WindowText), theme.chatMessageTextColor);
+        QVERIFY(desk->palette().color(QPalette::Window) != theme.chatMessageTextColor);
+    }
+
+    // The demo's desk answers each text, also after the demo world has written
+    // as the desk on the service side (which signs the desk's session out).
+    void theDemoDeskAnswersAfterTheDemoWroteAsTheDesk()
+    {
+        ChatServiceDouble world(Key, AppId);
+        ChatDemo::install(world, 77);
+        const QString me = QStringLiteral("txim77");
+        ChatSendOptions toMe;
+        toMe.receiver = me;
+        QVERIFY(world.sendAs(ChatDemo::CustomerService, text(QStringLiteral("服务评价")), toMe).ok());
+        InProcessChatSdk client(world.engine());
+        QVERIFY(runTask(client.initSdk(AppId, nullptr)).ok());
+        QVERIFY(runTask(client.login(me, world.signatureFor(me))).ok());
+        const auto created = runTask(client.createTextMessage(QStringLiteral("在吗")));
+        ChatSendOptions toDesk;
+        toDesk.id = created.data.id;
+        toDesk.receiver = ChatDemo::CustomerService;
+        QVERIFY(runTask(client.sendMessage(toDesk)).ok());
+        const auto newest = [&client] {
+            ChatHistoryQuery query;
+            query.userID = ChatDemo::CustomerService;
+            query.count = 1;
+            query.direction = HistoryDirection::Older;
+            const auto history = runTask(client.getHistoryMessageList(query));
+            return history.ok() && !history.data.isEmpty() && history.data.first().textElem
+                ? history.data.first().textElem->text
+                : QString();
+        };
+        QTRY_COMPARE(newest(), QStringLiteral("您好，客服已收到：在吗"));
     }
 
     void customMessagesRenderInTheirRows()

@@ -10,10 +10,12 @@
 #include "TestTasks.h"
 
 #include <QFile>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebSocket>
 
 #include <map>
 #include <memory>
@@ -64,6 +66,50 @@ ChatMessage textOf(const QString& text)
     m.textElem = ChatTextElem { text };
     return m;
 }
+
+// Where the service keeps a file message's file.
+QString storedUrlOf(const ChatMessage& m)
+{
+    if (m.imageElem && !m.imageElem->imageList.isEmpty())
+        return m.imageElem->imageList.first().url;
+    if (m.soundElem)
+        return m.soundElem->url;
+    if (m.videoElem)
+        return m.videoElem->url;
+    if (m.fileElem)
+        return m.fileElem->url;
+    return {};
+}
+
+// A client that speaks the wire by hand, to ask the service what our own client never would.
+class RawClient {
+public:
+    RawClient(const QUrl& url, const QByteArray& caPem)
+    {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromData(caPem, QSsl::Pem));
+        m_socket.setSslConfiguration(tls);
+        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
+            if (const auto frame = ChatWire::read(text); frame && frame->kind == ChatWireFrame::Kind::Answer)
+                m_answers.insert(frame->id, *frame);
+        });
+        m_socket.open(url);
+    }
+    bool waitConnected() { return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000); }
+    std::optional<ChatWireFrame> call(const QString& op, const ordered_json& args)
+    {
+        const qint64 id = ++m_next;
+        m_socket.sendTextMessage(ChatWire::request(id, op, args));
+        if (!QTest::qWaitFor([&] { return m_answers.contains(id); }, 5000))
+            return std::nullopt;
+        return m_answers.take(id);
+    }
+
+private:
+    QWebSocket m_socket;
+    QHash<qint64, ChatWireFrame> m_answers;
+    qint64 m_next = 0;
+};
 
 } // namespace
 
@@ -117,6 +163,71 @@ class TestNetworkChatSdk : public QObject {
         o.id = created.data.id;
         (group ? o.groupID : o.receiver) = to;
         return runTask(from.sdk->sendMessage(o));
+    }
+
+    ChatResult<ChatMessage> sendCreated(Client& from, const ChatResult<ChatCreatedMessage>& created, const QString& to)
+    {
+        if (!created.ok())
+            return ChatResult<ChatMessage>::failureOf(created);
+        ChatSendOptions o;
+        o.id = created.data.id;
+        o.receiver = to;
+        return runTask(from.sdk->sendMessage(o));
+    }
+
+    // A file of the kind in `dir`, its bytes, and the message made of it.
+    ChatResult<ChatCreatedMessage> makeFile(Client& from, int elemType, const QString& dir, QByteArray* bytes)
+    {
+        QString path = dir + QStringLiteral("/sample");
+        if (elemType == ElemType::Image) {
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(QColor(20, 120, 200));
+            path += QStringLiteral(".png");
+            image.save(path, "PNG");
+        } else {
+            QByteArray content(64 * 1024, Qt::Uninitialized);
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+            QFile out(path);
+            if (out.open(QIODevice::WriteOnly))
+                out.write(content);
+        }
+        QFile in(path);
+        if (in.open(QIODevice::ReadOnly))
+            *bytes = in.readAll();
+        switch (elemType) {
+        case ElemType::Image:
+            return runTask(from.sdk->createImageMessage(path));
+        case ElemType::Sound:
+            return runTask(from.sdk->createSoundMessage(path, 3));
+        case ElemType::Video:
+            return runTask(from.sdk->createVideoMessage(path, QStringLiteral("mp4"), 2, QString()));
+        default:
+            return runTask(from.sdk->createFileMessage(path, QStringLiteral("报价单.pdf")));
+        }
+    }
+
+    QByteArray fetched(const QString& url)
+    {
+        const auto saved = runTask(ChatFileDownloader::download(QUrl(url), QStringLiteral("got"), trust()));
+        if (!saved)
+            return {};
+        QFile in(*saved);
+        const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        QDir(QFileInfo(*saved).path()).removeRecursively();
+        return bytes;
+    }
+
+    std::optional<ChatWireFrame> rawCall(
+        RawClient& raw, const QString& userID, const QString& op, const ordered_json& args)
+    {
+        ordered_json login = ordered_json::object();
+        login["appId"] = AppId;
+        login["userID"] = userID.toStdString();
+        login["userSig"] = m_service->signatureFor(userID).toStdString();
+        const auto in = raw.call(QStringLiteral("login"), login);
+        if (!in || in->code != 0)
+            return std::nullopt;
+        return raw.call(op, args);
     }
 
 private Q_SLOTS:
@@ -439,6 +550,155 @@ private Q_SLOTS:
         QCOMPARE(runTask(a.sdk->createFileMessage(big, QStringLiteral("big.bin"))).code, ChatCode::InvalidParameter);
         QVERIFY(m_service->requests().isEmpty());
         QCOMPARE(m_service->fileServer()->requests().size(), puts);
+    }
+
+    void aForwardedFileReachesThePeerAndDownloads_data()
+    {
+        QTest::addColumn<int>("elemType");
+        QTest::newRow("picture") << int(ElemType::Image);
+        QTest::newRow("voice") << int(ElemType::Sound);
+        QTest::newRow("video") << int(ElemType::Video);
+        QTest::newRow("file") << int(ElemType::File);
+    }
+
+    void aForwardedFileReachesThePeerAndDownloads()
+    {
+        QFETCH(int, elemType);
+        auto& a = signedIn("a", "u1");
+        auto& b = signedIn("b", "u2");
+        auto& c = signedIn("c", "u3");
+        QTemporaryDir dir;
+        QByteArray bytes;
+        const auto original = sendCreated(a, makeFile(a, elemType, dir.path(), &bytes), QStringLiteral("u2"));
+        QCOMPARE(original.code, 0);
+        QTRY_COMPARE(b.ear.messages.size(), 1);
+
+        m_service->clearRequests();
+        const int puts = m_service->fileServer()->requests().size();
+        const auto created = runTask(b.sdk->createForwardMessage(original.data.msgID));
+        QCOMPARE(created.code, 0);
+        QCOMPARE(created.data.messageInfo.elemType, elemType);
+        const auto sent = sendCreated(b, created, QStringLiteral("u3"));
+        QCOMPARE(sent.code, 0);
+        // Nothing was uploaded again: the forward names the original's stored file.
+        QVERIFY(!m_service->operations().contains(QStringLiteral("requestUpload")));
+        QCOMPARE(m_service->fileServer()->requests().size(), puts);
+
+        QTRY_COMPARE(c.ear.messages.size(), 1);
+        const ChatMessage got = c.ear.messages.first();
+        QCOMPARE(got.elemType, elemType);
+        QCOMPARE(got.sender, QStringLiteral("u2"));
+        QCOMPARE(storedUrlOf(got), storedUrlOf(original.data));
+        QCOMPARE(fetched(storedUrlOf(got)), bytes);
+        if (elemType == ElemType::File)
+            QCOMPARE(got.fileElem->fileName, QStringLiteral("报价单.pdf"));
+        if (elemType == ElemType::Image)
+            QCOMPARE(got.imageElem->imageList.first().width, 64);
+        if (elemType == ElemType::Sound)
+            QCOMPARE(got.soundElem->duration, 3);
+    }
+
+    void nobodyForwardsOrOpensAMessageTheyCannotSee()
+    {
+        auto& a = signedIn("a", "u1");
+        auto& c = signedIn("c", "u3");
+        QTemporaryDir dir;
+        QByteArray bytes;
+        const auto secret = sendCreated(a, makeFile(a, ElemType::File, dir.path(), &bytes), QStringLiteral("u2"));
+        QCOMPARE(secret.code, 0);
+        const auto merged = sendCreated(a,
+            runTask(a.sdk->createMergerMessage(QStringList(secret.data.msgID), QStringLiteral("记录"), {})),
+            QStringLiteral("u2"));
+        QCOMPARE(merged.code, 0);
+
+        // Our own client stops at once: the message is not there for u3.
+        QCOMPARE(runTask(c.sdk->createForwardMessage(secret.data.msgID)).code, ChatCode::NoSuchMessage);
+        QCOMPARE(runTask(c.sdk->createMergerMessage(QStringList(secret.data.msgID), QStringLiteral("x"), {})).code,
+            ChatCode::NoSuchMessage);
+        QCOMPARE(runTask(c.sdk->downloadMergerMessage(merged.data.msgID)).code, ChatCode::NoSuchMessage);
+
+        // Nor does the service take it from a client that asks anyway.
+        const auto ask = [&](const QString& op, const ordered_json& args) {
+            RawClient raw(m_service->url(), m_service->certificatePem());
+            return raw.waitConnected() ? rawCall(raw, QStringLiteral("u3"), op, args) : std::nullopt;
+        };
+        ChatSendOptions to;
+        to.id = QStringLiteral("raw-forward");
+        to.receiver = QStringLiteral("u1");
+        ChatMessage file;
+        file.elemType = ElemType::File;
+        file.fileElem = ChatFileElem { {}, QStringLiteral("x.pdf"), {}, {}, 0 };
+        ordered_json args = to.toJson();
+        args["message"] = file.toJson();
+        args["message"]["forwardOf"] = secret.data.msgID.toStdString();
+        auto answer = ask(QStringLiteral("sendMessage"), args);
+        QVERIFY(answer);
+        QCOMPARE(answer->code, ChatCode::NoSuchMessage);
+
+        ChatMessage bundle;
+        bundle.elemType = ElemType::Merger;
+        bundle.mergerElem = ChatMergerElem { false, QStringLiteral("x"), {}, QStringList(secret.data.msgID) };
+        to.id = QStringLiteral("raw-merged");
+        args = to.toJson();
+        args["message"] = bundle.toJson();
+        answer = ask(QStringLiteral("sendMessage"), args);
+        QVERIFY(answer);
+        QCOMPARE(answer->code, ChatCode::NoSuchMessage);
+
+        ordered_json open = ordered_json::object();
+        open["msgID"] = merged.data.msgID.toStdString();
+        answer = ask(QStringLiteral("downloadMergerMessage"), open);
+        QVERIFY(answer);
+        QCOMPARE(answer->code, ChatCode::NoSuchMessage);
+        // u1 was sent nothing by u3.
+        QTest::qWait(50);
+        QVERIFY(a.ear.messages.isEmpty());
+    }
+
+    void aMergedForwardCarriesFilesAsTheyWereAlsoNested()
+    {
+        auto& a = signedIn("a", "u1");
+        auto& b = signedIn("b", "u2");
+        auto& c = signedIn("c", "u3");
+        QTemporaryDir dir;
+        QByteArray bytes;
+        const auto picture = sendCreated(a, makeFile(a, ElemType::Image, dir.path(), &bytes), QStringLiteral("u2"));
+        const auto words = sendText(a, QStringLiteral("u2"), QStringLiteral("这张怎么样"));
+        QVERIFY(picture.ok() && words.ok());
+        const QStringList ids = { picture.data.msgID, words.data.msgID };
+        const auto x = sendCreated(b,
+            runTask(b.sdk->createMergerMessage(ids, QStringLiteral("用户u1和用户u2的聊天记录"),
+                { QStringLiteral("用户u1：[图片]"), QStringLiteral("用户u1：这张怎么样") })),
+            QStringLiteral("u3"));
+        QCOMPARE(x.code, 0);
+        // Recalled after the forward: the merged forward keeps what it carried.
+        QCOMPARE(runTask(a.sdk->revokeMessage(words.data.msgID)).code, 0);
+
+        const auto inside = runTask(c.sdk->downloadMergerMessage(x.data.msgID));
+        QCOMPARE(inside.code, 0);
+        QCOMPARE(inside.data.size(), 2);
+        QCOMPARE(inside.data.at(0).elemType, ElemType::Image);
+        QCOMPARE(inside.data.at(0).sender, QStringLiteral("u1"));
+        QCOMPARE(inside.data.at(0).isSelf, std::optional<bool>(false));
+        QCOMPARE(fetched(storedUrlOf(inside.data.at(0))), bytes);
+        QCOMPARE(inside.data.at(1).textElem->text, QStringLiteral("这张怎么样"));
+        QVERIFY(inside.data.at(1).status != MessageStatus::Recalled);
+
+        // u3 forwards it on to u1's group-less peer u1; u1 opens the outer and the inner one.
+        const auto y = sendCreated(
+            c, runTask(c.sdk->createMergerMessage(QStringList(x.data.msgID), QStringLiteral("转发"), {})),
+            QStringLiteral("u1"));
+        QCOMPARE(y.code, 0);
+        const auto outer = runTask(a.sdk->downloadMergerMessage(y.data.msgID));
+        QCOMPARE(outer.code, 0);
+        QCOMPARE(outer.data.size(), 1);
+        QCOMPARE(outer.data.first().msgID, x.data.msgID);
+        const auto nested = runTask(a.sdk->downloadMergerMessage(x.data.msgID));
+        QCOMPARE(nested.code, 0);
+        QCOMPARE(nested.data.size(), 2);
+        QCOMPARE(nested.data.at(0).isSelf, std::optional<bool>(true));
+        // A plain message is no merged forward.
+        QCOMPARE(runTask(a.sdk->downloadMergerMessage(words.data.msgID)).code, ChatCode::InvalidParameter);
     }
 
     void deviceOnlyValuesOutliveTheClientPerUser()

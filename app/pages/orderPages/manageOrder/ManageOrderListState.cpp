@@ -1,47 +1,13 @@
 #include "pages/orderPages/manageOrder/ManageOrderListState.h"
 
-#include "models/common/ResponseEnvelope.h"
 #include "models/order/ManageOrderListModel.h"
-#include "services/core/Clock.h"
 #include "services/core/GlobalData.h"
-#include "services/core/HttpsClient.h"
-#include "services/core/LoggerManager.h"
 #include "services/core/SqlSecureServe.h"
 #include "services/order/OrderReplyToken.h"
 
-#include <QDebug>
-#include <QPointer>
-#include <QTimer>
-
 ManageOrderListState::ManageOrderListState(QList<int> statusList, QObject* parent)
-    : QObject(parent)
-    , m_statusList(std::move(statusList))
-    , m_client(std::make_shared<HttpsClient>())
+    : PagedListState(std::move(statusList), Path, StaleReplyLine, parent)
 {
-}
-
-ManageOrderListState::~ManageOrderListState() { *m_alive = false; }
-
-void ManageOrderListState::setClockForTest(Clock now, Scheduler schedule)
-{
-    m_now = std::move(now);
-    m_schedule = std::move(schedule);
-}
-
-qint64 ManageOrderListState::now() const { return m_now ? m_now() : ::Clock::currentMSecsSinceEpoch(); }
-
-void ManageOrderListState::setSortField(const QString& field)
-{
-    m_sortField = field;
-    Q_EMIT choicesChanged();
-    refreshPage();
-}
-
-void ManageOrderListState::setSortType(const QString& type)
-{
-    m_sortType = type;
-    Q_EMIT choicesChanged();
-    refreshPage();
 }
 
 void ManageOrderListState::setCleanUp(CleanUp choice)
@@ -70,10 +36,10 @@ void ManageOrderListState::setCleanUp(CleanUp choice)
 
 QString ManageOrderListState::sortLabel() const
 {
-    const bool ascending = m_sortType == QStringLiteral("asc");
-    if (m_sortField == QStringLiteral("begin_time"))
+    const bool ascending = sortType() == QStringLiteral("asc");
+    if (sortField() == QStringLiteral("begin_time"))
         return ascending ? QStringLiteral("按照拍摄时间升序") : QStringLiteral("按照拍摄时间降序");
-    if (m_sortField == QStringLiteral("total_price"))
+    if (sortField() == QStringLiteral("total_price"))
         return ascending ? QStringLiteral("按照订单总价升序") : QStringLiteral("按照订单总价降序");
     return ascending ? QStringLiteral("按照修改时间升序") : QStringLiteral("按照修改时间降序");
 }
@@ -109,16 +75,16 @@ bool ManageOrderListState::isCleanUpChecked(CleanUp choice) const
 ManageOrderListState::Json ManageOrderListState::query() const
 {
     Json q = Json::object();
-    q["page"] = m_page;
+    q["page"] = page();
     q["pageSize"] = PageSize;
     q["user_id"] = GlobalData::userId;
-    q["keywords"] = SqlSecureServe::preprocessKeywords(m_searchText).toStdString();
+    q["keywords"] = SqlSecureServe::preprocessKeywords(searchText()).toStdString();
     Json statuses = Json::array();
-    for (int status : m_statusList)
+    for (int status : statusList())
         statuses.push_back(status);
     q["status"] = statuses;
-    q["sort_field"] = m_sortField.toStdString();
-    q["sort_type"] = m_sortType.toStdString();
+    q["sort_field"] = sortField().toStdString();
+    q["sort_type"] = sortType().toStdString();
     if (m_clearedFilter)
         q["is_cleared"] = *m_clearedFilter;
     if (m_clearingFilter)
@@ -126,99 +92,14 @@ ManageOrderListState::Json ManageOrderListState::query() const
     return q;
 }
 
-void ManageOrderListState::getOrderList()
+bool ManageOrderListState::endsList(const Json& data) const { return data.is_array() && data.empty(); }
+
+QCoro::Task<> ManageOrderListState::renewToken(Json reply, QString, quint64)
 {
-    // The pending refresh fetches page 1 of the new query; a page fetched now
-    // would belong to neither the old list nor the new one.
-    if (m_refreshPending)
-        return;
-    const qint64 t = now();
-    if (t - m_lastRequestMs <= FetchSpacingMs)
-        return;
-    m_lastRequestMs = t;
-    if (!m_notLoading || !m_hasMore)
-        return;
-    m_notLoading = false;
-    fetch(query(), m_generation);
+    co_await OrderReplyToken::renew(std::move(reply));
 }
 
-void ManageOrderListState::refreshPage()
+std::optional<int> ManageOrderListState::appendPage(const Json& reply)
 {
-    // Whatever is still out was asked for the query before this one.
-    ++m_generation;
-    const qint64 t = now();
-    if (t - m_lastRequestMs > RefreshSpacingMs) {
-        m_refreshPending = false;
-        startAgain();
-        return;
-    }
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    const int wait = static_cast<int>(m_lastRequestMs + RefreshSpacingMs + 1 - t);
-    const auto fire = [this] {
-        m_refreshPending = false;
-        refreshPage();
-    };
-    if (m_schedule) {
-        m_schedule(this, wait, fire);
-    } else {
-        auto* timer = new QTimer(this);
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-        connect(timer, &QTimer::timeout, this, [timer, fire] {
-            timer->deleteLater();
-            fire();
-        });
-        timer->start(wait);
-    }
-}
-
-void ManageOrderListState::startAgain()
-{
-    m_page = 1;
-    m_orderList.clear();
-    m_hasMore = true;
-    m_notLoading = true;
-    Q_EMIT listReset();
-    getOrderList();
-}
-
-QCoro::Task<> ManageOrderListState::fetch(Json query, quint64 generation)
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    const std::shared_ptr<HttpsClient> client = m_client;
-    const std::optional<Json> reply = co_await client->get(Path, std::move(query));
-    if (!*alive)
-        co_return;
-    if (generation != m_generation) {
-        qInfo().noquote() << StaleReplyLine;
-        co_return;
-    }
-    const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
-    if (envelope && envelope->ok()) {
-        if (envelope->data.is_array() && envelope->data.empty()) {
-            m_hasMore = false;
-        } else {
-            co_await OrderReplyToken::renew(*reply);
-            if (!*alive || generation != m_generation)
-                co_return;
-            std::optional<ManageOrderListModel> model;
-            try {
-                model = ManageOrderListModel::fromJson(*reply);
-            } catch (const std::exception& e) {
-                LoggerManager::warning(QStringLiteral("订单列表无法读取: %1").arg(QString::fromStdString(e.what())));
-            }
-            if (model) {
-                const int first = static_cast<int>(m_orderList.size());
-                const int count = static_cast<int>(model->data.size());
-                m_orderList.append(model->data);
-                ++m_page;
-                if (count < PageSize)
-                    m_hasMore = false;
-                Q_EMIT rowsAppended(first, count);
-            }
-        }
-    }
-    m_notLoading = true;
+    return appendModelRows<ManageOrderListModel>(reply, m_orderList, QStringLiteral("订单列表"));
 }

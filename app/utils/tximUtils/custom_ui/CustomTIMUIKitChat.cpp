@@ -207,7 +207,7 @@ void CustomTIMUIKitChat::openForward(QList<ChatMessage> messages, ChatForwarder:
     popup->setSubmitHandler([self, screen] {
         QCoro::connect(screen->forward(), self.data(), [self](const ChatResult<>& result) {
             if (self && !result.ok())
-                showErrorToast(self, result.desc);
+                self->showSendFailure(result.code, result.desc);
         });
         if (self)
             self->m_selection->setActive(false);
@@ -221,6 +221,12 @@ void CustomTIMUIKitChat::openForward(QList<ChatMessage> messages, ChatForwarder:
 }
 
 CustomTIMUIKitChat::~CustomTIMUIKitChat() { saveDraft(); }
+
+void CustomTIMUIKitChat::showSendFailure(int code, const QString& desc)
+{
+    qInfo().noquote() << QStringLiteral("chat send failed: ") + QString::number(code) + QStringLiteral(" ") + desc;
+    showErrorToast(this, SendFailedText);
+}
 
 QPlainTextEdit* CustomTIMUIKitChat::input() const { return m_inputArea->field()->editor(); }
 
@@ -353,7 +359,7 @@ QCoro::Task<bool> CustomTIMUIKitChat::sendCreated(
 {
     QPointer<CustomTIMUIKitChat> self(this);
     if (!created.ok()) {
-        showErrorToast(this, created.desc);
+        showSendFailure(created.code, created.desc);
         co_return false;
     }
     auto shown = [this, &conversation] {
@@ -406,7 +412,7 @@ QCoro::Task<> CustomTIMUIKitChat::resend(ChatMessage message)
             done.id = message.id;
         m_history->upsert(done);
     } else {
-        showErrorToast(this, sent.desc);
+        showSendFailure(sent.code, sent.desc);
     }
 }
 

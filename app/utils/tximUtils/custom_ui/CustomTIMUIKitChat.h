@@ -73,11 +73,14 @@ public:
     void openForward(QList<kolvane::chat::ChatMessage> messages, kolvane::chat::ChatForwarder::Mode mode);
     kolvane::chat::ChatWidePopup* forwardPopup() const { return m_forwardPopup; }
     static inline const QString PollNotForwardedText = QStringLiteral("投票消息不支持转发");
+    // What a failed send, resend or forward shows; the chat client's own words go to the log only.
+    static inline const QString SendFailedText = QStringLiteral("发送消息失败");
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showSendFailure(int code, const QString& desc);
     void saveDraft();
     QCoro::Task<> refreshJoinRequests(quint64 generation);
     void onMessageAction(const kolvane::chat::ChatMessage& message, const QString& action);

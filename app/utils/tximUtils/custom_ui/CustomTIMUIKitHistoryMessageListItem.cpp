@@ -8,6 +8,7 @@
 #include "platform/chat/kit/ChatTimeText.h"
 #include "platform/chat/kit/ChatTranslation.h"
 #include "utils/tximUtils/custom_ui/CustomMediaElemBuilder.h"
+#include "utils/tximUtils/custom_ui/CustomMergerElem.h"
 #include "utils/tximUtils/custom_ui/CustomMessageHoverBar.h"
 #include "utils/tximUtils/custom_ui/CustomMessageToolTip.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitTextElem.h"
@@ -239,11 +240,17 @@ QWidget* CustomTIMUIKitHistoryMessageListItem::messageItemBuilder(const ChatMess
     case ElemType::GroupTips:
         content = smallLabel(ChatTranslation::tr(QStringLiteral("[群系统消息]")), nullptr, 14);
         break;
+    case ElemType::Merger:
+        if (message.mergerElem) {
+            if (jump && m_env.clearJumpLater)
+                m_env.clearJumpLater();
+            content = new CustomMergerElem(message, isSelf);
+        }
+        break;
     case ElemType::Image:
     case ElemType::Sound:
     case ElemType::Video:
-    case ElemType::File:
-    case ElemType::Merger: {
+    case ElemType::File: {
         // The element's one-line summary in a plain bubble.
         ChatMessage shown = message;
         auto* bubble = new CustomTIMUIKitTextElem(shown, isSelf, jump, m_env.clearJumpLater);
@@ -277,11 +284,7 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
     if (!isSelf && m_env.isGroup) {
-        const QString name = !m_message.nameCard.isEmpty()
-            ? m_message.nameCard
-            : (!m_message.friendRemark.isEmpty()
-                    ? m_message.friendRemark
-                    : (!m_message.nickName.isEmpty() ? m_message.nickName : m_message.sender));
+        const QString name = ChatMessageSummary::senderName(m_message);
         QLabel* sender = smallLabel(name, outer, 14);
         sender->setObjectName(QStringLiteral("senderName"));
         sender->setMaximumWidth(static_cast<int>(m_env.windowWidth / 1.7));

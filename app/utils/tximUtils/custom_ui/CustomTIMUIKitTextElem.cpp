@@ -46,6 +46,14 @@ CustomTIMUIKitTextElem::CustomTIMUIKitTextElem(
     , m_clearJump(std::move(clearJump))
 {
     setObjectName(QStringLiteral("textBubble"));
+    // Whatever sits in the bubble (the text, the reactions under it) reads in the
+    // chat's message colour, which the bubble is painted for, not in the
+    // application's: in the dark appearance that is white, as the bubble may be.
+    const QColor ink = ChatThemeModel::instance().theme().chatMessageTextColor;
+    QPalette inked = palette();
+    for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+        inked.setColor(role, ink);
+    setPalette(inked);
     const bool desktop = ChatFormFactor::instance().isDesktop();
     auto* column = new QVBoxLayout(this);
     if (desktop)
@@ -61,9 +69,6 @@ CustomTIMUIKitTextElem::CustomTIMUIKitTextElem(
     QFont f = m_text->font();
     f.setPixelSize(desktop ? 14 : 16);
     m_text->setFont(f);
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, ChatThemeModel::instance().theme().chatMessageTextColor);
-    m_text->setPalette(palette);
     connect(m_text, &QLabel::linkActivated, this, [this](const QString& link) { CustomLinkOpener::open(this, link); });
     column->addWidget(m_text);
     // The preview kept with the message, else its fetch (once; the updated

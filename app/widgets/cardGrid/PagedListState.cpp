@@ -1,0 +1,139 @@
+#include "widgets/cardGrid/PagedListState.h"
+
+#include "models/common/ResponseEnvelope.h"
+#include "services/core/Clock.h"
+#include "services/core/HttpsClient.h"
+#include "services/core/LoggerManager.h"
+#include "services/core/TokenService.h"
+
+#include <QDebug>
+#include <QTimer>
+
+PagedListState::PagedListState(QList<int> statusList, QString path, QString staleReplyLine, QObject* parent)
+    : QObject(parent)
+    , m_statusList(std::move(statusList))
+    , m_path(std::move(path))
+    , m_staleReplyLine(std::move(staleReplyLine))
+    , m_client(std::make_shared<HttpsClient>())
+{
+}
+
+PagedListState::~PagedListState() { *m_alive = false; }
+
+void PagedListState::setClockForTest(Clock now, Scheduler schedule)
+{
+    m_now = std::move(now);
+    m_schedule = std::move(schedule);
+}
+
+qint64 PagedListState::now() const { return m_now ? m_now() : ::Clock::currentMSecsSinceEpoch(); }
+
+void PagedListState::setSortField(const QString& field)
+{
+    m_sortField = field;
+    Q_EMIT choicesChanged();
+    refreshPage();
+}
+
+void PagedListState::setSortType(const QString& type)
+{
+    m_sortType = type;
+    Q_EMIT choicesChanged();
+    refreshPage();
+}
+
+void PagedListState::logUnreadable(const QString& what, const std::exception& e)
+{
+    LoggerManager::warning(QStringLiteral("%1无法读取: %2").arg(what, QString::fromStdString(e.what())));
+}
+
+void PagedListState::fetchNextPage()
+{
+    // The pending start-over fetches page 1 of the new query; a page fetched
+    // now would belong to neither list.
+    if (m_refreshPending)
+        return;
+    const qint64 t = now();
+    if (t - m_lastRequestMs <= FetchSpacingMs)
+        return;
+    m_lastRequestMs = t;
+    if (!m_notLoading || !m_hasMore)
+        return;
+    m_notLoading = false;
+    fetch(query(), m_generation);
+}
+
+void PagedListState::refreshPage()
+{
+    // Whatever is still out was asked for the query before this one.
+    ++m_generation;
+    const qint64 t = now();
+    if (t - m_lastRequestMs > RefreshSpacingMs) {
+        m_refreshPending = false;
+        startAgain();
+        return;
+    }
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    const int wait = static_cast<int>(m_lastRequestMs + RefreshSpacingMs + 1 - t);
+    const auto fire = [this] {
+        m_refreshPending = false;
+        refreshPage();
+    };
+    if (m_schedule) {
+        m_schedule(this, wait, fire);
+    } else {
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        connect(timer, &QTimer::timeout, this, [timer, fire] {
+            timer->deleteLater();
+            fire();
+        });
+        timer->start(wait);
+    }
+}
+
+void PagedListState::startAgain()
+{
+    m_page = 1;
+    clearRows();
+    m_hasMore = true;
+    m_notLoading = true;
+    Q_EMIT listReset();
+    fetchNextPage();
+}
+
+QCoro::Task<> PagedListState::fetch(Json query, quint64 generation)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<HttpsClient> client = m_client;
+    const quint64 session = TokenService::sessionEnds();
+    const std::optional<Json> reply = co_await client->get(m_path, std::move(query));
+    if (!*alive)
+        co_return;
+    if (generation != m_generation) {
+        // The newer fetch owns the loading flag now.
+        qInfo().noquote() << m_staleReplyLine;
+        co_return;
+    }
+    const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
+    if (envelope && envelope->ok()) {
+        if (endsList(envelope->data)) {
+            m_hasMore = false;
+        } else {
+            co_await renewToken(*reply, envelope->token, session);
+            if (!*alive || generation != m_generation)
+                co_return;
+            const int first = rowCount();
+            if (const std::optional<int> count = appendPage(*reply)) {
+                ++m_page;
+                if (*count < PageSize)
+                    m_hasMore = false;
+                Q_EMIT rowsAppended(first, *count);
+            }
+        }
+    }
+    m_notLoading = true;
+}

@@ -1,0 +1,322 @@
+#include "ChatRows.h"
+#include "ChatServiceDouble.h"
+#include "SuiteMain.h"
+#include "TestTasks.h"
+#include "pages/chat/ChatPage.h"
+#include "platform/chat/ChatClientManager.h"
+#include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatConversationModel.h"
+#include "platform/chat/kit/ChatForwardScreen.h"
+#include "platform/chat/kit/ChatMessageMenu.h"
+#include "platform/chat/kit/ChatMultiSelectPanel.h"
+#include "platform/chat/kit/ChatPopover.h"
+#include "platform/chat/kit/ChatWidePopup.h"
+#include "platform/chat/net/ChatFileDownloader.h"
+#include "platform/chat/net/NetworkChatSdk.h"
+#include "router/Router.h"
+#include "services/core/TlsTrust.h"
+#include "utils/tximUtils/custom_ui/CustomFileElem.h"
+#include "utils/tximUtils/custom_ui/CustomImageElem.h"
+#include "utils/tximUtils/custom_ui/CustomMergerElem.h"
+#include "utils/tximUtils/custom_ui/CustomMessageToolTip.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitChat.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
+#include "widgets/overlay/Toast.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace kolvane::chat;
+using namespace chatrows;
+
+namespace {
+const QByteArray Key = "chat-forward-test-key";
+constexpr qint64 AppId = 1400000001;
+const QString Me = QStringLiteral("me");
+const QString Peer = QStringLiteral("peer");
+const QString Other = QStringLiteral("other");
+
+ChatConversation withUser(const QString& id, const QString& name)
+{
+    ChatConversation c;
+    c.conversationID = QStringLiteral("c2c_") + id;
+    c.type = ConversationType::C2C;
+    c.userID = id;
+    c.showName = name;
+    return c;
+}
+} // namespace
+
+// Forwarding pictures and files from the chat view, one by one and merged, and opening
+// a merged forward, all over the network client against the chat double: the files go
+// up to and come down from its loopback file server.
+class TestChatForward : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ChatServiceDouble> m_service;
+    std::unique_ptr<NetworkChatSdk> m_peer;
+    std::unique_ptr<NetworkChatSdk> m_other;
+    std::unique_ptr<QWidget> m_window;
+    QTemporaryDir m_dir;
+    QByteArray m_pdf;
+
+    NetworkChatOptions trusting() const
+    {
+        NetworkChatOptions options;
+        options.caCertificates = QSslCertificate::fromData(m_service->certificatePem(), QSsl::Pem)
+            + QSslCertificate::fromData(m_service->fileServer()->certificatePem(), QSsl::Pem);
+        return options;
+    }
+
+    std::unique_ptr<NetworkChatSdk> signIn(const QString& user)
+    {
+        auto sdk = std::make_unique<NetworkChatSdk>(m_service->url(), trusting());
+        if (!runTask(sdk->initSdk(AppId, nullptr)).ok()
+            || !runTask(sdk->login(user, m_service->signatureFor(user))).ok())
+            return nullptr;
+        return sdk;
+    }
+
+    QString send(ChatSdk& from, const ChatResult<ChatCreatedMessage>& created, const QString& to)
+    {
+        if (!created.ok())
+            return {};
+        ChatSendOptions options;
+        options.id = created.data.id;
+        options.receiver = to;
+        const auto sent = runTask(from.sendMessage(options));
+        return sent.ok() ? sent.data.msgID : QString();
+    }
+
+    // The peer's picture and file to me.
+    QStringList peerSendsPictureAndFile()
+    {
+        QImage image(80, 60, QImage::Format_RGB32);
+        image.fill(QColor(200, 80, 40));
+        const QString picture = m_dir.filePath(QStringLiteral("样片.png"));
+        image.save(picture, "PNG");
+        const QString file = m_dir.filePath(QStringLiteral("quote.pdf"));
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(m_pdf);
+        out.close();
+        return { send(*m_peer, runTask(m_peer->createImageMessage(picture)), Me),
+            send(*m_peer, runTask(m_peer->createFileMessage(file, QStringLiteral("报价单.pdf"))), Me) };
+    }
+
+    ChatPage* openChat(const ChatConversation& conversation)
+    {
+        QCoreApplication::processEvents();
+        auto* page = new ChatPage(conversation, m_window.get());
+        page->resize(1000, 600);
+        page->show();
+        return page;
+    }
+
+    QList<ChatMessage> otherReceivedFromMe()
+    {
+        ChatHistoryQuery query;
+        query.userID = Me;
+        query.count = 20;
+        query.direction = HistoryDirection::Older;
+        QList<ChatMessage> got;
+        for (const ChatMessage& m : runTask(m_other->getHistoryMessageList(query)).data) {
+            if (m.sender == Me)
+                got.prepend(m); // oldest first
+        }
+        return got;
+    }
+
+    QByteArray fetched(const QString& url)
+    {
+        const auto saved = runTask(ChatFileDownloader::download(QUrl(url), QStringLiteral("got"), trusting().caCertificates));
+        if (!saved)
+            return {};
+        QFile in(*saved);
+        const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        QDir(QFileInfo(*saved).path()).removeRecursively();
+        return bytes;
+    }
+
+    QStringList toasts() const
+    {
+        QStringList texts;
+        for (Toast* toast : m_window->findChildren<Toast*>())
+            texts.append(toast->text());
+        return texts;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_pdf = QByteArray("%PDF-1.4 quote ") + QByteArray(20000, 'q');
+    }
+
+    void init()
+    {
+        ChatConversationModel::resetForTest();
+        m_service = std::make_unique<ChatServiceDouble>(Key, AppId);
+        QString error;
+        QVERIFY2(m_service->start(0, &error), qPrintable(error));
+        // The rows fetch pictures and files over the process's own trust.
+        QVERIFY2(TlsTrust::install(m_service->fileServer()->caFile(), &error), qPrintable(error));
+        for (const auto& [id, nick] : { std::pair { Me, QStringLiteral("我") }, std::pair { Peer, QStringLiteral("对方") },
+                 std::pair { Other, QStringLiteral("另一位") } }) {
+            ChatUserInfo user;
+            user.userID = id;
+            user.nickName = nick;
+            m_service->engine().addUser(user);
+        }
+        ChatClientManager::instance().install(std::make_unique<NetworkChatSdk>(m_service->url(), trusting()));
+        ChatSdk& me = ChatClientManager::instance().sdk();
+        QVERIFY(runTask(me.initSdk(AppId, nullptr)).ok());
+        QVERIFY(runTask(me.login(Me, m_service->signatureFor(Me))).ok());
+        m_peer = signIn(Peer);
+        m_other = signIn(Other);
+        QVERIFY(m_peer && m_other);
+        // Other has talked to me, so the forward screen offers that conversation.
+        QVERIFY(!send(*m_other, runTask(m_other->createTextMessage(QStringLiteral("在吗"))), Me).isEmpty());
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1000, 600);
+        m_window->show();
+        router().resetForTest();
+    }
+
+    void cleanup()
+    {
+        router().resetForTest();
+        m_window.reset();
+        m_peer.reset();
+        m_other.reset();
+        ChatClientManager::resetForTest();
+        m_service.reset();
+        ChatConversationModel::resetForTest();
+    }
+
+    void picturesAndFilesAreForwardedAndOpen_data()
+    {
+        QTest::addColumn<bool>("merged");
+        QTest::newRow("one by one") << false;
+        QTest::newRow("merged") << true;
+    }
+
+    void picturesAndFilesAreForwardedAndOpen()
+    {
+        QFETCH(bool, merged);
+        const QStringList ids = peerSendsPictureAndFile();
+        QVERIFY(!ids.contains(QString()));
+        ChatPage* page = openChat(withUser(Peer, QStringLiteral("对方")));
+        CustomTIMUIKitChat* chat = loaded(page, ids);
+        QVERIFY(chat);
+        const ChatMessage picture = rowOf(chat, ids[0])->message();
+        const ChatMessage file = rowOf(chat, ids[1])->message();
+        rowOf(chat, ids[0])->toolTip()->open(QPoint(100, 100), false, false);
+        openPopover(m_window.get())->findChild<ChatMessageMenu*>()->trigger(QStringLiteral("multiSelect"));
+        QTest::mouseClick(rowOf(chat, ids[1])->content(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(chat->selection()->selected().size(), 2);
+        chat->multiSelectPanel()
+            ->findChild<QPushButton*>(merged ? QStringLiteral("forwardMerged") : QStringLiteral("forwardOneByOne"))
+            ->click();
+        ChatWidePopup* popup = chat->forwardPopup();
+        QVERIFY(popup);
+        auto* screen = popup->findChild<ChatForwardScreen*>();
+        QTRY_VERIFY(!screen->conversations().isEmpty());
+        screen->setChecked(QStringLiteral("c2c_") + Other, true);
+        m_service->clearRequests();
+        popup->submitButton()->click();
+
+        if (!merged) {
+            QTRY_COMPARE(otherReceivedFromMe().size(), 2);
+            const QList<ChatMessage> got = otherReceivedFromMe();
+            QCOMPARE(got[0].elemType, ElemType::Image);
+            QCOMPARE(got[0].imageElem->imageList.first().url, picture.imageElem->imageList.first().url);
+            QCOMPARE(got[1].elemType, ElemType::File);
+            QCOMPARE(got[1].fileElem->fileName, QStringLiteral("报价单.pdf"));
+            QCOMPARE(fetched(got[1].fileElem->url), m_pdf);
+            // Forwarded, not uploaded again.
+            QVERIFY(!m_service->operations().contains(QStringLiteral("requestUpload")));
+            QVERIFY(toasts().isEmpty());
+            return;
+        }
+        QTRY_COMPARE(otherReceivedFromMe().size(), 1);
+        const ChatMessage bundle = otherReceivedFromMe().first();
+        QCOMPARE(bundle.elemType, ElemType::Merger);
+        QCOMPARE(bundle.mergerElem->abstractList,
+            QStringList({ QStringLiteral("对方：[图片]"), QStringLiteral("对方：[文件] 报价单.pdf") }));
+
+        // In my chat with Other the merged forward is a card; a click lists what it carries.
+        ChatPage* withOther = openChat(withUser(Other, QStringLiteral("另一位")));
+        CustomTIMUIKitChat* otherChat = loaded(withOther, { bundle.msgID });
+        QVERIFY(otherChat);
+        auto* card = rowOf(otherChat, bundle.msgID)->findChild<CustomMergerElem*>();
+        QVERIFY(card);
+        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("mergerTitle"))->text(), QStringLiteral("我和对方的聊天记录"));
+        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("mergerFooter"))->text(), QStringLiteral("聊天记录"));
+        QSignalSpy opened(card, &CustomMergerElem::opened);
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(opened.size(), 1);
+        auto* list = m_window->findChild<CustomMergerMessageList*>();
+        QVERIFY(list && list->isVisible());
+        QTRY_COMPARE(list->messages().size(), 2);
+        QVERIFY(m_service->operations().contains(QStringLiteral("downloadMergerMessage")));
+        auto* image = list->findChild<CustomImageElem*>();
+        QVERIFY(image);
+        QTRY_VERIFY(!image->thumbnail().isNull());
+        QCOMPARE(image->thumbnail().size(), QSize(80, 60));
+        auto* fileView = list->findChild<CustomFileElem*>();
+        QVERIFY(fileView);
+        QSignalSpy downloaded(fileView, &CustomFileElem::downloaded);
+        fileView->actionButton()->click();
+        QTRY_COMPARE(downloaded.size(), 1);
+        QFile saved(downloaded.first().first().toString());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), m_pdf);
+        QDir(QFileInfo(saved.fileName()).path()).removeRecursively();
+        list->close();
+    }
+
+    void aRefusedForwardShowsTheSystemsOwnWords()
+    {
+        const QStringList ids = peerSendsPictureAndFile();
+        ChatPage* page = openChat(withUser(Peer, QStringLiteral("对方")));
+        CustomTIMUIKitChat* chat = loaded(page, ids);
+        QVERIFY(chat);
+        m_service->failNext(QStringLiteral("sendMessage"), 1, ChatCode::InvalidParameter,
+            QStringLiteral("this chat service does not take files"));
+        chat->openForward({ rowOf(chat, ids[0])->message() }, ChatForwarder::Mode::OneByOne);
+        auto* screen = chat->forwardPopup()->findChild<ChatForwardScreen*>();
+        QTRY_VERIFY(!screen->conversations().isEmpty());
+        screen->setChecked(QStringLiteral("c2c_") + Other, true);
+        chat->forwardPopup()->submit();
+        QTRY_COMPARE(toasts(), QStringList(CustomTIMUIKitChat::SendFailedText));
+        QVERIFY(otherReceivedFromMe().isEmpty());
+    }
+
+    void aMergedForwardTheServiceRefusesToOpenSaysSo()
+    {
+        // A merged forward whose list cannot be had: the list says so in its own words.
+        ChatMessage bundle;
+        bundle.msgID = QStringLiteral("msg-nowhere");
+        bundle.elemType = ElemType::Merger;
+        bundle.mergerElem = ChatMergerElem { false, QStringLiteral("聊天记录"), {}, { QStringLiteral("msg-1") } };
+        CustomMergerElem card(bundle, false, m_window.get());
+        CustomMergerMessageList* list = card.open();
+        QSignalSpy loaded(list, &CustomMergerMessageList::loaded);
+        QTRY_COMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.first().first().toBool(), false);
+        QCOMPARE(list->stateLabel()->text(), CustomMergerMessageList::FailedText);
+        QVERIFY(list->messages().isEmpty());
+        list->close();
+    }
+};
+
+KOLVANE_TEST_CLASS(TestChatForward)
+#include "test_chat_forward.moc"
