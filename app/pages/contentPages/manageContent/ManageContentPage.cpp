@@ -28,7 +28,7 @@ constexpr int MenuItemHeight = 44;
 constexpr int MenuOffsetAbovePointer = 24;
 constexpr int FiguresMenuWidth = 200;
 
-QLabel* plainLabel(const QString& text, QWidget* parent)
+QLabel* plainContentLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -69,7 +69,7 @@ ManageContentPage::ManageContentPage(QList<int> statusList, QWidget* parent)
     m_grid->setModel(m_model);
     m_grid->viewport()->installEventFilter(this);
 
-    m_empty = plainLabel(QStringLiteral("暂无数据"), this);
+    m_empty = plainContentLabel(QStringLiteral("暂无数据"), this);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setProperty("kind", QStringLiteral("weak"));
 
@@ -160,7 +160,7 @@ QWidget* ManageContentPage::headerWidget()
     m_sortTypeIcon = new QLabel(m_sortTypeButton);
     m_sortTypeButton->layout()->addWidget(m_sortTypeIcon);
     m_sortFieldButton = button(QStringLiteral("sortFieldButton"));
-    m_sortFieldLabel = plainLabel(QString(), m_sortFieldButton);
+    m_sortFieldLabel = plainContentLabel(QString(), m_sortFieldButton);
     m_sortFieldButton->layout()->addWidget(m_sortFieldLabel);
     for (QWidget* w : { m_sortTypeButton, m_sortFieldButton })
         w->installEventFilter(this);
@@ -304,7 +304,7 @@ QMenu* ManageContentPage::showFigures(int row, const QPoint& globalPos)
     auto* lines = new QVBoxLayout(box);
     lines->setContentsMargins(12, 8, 12, 8);
     lines->setSpacing(0);
-    QLabel* text = plainLabel(figureLines(*post).join(QLatin1Char('\n')), box);
+    QLabel* text = plainContentLabel(figureLines(*post).join(QLatin1Char('\n')), box);
     text->setObjectName(QStringLiteral("contentFigures"));
     lines->addWidget(text);
     // Its one entry does nothing when chosen.

@@ -26,10 +26,10 @@
 #include <QWidgetAction>
 
 namespace {
-constexpr int MenuItemHeight = 44;
-constexpr int MenuOffsetAbovePointer = 24;
+constexpr int OrderMenuItemHeight = 44;
+constexpr int OrderMenuOffsetAbovePointer = 24;
 
-QLabel* plainLabel(const QString& text, QWidget* parent)
+QLabel* plainOrderLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -69,7 +69,7 @@ ManageOrderPage::ManageOrderPage(QList<int> statusList, QWidget* parent)
     m_grid->setModel(m_model);
     m_grid->viewport()->installEventFilter(this);
 
-    m_empty = plainLabel(QStringLiteral("暂无数据"), this);
+    m_empty = plainOrderLabel(QStringLiteral("暂无数据"), this);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setProperty("kind", QStringLiteral("weak"));
 
@@ -146,13 +146,13 @@ QWidget* ManageOrderPage::headerWidget()
     m_sortTypeButton->layout()->addWidget(m_sortTypeIcon);
 
     m_sortFieldButton = button(QStringLiteral("sortFieldButton"));
-    m_sortFieldLabel = plainLabel(QString(), m_sortFieldButton);
+    m_sortFieldLabel = plainOrderLabel(QString(), m_sortFieldButton);
     m_sortFieldButton->layout()->addWidget(m_sortFieldLabel);
 
     m_clearStatusButton = button(QStringLiteral("clearStatusButton"));
     auto* filterIcon = new QLabel(m_clearStatusButton);
     filterIcon->setPixmap(OrderListIcons::pixmap(OrderListIcons::Kind::Filter, ink, 18, ratio));
-    m_clearStatusLabel = plainLabel(QString(), m_clearStatusButton);
+    m_clearStatusLabel = plainOrderLabel(QString(), m_clearStatusButton);
     m_clearStatusButton->layout()->addWidget(filterIcon);
     m_clearStatusButton->layout()->addWidget(m_clearStatusLabel);
 
@@ -199,7 +199,7 @@ QMenu* ManageOrderPage::openMenu(QWidget* source, const QPoint& globalPos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; max-height: %1px; padding: 0 24px 0 8px; }"
                                        "QMenu::separator { height: 5px; }")
-                            .arg(MenuItemHeight));
+                            .arg(OrderMenuItemHeight));
     const auto item = [menu](const QString& text, bool checked, std::function<void()> choose) {
         QAction* action = menu->addAction(text);
         action->setCheckable(true);
@@ -230,7 +230,7 @@ QMenu* ManageOrderPage::openMenu(QWidget* source, const QPoint& globalPos)
         item(QStringLiteral("清理缓冲期"), s->isCleanUpChecked(C::Clearing), [s] { s->setCleanUp(C::Clearing); });
         item(QStringLiteral("已清理"), s->isCleanUpChecked(C::Cleared), [s] { s->setCleanUp(C::Cleared); });
     }
-    menu->popup(globalPos - QPoint(0, MenuOffsetAbovePointer));
+    menu->popup(globalPos - QPoint(0, OrderMenuOffsetAbovePointer));
     return menu;
 }
 
@@ -294,7 +294,7 @@ QMenu* ManageOrderPage::showSummary(int row, const QPoint& globalPos)
     lines->setContentsMargins(12, 8, 12, 8);
     lines->setSpacing(0);
     for (const QString& text : summaryLines(*order)) {
-        QLabel* line = plainLabel(text, box);
+        QLabel* line = plainOrderLabel(text, box);
         QFont font = line->font();
         font.setPixelSize(14);
         line->setFont(font);
