@@ -31,11 +31,16 @@ public:
     // Reacts with the sticker, or takes the signed-in user's reaction back when it is
     // already there. The change shows when the service reports it.
     void toggle(const QString& msgID, const QString& reactionID);
+    // The reactor's nickname once the service has told it, else the user id; asks for
+    // the names not known yet, once each, in one batch per turn.
+    QString displayName(const QString& userID) const;
+    void requestNames(const QStringList& userIDs);
 
     void onRecvMessageReactionsChanged(const QList<ChatMessageReactions>& changes) override;
 
 Q_SIGNALS:
     void changed(const QString& msgID);
+    void namesChanged();
 
 private:
     void fetch(const QStringList& ids);
@@ -43,6 +48,10 @@ private:
 
     QHash<QString, QList<ChatReaction>> m_byMessage;
     ChatIdBatch* m_batch = nullptr;
+    QHash<QString, QString> m_names;
+    QSet<QString> m_namesAsked;
+    QStringList m_nameQueue;
+    void fetchNames();
     ChatSdk* m_sdk = nullptr;
 };
 
