@@ -1,7 +1,11 @@
 #include "ChatRows.h"
 #include "ChatServiceDouble.h"
 #include "SuiteMain.h"
+#include "PlatformDouble.h"
 #include "TestTasks.h"
+#include "demo/ChatActionsDemo.h"
+#include "demo/ChatMediaDemo.h"
+#include "demo/ChatMessagesDemo.h"
 #include "pages/chat/ChatPage.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
@@ -21,6 +25,7 @@
 #include "utils/tximUtils/custom_ui/CustomMessageToolTip.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitChat.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitTextElem.h"
 #include "widgets/overlay/Toast.h"
 
 #include <QDir>
@@ -298,6 +303,54 @@ private Q_SLOTS:
         chat->forwardPopup()->submit();
         QTRY_COMPARE(toasts(), QStringList(CustomTIMUIKitChat::SendFailedText));
         QVERIFY(otherReceivedFromMe().isEmpty());
+    }
+
+    // What `scripts/run.sh` shows: a reply whose quote jumps to the answer, a group notice
+    // and a merged forward that opens, in the demo account's conversations.
+    void theDemoShowsAReplyAGroupNoticeAndAMergedForward()
+    {
+        PlatformDouble platform(QStringLiteral("demo-salt"));
+        QString error;
+        QVERIFY2(platform.start(0, &error), qPrintable(error));
+        QHash<QString, QString> settings;
+        ChatMessagesDemo::install(*m_service, platform, settings, 10001);
+        ChatMediaDemo::install(*m_service, platform, 10001);
+        ChatActionsDemo::install(*m_service, 10001);
+        const QString me = QStringLiteral("txim10001");
+        ChatClientManager::instance().install(std::make_unique<NetworkChatSdk>(m_service->url(), trusting()));
+        QVERIFY(runTask(ChatClientManager::instance().sdk().initSdk(AppId, nullptr)).ok());
+        QVERIFY(runTask(ChatClientManager::instance().sdk().login(me, m_service->signatureFor(me))).ok());
+
+        ChatConversation group;
+        group.conversationID = QStringLiteral("group_") + ChatMessagesDemo::CallsGroup;
+        group.type = ConversationType::Group;
+        group.groupID = ChatMessagesDemo::CallsGroup;
+        ChatPage* groupPage = openChat(group);
+        QLabel* notice = nullptr;
+        QTRY_VERIFY((notice = groupPage->findChild<QLabel*>(QStringLiteral("groupTips"))));
+        QCOMPARE(notice->text(), QStringLiteral("陈摄影 邀请 周小满 加入群聊"));
+        CustomMergerElem* card = nullptr;
+        QTRY_VERIFY((card = groupPage->findChild<CustomMergerElem*>()));
+        CustomMergerMessageList* list = card->open();
+        QTRY_COMPARE(list->messages().size(), 2);
+        QCOMPARE(list->messages().at(0).textElem->text, QStringLiteral("样片已经修好了，今晚发你确认一下？"));
+        QCOMPARE(list->messages().at(1).sender, me);
+        list->close();
+        delete groupPage;
+
+        ChatPage* page = openChat(withUser(ChatMessagesDemo::CardsPeer, QStringLiteral("周小满")));
+        CustomTIMUIKitHistoryMessageList* history = page->chatView()->history();
+        QLabel* quote = nullptr;
+        QTRY_VERIFY((quote = page->findChild<QLabel*>(QStringLiteral("replyQuote"))));
+        QVERIFY(quote->text().contains(QStringLiteral("沙盒摄影师：好的，辛苦啦！")));
+        emit quote->linkActivated(QStringLiteral("#"));
+        CustomTIMUIKitTextElem* answer = nullptr;
+        for (auto* row : history->rows()) {
+            if (row->message().textElem && row->message().textElem->text == QStringLiteral("好的，辛苦啦！"))
+                answer = row->findChild<CustomTIMUIKitTextElem*>();
+        }
+        QVERIFY(answer);
+        QTRY_VERIFY(answer->isHighlighted());
     }
 
     void aMergedForwardTheServiceRefusesToOpenSaysSo()
