@@ -9,12 +9,12 @@ using Json = nlohmann::ordered_json;
 namespace {
 const QString Base = QStringLiteral("/mobileapp/user/calendar/");
 
-SandboxResponse refuse(const QString& message)
+SandboxResponse calendarRefuse(const QString& message)
 {
     return PlatformDouble::json(PlatformDouble::envelope(1, nullptr, message));
 }
 
-QString session(const RecordedRequest& request) { return QString::fromUtf8(request.header("Authorization")); }
+QString calendarSession(const RecordedRequest& request) { return QString::fromUtf8(request.header("Authorization")); }
 
 bool isInteger(const Json& object, const char* key)
 {
@@ -22,7 +22,7 @@ bool isInteger(const Json& object, const char* key)
     return it != object.end() && it->is_number_integer();
 }
 
-std::optional<qint64> queryInteger(const RecordedRequest& request, const QString& key)
+std::optional<qint64> calendarQueryInteger(const RecordedRequest& request, const QString& key)
 {
     const QStringList values = request.queryValues(key);
     if (values.size() != 1)
@@ -32,7 +32,7 @@ std::optional<qint64> queryInteger(const RecordedRequest& request, const QString
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-std::optional<Json> bodyOf(const RecordedRequest& request)
+std::optional<Json> calendarBodyOf(const RecordedRequest& request)
 {
     Json body = Json::parse(request.body.toStdString(), nullptr, false);
     if (body.is_discarded() || !body.is_object())
@@ -106,10 +106,10 @@ void CalendarEndpoints::setHours(qint64 dayOfWeek, qint64 beginTime, qint64 endT
 
 SandboxResponse CalendarEndpoints::calendar(const RecordedRequest& request) const
 {
-    if (session(request).isEmpty())
+    if (calendarSession(request).isEmpty())
         return PlatformDouble::json(PlatformDouble::envelope(401, nullptr, QStringLiteral("请先登录")));
-    if (queryInteger(request, QStringLiteral("user_id")) != m_userId)
-        return refuse(QStringLiteral("无权查看该日历"));
+    if (calendarQueryInteger(request, QStringLiteral("user_id")) != m_userId)
+        return calendarRefuse(QStringLiteral("无权查看该日历"));
     Json list = m_appointments;
     for (const Schedule& s : m_schedules) {
         Json entry = Json::object();
@@ -139,16 +139,16 @@ SandboxResponse CalendarEndpoints::calendar(const RecordedRequest& request) cons
     Json data = Json::object();
     data["calendar_info"] = list;
     data["recurrence_info"] = recurrence;
-    return PlatformDouble::json(PlatformDouble::envelope(0, data, QStringLiteral("success"), session(request)));
+    return PlatformDouble::json(PlatformDouble::envelope(0, data, QStringLiteral("success"), calendarSession(request)));
 }
 
 SandboxResponse CalendarEndpoints::customCalendar(const RecordedRequest& request) const
 {
-    if (session(request).isEmpty())
+    if (calendarSession(request).isEmpty())
         return PlatformDouble::json(PlatformDouble::envelope(401, nullptr, QStringLiteral("请先登录")));
-    const std::optional<qint64> id = queryInteger(request, QStringLiteral("calendar_id"));
+    const std::optional<qint64> id = calendarQueryInteger(request, QStringLiteral("calendar_id"));
     if (!id || !m_schedules.contains(*id))
-        return refuse(QStringLiteral("日程不存在"));
+        return calendarRefuse(QStringLiteral("日程不存在"));
     const Schedule& s = m_schedules[*id];
     Json data = Json::object();
     data["begin_time"] = s.beginTime;
@@ -166,47 +166,49 @@ SandboxResponse CalendarEndpoints::customCalendar(const RecordedRequest& request
 
 SandboxResponse CalendarEndpoints::editRecurrence(const RecordedRequest& request) const
 {
-    if (session(request).isEmpty())
+    if (calendarSession(request).isEmpty())
         return PlatformDouble::json(PlatformDouble::envelope(401, nullptr, QStringLiteral("请先登录")));
-    if (queryInteger(request, QStringLiteral("user_id")) != m_userId)
-        return refuse(QStringLiteral("无权查看营业时间"));
-    return PlatformDouble::json(PlatformDouble::envelope(0, m_hours, QStringLiteral("success"), session(request)));
+    if (calendarQueryInteger(request, QStringLiteral("user_id")) != m_userId)
+        return calendarRefuse(QStringLiteral("无权查看营业时间"));
+    return PlatformDouble::json(
+        PlatformDouble::envelope(0, m_hours, QStringLiteral("success"), calendarSession(request)));
 }
 
 SandboxResponse CalendarEndpoints::saveCalendar(const RecordedRequest& request)
 {
-    if (session(request).isEmpty())
+    if (calendarSession(request).isEmpty())
         return PlatformDouble::json(PlatformDouble::envelope(401, nullptr, QStringLiteral("请先登录")));
-    const std::optional<Json> body = bodyOf(request);
+    const std::optional<Json> body = calendarBodyOf(request);
     if (!body)
-        return refuse(QStringLiteral("参数错误"));
+        return calendarRefuse(QStringLiteral("参数错误"));
     const auto ok = [&] {
-        return PlatformDouble::json(PlatformDouble::envelope(0, nullptr, QStringLiteral("success"), session(request)));
+        return PlatformDouble::json(
+            PlatformDouble::envelope(0, nullptr, QStringLiteral("success"), calendarSession(request)));
     };
 
     if (body->contains("is_delete")) {
         if (body->size() != 2 || !isInteger(*body, "id") || (*body)["is_delete"] != 1)
-            return refuse(QStringLiteral("参数错误"));
+            return calendarRefuse(QStringLiteral("参数错误"));
         if (!m_schedules.remove((*body)["id"].get<qint64>()))
-            return refuse(QStringLiteral("日程不存在"));
+            return calendarRefuse(QStringLiteral("日程不存在"));
         return ok();
     }
     for (const char* key : { "user_id", "other_user_id", "location_id", "begin_time", "end_time" })
         if (!isInteger(*body, key))
-            return refuse(QStringLiteral("参数错误"));
+            return calendarRefuse(QStringLiteral("参数错误"));
     if (!body->contains("title") || !(*body)["title"].is_string())
-        return refuse(QStringLiteral("参数错误"));
+        return calendarRefuse(QStringLiteral("参数错误"));
     if ((*body)["user_id"] != m_userId)
-        return refuse(QStringLiteral("无权修改该日历"));
+        return calendarRefuse(QStringLiteral("无权修改该日历"));
     const qint64 begin = (*body)["begin_time"].get<qint64>();
     const qint64 end = (*body)["end_time"].get<qint64>();
     if (end < begin)
-        return refuse(QStringLiteral("开始时间不能晚于结束时间"));
+        return calendarRefuse(QStringLiteral("开始时间不能晚于结束时间"));
     const QString title = QString::fromStdString((*body)["title"].get<std::string>());
     const qint64 locationId = (*body)["location_id"].get<qint64>();
     if (body->contains("id")) {
         if (!isInteger(*body, "id") || !m_schedules.contains((*body)["id"].get<qint64>()))
-            return refuse(QStringLiteral("日程不存在"));
+            return calendarRefuse(QStringLiteral("日程不存在"));
         m_schedules[(*body)["id"].get<qint64>()]
             = Schedule { (*body)["id"].get<qint64>(), begin, end, title, locationId };
     } else {
@@ -217,24 +219,25 @@ SandboxResponse CalendarEndpoints::saveCalendar(const RecordedRequest& request)
 
 SandboxResponse CalendarEndpoints::saveRecurrence(const RecordedRequest& request)
 {
-    if (session(request).isEmpty())
+    if (calendarSession(request).isEmpty())
         return PlatformDouble::json(PlatformDouble::envelope(401, nullptr, QStringLiteral("请先登录")));
-    const std::optional<Json> body = bodyOf(request);
+    const std::optional<Json> body = calendarBodyOf(request);
     if (!body || !isInteger(*body, "user_id") || !body->contains("recurrence") || !(*body)["recurrence"].is_array()
         || (*body)["recurrence"].size() != 7)
-        return refuse(QStringLiteral("参数错误"));
+        return calendarRefuse(QStringLiteral("参数错误"));
     if ((*body)["user_id"] != m_userId)
-        return refuse(QStringLiteral("无权修改营业时间"));
+        return calendarRefuse(QStringLiteral("无权修改营业时间"));
     qint64 expectedDay = 1;
     for (const Json& day : (*body)["recurrence"]) {
         if (!day.is_object() || !isInteger(day, "begin_time") || !isInteger(day, "end_time")
             || !isInteger(day, "day_of_week") || !isInteger(day, "is_in_business") || day["day_of_week"] != expectedDay
             || (day["is_in_business"] != 0 && day["is_in_business"] != 1))
-            return refuse(QStringLiteral("参数错误"));
+            return calendarRefuse(QStringLiteral("参数错误"));
         ++expectedDay;
     }
     for (const Json& day : (*body)["recurrence"])
         setHours(day["day_of_week"].get<qint64>(), day["begin_time"].get<qint64>(), day["end_time"].get<qint64>(),
             day["is_in_business"] == 1);
-    return PlatformDouble::json(PlatformDouble::envelope(0, nullptr, QStringLiteral("success"), session(request)));
+    return PlatformDouble::json(
+        PlatformDouble::envelope(0, nullptr, QStringLiteral("success"), calendarSession(request)));
 }

@@ -7,19 +7,19 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-QString session(const RecordedRequest& request) { return QString::fromUtf8(request.header("Authorization")); }
+QString contentSession(const RecordedRequest& request) { return QString::fromUtf8(request.header("Authorization")); }
 
 SandboxResponse reply(const RecordedRequest& request, qint64 code, const Json& data, const QString& message)
 {
-    return PlatformDouble::json(PlatformDouble::envelope(code, data, message, session(request)));
+    return PlatformDouble::json(PlatformDouble::envelope(code, data, message, contentSession(request)));
 }
 
-SandboxResponse refuse(const QString& message)
+SandboxResponse contentRefuse(const QString& message)
 {
     return PlatformDouble::json(PlatformDouble::envelope(1, nullptr, message));
 }
 
-std::optional<qint64> integerOf(const RecordedRequest& request, const QString& key)
+std::optional<qint64> contentIntegerOf(const RecordedRequest& request, const QString& key)
 {
     const QStringList values = request.queryValues(key);
     if (values.size() != 1)
@@ -41,13 +41,13 @@ QList<qint64> integersOf(const RecordedRequest& request, const QString& key)
     return out;
 }
 
-Json bodyOf(const RecordedRequest& request)
+Json contentBodyOf(const RecordedRequest& request)
 {
     Json body = Json::parse(request.body.toStdString(), nullptr, false);
     return body.is_discarded() ? Json() : body;
 }
 
-bool isInteger(const Json& body, const char* key) { return body.contains(key) && body[key].is_number_integer(); }
+bool contentIsInteger(const Json& body, const char* key) { return body.contains(key) && body[key].is_number_integer(); }
 bool isText(const Json& body, const char* key) { return body.contains(key) && body[key].is_string(); }
 QString textOf(const Json& body, const char* key) { return QString::fromStdString(body[key].get<std::string>()); }
 
@@ -62,8 +62,8 @@ template <class T> QList<T> pageOf(const QList<T>& rows, qint64 page, qint64 pag
 
 bool pagingOk(const RecordedRequest& request, qint64& page, qint64& pageSize)
 {
-    const std::optional<qint64> p = integerOf(request, QStringLiteral("page"));
-    const std::optional<qint64> s = integerOf(request, QStringLiteral("pageSize"));
+    const std::optional<qint64> p = contentIntegerOf(request, QStringLiteral("page"));
+    const std::optional<qint64> s = contentIntegerOf(request, QStringLiteral("pageSize"));
     if (!p || !s || *p < 1 || *s < 1 || *s > 100)
         return false;
     page = *p;
@@ -266,15 +266,15 @@ Json ContentEndpoints::editingOf(const Post& post)
 
 SandboxResponse ContentEndpoints::list(const RecordedRequest& request)
 {
-    if (requireSession && session(request).isEmpty())
-        return refuse(QStringLiteral("请先登录"));
+    if (requireSession && contentSession(request).isEmpty())
+        return contentRefuse(QStringLiteral("请先登录"));
     qint64 page = 0;
     qint64 pageSize = 0;
     if (!pagingOk(request, page, pageSize))
-        return refuse(QStringLiteral("分页参数错误"));
-    if (integerOf(request, QStringLiteral("my_uid")) != m_userId)
-        return refuse(QStringLiteral("无权查看"));
-    const bool onlyMine = integerOf(request, QStringLiteral("only_my_post")) == 1;
+        return contentRefuse(QStringLiteral("分页参数错误"));
+    if (contentIntegerOf(request, QStringLiteral("my_uid")) != m_userId)
+        return contentRefuse(QStringLiteral("无权查看"));
+    const bool onlyMine = contentIntegerOf(request, QStringLiteral("only_my_post")) == 1;
     const QList<qint64> statuses = integersOf(request, QStringLiteral("status"));
     const QList<qint64> types = integersOf(request, QStringLiteral("content_type"));
     const QString field = request.queryValues(QStringLiteral("sort_field")).value(0);
@@ -282,7 +282,7 @@ SandboxResponse ContentEndpoints::list(const RecordedRequest& request)
     static const QStringList fields { QStringLiteral("updatetime"), QStringLiteral("group_img_price"),
         QStringLiteral("single_img_price"), QStringLiteral("num_likes"), QStringLiteral("num_favorites") };
     if (!fields.contains(field) || (direction != QStringLiteral("asc") && direction != QStringLiteral("desc")))
-        return refuse(QStringLiteral("排序参数错误"));
+        return contentRefuse(QStringLiteral("排序参数错误"));
     const QString keywords = request.queryValues(QStringLiteral("keywords")).value(0).trimmed();
 
     QList<Post> found;
@@ -321,25 +321,25 @@ SandboxResponse ContentEndpoints::list(const RecordedRequest& request)
 
 SandboxResponse ContentEndpoints::load(const RecordedRequest& request)
 {
-    if (requireSession && session(request).isEmpty())
-        return refuse(QStringLiteral("请先登录"));
-    const std::optional<qint64> id = integerOf(request, QStringLiteral("content_id"));
+    if (requireSession && contentSession(request).isEmpty())
+        return contentRefuse(QStringLiteral("请先登录"));
+    const std::optional<qint64> id = contentIntegerOf(request, QStringLiteral("content_id"));
     const Post* p = id ? post(*id) : nullptr;
     if (!p)
-        return refuse(QStringLiteral("作品不存在"));
+        return contentRefuse(QStringLiteral("作品不存在"));
     if (p->userId != m_userId)
-        return refuse(QStringLiteral("无权编辑该作品"));
+        return contentRefuse(QStringLiteral("无权编辑该作品"));
     return reply(request, 0, editingOf(*p), QStringLiteral("success"));
 }
 
 SandboxResponse ContentEndpoints::searchTopics(const RecordedRequest& request)
 {
-    if (requireSession && session(request).isEmpty())
-        return refuse(QStringLiteral("请先登录"));
+    if (requireSession && contentSession(request).isEmpty())
+        return contentRefuse(QStringLiteral("请先登录"));
     qint64 page = 0;
     qint64 pageSize = 0;
     if (!pagingOk(request, page, pageSize))
-        return refuse(QStringLiteral("分页参数错误"));
+        return contentRefuse(QStringLiteral("分页参数错误"));
     const QString keywords = request.queryValues(QStringLiteral("keywords")).value(0).trimmed();
     QList<Topic> found;
     for (const Topic& t : m_topics) {
@@ -357,14 +357,14 @@ SandboxResponse ContentEndpoints::searchTopics(const RecordedRequest& request)
 
 SandboxResponse ContentEndpoints::searchUsers(const RecordedRequest& request)
 {
-    if (requireSession && session(request).isEmpty())
-        return refuse(QStringLiteral("请先登录"));
+    if (requireSession && contentSession(request).isEmpty())
+        return contentRefuse(QStringLiteral("请先登录"));
     qint64 page = 0;
     qint64 pageSize = 0;
     if (!pagingOk(request, page, pageSize))
-        return refuse(QStringLiteral("分页参数错误"));
-    if (integerOf(request, QStringLiteral("my_uid")) != m_userId)
-        return refuse(QStringLiteral("无权查看"));
+        return contentRefuse(QStringLiteral("分页参数错误"));
+    if (contentIntegerOf(request, QStringLiteral("my_uid")) != m_userId)
+        return contentRefuse(QStringLiteral("无权查看"));
     const QString keywords = request.queryValues(QStringLiteral("keywords")).value(0).trimmed();
     QList<Json> found;
     for (const Json& u : m_users) {
@@ -380,24 +380,24 @@ SandboxResponse ContentEndpoints::searchUsers(const RecordedRequest& request)
 
 SandboxResponse ContentEndpoints::savePost(const RecordedRequest& request)
 {
-    if (requireSession && session(request).isEmpty())
-        return refuse(QStringLiteral("请先登录"));
-    const Json body = bodyOf(request);
+    if (requireSession && contentSession(request).isEmpty())
+        return contentRefuse(QStringLiteral("请先登录"));
+    const Json body = contentBodyOf(request);
     static const char* integers[] = { "content_id", "type", "user_id", "photo_location_id", "post_location_id",
         "status", "single_img_price", "group_img_price", "role_code" };
     static const char* texts[] = { "title", "content", "cover_url", "keywords" };
     if (!body.is_object())
-        return refuse(QStringLiteral("参数错误"));
+        return contentRefuse(QStringLiteral("参数错误"));
     for (const char* key : integers) {
-        if (!isInteger(body, key))
-            return refuse(QStringLiteral("参数错误: ") + QString::fromLatin1(key));
+        if (!contentIsInteger(body, key))
+            return contentRefuse(QStringLiteral("参数错误: ") + QString::fromLatin1(key));
     }
     for (const char* key : texts) {
         if (!isText(body, key))
-            return refuse(QStringLiteral("参数错误: ") + QString::fromLatin1(key));
+            return contentRefuse(QStringLiteral("参数错误: ") + QString::fromLatin1(key));
     }
     if (body["user_id"].get<qint64>() != m_userId)
-        return refuse(QStringLiteral("用户不符"));
+        return contentRefuse(QStringLiteral("用户不符"));
     const qint64 id = body["content_id"].get<qint64>();
     Post* target = nullptr;
     if (id != 0) {
@@ -406,9 +406,9 @@ SandboxResponse ContentEndpoints::savePost(const RecordedRequest& request)
                 target = &p;
         }
         if (!target)
-            return refuse(QStringLiteral("作品不存在"));
+            return contentRefuse(QStringLiteral("作品不存在"));
         if (target->userId != m_userId)
-            return refuse(QStringLiteral("无权编辑该作品"));
+            return contentRefuse(QStringLiteral("无权编辑该作品"));
     } else {
         Post fresh;
         fresh.userId = m_userId;
@@ -433,23 +433,24 @@ SandboxResponse ContentEndpoints::savePost(const RecordedRequest& request)
 
 SandboxResponse ContentEndpoints::savePictures(const RecordedRequest& request)
 {
-    if (requireSession && session(request).isEmpty())
-        return refuse(QStringLiteral("请先登录"));
-    const Json body = bodyOf(request);
-    if (!body.is_object() || !isInteger(body, "user_id") || !body.contains("img_data") || !body["img_data"].is_array())
-        return refuse(QStringLiteral("参数错误"));
+    if (requireSession && contentSession(request).isEmpty())
+        return contentRefuse(QStringLiteral("请先登录"));
+    const Json body = contentBodyOf(request);
+    if (!body.is_object() || !contentIsInteger(body, "user_id") || !body.contains("img_data")
+        || !body["img_data"].is_array())
+        return contentRefuse(QStringLiteral("参数错误"));
     if (body["user_id"].get<qint64>() != m_userId)
-        return refuse(QStringLiteral("用户不符"));
+        return contentRefuse(QStringLiteral("用户不符"));
     QList<Picture> pictures;
     qint64 postId = 0;
     for (const Json& entry : body["img_data"]) {
         if (!entry.is_object() || !isText(entry, "originalImageUrl") || !isText(entry, "compressedImageUrl")
-            || !isInteger(entry, "originalImageSize") || !isInteger(entry, "entranceContentId")
-            || !isInteger(entry, "originalContentId") || !isInteger(entry, "singleImgPrice"))
-            return refuse(QStringLiteral("图片参数错误"));
+            || !contentIsInteger(entry, "originalImageSize") || !contentIsInteger(entry, "entranceContentId")
+            || !contentIsInteger(entry, "originalContentId") || !contentIsInteger(entry, "singleImgPrice"))
+            return contentRefuse(QStringLiteral("图片参数错误"));
         const qint64 entrance = entry["entranceContentId"].get<qint64>();
         if (postId != 0 && entrance != postId)
-            return refuse(QStringLiteral("图片不属于同一作品"));
+            return contentRefuse(QStringLiteral("图片不属于同一作品"));
         postId = entrance;
         Picture picture;
         picture.url = textOf(entry, "originalImageUrl");
@@ -464,26 +465,26 @@ SandboxResponse ContentEndpoints::savePictures(const RecordedRequest& request)
         if (p.id != postId)
             continue;
         if (p.userId != m_userId)
-            return refuse(QStringLiteral("无权编辑该作品"));
+            return contentRefuse(QStringLiteral("无权编辑该作品"));
         p.pictures = pictures;
         return reply(request, 0, nullptr, QStringLiteral("success"));
     }
-    return refuse(QStringLiteral("作品不存在"));
+    return contentRefuse(QStringLiteral("作品不存在"));
 }
 
 SandboxResponse ContentEndpoints::createTopic(const RecordedRequest& request)
 {
-    if (requireSession && session(request).isEmpty())
-        return refuse(QStringLiteral("请先登录"));
-    const Json body = bodyOf(request);
+    if (requireSession && contentSession(request).isEmpty())
+        return contentRefuse(QStringLiteral("请先登录"));
+    const Json body = contentBodyOf(request);
     if (!body.is_object() || !isText(body, "topic"))
-        return refuse(QStringLiteral("参数错误"));
+        return contentRefuse(QStringLiteral("参数错误"));
     const QString topic = textOf(body, "topic").trimmed();
     if (topic.isEmpty())
-        return refuse(QStringLiteral("话题不能为空"));
+        return contentRefuse(QStringLiteral("话题不能为空"));
     for (const Topic& t : m_topics) {
         if (t.topic == topic)
-            return refuse(QStringLiteral("话题已存在"));
+            return contentRefuse(QStringLiteral("话题已存在"));
     }
     addTopic(topic);
     return reply(request, 0, nullptr, QStringLiteral("success"));

@@ -37,7 +37,7 @@ QByteArray chunk(const char* code, const QByteArray& body)
     return out;
 }
 
-QByteArray list(const char* type, const QByteArray& body)
+QByteArray sampleList(const char* type, const QByteArray& body)
 {
     QByteArray inner;
     fourcc(inner, type);
@@ -149,7 +149,7 @@ QByteArray MediaSamples::mjpegAvi(const QList<QImage>& frames, int framesPerSeco
         put32(strf, 0);
 
     const QByteArray header
-        = list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf)));
+        = sampleList("hdrl", chunk("avih", avih) + sampleList("strl", chunk("strh", strh) + chunk("strf", strf)));
     QByteArray movi;
     QByteArray index;
     quint32 offset = 4; // from the "movi" code
@@ -165,7 +165,7 @@ QByteArray MediaSamples::mjpegAvi(const QList<QImage>& frames, int framesPerSeco
     QByteArray body;
     fourcc(body, "AVI ");
     body.append(header);
-    body.append(list("movi", movi));
+    body.append(sampleList("movi", movi));
     body.append(chunk("idx1", index));
     return chunk("RIFF", body);
 }

@@ -27,7 +27,7 @@ double price(const Json& row)
     return ok ? d : 0.0;
 }
 
-QString text(const Json& row, const char* key) { return QString::fromStdString(row.value(key, std::string())); }
+QString rowText(const Json& row, const char* key) { return QString::fromStdString(row.value(key, std::string())); }
 
 std::optional<bool> truthOf(const RecordedRequest& request, const QString& key)
 {
@@ -48,7 +48,7 @@ qint64 integerOf(const RecordedRequest& request, const QString& key, qint64 fall
 Json withAddresses(Json row, const QString& base)
 {
     for (const char* key : { "cover_url", "buyer_avatar_url", "seller_avatar_url" }) {
-        const QString value = text(row, key);
+        const QString value = rowText(row, key);
         if (value.startsWith(QLatin1Char('/')))
             row[key] = (base + value.mid(1)).toStdString();
     }
@@ -85,7 +85,7 @@ SandboxResponse list(const OrdersEndpoint::Book& book, const RecordedRequest& re
         if (!keywords.isEmpty()) {
             bool hit = false;
             for (const char* key : { "buyer_name", "seller_name", "theme", "location_name" })
-                hit = hit || text(row, key).contains(keywords, Qt::CaseInsensitive);
+                hit = hit || rowText(row, key).contains(keywords, Qt::CaseInsensitive);
             if (!hit)
                 continue;
         }
@@ -124,7 +124,7 @@ const OrdersEndpoint::Order* findOrder(const OrdersEndpoint::Book& book, qint64 
     return nullptr;
 }
 
-Json bodyOf(const RecordedRequest& request) { return Json::parse(request.body.toStdString(), nullptr, false); }
+Json orderBodyOf(const RecordedRequest& request) { return Json::parse(request.body.toStdString(), nullptr, false); }
 } // namespace
 
 Json OrdersEndpoint::sampleRow(qint64 id, qint64 buyerId, qint64 sellerId)
@@ -201,7 +201,7 @@ std::shared_ptr<OrdersEndpoint::Book> OrdersEndpoint::install(PlatformDouble& pl
     platform.on("POST", UpdatePath, [book](const RecordedRequest& r) {
         if (!signedIn(r))
             return notSignedIn();
-        const Json body = bodyOf(r);
+        const Json body = orderBodyOf(r);
         if (!body.is_object() || !body.value("order_id", Json()).is_number_integer()
             || !body.value("buyer_phase_sort", Json()).is_number_integer()
             || !body.value("seller_phase_sort", Json()).is_number_integer())
@@ -219,7 +219,7 @@ std::shared_ptr<OrdersEndpoint::Book> OrdersEndpoint::install(PlatformDouble& pl
     platform.on("POST", OriginalPicPath, [book](const RecordedRequest& r) {
         if (!signedIn(r))
             return notSignedIn();
-        const Json body = bodyOf(r);
+        const Json body = orderBodyOf(r);
         if (!body.is_object() || !findOrder(*book, body.value("order_id", qint64(0))))
             return answer(r, 1, nullptr, QStringLiteral("订单不存在"));
         book->recordedOriginals.append(body);

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 
 namespace {
-nlohmann::ordered_json bodyOf(const RecordedRequest& request)
+nlohmann::ordered_json requestBodyOf(const RecordedRequest& request)
 {
     return nlohmann::ordered_json::parse(request.body.toStdString(), nullptr, false);
 }
@@ -107,7 +107,7 @@ SandboxResponse PlatformDouble::dispatch(const RecordedRequest& request)
 void PlatformDouble::serveSignIn(const QString& code, const QString& password, qint64 userId)
 {
     on("POST", SignInCodePath, [](const RecordedRequest& request) {
-        if (!isPhone(textField(bodyOf(request), "phone")))
+        if (!isPhone(textField(requestBodyOf(request), "phone")))
             return json(envelope(0, 1, QStringLiteral("手机号不正确")));
         return json(envelope(0, 0, QStringLiteral("验证码已发送")));
     });
@@ -118,11 +118,11 @@ void PlatformDouble::serveSignIn(const QString& code, const QString& password, q
         return json(envelope(0, userId, QStringLiteral("登录成功"), m_issuedToken, m_issuedToken.toStdString()));
     };
     on("POST", VerifyCodePath, [signIn, code](const RecordedRequest& request) {
-        const nlohmann::ordered_json body = bodyOf(request);
+        const nlohmann::ordered_json body = requestBodyOf(request);
         return signIn(textField(body, "phone"), textField(body, "code") == code, QStringLiteral("验证码错误"));
     });
     on("POST", PasswordPath, [signIn, password](const RecordedRequest& request) {
-        const nlohmann::ordered_json body = bodyOf(request);
+        const nlohmann::ordered_json body = requestBodyOf(request);
         return signIn(
             textField(body, "phone"), textField(body, "password") == password, QStringLiteral("手机号或密码错误"));
     });

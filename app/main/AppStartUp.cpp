@@ -42,7 +42,7 @@ QPointer<QWidget>& rootViewPointer()
 QWidget* AppStartUp::rootView() { return rootViewPointer().data(); }
 
 namespace {
-int fail(const QString& step, const QString& error)
+int failStartUp(const QString& step, const QString& error)
 {
     std::fprintf(stderr, "kolvanedisk: start-up stopped at %s: %s\n", qPrintable(step), qPrintable(error));
     return 1;
@@ -101,21 +101,21 @@ QCoro::Task<int> AppStartUp::run()
     ConstConfig::loadStartingValues();
     QString error;
     if (!TlsTrust::install(&error))
-        co_return fail(QStringLiteral("trust"), error);
+        co_return failStartUp(QStringLiteral("trust"), error);
 
     co_await Storage::init();
     // Without the preferences a sign-in could not be kept: the session would
     // vanish at the next request.
     if (!Storage::isOpen())
-        co_return fail(QStringLiteral("Storage"), QStringLiteral("the preferences could not be opened"));
+        co_return failStartUp(QStringLiteral("Storage"), QStringLiteral("the preferences could not be opened"));
 
     HiveServe hive(1024);
     if (!co_await hive.init(&error))
-        co_return fail(QStringLiteral("HiveServe"), error);
+        co_return failStartUp(QStringLiteral("HiveServe"), error);
     DriveHooks::install();
 
     if (!co_await InitDeviceInfo::call())
-        co_return fail(QStringLiteral("InitDeviceInfo"), QStringLiteral("the device information could not be read"));
+        co_return failStartUp(QStringLiteral("InitDeviceInfo"), QStringLiteral("the device information could not be read"));
 
     // Never fails: the saved copy stands in for an unreachable server.
     co_await InitAppConfig::initEncrypt();
@@ -130,7 +130,7 @@ QCoro::Task<int> AppStartUp::run()
 
     const QString effectError = co_await initWindowEffect();
     if (!effectError.isEmpty())
-        co_return fail(QStringLiteral("window effect"), effectError);
+        co_return failStartUp(QStringLiteral("window effect"), effectError);
 
     const bool signedIn = co_await TokenService::isUserLoggedIn();
 
@@ -147,13 +147,13 @@ QCoro::Task<int> AppStartUp::run()
 
     if (!co_await WindowService::setContent(root)) {
         delete root;
-        co_return fail(QStringLiteral("window"), QStringLiteral("the main window did not take the root view"));
+        co_return failStartUp(QStringLiteral("window"), QStringLiteral("the main window did not take the root view"));
     }
     const bool shaped = co_await WindowService::resizeFixedMinimum(windowSizeFor(signedIn));
     const bool titled = co_await WindowService::setTitle(WindowTitle);
     const bool shown = co_await WindowService::show();
     if (!shaped || !titled || !shown)
-        co_return fail(QStringLiteral("window"), QStringLiteral("the main window could not be shown"));
+        co_return failStartUp(QStringLiteral("window"), QStringLiteral("the main window could not be shown"));
 
     co_await SystemTray::initSystemTray();
     co_return 0;

@@ -727,20 +727,32 @@ ChatEngine::Result<QList<ChatMessage>> ChatEngine::history(ChatEngineObserver* c
     const auto thread = m_threads.value(
         threadOf(group ? ConversationType::Group : ConversationType::C2C, me.data, group ? query.groupID : query.userID));
     qsizetype anchor = -1;
+    // A page from a sequence number holds that message itself; one from an id starts beside it.
+    bool inclusive = false;
     if (query.lastMsgID && !query.lastMsgID->isEmpty()) {
         anchor = thread.msgIDs.indexOf(*query.lastMsgID);
         if (anchor < 0)
             return fail<QList<ChatMessage>>(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
+    } else if (query.lastMsgSeq) {
+        for (qsizetype i = 0; i < thread.msgIDs.size() && anchor < 0; ++i) {
+            const auto& stored = m_messages[thread.msgIDs[i]];
+            if (stored.message.seq.value_or(QString()).toLongLong() == *query.lastMsgSeq && visibleTo(stored, me.data))
+                anchor = i;
+        }
+        if (anchor < 0)
+            return fail<QList<ChatMessage>>(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
+        inclusive = true;
     }
     QList<ChatMessage> page;
     if (query.direction == HistoryDirection::Newer) {
-        for (auto i = anchor + 1; i < thread.msgIDs.size() && page.size() < query.count; ++i) {
+        for (auto i = inclusive ? anchor : anchor + 1; i < thread.msgIDs.size() && page.size() < query.count; ++i) {
             const auto& stored = m_messages[thread.msgIDs[i]];
             if (visibleTo(stored, me.data))
                 page.prepend(viewOf(stored, me.data));
         }
     } else {
-        for (auto i = (anchor < 0 ? thread.msgIDs.size() : anchor) - 1; i >= 0 && page.size() < query.count; --i) {
+        const qsizetype start = anchor < 0 ? thread.msgIDs.size() - 1 : (inclusive ? anchor : anchor - 1);
+        for (auto i = start; i >= 0 && page.size() < query.count; --i) {
             const auto& stored = m_messages[thread.msgIDs[i]];
             if (visibleTo(stored, me.data))
                 page.append(viewOf(stored, me.data));

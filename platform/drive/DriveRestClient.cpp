@@ -1,4 +1,5 @@
 #include "platform/drive/DriveRestClient.h"
+#include "platform/network/ReplyPtr.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -17,11 +18,6 @@ namespace kolvane::drive {
 namespace {
 const QString TokenName = QStringLiteral("access_token");
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
 QString where(const QByteArray& method, const QUrl& url)
 {
     return QString::fromLatin1(method) + QLatin1Char(' ') + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
@@ -29,7 +25,7 @@ QString where(const QByteArray& method, const QUrl& url)
 
 // The reply as the drive writes it: a JSON object with an integer "errno"
 // (the upload host answers a part without one, and "error_code" on failure).
-DriveReply readReply(const QString& place, QNetworkReply* reply, bool errnoRequired = true)
+DriveReply readDriveReply(const QString& place, QNetworkReply* reply, bool errnoRequired = true)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
@@ -77,7 +73,7 @@ DriveReply readReply(const QString& place, QNetworkReply* reply, bool errnoRequi
     return ok;
 }
 
-QNetworkRequest requestFor(const QUrl& url)
+QNetworkRequest driveRequestFor(const QUrl& url)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(DriveRestClient::TransferTimeoutMs);
@@ -153,9 +149,9 @@ QCoro::Task<DriveReply> DriveRestClient::get(QString path, Params query) const
         const QString place = where("GET", url);
         if (!isAcceptableUrl(url))
             co_return DriveReply::failure(place + QStringLiteral(": the drive address is not usable"));
-        ReplyPtr reply(network()->get(requestFor(url)));
+        ReplyPtr reply(network()->get(driveRequestFor(url)));
         co_await qCoro(reply.get()).waitForFinished();
-        co_return readReply(place, reply.get());
+        co_return readDriveReply(place, reply.get());
     } catch (const std::exception& e) {
         co_return DriveReply::failure(QStringLiteral("GET %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
@@ -168,11 +164,11 @@ QCoro::Task<DriveReply> DriveRestClient::postForm(QString path, Params query, Pa
         const QString place = where("POST", url);
         if (!isAcceptableUrl(url))
             co_return DriveReply::failure(place + QStringLiteral(": the drive address is not usable"));
-        QNetworkRequest request = requestFor(url);
+        QNetworkRequest request = driveRequestFor(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
         ReplyPtr reply(network()->post(request, encodeParams(form)));
         co_await qCoro(reply.get()).waitForFinished();
-        co_return readReply(place, reply.get());
+        co_return readDriveReply(place, reply.get());
     } catch (const std::exception& e) {
         co_return DriveReply::failure(QStringLiteral("POST %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
@@ -197,10 +193,10 @@ QCoro::Task<DriveReply> DriveRestClient::postFile(
         part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
         part.setBody(content);
         multipart->append(part);
-        ReplyPtr reply(network()->post(requestFor(url), multipart));
+        ReplyPtr reply(network()->post(driveRequestFor(url), multipart));
         multipart->setParent(reply.get());
         co_await qCoro(reply.get()).waitForFinished();
-        co_return readReply(place, reply.get(), false);
+        co_return readDriveReply(place, reply.get(), false);
     } catch (const std::exception& e) {
         co_return DriveReply::failure(QStringLiteral("POST %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
@@ -224,7 +220,7 @@ QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString desti
             co_return DriveReply::failure(
                 place + QStringLiteral(": cannot write %1: %2").arg(destination, file->errorString()));
 
-        ReplyPtr reply(network()->get(requestFor(url)));
+        ReplyPtr reply(network()->get(driveRequestFor(url)));
         QNetworkReply* raw = reply.get();
         auto writeFailed = std::make_shared<bool>(false);
         auto statusOk = [raw] {
@@ -283,5 +279,4 @@ QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString desti
         co_return DriveReply::failure(QStringLiteral("download: %1").arg(QString::fromUtf8(e.what())));
     }
 }
-
 } // namespace kolvane::drive

@@ -1,5 +1,6 @@
 #include "platform/objectstore/ObjectStoreClient.h"
 
+#include "platform/network/ReplyPtr.h"
 #include "platform/objectstore/ObjectStoreSignature.h"
 
 #include <QCoroNetworkReply>
@@ -9,10 +10,6 @@
 #include <QRegularExpression>
 
 namespace {
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
-
 // The store explains a refusal in an XML body; its <Code> is enough for a log line.
 QString storeErrorCode(const QByteArray& body)
 {

@@ -17,11 +17,11 @@
 namespace kolvane::views {
 
 namespace {
-constexpr int Radius = 6;
+constexpr int TabRadius = 6;
 constexpr int HeaderMaxWidth = 240;
 constexpr int TextPadding = 12;
-constexpr int ButtonWidth = 32;
-constexpr int ButtonHeight = 24;
+constexpr int TabButtonWidth = 32;
+constexpr int TabButtonHeight = 24;
 
 // The selected header: curved top corners, bottom corners flaring outwards into
 // the strip's bottom edge so the header reads as joined to the page below.
@@ -30,7 +30,7 @@ QPainterPath selectedShape(const QRectF& box)
     const qreal x = box.x();
     const qreal w = box.width();
     const qreal h = box.height();
-    const qreal r = Radius;
+    const qreal r = TabRadius;
     QPainterPath path(QPointF(x - r, h));
     path.quadTo(QPointF(x, h), QPointF(x, h - r));
     path.lineTo(QPointF(x, r));
@@ -74,7 +74,7 @@ protected:
         const QPalette& pal = palette();
         for (int i = 0; i < m_view->count(); ++i) {
             const QRectF box(i * tw - m_view->m_offset, 0, tw, height());
-            if (box.right() < -Radius || box.left() > width() + Radius) {
+            if (box.right() < -TabRadius || box.left() > width() + TabRadius) {
                 continue;
             }
             const bool selected = i == m_view->m_currentIndex;
@@ -94,7 +94,7 @@ protected:
                     fill.setAlphaF(0.5);
                 }
                 QPainterPath top;
-                top.addRoundedRect(box.adjusted(0, 0, -1, Radius), Radius, Radius);
+                top.addRoundedRect(box.adjusted(0, 0, -1, TabRadius), TabRadius, TabRadius);
                 QPainterPath clip;
                 clip.addRect(box);
                 p.fillPath(top.intersected(clip), fill);
@@ -118,7 +118,7 @@ protected:
                 QPen pen(pal.color(QPalette::Highlight), 1);
                 p.setPen(pen);
                 p.setBrush(Qt::NoBrush);
-                p.drawRoundedRect(box.adjusted(0.5, 0.5, -1.5, Radius), Radius, Radius);
+                p.drawRoundedRect(box.adjusted(0.5, 0.5, -1.5, TabRadius), TabRadius, TabRadius);
             }
         }
     }
@@ -191,7 +191,7 @@ CustomTabView::CustomTabView(QWidget* parent)
         auto* b = new QToolButton(this);
         b->setArrowType(arrow);
         b->setAutoRaise(true);
-        b->setFixedSize(ButtonWidth, ButtonHeight);
+        b->setFixedSize(TabButtonWidth, TabButtonHeight);
         b->setIconSize(QSize(8, 8));
         b->setToolTip(tip);
         b->hide();
@@ -399,11 +399,11 @@ void CustomTabView::relayout()
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         QToolButton* first = rtl ? m_forward : m_backward;
         QToolButton* last = rtl ? m_backward : m_forward;
-        first->setGeometry(0, (StripHeight - ButtonHeight) / 2, ButtonWidth, ButtonHeight);
-        last->setGeometry(space - ButtonWidth, (StripHeight - ButtonHeight) / 2, ButtonWidth, ButtonHeight);
+        first->setGeometry(0, (StripHeight - TabButtonHeight) / 2, TabButtonWidth, TabButtonHeight);
+        last->setGeometry(space - TabButtonWidth, (StripHeight - TabButtonHeight) / 2, TabButtonWidth, TabButtonHeight);
         m_backward->show();
         m_forward->show();
-        m_strip->setGeometry(ButtonWidth, 0, std::max(0, space - 2 * ButtonWidth), StripHeight);
+        m_strip->setGeometry(TabButtonWidth, 0, std::max(0, space - 2 * TabButtonWidth), StripHeight);
     } else {
         m_backward->hide();
         m_forward->hide();

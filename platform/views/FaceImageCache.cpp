@@ -16,13 +16,13 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-std::unique_ptr<FaceImageCache>& slot()
+std::unique_ptr<FaceImageCache>& faceSlot()
 {
     static std::unique_ptr<FaceImageCache> cache;
     return cache;
 }
 
-QImage decodeAt(const QByteArray& bytes, const QSize& size)
+QImage decodeFaceAt(const QByteArray& bytes, const QSize& size)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -37,12 +37,12 @@ QImage decodeAt(const QByteArray& bytes, const QSize& size)
 
 FaceImageCache& FaceImageCache::instance()
 {
-    if (!slot())
-        slot().reset(new FaceImageCache);
-    return *slot();
+    if (!faceSlot())
+        faceSlot().reset(new FaceImageCache);
+    return *faceSlot();
 }
 
-void FaceImageCache::resetForTest() { slot().reset(); }
+void FaceImageCache::resetForTest() { faceSlot().reset(); }
 
 FaceImageCache::FaceImageCache()
     : m_network(new QNetworkAccessManager(this))
@@ -131,5 +131,5 @@ void FaceImageCache::decode(const QByteArray& bytes, const QString& key, const Q
         for (const auto& callback : callbacks)
             callback(image);
     });
-    watcher->setFuture(QtConcurrent::run([bytes, size] { return bytes.isEmpty() ? QImage() : decodeAt(bytes, size); }));
+    watcher->setFuture(QtConcurrent::run([bytes, size] { return bytes.isEmpty() ? QImage() : decodeFaceAt(bytes, size); }));
 }

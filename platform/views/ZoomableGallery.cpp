@@ -23,7 +23,7 @@ constexpr int SettleMs = 200;
 constexpr int DetailDelayMs = 120;
 constexpr qreal DetailMargin = 0.1;
 
-struct Decoded {
+struct FittedPicture {
     QImage image;
     QSize fullSize; // as shown (after the file's own rotation)
 };
@@ -31,12 +31,12 @@ struct Decoded {
 bool rotates(const QImageReader& reader) { return reader.transformation() & QImageIOHandler::TransformationRotate90; }
 
 // The whole picture read at most at `target` (fitted inside it).
-Decoded decodeFitted(const QString& path, QSize target)
+FittedPicture decodeFitted(const QString& path, QSize target)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize fileSize = reader.size();
-    Decoded out;
+    FittedPicture out;
     if (!fileSize.isValid()) {
         out.image = reader.read();
         out.fullSize = out.image.size();
@@ -204,9 +204,9 @@ QCoro::Task<> ZoomableGallery::load(int index, quint64 generation)
         co_return;
     const QString path = local.value_or(QString());
     const QSize target = decodeTarget();
-    QFuture<Decoded> decoding
-        = path.isEmpty() ? QtFuture::makeReadyFuture(Decoded()) : QtConcurrent::run(&decodeFitted, path, target);
-    const Decoded decoded = co_await decoding;
+    QFuture<FittedPicture> decoding
+        = path.isEmpty() ? QtFuture::makeReadyFuture(FittedPicture()) : QtConcurrent::run(&decodeFitted, path, target);
+    const FittedPicture decoded = co_await decoding;
     if (!*alive)
         co_return;
     const auto it = m_pages.find(index);

@@ -38,7 +38,7 @@ QByteArray jpeg(const QImage& image)
 }
 
 // Sky, sun and hills in the colours of the post and picture number.
-QImage picture(int n, int k, QSize size)
+QImage contentPicture(int n, int k, QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     QPainter p(&image);
@@ -90,8 +90,9 @@ std::shared_ptr<ContentEndpoints> install(PlatformDouble& platform, ObjectStoreD
         const int count = store ? 1 + n % 4 : 0;
         for (int k = 0; k < count; ++k) {
             const QString base = QStringLiteral("content/demo/%1-%2").arg(n).arg(k);
-            store->putObject(base + QStringLiteral(".jpg"), jpeg(picture(n, k, QSize(600, 800))), "image/jpeg");
-            store->putObject(base + QStringLiteral("-c.jpg"), jpeg(picture(n, k, QSize(300, 400))), "image/jpeg");
+            store->putObject(base + QStringLiteral(".jpg"), jpeg(contentPicture(n, k, QSize(600, 800))), "image/jpeg");
+            store->putObject(
+                base + QStringLiteral("-c.jpg"), jpeg(contentPicture(n, k, QSize(300, 400))), "image/jpeg");
             ContentEndpoints::Picture pic;
             pic.url = QStringLiteral("https://%1/%2.jpg").arg(store->bucketHost(), base);
             pic.compressedUrl = QStringLiteral("https://%1/%2-c.jpg").arg(store->bucketHost(), base);

@@ -14,7 +14,7 @@ const QString AppFolder = QStringLiteral("/apps/Ostrela/");
 const QStringList PictureFolders { QStringLiteral("未处理原图"), QStringLiteral("已推荐原图"),
     QStringLiteral("顾客初选"), QStringLiteral("待精修"), QStringLiteral("已精修") };
 const QList<QSize> Sizes { QSize(1600, 1067), QSize(1067, 1600), QSize(1200, 1200), QSize(2048, 1365) };
-constexpr qint64 FirstDay = 1764547200; // 2025-12-01 00:00 UTC
+constexpr qint64 DriveFirstDay = 1764547200; // 2025-12-01 00:00 UTC
 } // namespace
 
 QList<DriveDemo::OrderFolder> DriveDemo::sampleFolders()
@@ -76,7 +76,7 @@ int DriveDemo::install(DriveDouble& drive, const QList<OrderFolder>& folders)
             for (int i = 0; i < counts[state]; ++i, ++seed) {
                 const QString name = QStringLiteral("IMG_%1.jpg").arg(1000 + seed);
                 const QSize size = Sizes.at(seed % Sizes.size());
-                const qint64 when = FirstDay + seed * 3600;
+                const qint64 when = DriveFirstDay + seed * 3600;
                 const QString tail = QLatin1Char('/') + PictureFolders.at(state) + QLatin1Char('/') + name;
                 drive.putFile(token, orderFolder + QStringLiteral("/原图") + tail, picture(seed, size), when);
                 ++put;

@@ -28,7 +28,7 @@ const char* const SellerGuides[] = { "等待买家付款", "请确认订单", "�
 const int Stopped[] = { 2, 10, 11, 12, 110, 111, 112 };
 const char* const Prices[] = { "1280.50", "399", "2600.00", "88.8", "0.00", "15800", "面议", "", "720.25", "1999.99" };
 
-QByteArray jpeg(const QImage& image)
+QByteArray orderJpeg(const QImage& image)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -170,12 +170,12 @@ QList<DriveDemo::OrderFolder> OrdersDemo::driveFolders()
 std::shared_ptr<OrdersEndpoint::Book> OrdersDemo::install(PlatformDouble& platform)
 {
     for (int n = 0; n < CoverCount; ++n) {
-        const QByteArray bytes = jpeg(cover(n));
+        const QByteArray bytes = orderJpeg(cover(n));
         platform.server().on("GET", coverPath(n),
             [bytes](const RecordedRequest&) { return SandboxResponse::bytes(bytes, "image/jpeg"); });
     }
     for (int n = 0; n < AvatarCount; ++n) {
-        const QByteArray bytes = jpeg(avatar(n));
+        const QByteArray bytes = orderJpeg(avatar(n));
         platform.server().on("GET", avatarPath(n),
             [bytes](const RecordedRequest&) { return SandboxResponse::bytes(bytes, "image/jpeg"); });
     }

@@ -1,5 +1,6 @@
 // Runs the real kolvanedisk program.
 
+#include "SuiteMain.h"
 #include "XServer.h"
 
 #include <QDir>
@@ -164,5 +165,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHostProcess)
+KOLVANE_GUILESS_TEST_CLASS(TestHostProcess)
 #include "tst_host_process.moc"

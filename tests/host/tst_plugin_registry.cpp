@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "PluginRegistry.h"
 #include "ScriptedPlugin.h"
+#include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "platform/channels/PluginChannel.h"
@@ -196,5 +197,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPluginRegistry)
+KOLVANE_TEST_CLASS(TestPluginRegistry)
 #include "tst_plugin_registry.moc"

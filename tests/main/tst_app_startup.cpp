@@ -1,4 +1,5 @@
 #include "ScriptedPlugin.h"
+#include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "main/AppStartUp.h"
@@ -74,5 +75,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAppStartUp)
+KOLVANE_TEST_CLASS(TestAppStartUp)
 #include "tst_app_startup.moc"

@@ -4,6 +4,7 @@
 #include "MemoryPreferences.h"
 #include "PlatformDouble.h"
 #include "ScriptedPlugin.h"
+#include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "UserSigEndpoint.h"
@@ -168,5 +169,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStartUpSequence)
+KOLVANE_TEST_CLASS(TestStartUpSequence)
 #include "tst_startup_sequence.moc"

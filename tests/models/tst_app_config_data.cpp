@@ -1,4 +1,5 @@
 #include "AppConfigEndpoint.h"
+#include "SuiteMain.h"
 #include "models/common/JsonReadError.h"
 #include "models/init/AppConfigData.h"
 
@@ -92,5 +93,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppConfigData)
+KOLVANE_GUILESS_TEST_CLASS(TestAppConfigData)
 #include "tst_app_config_data.moc"

@@ -1,4 +1,5 @@
 #include "PlatformDouble.h"
+#include "SuiteMain.h"
 #include "models/common/JsonReadError.h"
 #include "models/user/MyUserInfoModel.h"
 
@@ -240,5 +241,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMyUserInfo)
+KOLVANE_TEST_CLASS(TestMyUserInfo)
 #include "tst_my_user_info.moc"

@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "models/common/JsonReadError.h"
 #include "models/init/UserSigModel.h"
 
@@ -64,5 +65,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUserSigModel)
+KOLVANE_GUILESS_TEST_CLASS(TestUserSigModel)
 #include "tst_user_sig_model.moc"

@@ -2,6 +2,7 @@
 #include "MemoryPreferences.h"
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
+#include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "main/AppStartUp.h"
@@ -441,5 +442,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLoginPage)
+KOLVANE_TEST_CLASS(TestLoginPage)
 #include "tst_login_page.moc"

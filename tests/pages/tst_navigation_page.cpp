@@ -2,6 +2,7 @@
 #include "PlatformDouble.h"
 #include "ScreenColours.h"
 #include "ScriptedPlugin.h"
+#include "SuiteMain.h"
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
@@ -41,7 +42,7 @@ using namespace kolvane::chat;
 using Json = nlohmann::ordered_json;
 
 namespace {
-const QString Salt = QStringLiteral("salt-shell");
+const QString ShellSalt = QStringLiteral("salt-shell");
 
 Json profileNamed(const QString& name)
 {
@@ -397,10 +398,10 @@ private:
 
     std::unique_ptr<QWidget> m_root;
     QPointer<NavigationPage> m_shell;
-    PlatformDouble m_platform { Salt };
+    PlatformDouble m_platform { ShellSalt };
 };
 
 int TestNavigationPage::runStartUp() { return runTask(AppStartUp::run()); }
 
-QTEST_MAIN(TestNavigationPage)
+KOLVANE_TEST_CLASS(TestNavigationPage)
 #include "tst_navigation_page.moc"

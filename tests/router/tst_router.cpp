@@ -1,4 +1,5 @@
 #include "ScreenColours.h"
+#include "SuiteMain.h"
 #include "main/MyApp.h"
 #include "pages/calendar/DetailCalendar.h"
 #include "pages/chat/ChatPage.h"
@@ -311,5 +312,5 @@ private:
     std::unique_ptr<QWidget> m_root;
 };
 
-QTEST_MAIN(TestRouter)
+KOLVANE_TEST_CLASS(TestRouter)
 #include "tst_router.moc"

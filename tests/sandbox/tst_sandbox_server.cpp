@@ -1,4 +1,5 @@
 #include "SandboxServer.h"
+#include "SuiteMain.h"
 #include "services/core/TlsTrust.h"
 
 #include <QNetworkAccessManager>
@@ -94,5 +95,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSandboxServer)
+KOLVANE_GUILESS_TEST_CLASS(TestSandboxServer)
 #include "tst_sandbox_server.moc"

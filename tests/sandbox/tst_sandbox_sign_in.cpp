@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "TestTasks.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/HttpsClient.h"
@@ -91,5 +92,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSandboxSignIn)
+KOLVANE_GUILESS_TEST_CLASS(TestSandboxSignIn)
 #include "tst_sandbox_sign_in.moc"

@@ -1,4 +1,5 @@
 #include "PayloadCipher.h"
+#include "SuiteMain.h"
 #include "services/core/DecryptServe.h"
 
 #include <QTest>
@@ -65,5 +66,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDecryptServe)
+KOLVANE_GUILESS_TEST_CLASS(TestDecryptServe)
 #include "tst_decrypt_serve.moc"

@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "services/core/FormatCount.h"
 #include "services/core/FormatDate.h"
 #include "services/core/FormatNum.h"
@@ -116,5 +117,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFormatting)
+KOLVANE_GUILESS_TEST_CLASS(TestFormatting)
 #include "tst_formatting.moc"

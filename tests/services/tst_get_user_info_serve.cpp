@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "TestPlatform.h"
 #include "MemoryPreferences.h"
 #include "PlatformDouble.h"
@@ -16,7 +17,7 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-const QString Salt = QStringLiteral("salt-profile");
+const QString ProfileSalt = QStringLiteral("salt-profile");
 
 std::optional<QString> storedToken()
 {
@@ -41,7 +42,7 @@ class TestGetUserInfoServe : public QObject {
     Q_OBJECT
     std::unique_ptr<TestPluginHost> m_host;
     MemoryPreferences m_preferences;
-    PlatformDouble m_platform { Salt };
+    PlatformDouble m_platform { ProfileSalt };
 
     void answer(const Json& reply, int status = 200)
     {
@@ -166,5 +167,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestGetUserInfoServe)
+KOLVANE_TEST_CLASS(TestGetUserInfoServe)
 #include "tst_get_user_info_serve.moc"

@@ -1,6 +1,7 @@
 #include "MemoryPreferences.h"
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
+#include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "models/common/ResponseEnvelope.h"
@@ -360,5 +361,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHttpsClient)
+KOLVANE_TEST_CLASS(TestHttpsClient)
 #include "tst_https_client.moc"

@@ -3,6 +3,7 @@
 #include "MessageCapture.h"
 #include "PayloadCipher.h"
 #include "PlatformDouble.h"
+#include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "models/init/AppConfigData.h"
@@ -24,7 +25,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 const QString StartSalt = QStringLiteral("start-salt");
 const QString FreshSalt = QStringLiteral("fresh-salt");
-const QByteArray Key = "kolvane-config-key-0123456789abc";
+const QByteArray ConfigKey = "kolvane-config-key-0123456789abc";
 const QString ConfigPath = QStringLiteral("/mobileapp/init/app_config/get_encrypted_app_config");
 
 Json freshConfig()
@@ -38,7 +39,7 @@ const QString ConfigReplyToken = QStringLiteral("token-of-the-configuration-repl
 SandboxResponse sealed(const Json& config)
 {
     return PlatformDouble::json(PlatformDouble::envelope(
-        0, PayloadCipher::encrypt(QByteArray::fromStdString(config.dump()), Key).toStdString(), {}, ConfigReplyToken));
+        0, PayloadCipher::encrypt(QByteArray::fromStdString(config.dump()), ConfigKey).toStdString(), {}, ConfigReplyToken));
 }
 } // namespace
 
@@ -64,7 +65,7 @@ private Q_SLOTS:
         qputenv("KOLVANE_SALT", StartSalt.toUtf8());
         qputenv("KOLVANE_REFERER", "https://start.example/");
         qputenv("KOLVANE_CHAT_APP_ID", "1400000001");
-        qputenv("KOLVANE_CONFIG_KEY", Key);
+        qputenv("KOLVANE_CONFIG_KEY", ConfigKey);
         qputenv("KOLVANE_SERVER_URL", m_platform.baseUrl().toString().toUtf8());
         Settings::resetForTest();
         m_host = std::make_unique<TestPluginHost>();
@@ -149,7 +150,7 @@ private Q_SLOTS:
             if (fault == "code 1")
                 return PlatformDouble::json(PlatformDouble::envelope(1, nullptr, "维护中"));
             if (fault == "tag mismatch") {
-                QByteArray raw = QByteArray::fromBase64(PayloadCipher::encrypt("{}", Key));
+                QByteArray raw = QByteArray::fromBase64(PayloadCipher::encrypt("{}", ConfigKey));
                 raw[raw.size() - 1] = char(raw[raw.size() - 1] ^ 1);
                 return PlatformDouble::json(PlatformDouble::envelope(0, raw.toBase64().toStdString()));
             }
@@ -159,7 +160,7 @@ private Q_SLOTS:
                 return PlatformDouble::json(PlatformDouble::envelope(0, "###"));
             if (fault == "not an object")
                 return PlatformDouble::json(
-                    PlatformDouble::envelope(0, PayloadCipher::encrypt("[1,2]", Key).toStdString()));
+                    PlatformDouble::envelope(0, PayloadCipher::encrypt("[1,2]", ConfigKey).toStdString()));
             if (fault == "no AllowPay")
                 config.erase("AllowPay");
             if (fault == "CloudPricePerGB real")
@@ -193,7 +194,7 @@ private Q_SLOTS:
         const std::string secret = "sandbox-drive-secret";
         const QByteArray cut = QByteArray::fromStdString(text.substr(0, text.find(secret) + secret.size()));
         m_reply = [cut] {
-            return PlatformDouble::json(PlatformDouble::envelope(0, PayloadCipher::encrypt(cut, Key).toStdString()));
+            return PlatformDouble::json(PlatformDouble::envelope(0, PayloadCipher::encrypt(cut, ConfigKey).toStdString()));
         };
         MessageCapture console;
         QVERIFY(!runTask(InitAppConfig::initEncrypt()));
@@ -243,5 +244,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestInitAppConfig)
+KOLVANE_TEST_CLASS(TestInitAppConfig)
 #include "tst_init_app_config.moc"

@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "TestPlatform.h"
 #include "MemoryPreferences.h"
 #include "MessageCapture.h"
@@ -36,7 +37,7 @@ using namespace kolvane::chat;
 using Json = nlohmann::ordered_json;
 
 namespace {
-const QString Salt = QStringLiteral("txim-salt");
+const QString TximSalt = QStringLiteral("txim-salt");
 const QByteArray ChatKey = "chat-service-key-for-tests";
 const QString SigPath = QStringLiteral("/mobileapp/common/usersig/get_user_sig");
 
@@ -53,7 +54,7 @@ class TestInitTxim : public QObject {
     Q_OBJECT
     std::unique_ptr<TestPluginHost> m_host;
     MemoryPreferences m_preferences;
-    PlatformDouble m_platform{Salt};
+    PlatformDouble m_platform{TximSalt};
     std::unique_ptr<ChatEngine> m_engine;
     InProcessChatSdk* m_sdk = nullptr;
     std::unique_ptr<QWidget> m_window;
@@ -429,5 +430,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestInitTxim)
+KOLVANE_TEST_CLASS(TestInitTxim)
 #include "tst_init_txim.moc"

@@ -1,4 +1,5 @@
 #include "MessageCapture.h"
+#include "SuiteMain.h"
 #include "TestTasks.h"
 #include "services/core/Clock.h"
 #include "services/core/GlobalData.h"
@@ -148,5 +149,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLoggerManager)
+KOLVANE_TEST_CLASS(TestLoggerManager)
 #include "tst_logger_manager.moc"

@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "services/core/PackageSignature.h"
 
 #include <QCoroTask>
@@ -114,5 +115,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPackageSignature)
+KOLVANE_GUILESS_TEST_CLASS(TestPackageSignature)
 #include "tst_package_signature.moc"

@@ -1,4 +1,5 @@
 #include "ScriptedPlugin.h"
+#include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "services/core/ConstConfig.h"
@@ -123,5 +124,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestProcessValues)
+KOLVANE_TEST_CLASS(TestProcessValues)
 #include "tst_process_values.moc"

@@ -1,6 +1,7 @@
 #include "DiskScan.h"
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
+#include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "models/common/ResponseEnvelope.h"
@@ -22,8 +23,8 @@
 using nlohmann::ordered_json;
 
 namespace {
-const QString Service = QStringLiteral("kolvanedisk-tst-secrets-at-rest");
-const QString Salt = QStringLiteral("header-salt-at-rest-31337");
+const QString AtRestService = QStringLiteral("kolvanedisk-tst-secrets-at-rest");
+const QString AtRestSalt = QStringLiteral("header-salt-at-rest-31337");
 const QString Token = QStringLiteral("session-token-at-rest-27182");
 const QString DriveSecret = QStringLiteral("drive-secret-at-rest-16180");
 
@@ -38,7 +39,7 @@ class TestSecretsAtRest : public QObject {
 private Q_SLOTS:
     void aSessionLeavesNoSecretOutsideTheCredentialStore()
     {
-        PlatformDouble platform(Salt);
+        PlatformDouble platform(AtRestSalt);
         QString error;
         QVERIFY2(platform.start(0, &error), qPrintable(error));
         QVERIFY2(TlsTrust::install(platform.caFile(), &error), qPrintable(error));
@@ -46,13 +47,13 @@ private Q_SLOTS:
                        PlatformDouble::envelope(0, 8, {}, Token, Token.toStdString()));
         platform.on("GET", "/mobileapp/fail", [](const RecordedRequest&) { return SandboxResponse::statusOnly(500); });
         qputenv("KOLVANE_SERVER_URL", platform.baseUrl().toString().toUtf8());
-        qputenv("KOLVANE_SALT", Salt.toUtf8());
+        qputenv("KOLVANE_SALT", AtRestSalt.toUtf8());
         Settings::resetForTest();
         ConstConfig::loadStartingValues();
 
         TestPluginHost host;
         LoggerManager::resetForTest(true);
-        Storage::resetForTest(Service);
+        Storage::resetForTest(AtRestService);
         runTask(Storage::init());
         QVERIFY(Storage::credentialStoreAvailable());
         MessageCapture console;
@@ -62,20 +63,20 @@ private Q_SLOTS:
             runTask(client.post("/mobileapp/user/pass/post_login_password", {{"phone", "13800000000"}})));
         QVERIFY(envelope && envelope->ok());
         runTask(TokenService::setData(envelope->token));
-        runTask(ConstantAppConfig::setData({{"Encrypt", Salt.toStdString()}, {"BaiduSecretKey", DriveSecret.toStdString()}}));
+        runTask(ConstantAppConfig::setData({{"Encrypt", AtRestSalt.toStdString()}, {"BaiduSecretKey", DriveSecret.toStdString()}}));
         QVERIFY(!runTask(client.get("mobileapp/fail", {{"access_token", DriveSecret.toStdString()}})).has_value());
         LoggerManager::info(QStringLiteral("signed in with %1, drive %2?access_token=%3, salt %4")
-                                .arg(Token, "https://pan.example/x", DriveSecret, Salt));
-        LoggerManager::error(QStringLiteral("configuration: Encrypt=%1").arg(Salt));
+                                .arg(Token, "https://pan.example/x", DriveSecret, AtRestSalt));
+        LoggerManager::error(QStringLiteral("configuration: Encrypt=%1").arg(AtRestSalt));
 
         QCOMPARE(platform.acceptedTo("mobileapp/fail").value(0).header("Authorization"), Token.toUtf8());
         QVERIFY(QFile::exists(LoggerManager::currentFilePath()));
-        for (const QString& secret : {Token, Salt, DriveSecret}) {
+        for (const QString& secret : {Token, AtRestSalt, DriveSecret}) {
             QCOMPARE(filesHolding(secret.toUtf8()), QStringList());
             QVERIFY2(!console.contains(secret), qPrintable(secret));
         }
         // ...while the credential store holds them for the next run.
-        QCOMPARE(runTask(CredentialStore::read(Service, "MyToken")).value, "\"" + Token + "\"");
+        QCOMPARE(runTask(CredentialStore::read(AtRestService, "MyToken")).value, "\"" + Token + "\"");
 
         runTask(TokenService::clearData());
         runTask(Storage::remove("AppConfig"));
@@ -83,5 +84,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSecretsAtRest)
+KOLVANE_TEST_CLASS(TestSecretsAtRest)
 #include "tst_secrets_at_rest.moc"

@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "services/core/SemanticVersion.h"
 
 #include <QTest>
@@ -57,5 +58,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSemanticVersion)
+KOLVANE_GUILESS_TEST_CLASS(TestSemanticVersion)
 #include "tst_semantic_version.moc"

@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "services/core/Settings.h"
 #include "services/core/TlsTrust.h"
 
@@ -74,5 +75,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettings)
+KOLVANE_GUILESS_TEST_CLASS(TestSettings)
 #include "tst_settings.moc"

@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "TestPlatform.h"
 #include "MemoryPreferences.h"
 #include "PlatformDouble.h"
@@ -22,7 +23,7 @@ using namespace kolvane::channels;
 using nlohmann::ordered_json;
 
 namespace {
-const QString Salt = QStringLiteral("sign-in-salt");
+const QString SignInSalt = QStringLiteral("sign-in-salt");
 
 QStringList toastTexts(QWidget* host)
 {
@@ -39,7 +40,7 @@ class TestSignInServices : public QObject {
     MemoryPreferences m_preferences;
     ScriptedPlugin m_device;
     ScriptedPlugin m_package;
-    PlatformDouble m_platform { Salt };
+    PlatformDouble m_platform { SignInSalt };
     std::unique_ptr<QWidget> m_window;
 
 private Q_SLOTS:
@@ -182,5 +183,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSignInServices)
+KOLVANE_TEST_CLASS(TestSignInServices)
 #include "tst_sign_in_services.moc"

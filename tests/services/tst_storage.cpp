@@ -1,6 +1,7 @@
 #include "MemoryPreferences.h"
 #include "MessageCapture.h"
 #include "PreferencesPlugin.h"
+#include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "services/core/CredentialStore.h"
@@ -143,5 +144,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStorage)
+KOLVANE_TEST_CLASS(TestStorage)
 #include "tst_storage.moc"

@@ -1,6 +1,7 @@
 #include "DiskScan.h"
 #include "MessageCapture.h"
 #include "PreferencesPlugin.h"
+#include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "services/core/Storage.h"
@@ -68,5 +69,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStorageWithoutKeyring)
+KOLVANE_TEST_CLASS(TestStorageWithoutKeyring)
 #include "tst_storage_without_keyring.moc"

@@ -1,4 +1,5 @@
 #include "ScriptedPlugin.h"
+#include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "services/core/SystemTray.h"
@@ -114,5 +115,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSystemTray)
+KOLVANE_TEST_CLASS(TestSystemTray)
 #include "tst_system_tray.moc"

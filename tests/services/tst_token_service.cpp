@@ -1,4 +1,5 @@
 #include "MemoryPreferences.h"
+#include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "services/core/Clock.h"
@@ -15,7 +16,7 @@
 using nlohmann::ordered_json;
 
 namespace {
-const QDateTime Now = QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0));
+const QDateTime TokenNow = QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0));
 
 void setNow(const QDateTime& now)
 {
@@ -39,7 +40,7 @@ private Q_SLOTS:
 
     void init()
     {
-        setNow(Now);
+        setNow(TokenNow);
         GlobalData::resetForTest();
         Storage::resetForTest(QStringLiteral("kolvanedisk-tst-token-service"));
         runTask(Storage::init());
@@ -60,7 +61,7 @@ private Q_SLOTS:
         QCOMPARE(GlobalData::token, std::optional<QString>(QStringLiteral("tok-1")));
         QCOMPARE(Storage::getData("MyToken"), std::optional<ordered_json>("tok-1"));
         QCOMPARE(Storage::getData("TokenExpiry"), std::optional<ordered_json>("2024-03-15T10:00:00.000"));
-        QCOMPARE(Now.secsTo(QDateTime::fromString("2024-03-15T10:00:00.000", Qt::ISODateWithMs)), 1209600);
+        QCOMPARE(TokenNow.secsTo(QDateTime::fromString("2024-03-15T10:00:00.000", Qt::ISODateWithMs)), 1209600);
         // The token is a protected key: it never reaches the preferences file.
         QVERIFY(!m_preferences.values.contains("MyToken"));
         QCOMPARE(m_preferences.values.value("TokenExpiry").toString(), QStringLiteral("\"2024-03-15T10:00:00.000\""));
@@ -104,7 +105,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, token);
         runTask(TokenService::setData(QStringLiteral("kept")));
         const auto expiry = Storage::getData("TokenExpiry");
-        setNow(Now.addDays(1));
+        setNow(TokenNow.addDays(1));
         runTask(TokenService::setData(token));
         QCOMPARE(GlobalData::token, token);
         QCOMPARE(Storage::getData("MyToken"), std::optional<ordered_json>("kept"));
@@ -115,11 +116,11 @@ private Q_SLOTS:
     void theLastStoreCountsFourteenDays()
     {
         runTask(TokenService::setData(QStringLiteral("first")));
-        setNow(Now.addDays(10));
+        setNow(TokenNow.addDays(10));
         runTask(TokenService::setData(QStringLiteral("second")));
-        setNow(Now.addDays(20));
+        setNow(TokenNow.addDays(20));
         QCOMPARE(runTask(TokenService::getData()), QStringLiteral("second"));
-        setNow(Now.addDays(24).addSecs(1));
+        setNow(TokenNow.addDays(24).addSecs(1));
         QCOMPARE(runTask(TokenService::getData()), QString());
     }
 
@@ -130,11 +131,11 @@ private Q_SLOTS:
         QVERIFY(!GlobalData::token);
 
         runTask(TokenService::setData(QStringLiteral("signed-in")));
-        setNow(Now.addDays(3));
+        setNow(TokenNow.addDays(3));
         QVERIFY(runTask(TokenService::renewData(QStringLiteral("renewed"))));
         QCOMPARE(Storage::getData("MyToken"), std::optional<ordered_json>("renewed"));
         QCOMPARE(Storage::getData("TokenExpiry"),
-            std::optional<ordered_json>(TokenService::expiryText(Now.addDays(17)).toStdString()));
+            std::optional<ordered_json>(TokenService::expiryText(TokenNow.addDays(17)).toStdString()));
     }
 
     void theUserIdIsStoredAndMirrored()
@@ -189,7 +190,7 @@ private Q_SLOTS:
             runTask(TokenService::clearData());
             runTask(TokenService::setData(QStringLiteral("next-session")));
         } else if (situation == "expired")
-            setNow(Now.addDays(15));
+            setNow(TokenNow.addDays(15));
         const std::optional<ordered_json> tokenBefore = Storage::getData("MyToken");
         const std::optional<QString> mirrorBefore = GlobalData::token;
 
@@ -240,5 +241,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTokenService)
+KOLVANE_TEST_CLASS(TestTokenService)
 #include "tst_token_service.moc"

@@ -2,6 +2,7 @@
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
 #include "ScriptedPlugin.h"
+#include "SuiteMain.h"
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
@@ -32,7 +33,7 @@ using namespace kolvane::channels;
 using nlohmann::ordered_json;
 
 namespace {
-const QString Salt = QStringLiteral("salt-for-updates");
+const QString UpdateSalt = QStringLiteral("salt-for-updates");
 const QByteArray Package = QByteArray("kolvanedisk package ").repeated(4096);
 
 template <typename T> T* visibleDialog(QWidget* window)
@@ -45,7 +46,7 @@ template <typename T> T* visibleDialog(QWidget* window)
     return nullptr;
 }
 
-QStringList toastTexts(QWidget* window)
+QStringList shownToasts(QWidget* window)
 {
     QStringList texts;
     for (Toast* toast : window->findChildren<Toast*>())
@@ -63,7 +64,7 @@ void click(QWidget* dialog, const QString& name)
 
 class TestVersionServe : public QObject {
     Q_OBJECT
-    PlatformDouble m_platform { Salt };
+    PlatformDouble m_platform { UpdateSalt };
     UpdatePublisher m_publisher;
     MemoryPreferences m_preferences;
     std::unique_ptr<TestPluginHost> m_host;
@@ -302,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(m_exits, QList<int> { 0 });
         QVERIFY(console.contains("文件下载完成：" + path));
         QVERIFY(console.contains("安装完成：" + path));
-        QVERIFY(toastTexts(m_window.get()).isEmpty());
+        QVERIFY(shownToasts(m_window.get()).isEmpty());
 
         // The package host gets a plain request, without the server's headers.
         const QList<RecordedRequest> download = m_platform.server().requestsTo(url.path());
@@ -360,7 +361,7 @@ private Q_SLOTS:
 
         QVERIFY2(console.contains(line), qPrintable(console.lines().join('\n')));
         QVERIFY(!visibleDialog<DownloadProgressDialog>(m_window.get()));
-        QTRY_COMPARE(toastTexts(m_window.get()), QStringList { toast });
+        QTRY_COMPARE(shownToasts(m_window.get()), QStringList { toast });
         QVERIFY(m_opener.calls.isEmpty());
         QVERIFY(m_exits.isEmpty());
         QCOMPARE(filesInUpdateFolder(), QStringList());
@@ -385,7 +386,7 @@ private Q_SLOTS:
         updateAndAnswer(true, serve);
         QVERIFY2(
             console.contains("下载出错：the package address names no file"), qPrintable(console.lines().join('\n')));
-        QTRY_COMPARE(toastTexts(m_window.get()), QStringList { "下载出错！" });
+        QTRY_COMPARE(shownToasts(m_window.get()), QStringList { "下载出错！" });
         QVERIFY(!visibleDialog<DownloadProgressDialog>(m_window.get()));
         QCOMPARE(m_platform.server().requests().size(), 1); // the version check only
         QCOMPARE(QDir(m_support->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
@@ -419,7 +420,7 @@ private Q_SLOTS:
         QCOMPARE(m_opener.calls.size(), 1);
         QVERIFY(m_exits.isEmpty());
         QVERIFY(!console.linesStartingWith("安装失败：").isEmpty());
-        QTRY_COMPARE(toastTexts(m_window.get()), QStringList { "下载出错！" });
+        QTRY_COMPARE(shownToasts(m_window.get()), QStringList { "下载出错！" });
     }
 
     void cancellingANormalUpdateStopsAndDeletesThePartialFile()
@@ -447,7 +448,7 @@ private Q_SLOTS:
         QCOMPARE(filesInUpdateFolder(), QStringList());
         QVERIFY(m_opener.calls.isEmpty());
         QVERIFY(m_exits.isEmpty());
-        QVERIFY(toastTexts(m_window.get()).isEmpty());
+        QVERIFY(shownToasts(m_window.get()).isEmpty());
     }
 
     // "取消" pressed while the update folder is still being looked up: the
@@ -558,5 +559,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestVersionServe)
+KOLVANE_TEST_CLASS(TestVersionServe)
 #include "tst_version_serve.moc"

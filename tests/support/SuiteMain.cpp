@@ -4,42 +4,55 @@
 #include <QTest>
 
 #include <cstring>
-#include <utility>
+#include <optional>
 #include <vector>
 
 namespace {
-std::vector<std::pair<const char*, suite::Factory>>& registry()
+struct Entry {
+    const char* name;
+    suite::Factory factory;
+    bool needsGui;
+};
+
+std::vector<Entry>& registry()
 {
-    static std::vector<std::pair<const char*, suite::Factory>> classes;
+    static std::vector<Entry> classes;
     return classes;
 }
 } // namespace
 
-bool suite::add(const char* name, Factory factory)
+bool suite::add(const char* name, Factory factory, bool needsGui)
 {
-    registry().emplace_back(name, std::move(factory));
+    registry().push_back({ name, std::move(factory), needsGui });
     return true;
 }
 
 int suite::run(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
     const char* only = nullptr;
+    bool needsGui = true;
     std::vector<char*> args(argv, argv + argc);
     if (argc > 1) {
-        for (const auto& [name, factory] : registry()) {
-            if (std::strcmp(name, argv[1]) == 0) {
-                only = name;
+        for (const Entry& entry : registry()) {
+            if (std::strcmp(entry.name, argv[1]) == 0) {
+                only = entry.name;
+                needsGui = entry.needsGui;
                 args.erase(args.begin() + 1);
                 break;
             }
         }
     }
+    std::optional<QCoreApplication> coreApp;
+    std::optional<QApplication> guiApp;
+    if (needsGui)
+        guiApp.emplace(argc, argv);
+    else
+        coreApp.emplace(argc, argv);
     int failures = 0;
-    for (const auto& [name, factory] : registry()) {
-        if (only && std::strcmp(name, only) != 0)
+    for (const Entry& entry : registry()) {
+        if (only && std::strcmp(entry.name, only) != 0)
             continue;
-        std::unique_ptr<QObject> test = factory();
+        std::unique_ptr<QObject> test = entry.factory();
         failures += QTest::qExec(test.get(), static_cast<int>(args.size()), args.data());
     }
     return failures == 0 ? 0 : 1;

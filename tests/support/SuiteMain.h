@@ -13,13 +13,21 @@
 //   #include "test_drive_listing.moc"
 //
 // `tst_area ClassName [QTest arguments]` runs one class only.
+// A class registered with KOLVANE_GUILESS_TEST_CLASS runs alone under a
+// QCoreApplication, as QTEST_GUILESS_MAIN would run it.
 namespace suite {
 using Factory = std::function<std::unique_ptr<QObject>()>;
-bool add(const char* name, Factory factory);
+bool add(const char* name, Factory factory, bool needsGui = true);
 int run(int argc, char* argv[]);
 } // namespace suite
 
 #define KOLVANE_TEST_CLASS(Class)                                                                                      \
     namespace {                                                                                                        \
     [[maybe_unused]] const bool registered_##Class = suite::add(#Class, [] { return std::make_unique<Class>(); });     \
+    }
+
+#define KOLVANE_GUILESS_TEST_CLASS(Class)                                                                              \
+    namespace {                                                                                                        \
+    [[maybe_unused]] const bool registered_##Class = suite::add(                                                       \
+        #Class, [] { return std::make_unique<Class>(); }, false);                                                      \
     }

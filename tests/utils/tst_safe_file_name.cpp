@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "utils/SafeFileName.h"
 
 #include <QTest>
@@ -27,5 +28,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSafeFileName)
+KOLVANE_GUILESS_TEST_CLASS(TestSafeFileName)
 #include "tst_safe_file_name.moc"

@@ -1,4 +1,5 @@
 #include "ScreenColours.h"
+#include "SuiteMain.h"
 #include "main/MyApp.h"
 #include "widgets/DialogManager.h"
 #include "widgets/captcha/CaptchaDialog.h"
@@ -190,5 +191,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCaptcha)
+KOLVANE_TEST_CLASS(TestCaptcha)
 #include "tst_captcha.moc"

@@ -1,4 +1,5 @@
 #include "ManualClock.h"
+#include "SuiteMain.h"
 #include "TestTasks.h"
 #include "router/Router.h"
 #include "widgets/CustomSnackbar.h"
@@ -278,5 +279,5 @@ private:
     QWidget* m_page = nullptr;
 };
 
-QTEST_MAIN(TestOverlays)
+KOLVANE_TEST_CLASS(TestOverlays)
 #include "tst_overlays.moc"

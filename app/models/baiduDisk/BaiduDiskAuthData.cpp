@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<BaiduDiskAuthData>& table()
+const JsonRecord<BaiduDiskAuthData>& baiduDiskAuthDataTable()
 {
     using T = JsonRecord<BaiduDiskAuthData>;
     static const T t { T::required("access_token", &BaiduDiskAuthData::accessToken),
@@ -15,9 +15,12 @@ const JsonRecord<BaiduDiskAuthData>& table()
 }
 } // namespace
 
-BaiduDiskAuthData BaiduDiskAuthData::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+BaiduDiskAuthData BaiduDiskAuthData::fromJson(const nlohmann::ordered_json& json)
+{
+    return baiduDiskAuthDataTable().read(json);
+}
 
-nlohmann::ordered_json BaiduDiskAuthData::toJson() const { return table().write(*this); }
+nlohmann::ordered_json BaiduDiskAuthData::toJson() const { return baiduDiskAuthDataTable().write(*this); }
 
 QString BaiduDiskAuthData::toString() const
 {

@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<CheckBaiduDiskExpireStatus>& table()
+const JsonRecord<CheckBaiduDiskExpireStatus>& checkBaiduDiskExpireStatusTable()
 {
     using T = JsonRecord<CheckBaiduDiskExpireStatus>;
     static const T t { T::required("expire_status", &CheckBaiduDiskExpireStatus::expireStatus),
@@ -17,7 +17,10 @@ const JsonRecord<CheckBaiduDiskExpireStatus>& table()
 
 CheckBaiduDiskExpireStatus CheckBaiduDiskExpireStatus::fromJson(const nlohmann::ordered_json& json)
 {
-    return table().read(json);
+    return checkBaiduDiskExpireStatusTable().read(json);
 }
 
-nlohmann::ordered_json CheckBaiduDiskExpireStatus::toJson() const { return table().write(*this); }
+nlohmann::ordered_json CheckBaiduDiskExpireStatus::toJson() const
+{
+    return checkBaiduDiskExpireStatusTable().write(*this);
+}

@@ -3,7 +3,7 @@
 #include "models/common/NullExdata.h"
 
 namespace {
-const JsonRecord<CheckBaiduDiskExpireStatusModel>& table()
+const JsonRecord<CheckBaiduDiskExpireStatusModel>& checkBaiduDiskExpireStatusModelTable()
 {
     using M = CheckBaiduDiskExpireStatusModel;
     using T = JsonRecord<M>;
@@ -15,7 +15,10 @@ const JsonRecord<CheckBaiduDiskExpireStatusModel>& table()
 
 CheckBaiduDiskExpireStatusModel CheckBaiduDiskExpireStatusModel::fromJson(const nlohmann::ordered_json& json)
 {
-    return table().read(json);
+    return checkBaiduDiskExpireStatusModelTable().read(json);
 }
 
-nlohmann::ordered_json CheckBaiduDiskExpireStatusModel::toJson() const { return table().write(*this); }
+nlohmann::ordered_json CheckBaiduDiskExpireStatusModel::toJson() const
+{
+    return checkBaiduDiskExpireStatusModelTable().write(*this);
+}

@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<DriveFileEntry>& table()
+const JsonRecord<DriveFileEntry>& driveFileEntryTable()
 {
     using T = JsonRecord<DriveFileEntry>;
     static const T t { T::required("fs_id", &DriveFileEntry::fsId), T::required("path", &DriveFileEntry::path),
@@ -24,6 +24,6 @@ QString DriveFileEntry::fileName() const
     return path.section(QLatin1Char('/'), -1);
 }
 
-DriveFileEntry DriveFileEntry::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+DriveFileEntry DriveFileEntry::fromJson(const nlohmann::ordered_json& json) { return driveFileEntryTable().read(json); }
 
-nlohmann::ordered_json DriveFileEntry::toJson() const { return table().write(*this); }
+nlohmann::ordered_json DriveFileEntry::toJson() const { return driveFileEntryTable().write(*this); }

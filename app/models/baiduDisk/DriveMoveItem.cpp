@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<DriveMoveItem>& table()
+const JsonRecord<DriveMoveItem>& driveMoveItemTable()
 {
     using T = JsonRecord<DriveMoveItem>;
     static const T t { T::required("path", &DriveMoveItem::path), T::required("dest", &DriveMoveItem::dest),
@@ -12,6 +12,6 @@ const JsonRecord<DriveMoveItem>& table()
 }
 } // namespace
 
-DriveMoveItem DriveMoveItem::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+DriveMoveItem DriveMoveItem::fromJson(const nlohmann::ordered_json& json) { return driveMoveItemTable().read(json); }
 
-nlohmann::ordered_json DriveMoveItem::toJson() const { return table().write(*this); }
+nlohmann::ordered_json DriveMoveItem::toJson() const { return driveMoveItemTable().write(*this); }

@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<CloudSpaceDetailData>& table()
+const JsonRecord<CloudSpaceDetailData>& cloudSpaceDetailDataTable()
 {
     using D = CloudSpaceDetailData;
     using T = JsonRecord<D>;
@@ -14,6 +14,9 @@ const JsonRecord<CloudSpaceDetailData>& table()
 }
 } // namespace
 
-CloudSpaceDetailData CloudSpaceDetailData::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+CloudSpaceDetailData CloudSpaceDetailData::fromJson(const nlohmann::ordered_json& json)
+{
+    return cloudSpaceDetailDataTable().read(json);
+}
 
-nlohmann::ordered_json CloudSpaceDetailData::toJson() const { return table().write(*this); }
+nlohmann::ordered_json CloudSpaceDetailData::toJson() const { return cloudSpaceDetailDataTable().write(*this); }

@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<CloudSpaceInfoData>& table()
+const JsonRecord<CloudSpaceInfoData>& cloudSpaceInfoDataTable()
 {
     using D = CloudSpaceInfoData;
     using T = JsonRecord<D>;
@@ -14,6 +14,9 @@ const JsonRecord<CloudSpaceInfoData>& table()
 }
 } // namespace
 
-CloudSpaceInfoData CloudSpaceInfoData::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+CloudSpaceInfoData CloudSpaceInfoData::fromJson(const nlohmann::ordered_json& json)
+{
+    return cloudSpaceInfoDataTable().read(json);
+}
 
-nlohmann::ordered_json CloudSpaceInfoData::toJson() const { return table().write(*this); }
+nlohmann::ordered_json CloudSpaceInfoData::toJson() const { return cloudSpaceInfoDataTable().write(*this); }

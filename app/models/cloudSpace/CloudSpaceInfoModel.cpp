@@ -3,7 +3,7 @@
 #include "models/common/NullExdata.h"
 
 namespace {
-const JsonRecord<CloudSpaceInfoModel>& table()
+const JsonRecord<CloudSpaceInfoModel>& cloudSpaceInfoModelTable()
 {
     using M = CloudSpaceInfoModel;
     using T = JsonRecord<M>;
@@ -13,6 +13,9 @@ const JsonRecord<CloudSpaceInfoModel>& table()
 }
 } // namespace
 
-CloudSpaceInfoModel CloudSpaceInfoModel::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+CloudSpaceInfoModel CloudSpaceInfoModel::fromJson(const nlohmann::ordered_json& json)
+{
+    return cloudSpaceInfoModelTable().read(json);
+}
 
-nlohmann::ordered_json CloudSpaceInfoModel::toJson() const { return table().write(*this); }
+nlohmann::ordered_json CloudSpaceInfoModel::toJson() const { return cloudSpaceInfoModelTable().write(*this); }

@@ -3,12 +3,12 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-using T = JsonRecord<ResponseEnvelope>;
-const T& table()
+using ResponseEnvelopeRecord = JsonRecord<ResponseEnvelope>;
+const ResponseEnvelopeRecord& responseEnvelopeTable()
 {
     using E = ResponseEnvelope;
-    static const T t {
-        T::custom(
+    static const ResponseEnvelopeRecord t {
+        ResponseEnvelopeRecord::custom(
             "code",
             [](const jsonrecord::Json& value, E& e, bool) {
                 const std::optional<qint64> code = jsonrecord::Value<qint64>::read(value);
@@ -16,11 +16,11 @@ const T& table()
                 e.hasCode = code.has_value();
             },
             [](const E& e) { return jsonrecord::Json(e.code); }),
-        T::lenient("data", &E::data),
-        T::lenient("exdata", &E::exdata),
-        T::lenient("message", &E::message),
-        T::lenient("time", &E::time),
-        T::lenient("token", &E::token),
+        ResponseEnvelopeRecord::lenient("data", &E::data),
+        ResponseEnvelopeRecord::lenient("exdata", &E::exdata),
+        ResponseEnvelopeRecord::lenient("message", &E::message),
+        ResponseEnvelopeRecord::lenient("time", &E::time),
+        ResponseEnvelopeRecord::lenient("token", &E::token),
     };
     return t;
 }
@@ -30,5 +30,5 @@ std::optional<ResponseEnvelope> ResponseEnvelope::read(const std::optional<nlohm
 {
     if (!reply || !reply->is_object())
         return std::nullopt;
-    return table().read(*reply);
+    return responseEnvelopeTable().read(*reply);
 }

@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<ContentImageUrlData>& table()
+const JsonRecord<ContentImageUrlData>& contentImageUrlDataTable()
 {
     using R = ContentImageUrlData;
     using T = JsonRecord<R>;
@@ -14,5 +14,8 @@ const JsonRecord<ContentImageUrlData>& table()
 }
 } // namespace
 
-ContentImageUrlData ContentImageUrlData::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
-nlohmann::ordered_json ContentImageUrlData::toJson() const { return table().write(*this); }
+ContentImageUrlData ContentImageUrlData::fromJson(const nlohmann::ordered_json& json)
+{
+    return contentImageUrlDataTable().read(json);
+}
+nlohmann::ordered_json ContentImageUrlData::toJson() const { return contentImageUrlDataTable().write(*this); }

@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<ContentImgToSend>& table()
+const JsonRecord<ContentImgToSend>& contentImgToSendTable()
 {
     using R = ContentImgToSend;
     using T = JsonRecord<R>;
@@ -28,5 +28,8 @@ ContentImgToSend ContentImgToSend::of(const ContentImageUrlData& picture, qint64
     return entry;
 }
 
-ContentImgToSend ContentImgToSend::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
-nlohmann::ordered_json ContentImgToSend::toJson() const { return table().write(*this); }
+ContentImgToSend ContentImgToSend::fromJson(const nlohmann::ordered_json& json)
+{
+    return contentImgToSendTable().read(json);
+}
+nlohmann::ordered_json ContentImgToSend::toJson() const { return contentImgToSendTable().write(*this); }

@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<ContentTopicListData>& table()
+const JsonRecord<ContentTopicListData>& contentTopicListDataTable()
 {
     using R = ContentTopicListData;
     using T = JsonRecord<R>;
@@ -13,5 +13,8 @@ const JsonRecord<ContentTopicListData>& table()
 }
 } // namespace
 
-ContentTopicListData ContentTopicListData::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
-nlohmann::ordered_json ContentTopicListData::toJson() const { return table().write(*this); }
+ContentTopicListData ContentTopicListData::fromJson(const nlohmann::ordered_json& json)
+{
+    return contentTopicListDataTable().read(json);
+}
+nlohmann::ordered_json ContentTopicListData::toJson() const { return contentTopicListDataTable().write(*this); }

@@ -14,7 +14,7 @@ const JsonRecord<initeditcontent::AttachPicture>& pictureTable()
     return t;
 }
 
-const JsonRecord<InitEditContentInfoData>& postTable()
+const JsonRecord<InitEditContentInfoData>& editPostTable()
 {
     using R = InitEditContentInfoData;
     using T = JsonRecord<R>;
@@ -33,5 +33,5 @@ AttachPicture AttachPicture::fromJson(const Json& json) { return pictureTable().
 Json AttachPicture::toJson() const { return pictureTable().write(*this); }
 } // namespace initeditcontent
 
-InitEditContentInfoData InitEditContentInfoData::fromJson(const Json& json) { return postTable().read(json); }
-Json InitEditContentInfoData::toJson() const { return postTable().write(*this); }
+InitEditContentInfoData InitEditContentInfoData::fromJson(const Json& json) { return editPostTable().read(json); }
+Json InitEditContentInfoData::toJson() const { return editPostTable().write(*this); }

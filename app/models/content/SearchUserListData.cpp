@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<SearchUserListData>& table()
+const JsonRecord<SearchUserListData>& searchUserListDataTable()
 {
     using R = SearchUserListData;
     using T = JsonRecord<R>;
@@ -18,8 +18,11 @@ const JsonRecord<SearchUserListData>& table()
 }
 } // namespace
 
-SearchUserListData SearchUserListData::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
-nlohmann::ordered_json SearchUserListData::toJson() const { return table().write(*this); }
+SearchUserListData SearchUserListData::fromJson(const nlohmann::ordered_json& json)
+{
+    return searchUserListDataTable().read(json);
+}
+nlohmann::ordered_json SearchUserListData::toJson() const { return searchUserListDataTable().write(*this); }
 
 QString SearchUserListData::toString() const
 {

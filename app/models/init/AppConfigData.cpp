@@ -5,41 +5,41 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-using T = JsonRecord<AppConfigData>;
-const T& table()
+using AppConfigDataRecord = JsonRecord<AppConfigData>;
+const AppConfigDataRecord& appConfigDataTable()
 {
     using C = AppConfigData;
-    static const T t {
-        T::required("AMapAndroidKey", &C::AMapAndroidKey),
-        T::required("AMapIosKey", &C::AMapIosKey),
-        T::required("AMapWebKey", &C::AMapWebKey),
-        T::required("CdnReferer", &C::CdnReferer),
-        T::required("Encrypt", &C::Encrypt),
-        T::required("TximAppId", &C::TximAppId),
-        T::required("OssEndpoint", &C::OssEndpoint),
-        T::required("OssBucketName", &C::OssBucketName),
-        T::required("WxAppId", &C::WxAppId),
-        T::required("WxCorpId", &C::WxCorpId),
-        T::required("WxCustomerServiceUrl", &C::WxCustomerServiceUrl),
-        T::required("QQAppId", &C::QQAppId),
-        T::required("WbAppId", &C::WbAppId),
-        T::required("AlipayAndroidAppId", &C::AlipayAndroidAppId),
-        T::required("AlipayIosAppId", &C::AlipayIosAppId),
-        T::lenient("AssistantPrice", &C::AssistantPrice),
-        T::lenient("CreatorPortion", &C::CreatorPortion),
-        T::lenient("DistributorPortion", &C::DistributorPortion),
-        T::required("CloudPricePerGB", &C::CloudPricePerGB),
-        T::required("AppleStoreId", &C::AppleStoreId),
-        T::required("AllowPay", &C::AllowPay),
-        T::required("BaiduDiskAppKey", &C::BaiduDiskAppKey),
-        T::required("BaiduDiskAppSecret", &C::BaiduDiskAppSecret),
+    static const AppConfigDataRecord t {
+        AppConfigDataRecord::required("AMapAndroidKey", &C::AMapAndroidKey),
+        AppConfigDataRecord::required("AMapIosKey", &C::AMapIosKey),
+        AppConfigDataRecord::required("AMapWebKey", &C::AMapWebKey),
+        AppConfigDataRecord::required("CdnReferer", &C::CdnReferer),
+        AppConfigDataRecord::required("Encrypt", &C::Encrypt),
+        AppConfigDataRecord::required("TximAppId", &C::TximAppId),
+        AppConfigDataRecord::required("OssEndpoint", &C::OssEndpoint),
+        AppConfigDataRecord::required("OssBucketName", &C::OssBucketName),
+        AppConfigDataRecord::required("WxAppId", &C::WxAppId),
+        AppConfigDataRecord::required("WxCorpId", &C::WxCorpId),
+        AppConfigDataRecord::required("WxCustomerServiceUrl", &C::WxCustomerServiceUrl),
+        AppConfigDataRecord::required("QQAppId", &C::QQAppId),
+        AppConfigDataRecord::required("WbAppId", &C::WbAppId),
+        AppConfigDataRecord::required("AlipayAndroidAppId", &C::AlipayAndroidAppId),
+        AppConfigDataRecord::required("AlipayIosAppId", &C::AlipayIosAppId),
+        AppConfigDataRecord::lenient("AssistantPrice", &C::AssistantPrice),
+        AppConfigDataRecord::lenient("CreatorPortion", &C::CreatorPortion),
+        AppConfigDataRecord::lenient("DistributorPortion", &C::DistributorPortion),
+        AppConfigDataRecord::required("CloudPricePerGB", &C::CloudPricePerGB),
+        AppConfigDataRecord::required("AppleStoreId", &C::AppleStoreId),
+        AppConfigDataRecord::required("AllowPay", &C::AllowPay),
+        AppConfigDataRecord::required("BaiduDiskAppKey", &C::BaiduDiskAppKey),
+        AppConfigDataRecord::required("BaiduDiskAppSecret", &C::BaiduDiskAppSecret),
     };
     return t;
 }
 } // namespace
 
-AppConfigData AppConfigData::fromJson(const Json& json) { return table().read(json); }
+AppConfigData AppConfigData::fromJson(const Json& json) { return appConfigDataTable().read(json); }
 
-AppConfigData AppConfigData::fromMap(const Json& json) { return table().read(json); }
+AppConfigData AppConfigData::fromMap(const Json& json) { return appConfigDataTable().read(json); }
 
-Json AppConfigData::toJson() const { return table().write(*this); }
+Json AppConfigData::toJson() const { return appConfigDataTable().write(*this); }

@@ -3,14 +3,15 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-using T = JsonRecord<UserSigData>;
-const T& table()
+using UserSigDataRecord = JsonRecord<UserSigData>;
+const UserSigDataRecord& userSigDataTable()
 {
-    static const T t { T::required("sig", &UserSigData::sig), T::required("appid", &UserSigData::appid) };
+    static const UserSigDataRecord t { UserSigDataRecord::required("sig", &UserSigData::sig),
+        UserSigDataRecord::required("appid", &UserSigData::appid) };
     return t;
 }
 } // namespace
 
-UserSigData UserSigData::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+UserSigData UserSigData::fromJson(const nlohmann::ordered_json& json) { return userSigDataTable().read(json); }
 
-nlohmann::ordered_json UserSigData::toJson() const { return table().write(*this); }
+nlohmann::ordered_json UserSigData::toJson() const { return userSigDataTable().write(*this); }

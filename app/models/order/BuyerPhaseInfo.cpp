@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<BuyerPhaseInfo>& table()
+const JsonRecord<BuyerPhaseInfo>& buyerPhaseInfoTable()
 {
     using T = JsonRecord<BuyerPhaseInfo>;
     static const T t {
@@ -16,6 +16,6 @@ const JsonRecord<BuyerPhaseInfo>& table()
 }
 } // namespace
 
-BuyerPhaseInfo BuyerPhaseInfo::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+BuyerPhaseInfo BuyerPhaseInfo::fromJson(const nlohmann::ordered_json& json) { return buyerPhaseInfoTable().read(json); }
 
-nlohmann::ordered_json BuyerPhaseInfo::toJson() const { return table().write(*this); }
+nlohmann::ordered_json BuyerPhaseInfo::toJson() const { return buyerPhaseInfoTable().write(*this); }

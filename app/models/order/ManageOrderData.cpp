@@ -5,13 +5,13 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-using T = JsonRecord<ManageOrderData>;
+using ManageOrderDataRecord = JsonRecord<ManageOrderData>;
 
 // A price the platform sends as text: the text is required, but one that does
 // not read as a number counts as 0 rather than spoiling the whole order.
-T::Field priceFromText(const char* key, double ManageOrderData::*member)
+ManageOrderDataRecord::Field priceFromText(const char* key, double ManageOrderData::*member)
 {
-    return T::custom(
+    return ManageOrderDataRecord::custom(
         key,
         [key = std::string(key), member](const Json& value, ManageOrderData& r, bool) {
             if (!value.is_string())
@@ -21,38 +21,38 @@ T::Field priceFromText(const char* key, double ManageOrderData::*member)
         [member](const ManageOrderData& r) { return Json(r.*member); });
 }
 
-const T& table()
+const ManageOrderDataRecord& manageOrderDataTable()
 {
     using R = ManageOrderData;
-    static const T t {
-        T::required("begin_time", &R::beginTime),
-        T::required("buyer_avatar_url", &R::buyerAvatarUrl),
-        T::required("buyer_id", &R::buyerId),
-        T::required("buyer_name", &R::buyerName),
-        T::required("buyer_phase_guide", &R::buyerPhaseGuide),
-        T::required("buyer_phase_sort", &R::buyerPhaseSort),
-        T::required("comment_content", &R::commentContent),
-        T::required("cover_url", &R::coverUrl),
-        T::required("end_time", &R::endTime),
-        T::required("goods_id", &R::goodsId),
-        T::required("goods_title", &R::goodsTitle),
-        T::required("goods_type_id", &R::goodsTypeId),
-        T::required("goods_type_pid", &R::goodsTypePid),
-        T::required("type_name", &R::typeName),
-        T::required("id", &R::id),
-        T::required("location_name", &R::locationName),
-        T::required("seller_avatar_url", &R::sellerAvatarUrl),
-        T::required("seller_id", &R::sellerId),
-        T::required("seller_name", &R::sellerName),
-        T::required("seller_phase_guide", &R::sellerPhaseGuide),
-        T::required("seller_phase_sort", &R::sellerPhaseSort),
-        T::required("theme", &R::theme),
+    static const ManageOrderDataRecord t {
+        ManageOrderDataRecord::required("begin_time", &R::beginTime),
+        ManageOrderDataRecord::required("buyer_avatar_url", &R::buyerAvatarUrl),
+        ManageOrderDataRecord::required("buyer_id", &R::buyerId),
+        ManageOrderDataRecord::required("buyer_name", &R::buyerName),
+        ManageOrderDataRecord::required("buyer_phase_guide", &R::buyerPhaseGuide),
+        ManageOrderDataRecord::required("buyer_phase_sort", &R::buyerPhaseSort),
+        ManageOrderDataRecord::required("comment_content", &R::commentContent),
+        ManageOrderDataRecord::required("cover_url", &R::coverUrl),
+        ManageOrderDataRecord::required("end_time", &R::endTime),
+        ManageOrderDataRecord::required("goods_id", &R::goodsId),
+        ManageOrderDataRecord::required("goods_title", &R::goodsTitle),
+        ManageOrderDataRecord::required("goods_type_id", &R::goodsTypeId),
+        ManageOrderDataRecord::required("goods_type_pid", &R::goodsTypePid),
+        ManageOrderDataRecord::required("type_name", &R::typeName),
+        ManageOrderDataRecord::required("id", &R::id),
+        ManageOrderDataRecord::required("location_name", &R::locationName),
+        ManageOrderDataRecord::required("seller_avatar_url", &R::sellerAvatarUrl),
+        ManageOrderDataRecord::required("seller_id", &R::sellerId),
+        ManageOrderDataRecord::required("seller_name", &R::sellerName),
+        ManageOrderDataRecord::required("seller_phase_guide", &R::sellerPhaseGuide),
+        ManageOrderDataRecord::required("seller_phase_sort", &R::sellerPhaseSort),
+        ManageOrderDataRecord::required("theme", &R::theme),
         priceFromText("total_price", &R::totalPrice),
-        T::required("txim_group_id", &R::tximGroupId),
-        T::required("cancel_asker_id", &R::cancelAskerId),
-        T::required("status", &R::status),
+        ManageOrderDataRecord::required("txim_group_id", &R::tximGroupId),
+        ManageOrderDataRecord::required("cancel_asker_id", &R::cancelAskerId),
+        ManageOrderDataRecord::required("status", &R::status),
         priceFromText("refund", &R::refund),
-        T::custom(
+        ManageOrderDataRecord::custom(
             "vote_info",
             [](const Json& value, R& r, bool) {
                 if (value.is_null())
@@ -63,14 +63,14 @@ const T& table()
                     jsonrecord::fail("vote_info", "an object");
             },
             [](const R& r) { return r.voteInfo ? r.voteInfo->toJson() : Json(nullptr); }),
-        T::required("is_clearing", &R::isClearing),
-        T::required("time_after_close", &R::timeAfterClose),
-        T::required("updatetime", &R::updatetime),
+        ManageOrderDataRecord::required("is_clearing", &R::isClearing),
+        ManageOrderDataRecord::required("time_after_close", &R::timeAfterClose),
+        ManageOrderDataRecord::required("updatetime", &R::updatetime),
     };
     return t;
 }
 } // namespace
 
-ManageOrderData ManageOrderData::fromJson(const Json& json) { return table().read(json); }
+ManageOrderData ManageOrderData::fromJson(const Json& json) { return manageOrderDataTable().read(json); }
 
-Json ManageOrderData::toJson() const { return table().write(*this); }
+Json ManageOrderData::toJson() const { return manageOrderDataTable().write(*this); }

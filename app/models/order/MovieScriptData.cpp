@@ -5,7 +5,7 @@
 #include <algorithm>
 
 namespace {
-const JsonRecord<MovieScriptData>& table()
+const JsonRecord<MovieScriptData>& movieScriptDataTable()
 {
     using R = MovieScriptData;
     using T = JsonRecord<R>;
@@ -36,9 +36,12 @@ template <class Picture> void sortBySort(QList<Picture>& list)
 }
 } // namespace
 
-MovieScriptData MovieScriptData::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+MovieScriptData MovieScriptData::fromJson(const nlohmann::ordered_json& json)
+{
+    return movieScriptDataTable().read(json);
+}
 
-nlohmann::ordered_json MovieScriptData::toJson() const { return table().write(*this); }
+nlohmann::ordered_json MovieScriptData::toJson() const { return movieScriptDataTable().write(*this); }
 
 void MovieScriptData::sortPictures()
 {

@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<OnlyOrderPhaseData>& table()
+const JsonRecord<OnlyOrderPhaseData>& onlyOrderPhaseDataTable()
 {
     using T = JsonRecord<OnlyOrderPhaseData>;
     static const T t {
@@ -15,6 +15,9 @@ const JsonRecord<OnlyOrderPhaseData>& table()
 }
 } // namespace
 
-OnlyOrderPhaseData OnlyOrderPhaseData::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+OnlyOrderPhaseData OnlyOrderPhaseData::fromJson(const nlohmann::ordered_json& json)
+{
+    return onlyOrderPhaseDataTable().read(json);
+}
 
-nlohmann::ordered_json OnlyOrderPhaseData::toJson() const { return table().write(*this); }
+nlohmann::ordered_json OnlyOrderPhaseData::toJson() const { return onlyOrderPhaseDataTable().write(*this); }

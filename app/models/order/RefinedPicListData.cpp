@@ -5,7 +5,7 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-const JsonRecord<RefinedPicListData>& table()
+const JsonRecord<RefinedPicListData>& refinedPicListDataTable()
 {
     using R = RefinedPicListData;
     using T = JsonRecord<R>;
@@ -38,6 +38,6 @@ const JsonRecord<RefinedPicListData>& table()
 }
 } // namespace
 
-RefinedPicListData RefinedPicListData::fromJson(const Json& json) { return table().read(json); }
+RefinedPicListData RefinedPicListData::fromJson(const Json& json) { return refinedPicListDataTable().read(json); }
 
-Json RefinedPicListData::toJson() const { return table().write(*this); }
+Json RefinedPicListData::toJson() const { return refinedPicListDataTable().write(*this); }

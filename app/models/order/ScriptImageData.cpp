@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-template <ScriptImageKind Kind> const JsonRecord<ScriptImageData<Kind>>& table()
+template <ScriptImageKind Kind> const JsonRecord<ScriptImageData<Kind>>& scriptImageTable()
 {
     using R = ScriptImageData<Kind>;
     using T = JsonRecord<R>;
@@ -15,12 +15,12 @@ template <ScriptImageKind Kind> const JsonRecord<ScriptImageData<Kind>>& table()
 template <ScriptImageKind Kind>
 ScriptImageData<Kind> ScriptImageData<Kind>::fromJson(const nlohmann::ordered_json& json)
 {
-    return table<Kind>().read(json);
+    return scriptImageTable<Kind>().read(json);
 }
 
 template <ScriptImageKind Kind> nlohmann::ordered_json ScriptImageData<Kind>::toJson() const
 {
-    return table<Kind>().write(*this);
+    return scriptImageTable<Kind>().write(*this);
 }
 
 template struct ScriptImageData<ScriptImageKind::Reference>;

@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<SellerPhaseInfo>& table()
+const JsonRecord<SellerPhaseInfo>& sellerPhaseInfoTable()
 {
     using T = JsonRecord<SellerPhaseInfo>;
     static const T t {
@@ -16,6 +16,9 @@ const JsonRecord<SellerPhaseInfo>& table()
 }
 } // namespace
 
-SellerPhaseInfo SellerPhaseInfo::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+SellerPhaseInfo SellerPhaseInfo::fromJson(const nlohmann::ordered_json& json)
+{
+    return sellerPhaseInfoTable().read(json);
+}
 
-nlohmann::ordered_json SellerPhaseInfo::toJson() const { return table().write(*this); }
+nlohmann::ordered_json SellerPhaseInfo::toJson() const { return sellerPhaseInfoTable().write(*this); }

@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<ServiceLimitData>& table()
+const JsonRecord<ServiceLimitData>& serviceLimitDataTable()
 {
     using T = JsonRecord<ServiceLimitData>;
     static const T t {
@@ -16,6 +16,9 @@ const JsonRecord<ServiceLimitData>& table()
 }
 } // namespace
 
-ServiceLimitData ServiceLimitData::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+ServiceLimitData ServiceLimitData::fromJson(const nlohmann::ordered_json& json)
+{
+    return serviceLimitDataTable().read(json);
+}
 
-nlohmann::ordered_json ServiceLimitData::toJson() const { return table().write(*this); }
+nlohmann::ordered_json ServiceLimitData::toJson() const { return serviceLimitDataTable().write(*this); }

@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<SimpleOrderInfoData>& table()
+const JsonRecord<SimpleOrderInfoData>& simpleOrderInfoDataTable()
 {
     using T = JsonRecord<SimpleOrderInfoData>;
     static const T t {
@@ -48,6 +48,9 @@ const JsonRecord<SimpleOrderInfoData>& table()
 }
 } // namespace
 
-SimpleOrderInfoData SimpleOrderInfoData::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+SimpleOrderInfoData SimpleOrderInfoData::fromJson(const nlohmann::ordered_json& json)
+{
+    return simpleOrderInfoDataTable().read(json);
+}
 
-nlohmann::ordered_json SimpleOrderInfoData::toJson() const { return table().write(*this); }
+nlohmann::ordered_json SimpleOrderInfoData::toJson() const { return simpleOrderInfoDataTable().write(*this); }

@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<VoteInfo>& table()
+const JsonRecord<VoteInfo>& voteInfoTable()
 {
     using T = JsonRecord<VoteInfo>;
     static const T t { T::required("id", &VoteInfo::id), T::required("refund", &VoteInfo::refund),
@@ -13,6 +13,6 @@ const JsonRecord<VoteInfo>& table()
 }
 } // namespace
 
-VoteInfo VoteInfo::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+VoteInfo VoteInfo::fromJson(const nlohmann::ordered_json& json) { return voteInfoTable().read(json); }
 
-nlohmann::ordered_json VoteInfo::toJson() const { return table().write(*this); }
+nlohmann::ordered_json VoteInfo::toJson() const { return voteInfoTable().write(*this); }

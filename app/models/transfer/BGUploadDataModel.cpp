@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<BGUploadDataModel>& table()
+const JsonRecord<BGUploadDataModel>& bGUploadDataModelTable()
 {
     using M = BGUploadDataModel;
     using T = JsonRecord<M>;
@@ -13,8 +13,11 @@ const JsonRecord<BGUploadDataModel>& table()
 }
 } // namespace
 
-nlohmann::ordered_json BGUploadDataModel::toJson() const { return table().write(*this); }
+nlohmann::ordered_json BGUploadDataModel::toJson() const { return bGUploadDataModelTable().write(*this); }
 
-BGUploadDataModel BGUploadDataModel::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+BGUploadDataModel BGUploadDataModel::fromJson(const nlohmann::ordered_json& json)
+{
+    return bGUploadDataModelTable().read(json);
+}
 
 QString BGUploadDataModel::toString() const { return QString::fromStdString(toJson().dump()); }

@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<BaiduTransferTask>& table()
+const JsonRecord<BaiduTransferTask>& baiduTransferTaskTable()
 {
     using B = BaiduTransferTask;
     using T = JsonRecord<B>;
@@ -13,6 +13,9 @@ const JsonRecord<BaiduTransferTask>& table()
 }
 } // namespace
 
-BaiduTransferTask BaiduTransferTask::fromMap(const nlohmann::ordered_json& map) { return table().read(map); }
+BaiduTransferTask BaiduTransferTask::fromMap(const nlohmann::ordered_json& map)
+{
+    return baiduTransferTaskTable().read(map);
+}
 
-nlohmann::ordered_json BaiduTransferTask::toMap() const { return table().write(*this); }
+nlohmann::ordered_json BaiduTransferTask::toMap() const { return baiduTransferTaskTable().write(*this); }

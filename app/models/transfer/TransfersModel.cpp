@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<TransfersModel>& table()
+const JsonRecord<TransfersModel>& transfersModelTable()
 {
     using M = TransfersModel;
     using T = JsonRecord<M>;
@@ -19,9 +19,9 @@ const JsonRecord<TransfersModel>& table()
 }
 } // namespace
 
-TransfersModel TransfersModel::fromMap(const nlohmann::ordered_json& map) { return table().read(map); }
+TransfersModel TransfersModel::fromMap(const nlohmann::ordered_json& map) { return transfersModelTable().read(map); }
 
-nlohmann::ordered_json TransfersModel::toMap() const { return table().write(*this); }
+nlohmann::ordered_json TransfersModel::toMap() const { return transfersModelTable().write(*this); }
 
 QList<TransfersModel> TransfersModel::fromMapList(const nlohmann::ordered_json& list)
 {

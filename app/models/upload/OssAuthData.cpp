@@ -3,7 +3,7 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-const JsonRecord<OssAuthData>& table()
+const JsonRecord<OssAuthData>& ossAuthDataTable()
 {
     using T = JsonRecord<OssAuthData>;
     static const T t { T::required("accessKeyId", &OssAuthData::accessKeyId),
@@ -14,6 +14,6 @@ const JsonRecord<OssAuthData>& table()
 }
 } // namespace
 
-OssAuthData OssAuthData::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+OssAuthData OssAuthData::fromJson(const nlohmann::ordered_json& json) { return ossAuthDataTable().read(json); }
 
-nlohmann::ordered_json OssAuthData::toJson() const { return table().write(*this); }
+nlohmann::ordered_json OssAuthData::toJson() const { return ossAuthDataTable().write(*this); }

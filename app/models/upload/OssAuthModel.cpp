@@ -5,7 +5,7 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-const JsonRecord<OssAuthModel>& table()
+const JsonRecord<OssAuthModel>& ossAuthModelTable()
 {
     using T = JsonRecord<OssAuthModel>;
     static const T t {
@@ -32,6 +32,6 @@ const JsonRecord<OssAuthModel>& table()
 }
 } // namespace
 
-OssAuthModel OssAuthModel::fromJson(const Json& json) { return table().read(json); }
+OssAuthModel OssAuthModel::fromJson(const Json& json) { return ossAuthModelTable().read(json); }
 
-Json OssAuthModel::toJson() const { return table().write(*this); }
+Json OssAuthModel::toJson() const { return ossAuthModelTable().write(*this); }

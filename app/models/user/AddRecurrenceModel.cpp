@@ -3,18 +3,22 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-using T = JsonRecord<AddRecurrenceModel>;
+using AddRecurrenceModelRecord = JsonRecord<AddRecurrenceModel>;
 
-const T& table()
+const AddRecurrenceModelRecord& addRecurrenceModelTable()
 {
-    static const T t { T::required("begin_time", &AddRecurrenceModel::beginTime),
-        T::required("end_time", &AddRecurrenceModel::endTime),
-        T::required("day_of_week", &AddRecurrenceModel::dayOfWeek),
-        T::required("is_in_business", &AddRecurrenceModel::isInBusiness) };
+    static const AddRecurrenceModelRecord t { AddRecurrenceModelRecord::required(
+                                                  "begin_time", &AddRecurrenceModel::beginTime),
+        AddRecurrenceModelRecord::required("end_time", &AddRecurrenceModel::endTime),
+        AddRecurrenceModelRecord::required("day_of_week", &AddRecurrenceModel::dayOfWeek),
+        AddRecurrenceModelRecord::required("is_in_business", &AddRecurrenceModel::isInBusiness) };
     return t;
 }
 } // namespace
 
-AddRecurrenceModel AddRecurrenceModel::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+AddRecurrenceModel AddRecurrenceModel::fromJson(const nlohmann::ordered_json& json)
+{
+    return addRecurrenceModelTable().read(json);
+}
 
-nlohmann::ordered_json AddRecurrenceModel::toJson() const { return table().write(*this); }
+nlohmann::ordered_json AddRecurrenceModel::toJson() const { return addRecurrenceModelTable().write(*this); }

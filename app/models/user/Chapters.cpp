@@ -5,14 +5,15 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-using T = JsonRecord<Chapters>;
-const T& table()
+using ChaptersRecord = JsonRecord<Chapters>;
+const ChaptersRecord& chaptersTable()
 {
-    static const T t { T::required("id", &Chapters::id), T::required("title", &Chapters::title) };
+    static const ChaptersRecord t { ChaptersRecord::required("id", &Chapters::id),
+        ChaptersRecord::required("title", &Chapters::title) };
     return t;
 }
 } // namespace
 
-Chapters Chapters::fromJson(const Json& json) { return table().read(json); }
+Chapters Chapters::fromJson(const Json& json) { return chaptersTable().read(json); }
 
-Json Chapters::toJson() const { return table().write(*this); }
+Json Chapters::toJson() const { return chaptersTable().write(*this); }

@@ -3,18 +3,22 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-using T = JsonRecord<EditRecurrenceData>;
+using EditRecurrenceDataRecord = JsonRecord<EditRecurrenceData>;
 
-const T& table()
+const EditRecurrenceDataRecord& editRecurrenceDataTable()
 {
-    static const T t { T::required("begin_time", &EditRecurrenceData::beginTime),
-        T::required("day_of_week", &EditRecurrenceData::dayOfWeek),
-        T::required("end_time", &EditRecurrenceData::endTime),
-        T::required("is_in_business", &EditRecurrenceData::isInBusiness) };
+    static const EditRecurrenceDataRecord t { EditRecurrenceDataRecord::required(
+                                                  "begin_time", &EditRecurrenceData::beginTime),
+        EditRecurrenceDataRecord::required("day_of_week", &EditRecurrenceData::dayOfWeek),
+        EditRecurrenceDataRecord::required("end_time", &EditRecurrenceData::endTime),
+        EditRecurrenceDataRecord::required("is_in_business", &EditRecurrenceData::isInBusiness) };
     return t;
 }
 } // namespace
 
-EditRecurrenceData EditRecurrenceData::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+EditRecurrenceData EditRecurrenceData::fromJson(const nlohmann::ordered_json& json)
+{
+    return editRecurrenceDataTable().read(json);
+}
 
-nlohmann::ordered_json EditRecurrenceData::toJson() const { return table().write(*this); }
+nlohmann::ordered_json EditRecurrenceData::toJson() const { return editRecurrenceDataTable().write(*this); }

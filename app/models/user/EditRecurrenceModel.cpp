@@ -4,17 +4,23 @@
 #include "models/user/CalendarReplyFields.h"
 
 namespace {
-using T = JsonRecord<EditRecurrenceModel>;
+using EditRecurrenceModelRecord = JsonRecord<EditRecurrenceModel>;
 
-const T& table()
+const EditRecurrenceModelRecord& editRecurrenceModelTable()
 {
-    static const T t { T::required("code", &EditRecurrenceModel::code), T::required("data", &EditRecurrenceModel::data),
-        calendarreply::nullExdata<EditRecurrenceModel>(), T::required("message", &EditRecurrenceModel::message),
-        T::required("time", &EditRecurrenceModel::time), T::required("token", &EditRecurrenceModel::token) };
+    static const EditRecurrenceModelRecord t { EditRecurrenceModelRecord::required("code", &EditRecurrenceModel::code),
+        EditRecurrenceModelRecord::required("data", &EditRecurrenceModel::data),
+        calendarreply::nullExdata<EditRecurrenceModel>(),
+        EditRecurrenceModelRecord::required("message", &EditRecurrenceModel::message),
+        EditRecurrenceModelRecord::required("time", &EditRecurrenceModel::time),
+        EditRecurrenceModelRecord::required("token", &EditRecurrenceModel::token) };
     return t;
 }
 } // namespace
 
-EditRecurrenceModel EditRecurrenceModel::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+EditRecurrenceModel EditRecurrenceModel::fromJson(const nlohmann::ordered_json& json)
+{
+    return editRecurrenceModelTable().read(json);
+}
 
-nlohmann::ordered_json EditRecurrenceModel::toJson() const { return table().write(*this); }
+nlohmann::ordered_json EditRecurrenceModel::toJson() const { return editRecurrenceModelTable().write(*this); }

@@ -5,22 +5,22 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-using T = JsonRecord<NotificationSettings>;
-const T& table()
+using NotificationSettingsRecord = JsonRecord<NotificationSettings>;
+const NotificationSettingsRecord& notificationSettingsTable()
 {
     using S = NotificationSettings;
-    static const T t {
-        T::required("chat_notification", &S::chatNotification),
-        T::required("comment_notification", &S::commentNotification),
-        T::required("fans_notification", &S::fansNotification),
-        T::required("favorites_notification", &S::favoritesNotification),
-        T::required("likes_notification", &S::likesNotification),
-        T::required("notification_settings_id", &S::notificationSettingsId),
+    static const NotificationSettingsRecord t {
+        NotificationSettingsRecord::required("chat_notification", &S::chatNotification),
+        NotificationSettingsRecord::required("comment_notification", &S::commentNotification),
+        NotificationSettingsRecord::required("fans_notification", &S::fansNotification),
+        NotificationSettingsRecord::required("favorites_notification", &S::favoritesNotification),
+        NotificationSettingsRecord::required("likes_notification", &S::likesNotification),
+        NotificationSettingsRecord::required("notification_settings_id", &S::notificationSettingsId),
     };
     return t;
 }
 } // namespace
 
-NotificationSettings NotificationSettings::fromJson(const Json& json) { return table().read(json); }
+NotificationSettings NotificationSettings::fromJson(const Json& json) { return notificationSettingsTable().read(json); }
 
-Json NotificationSettings::toJson() const { return table().write(*this); }
+Json NotificationSettings::toJson() const { return notificationSettingsTable().write(*this); }

@@ -3,23 +3,25 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-using T = JsonRecord<SingleCustomCalendarData>;
+using SingleCustomCalendarDataRecord = JsonRecord<SingleCustomCalendarData>;
 
-const T& table()
+const SingleCustomCalendarDataRecord& singleCustomCalendarDataTable()
 {
-    static const T t { T::required("begin_time", &SingleCustomCalendarData::beginTime),
-        T::required("end_time", &SingleCustomCalendarData::endTime), T::required("id", &SingleCustomCalendarData::id),
-        T::required("location_id", &SingleCustomCalendarData::locationId),
-        T::required("other_user_id", &SingleCustomCalendarData::otherUserId),
-        T::required("title", &SingleCustomCalendarData::title),
-        T::required("location", &SingleCustomCalendarData::location) };
+    static const SingleCustomCalendarDataRecord t { SingleCustomCalendarDataRecord::required(
+                                                        "begin_time", &SingleCustomCalendarData::beginTime),
+        SingleCustomCalendarDataRecord::required("end_time", &SingleCustomCalendarData::endTime),
+        SingleCustomCalendarDataRecord::required("id", &SingleCustomCalendarData::id),
+        SingleCustomCalendarDataRecord::required("location_id", &SingleCustomCalendarData::locationId),
+        SingleCustomCalendarDataRecord::required("other_user_id", &SingleCustomCalendarData::otherUserId),
+        SingleCustomCalendarDataRecord::required("title", &SingleCustomCalendarData::title),
+        SingleCustomCalendarDataRecord::required("location", &SingleCustomCalendarData::location) };
     return t;
 }
 } // namespace
 
 SingleCustomCalendarData SingleCustomCalendarData::fromJson(const nlohmann::ordered_json& json)
 {
-    return table().read(json);
+    return singleCustomCalendarDataTable().read(json);
 }
 
-nlohmann::ordered_json SingleCustomCalendarData::toJson() const { return table().write(*this); }
+nlohmann::ordered_json SingleCustomCalendarData::toJson() const { return singleCustomCalendarDataTable().write(*this); }

@@ -4,14 +4,16 @@
 #include "models/user/CalendarReplyFields.h"
 
 namespace {
-using T = JsonRecord<SingleCustomCalendarModel>;
+using SingleCustomCalendarModelRecord = JsonRecord<SingleCustomCalendarModel>;
 
-const T& table()
+const SingleCustomCalendarModelRecord& singleCustomCalendarModelTable()
 {
-    static const T t { T::required("code", &SingleCustomCalendarModel::code),
-        T::required("data", &SingleCustomCalendarModel::data), calendarreply::nullExdata<SingleCustomCalendarModel>(),
-        T::required("message", &SingleCustomCalendarModel::message),
-        T::required("time", &SingleCustomCalendarModel::time),
+    static const SingleCustomCalendarModelRecord t { SingleCustomCalendarModelRecord::required(
+                                                         "code", &SingleCustomCalendarModel::code),
+        SingleCustomCalendarModelRecord::required("data", &SingleCustomCalendarModel::data),
+        calendarreply::nullExdata<SingleCustomCalendarModel>(),
+        SingleCustomCalendarModelRecord::required("message", &SingleCustomCalendarModel::message),
+        SingleCustomCalendarModelRecord::required("time", &SingleCustomCalendarModel::time),
         calendarreply::nullableText("token", &SingleCustomCalendarModel::token) };
     return t;
 }
@@ -19,7 +21,10 @@ const T& table()
 
 SingleCustomCalendarModel SingleCustomCalendarModel::fromJson(const nlohmann::ordered_json& json)
 {
-    return table().read(json);
+    return singleCustomCalendarModelTable().read(json);
 }
 
-nlohmann::ordered_json SingleCustomCalendarModel::toJson() const { return table().write(*this); }
+nlohmann::ordered_json SingleCustomCalendarModel::toJson() const
+{
+    return singleCustomCalendarModelTable().write(*this);
+}

@@ -3,16 +3,20 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-using T = JsonRecord<UserCalendarListInfo>;
+using UserCalendarListInfoRecord = JsonRecord<UserCalendarListInfo>;
 
-const T& table()
+const UserCalendarListInfoRecord& userCalendarListInfoTable()
 {
-    static const T t { T::required("calendar_info", &UserCalendarListInfo::calendarInfo),
-        T::required("recurrence_info", &UserCalendarListInfo::recurrenceData) };
+    static const UserCalendarListInfoRecord t { UserCalendarListInfoRecord::required(
+                                                    "calendar_info", &UserCalendarListInfo::calendarInfo),
+        UserCalendarListInfoRecord::required("recurrence_info", &UserCalendarListInfo::recurrenceData) };
     return t;
 }
 } // namespace
 
-UserCalendarListInfo UserCalendarListInfo::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+UserCalendarListInfo UserCalendarListInfo::fromJson(const nlohmann::ordered_json& json)
+{
+    return userCalendarListInfoTable().read(json);
+}
 
-nlohmann::ordered_json UserCalendarListInfo::toJson() const { return table().write(*this); }
+nlohmann::ordered_json UserCalendarListInfo::toJson() const { return userCalendarListInfoTable().write(*this); }

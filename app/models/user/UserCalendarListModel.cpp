@@ -4,18 +4,24 @@
 #include "models/user/CalendarReplyFields.h"
 
 namespace {
-using T = JsonRecord<UserCalendarListModel>;
+using UserCalendarListModelRecord = JsonRecord<UserCalendarListModel>;
 
-const T& table()
+const UserCalendarListModelRecord& userCalendarListModelTable()
 {
-    static const T t { T::required("code", &UserCalendarListModel::code),
-        T::required("data", &UserCalendarListModel::data), calendarreply::nullExdata<UserCalendarListModel>(),
-        T::required("message", &UserCalendarListModel::message), T::required("time", &UserCalendarListModel::time),
-        T::required("token", &UserCalendarListModel::token) };
+    static const UserCalendarListModelRecord t { UserCalendarListModelRecord::required(
+                                                     "code", &UserCalendarListModel::code),
+        UserCalendarListModelRecord::required("data", &UserCalendarListModel::data),
+        calendarreply::nullExdata<UserCalendarListModel>(),
+        UserCalendarListModelRecord::required("message", &UserCalendarListModel::message),
+        UserCalendarListModelRecord::required("time", &UserCalendarListModel::time),
+        UserCalendarListModelRecord::required("token", &UserCalendarListModel::token) };
     return t;
 }
 } // namespace
 
-UserCalendarListModel UserCalendarListModel::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+UserCalendarListModel UserCalendarListModel::fromJson(const nlohmann::ordered_json& json)
+{
+    return userCalendarListModelTable().read(json);
+}
 
-nlohmann::ordered_json UserCalendarListModel::toJson() const { return table().write(*this); }
+nlohmann::ordered_json UserCalendarListModel::toJson() const { return userCalendarListModelTable().write(*this); }

@@ -3,17 +3,21 @@
 #include "models/common/JsonRecord.h"
 
 namespace {
-using T = JsonRecord<UserRecurrenceData>;
+using UserRecurrenceDataRecord = JsonRecord<UserRecurrenceData>;
 
-const T& table()
+const UserRecurrenceDataRecord& userRecurrenceDataTable()
 {
-    static const T t { T::required("begin_time", &UserRecurrenceData::beginTime),
-        T::required("end_time", &UserRecurrenceData::endTime),
-        T::required("day_of_week", &UserRecurrenceData::dayOfWeek) };
+    static const UserRecurrenceDataRecord t { UserRecurrenceDataRecord::required(
+                                                  "begin_time", &UserRecurrenceData::beginTime),
+        UserRecurrenceDataRecord::required("end_time", &UserRecurrenceData::endTime),
+        UserRecurrenceDataRecord::required("day_of_week", &UserRecurrenceData::dayOfWeek) };
     return t;
 }
 } // namespace
 
-UserRecurrenceData UserRecurrenceData::fromJson(const nlohmann::ordered_json& json) { return table().read(json); }
+UserRecurrenceData UserRecurrenceData::fromJson(const nlohmann::ordered_json& json)
+{
+    return userRecurrenceDataTable().read(json);
+}
 
-nlohmann::ordered_json UserRecurrenceData::toJson() const { return table().write(*this); }
+nlohmann::ordered_json UserRecurrenceData::toJson() const { return userRecurrenceDataTable().write(*this); }

@@ -42,7 +42,7 @@ QPixmap roundPicture(const QPixmap& source, int size)
     return out;
 }
 
-QLabel* plainLabel(const QString& text)
+QLabel* plainCalendarLabel(const QString& text)
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
@@ -223,7 +223,7 @@ QCoro::Task<> DetailCalendar::showMoreDialog(QDateTime date)
     card->setAttribute(Qt::WA_StyledBackground);
     card->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(card);
-    auto* title = plainLabel(date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    auto* title = plainCalendarLabel(date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     title->setObjectName(QStringLiteral("moreTitle"));
     title->setProperty("kind", QStringLiteral("title"));
     layout->addWidget(title);
@@ -247,7 +247,7 @@ QCoro::Task<> DetailCalendar::_tapAppDialog(CalendarTapDetails details, QList<Ca
     card->setAutoFillBackground(true);
     card->setFixedWidth(360);
     auto* layout = new QVBoxLayout(card);
-    auto* title = plainLabel(appointment.subject);
+    auto* title = plainCalendarLabel(appointment.subject);
     title->setObjectName(QStringLiteral("detailTitle"));
     QFont bold = title->font();
     bold.setBold(true);
@@ -268,7 +268,7 @@ QCoro::Task<> DetailCalendar::_tapAppDialog(CalendarTapDetails details, QList<Ca
             avatar->setPixmap(picture.scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
     person->addWidget(avatar);
-    auto* name = plainLabel(QString());
+    auto* name = plainCalendarLabel(QString());
     name->setObjectName(QStringLiteral("detailName"));
     const QString fullName = resource ? resource->displayName : QString();
     name->setText(name->fontMetrics().elidedText(fullName, Qt::ElideRight, 280));
@@ -283,7 +283,7 @@ QCoro::Task<> DetailCalendar::_tapAppDialog(CalendarTapDetails details, QList<Ca
             std::pair { QStringLiteral("detailEnd"),
                 QStringLiteral("结束时间：") + FormatDate::dateTime2Str(appointment.endTime) },
             std::pair { QStringLiteral("detailLocation"), QStringLiteral("地址：") + appointment.location } }) {
-        auto* line = plainLabel(text);
+        auto* line = plainCalendarLabel(text);
         line->setObjectName(key);
         line->setWordWrap(true);
         layout->addWidget(line);

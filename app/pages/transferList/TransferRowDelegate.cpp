@@ -12,7 +12,7 @@ namespace {
 constexpr int Padding = 8;
 constexpr int IconSide = 20;
 
-QIcon iconFor(const QString& kind)
+QIcon transferIconFor(const QString& kind)
 {
     QStyle* style = QApplication::style();
     if (kind == QStringLiteral("folder"))
@@ -54,7 +54,7 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setPen(palette.color(QPalette::Text));
     switch (index.column()) {
     case TransferTaskModel::NameColumn: {
-        const QIcon icon = iconFor(index.data(TransferTaskModel::IconKindRole).toString());
+        const QIcon icon = transferIconFor(index.data(TransferTaskModel::IconKindRole).toString());
         const QRect iconRect(inner.left(), cell.top() + (cell.height() - IconSide) / 2, IconSide, IconSide);
         icon.paint(painter, iconRect);
         const QRect textRect = inner.adjusted(IconSide + Padding, 0, 0, 0);

@@ -10,7 +10,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 // The verdict on a reply; on success the token has been stored.
-QCoro::Task<CalendarOutcome> judge(std::optional<Json> reply, quint64 session)
+QCoro::Task<CalendarOutcome> judgeCalendarReply(std::optional<Json> reply, quint64 session)
 {
     CalendarOutcome outcome;
     const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
@@ -40,7 +40,7 @@ template <class M> QCoro::Task<CalendarReply<M>> read(QString path, Json query)
     HttpsClient client;
     const std::optional<Json> reply = co_await client.get(path, query);
     CalendarReply<M> result;
-    static_cast<CalendarOutcome&>(result) = co_await judge(reply, session);
+    static_cast<CalendarOutcome&>(result) = co_await judgeCalendarReply(reply, session);
     if (!result.ok())
         co_return result;
     try {
@@ -57,7 +57,7 @@ QCoro::Task<CalendarOutcome> write(QString path, Json body)
     const quint64 session = TokenService::sessionEnds();
     HttpsClient client;
     const std::optional<Json> reply = co_await client.post(path, body);
-    co_return co_await judge(reply, session);
+    co_return co_await judgeCalendarReply(reply, session);
 }
 
 Json queryOf(const char* key, qint64 value)

@@ -8,7 +8,7 @@ namespace {
 // The job is started only once the wait is in place, so a job that finishes
 // at once cannot be missed. On a time-out the job is left to delete itself
 // whenever it ends.
-QCoro::Task<CredentialStore::Result> run(QKeychain::Job* job)
+QCoro::Task<CredentialStore::Result> runJob(QKeychain::Job* job)
 {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
@@ -46,7 +46,7 @@ QCoro::Task<CredentialStore::Result> CredentialStore::read(QString service, QStr
 {
     auto* job = new QKeychain::ReadPasswordJob(service);
     job->setKey(key);
-    return run(job);
+    return runJob(job);
 }
 
 QCoro::Task<CredentialStore::Result> CredentialStore::write(QString service, QString key, QString value)
@@ -54,12 +54,12 @@ QCoro::Task<CredentialStore::Result> CredentialStore::write(QString service, QSt
     auto* job = new QKeychain::WritePasswordJob(service);
     job->setKey(key);
     job->setTextData(value);
-    return run(job);
+    return runJob(job);
 }
 
 QCoro::Task<CredentialStore::Result> CredentialStore::remove(QString service, QString key)
 {
     auto* job = new QKeychain::DeletePasswordJob(service);
     job->setKey(key);
-    return run(job);
+    return runJob(job);
 }

@@ -1,5 +1,6 @@
 #include "services/core/HttpsClient.h"
 
+#include "platform/network/ReplyPtr.h"
 #include "services/core/Clock.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/LogRedactor.h"
@@ -87,10 +88,6 @@ bool isJsonType(const QString& contentType)
     return type == QStringLiteral("application/json") || type == QStringLiteral("text/json")
         || type.endsWith(QStringLiteral("+json"));
 }
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
 } // namespace
 
 QByteArray HttpsClient::signature(const QString& salt, const QByteArray& timeText)

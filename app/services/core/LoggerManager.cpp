@@ -19,15 +19,15 @@ struct Pipeline {
     std::unique_ptr<FileOutput> file;
 };
 
-struct State {
+struct LoggerState {
     std::unique_ptr<Pipeline> pipeline;
     std::optional<bool> developmentOverride;
     bool created = false;
 };
 
-State& state()
+LoggerState& loggerState()
 {
-    static State s;
+    static LoggerState s;
     return s;
 }
 
@@ -42,7 +42,7 @@ bool compiledForDevelopment()
 
 void ensureCreated()
 {
-    State& s = state();
+    LoggerState& s = loggerState();
     if (s.created)
         return;
     s.created = true;
@@ -68,7 +68,7 @@ QString levelName(LoggerManager::Level level)
 }
 } // namespace
 
-bool LoggerManager::isDevelopmentBuild() { return state().developmentOverride.value_or(compiledForDevelopment()); }
+bool LoggerManager::isDevelopmentBuild() { return loggerState().developmentOverride.value_or(compiledForDevelopment()); }
 
 QString LoggerManager::logFolder()
 {
@@ -89,7 +89,7 @@ QCoro::Task<> LoggerManager::initLogger()
     pipeline->development = isDevelopmentBuild();
     pipeline->file = std::make_unique<FileOutput>();
     pipeline->file->init();
-    state().pipeline = std::move(pipeline);
+    loggerState().pipeline = std::move(pipeline);
     co_return;
 }
 
@@ -143,7 +143,7 @@ QStringList LoggerManager::format(Level level, const QString& message)
 void LoggerManager::log(Level level, const QString& message)
 {
     ensureCreated();
-    Pipeline* pipeline = state().pipeline.get();
+    Pipeline* pipeline = loggerState().pipeline.get();
     if (!pipeline || !pipeline->development)
         return;
     const QStringList lines = format(level, LogRedactor::scrub(message));
@@ -158,13 +158,13 @@ void LoggerManager::error(const QString& message) { log(Level::Error, message); 
 QString LoggerManager::currentFilePath()
 {
     ensureCreated();
-    const Pipeline* pipeline = state().pipeline.get();
+    const Pipeline* pipeline = loggerState().pipeline.get();
     return pipeline ? pipeline->file->currentPath() : QString();
 }
 
 void LoggerManager::resetForTest(std::optional<bool> development)
 {
-    State& s = state();
+    LoggerState& s = loggerState();
     s.pipeline.reset();
     s.created = false;
     s.developmentOverride = development;

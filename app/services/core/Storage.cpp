@@ -12,7 +12,7 @@ using kolvane::channels::ChannelReply;
 using kolvane::channels::PluginChannel;
 
 namespace {
-struct State {
+struct StorageState {
     bool opened = false;
     bool credentialsAvailable = true;
     bool warned = false;
@@ -21,9 +21,9 @@ struct State {
     QSet<QString> unstored; // keys whose value in memory is not the stored one
 };
 
-State& state()
+StorageState& storageState()
 {
-    static State s;
+    static StorageState s;
     return s;
 }
 
@@ -49,13 +49,13 @@ std::optional<QString> jsonText(const nlohmann::ordered_json& value)
 }
 } // namespace
 
-bool Storage::credentialStoreAvailable() { return state().credentialsAvailable; }
+bool Storage::credentialStoreAvailable() { return storageState().credentialsAvailable; }
 
-bool Storage::isOpen() { return state().opened; }
+bool Storage::isOpen() { return storageState().opened; }
 
 void Storage::credentialStoreFailed(const QString& error)
 {
-    State& s = state();
+    StorageState& s = storageState();
     s.credentialsAvailable = false;
     if (s.warned)
         return;
@@ -66,7 +66,7 @@ void Storage::credentialStoreFailed(const QString& error)
 
 QCoro::Task<> Storage::init()
 {
-    State& s = state();
+    StorageState& s = storageState();
     const ChannelReply reply = co_await preferences().call(GetAll);
     if (!reply.ok) {
         qWarning().noquote() << "preferences could not be opened:" << reply.error;
@@ -98,7 +98,7 @@ QCoro::Task<> Storage::init()
 
 std::optional<nlohmann::ordered_json> Storage::getData(const QString& key)
 {
-    const State& s = state();
+    const StorageState& s = storageState();
     if (!s.opened)
         return std::nullopt;
     const auto it = s.texts.constFind(key);
@@ -113,7 +113,7 @@ std::optional<nlohmann::ordered_json> Storage::getData(const QString& key)
 
 QCoro::Task<bool> Storage::setData(QString key, nlohmann::ordered_json value)
 {
-    if (!state().opened) {
+    if (!storageState().opened) {
         printWriteFailure(QString::fromLatin1("the preferences store is not open"));
         co_return false;
     }
@@ -125,7 +125,7 @@ QCoro::Task<bool> Storage::setData(QString key, nlohmann::ordered_json value)
 
 QCoro::Task<bool> Storage::setText(QString key, QString value)
 {
-    State& s = state();
+    StorageState& s = storageState();
     if (!s.opened) {
         printWriteFailure(QString::fromLatin1("the preferences store is not open"));
         co_return false;
@@ -166,7 +166,7 @@ QCoro::Task<bool> Storage::setText(QString key, QString value)
 namespace {
 QCoro::Task<bool> removeStored(const QString& key)
 {
-    State& s = state();
+    StorageState& s = storageState();
     if (Storage::isProtectedKey(key)) {
         if (!s.credentialsAvailable)
             co_return false;
@@ -181,7 +181,7 @@ QCoro::Task<bool> removeStored(const QString& key)
 
 QCoro::Task<bool> Storage::keepForRun(QString key, nlohmann::ordered_json value)
 {
-    State& s = state();
+    StorageState& s = storageState();
     if (!s.opened)
         co_return false;
     const std::optional<QString> text = jsonText(value);
@@ -194,13 +194,13 @@ QCoro::Task<bool> Storage::keepForRun(QString key, nlohmann::ordered_json value)
 
 bool Storage::isStored(const QString& key)
 {
-    const State& s = state();
+    const StorageState& s = storageState();
     return s.opened && s.texts.contains(key) && !s.unstored.contains(key);
 }
 
 QCoro::Task<bool> Storage::remove(QString key)
 {
-    State& s = state();
+    StorageState& s = storageState();
     if (!s.opened)
         co_return false;
     s.texts.remove(key);
@@ -218,7 +218,7 @@ QCoro::Task<bool> Storage::remove(QString key)
 
 void Storage::resetForTest(const QString& credentialService)
 {
-    State& s = state();
-    s = State {};
+    StorageState& s = storageState();
+    s = StorageState {};
     s.credentialService = credentialService;
 }

@@ -45,11 +45,11 @@ QVariantList menuEntries()
     return entries;
 }
 
-void console(const QString& line) { qInfo().noquote() << line; }
+void trayConsole(const QString& line) { qInfo().noquote() << line; }
 
-void reportNoTray() { console(QStringLiteral("系统托盘不可用: this desktop offers no system tray; running without one")); }
+void reportNoTray() { trayConsole(QStringLiteral("系统托盘不可用: this desktop offers no system tray; running without one")); }
 
-void reportTrayFailure(const QString& error) { console(QStringLiteral("系统托盘设置失败: ") + error); }
+void reportTrayFailure(const QString& error) { trayConsole(QStringLiteral("系统托盘设置失败: ") + error); }
 } // namespace
 
 static void listenToTray()
@@ -103,7 +103,7 @@ QCoro::Task<void> SystemTray::initSystemTray()
 
 void SystemTray::handleEvent(const QString& eventName)
 {
-    console(QStringLiteral("eventName: ") + eventName);
+    trayConsole(QStringLiteral("eventName: ") + eventName);
     if (eventName == QStringLiteral("click"))
         PluginChannel(plugin::SystemTray).invoke(QStringLiteral("popUpContextMenu"), {}, [](const ChannelReply&) {});
     else if (eventName == QStringLiteral("right-click"))
@@ -123,7 +123,7 @@ void SystemTray::handleMenuItem(const QString& key)
     }
     for (const MenuEntry& e : Menu) {
         if (key == QLatin1String(e.key) && *e.label)
-            console(QString::fromUtf8(e.label));
+            trayConsole(QString::fromUtf8(e.label));
     }
 }
 

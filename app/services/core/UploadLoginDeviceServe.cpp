@@ -25,7 +25,7 @@ std::string textOr(const QVariantMap& map, const char* key, const QString& fallb
     return (value.isEmpty() ? fallback : value).toStdString();
 }
 
-std::string textOf(const QVariantMap& map, const char* key) { return textOr(map, key, QString()); }
+std::string mapTextOf(const QVariantMap& map, const char* key) { return textOr(map, key, QString()); }
 } // namespace
 
 ordered_json UploadLoginDeviceServe::_readMacOsDeviceInfo(const QVariantMap& deviceInfo)
@@ -55,11 +55,11 @@ QCoro::Task<bool> UploadLoginDeviceServe::call()
 
     report["user_id"] = GlobalData::userId;
     report["platform"] = ConstConfig::platform.toStdString();
-    report["platform_version"] = textOf(device, "osVersion");
-    report["app_version"] = textOf(package, "version");
-    report["app_build_number"] = textOf(package, "buildNumber");
-    report["app_name"] = textOf(package, "appName");
-    report["app_package_name"] = textOf(package, "packageName");
+    report["platform_version"] = mapTextOf(device, "osVersion");
+    report["app_version"] = mapTextOf(package, "version");
+    report["app_build_number"] = mapTextOf(package, "buildNumber");
+    report["app_name"] = mapTextOf(package, "appName");
+    report["app_package_name"] = mapTextOf(package, "packageName");
     report["location"] = (GlobalData::province().value() + QLatin1Char(' ') + GlobalData::city().value()).toStdString();
 
     const std::optional<ResponseEnvelope> reply = ResponseEnvelope::read(co_await client.post(Path, report));

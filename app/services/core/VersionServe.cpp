@@ -1,6 +1,7 @@
 #include "services/core/VersionServe.h"
 
 #include "platform/channels/PluginChannel.h"
+#include "platform/network/ReplyPtr.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/GlobalData.h"
 #include "services/core/PackageSignature.h"
@@ -36,7 +37,7 @@ const QString DownloadError = QStringLiteral("下载出错！");
 // A detached Ed25519 signature is 64 bytes; anything much larger is not one.
 constexpr qint64 SignatureLimit = 1024;
 
-void console(const QString& line) { qInfo().noquote() << line; }
+void versionConsole(const QString& line) { qInfo().noquote() << line; }
 
 std::function<void(int)>& exitHandler()
 {
@@ -52,11 +53,6 @@ void endClient(int status)
         QCoreApplication::exit(status);
 }
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
 struct Announcement {
     bool present = false;
     QString version;
@@ -65,7 +61,7 @@ struct Announcement {
     bool isForced = false;
 };
 
-QString textOf(const nlohmann::ordered_json& data, const char* key)
+QString versionTextOf(const nlohmann::ordered_json& data, const char* key)
 {
     const auto found = data.find(key);
     if (found == data.end() || found->is_null())
@@ -82,14 +78,14 @@ Announcement readAnnouncement(const nlohmann::ordered_json& reply)
         return a;
     const nlohmann::ordered_json& version = data->at("version");
     a.version = QString::fromStdString(version.is_string() ? version.get<std::string>() : version.dump());
-    a.downloadUrl = textOf(*data, "download_url");
-    a.updateContent = textOf(*data, "update_content");
+    a.downloadUrl = versionTextOf(*data, "download_url");
+    a.updateContent = versionTextOf(*data, "update_content");
     a.isForced = data->at("is_forced").get<bool>();
     a.present = true;
     return a;
 }
 
-bool isSuccess(const std::optional<nlohmann::ordered_json>& reply)
+bool isSuccessReply(const std::optional<nlohmann::ordered_json>& reply)
 {
     if (!reply || !reply->is_object())
         return false;
@@ -227,12 +223,12 @@ QCoro::Task<bool> VersionServe::isNewVersions()
     } catch (const std::exception& e) {
         // The own version is not the server's fault, but nothing else could
         // be done with it either: reported like any failed check.
-        console(QStringLiteral("检查版本更新出错：") + QString::fromUtf8(e.what()));
+        versionConsole(QStringLiteral("检查版本更新出错：") + QString::fromUtf8(e.what()));
         co_return false;
     }
 
     const std::optional<nlohmann::ordered_json> reply = co_await m_client.get(LatestVersionPath, latestVersionQuery());
-    if (!isSuccess(reply))
+    if (!isSuccessReply(reply))
         co_return false;
     try {
         const Announcement a = readAnnouncement(*reply);
@@ -242,12 +238,12 @@ QCoro::Task<bool> VersionServe::isNewVersions()
         m_downloadUrl = a.downloadUrl;
         m_updateContent = a.updateContent;
         m_isForced = a.isForced;
-        console(QStringLiteral("桌面端_版本:") + ownText + QStringLiteral(",请求_版本:") + a.version
+        versionConsole(QStringLiteral("桌面端_版本:") + ownText + QStringLiteral(",请求_版本:") + a.version
             + QStringLiteral(",是否有最新的版本:")
             + (*own < latest ? QStringLiteral("true") : QStringLiteral("false")));
         co_return latest > *own;
     } catch (const std::exception& e) {
-        console(QStringLiteral("检查版本更新出错：") + QString::fromUtf8(e.what()));
+        versionConsole(QStringLiteral("检查版本更新出错：") + QString::fromUtf8(e.what()));
         co_return false;
     }
 }
@@ -257,7 +253,7 @@ QCoro::Task<> VersionServe::update(QWidget* contextArgument)
     const QPointer<QWidget> context(contextArgument);
     const bool newer = co_await isNewVersions();
     if (!newer) {
-        console(QStringLiteral("暂不用更新"));
+        versionConsole(QStringLiteral("暂不用更新"));
         co_return;
     }
     const std::optional<bool> answer
@@ -328,12 +324,12 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
         problem = file.errorString();
     if (cancel->requested) {
         closeDialog(dialog);
-        console(QStringLiteral("下载已取消：") + path);
+        versionConsole(QStringLiteral("下载已取消：") + path);
         co_return;
     }
     if (!problem.isEmpty()) {
         closeDialog(dialog);
-        console(QStringLiteral("下载出错：") + problem);
+        versionConsole(QStringLiteral("下载出错：") + problem);
         showErrorToast(context.data(), DownloadError);
         co_return;
     }
@@ -374,16 +370,16 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (cancel->requested) {
         file.cancelWriting();
-        console(QStringLiteral("下载已取消：") + path);
+        versionConsole(QStringLiteral("下载已取消：") + path);
         co_return;
     }
     if (status == 0) {
-        console(QStringLiteral("下载出错：") + raw->errorString());
+        versionConsole(QStringLiteral("下载出错：") + raw->errorString());
         showErrorToast(context.data(), DownloadError);
         co_return;
     }
     if (status != 200) {
-        console(QStringLiteral("下载失败，状态码：") + QString::number(status));
+        versionConsole(QStringLiteral("下载失败，状态码：") + QString::number(status));
         showErrorToast(context.data(), DownloadFailed);
         co_return;
     }
@@ -398,11 +394,11 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
         writeError = file.errorString();
     if (!writeError.isEmpty()) {
         file.cancelWriting();
-        console(QStringLiteral("下载失败：") + writeError);
+        versionConsole(QStringLiteral("下载失败：") + writeError);
         showErrorToast(context.data(), DownloadFailed);
         co_return;
     }
-    console(QStringLiteral("文件下载完成：") + path);
+    versionConsole(QStringLiteral("文件下载完成：") + path);
     co_await installUpdate(path, context.data());
 }
 
@@ -427,7 +423,7 @@ QCoro::Task<> VersionServe::installUpdate(QString path, QWidget* contextArgument
     }
     if (!problem.isEmpty()) {
         QFile::remove(path);
-        console(QStringLiteral("更新包校验失败：") + problem);
+        versionConsole(QStringLiteral("更新包校验失败：") + problem);
         showErrorToast(context.data(), DownloadError);
         co_return;
     }
@@ -437,11 +433,11 @@ QCoro::Task<> VersionServe::installUpdate(QString path, QWidget* contextArgument
     const ChannelReply opened = co_await PluginChannel(plugin::UrlOpener).call(QStringLiteral("openPath"), arguments);
     if (!opened.ok || !opened.value.toBool()) {
         // Nothing took over: ending the client now would leave the user with nothing.
-        console(QStringLiteral("安装失败：")
+        versionConsole(QStringLiteral("安装失败：")
             + (opened.ok ? QStringLiteral("the desktop could not open it") : opened.error));
         showErrorToast(context.data(), DownloadError);
         co_return;
     }
-    console(QStringLiteral("安装完成：") + path);
+    versionConsole(QStringLiteral("安装完成：") + path);
     endClient(0);
 }

@@ -21,7 +21,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
-void fail(const QString& url, const QString& why)
+void failDownload(const QString& url, const QString& why)
 {
     qWarning().noquote() << QStringLiteral("水印下载失败: ") + LogRedactor::scrub(url) + QStringLiteral(": ") + why;
 }
@@ -38,7 +38,7 @@ QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
 {
     const QString folder = PrivateTempFolder::makeUnique();
     if (folder.isEmpty()) {
-        fail(url, QStringLiteral("no private temporary folder"));
+        failDownload(url, QStringLiteral("no private temporary folder"));
         co_return false;
     }
     QString name = SafeFileName::fromUrl(QUrl(url));
@@ -55,24 +55,24 @@ QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
     };
     const PlainFetchOutcome fetched = co_await PlainFetch::getAll(address, &bytes, report);
     if (!fetched.ok) {
-        fail(url, fetched.error);
+        failDownload(url, fetched.error);
         co_return false;
     }
     const QString downloadFile = folder + QLatin1Char('/') + name;
     if (!writeFile(downloadFile, bytes)) {
-        fail(url, QStringLiteral("cannot write ") + downloadFile);
+        failDownload(url, QStringLiteral("cannot write ") + downloadFile);
         co_return false;
     }
 
     const SellerWatermark watermark = co_await GetUserInfoServe::setSellerWatermark(sellerId);
     if (!watermark.error.isEmpty()) {
-        fail(url, watermark.error);
+        failDownload(url, watermark.error);
         co_return false;
     }
     if (watermark.prepared) {
         const std::optional<QByteArray> drawn = co_await AddImageWaterMark::addImageWatermark(bytes, watermark.image);
         if (!drawn) {
-            fail(url, QStringLiteral("the seller's watermark could not be drawn"));
+            failDownload(url, QStringLiteral("the seller's watermark could not be drawn"));
             co_return false;
         }
         bytes = *drawn;
@@ -80,7 +80,7 @@ QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
 
     const QString watermarked = folder + QStringLiteral("/watermarked_file") + extension;
     if (!writeFile(watermarked, bytes) || !writeFile(savePath, bytes)) {
-        fail(url, QStringLiteral("cannot write ") + savePath);
+        failDownload(url, QStringLiteral("cannot write ") + savePath);
         co_return false;
     }
     QFile::remove(downloadFile);

@@ -1,5 +1,6 @@
 #include "services/download/PlainFetch.h"
 
+#include "platform/network/ReplyPtr.h"
 #include "services/core/LogRedactor.h"
 #include "services/core/TlsTrust.h"
 #include "services/upload/ObjectStoreSettings.h"
@@ -25,17 +26,13 @@ QNetworkAccessManager* network()
     return manager;
 }
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
-
 struct Transfer {
     qint64 received = 0;
     bool refused = false; // not a 2xx reply
     bool sinkFailed = false;
 };
 
-bool isSuccess(int status) { return status >= 200 && status <= 299; }
+bool isSuccessStatus(int status) { return status >= 200 && status <= 299; }
 } // namespace
 
 QCoro::Task<PlainFetchOutcome> PlainFetch::get(QUrl url, Sink sink, Progress progress)
@@ -54,7 +51,7 @@ QCoro::Task<PlainFetchOutcome> PlainFetch::get(QUrl url, Sink sink, Progress pro
         if (transfer->refused || transfer->sinkFailed || !r->isOpen())
             return;
         const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 0 && !isSuccess(status)) {
+        if (status != 0 && !isSuccessStatus(status)) {
             transfer->refused = true;
             return;
         }
@@ -80,7 +77,7 @@ QCoro::Task<PlainFetchOutcome> PlainFetch::get(QUrl url, Sink sink, Progress pro
     outcome.received = transfer->received;
     if (transfer->sinkFailed)
         outcome.error = QStringLiteral("the body could not be stored");
-    else if (outcome.status != 0 && !isSuccess(outcome.status))
+    else if (outcome.status != 0 && !isSuccessStatus(outcome.status))
         outcome.error = QStringLiteral("HTTP %1").arg(outcome.status);
     else if (r->error() != QNetworkReply::NoError || outcome.status == 0)
         outcome.error = LogRedactor::scrub(r->errorString());

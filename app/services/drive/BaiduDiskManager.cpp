@@ -480,7 +480,7 @@ qint64 integerOf(const Json& body, const char* key)
     return it != body.end() && it->is_number_integer() ? it->get<qint64>() : 0;
 }
 
-QString textOf(const Json& body, const char* key)
+QString bodyTextOf(const Json& body, const char* key)
 {
     const auto it = body.find(key);
     return it != body.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
@@ -515,7 +515,7 @@ QCoro::Task<BaiduDiskManager::PartOutcome> BaiduDiskManager::uploadPart(QString 
             UploadPath, query, QStringLiteral("file"), remotePath.section(QLatin1Char('/'), -1), bytes);
         if (!reply.ok)
             throw std::runtime_error(reply.error.toStdString());
-        outcome.md5 = textOf(reply.body, "md5");
+        outcome.md5 = bodyTextOf(reply.body, "md5");
         if (outcome.md5.isEmpty())
             throw std::runtime_error(QStringLiteral("part %1: the reply has no md5").arg(index).toStdString());
         outcome.ok = true;
@@ -557,7 +557,7 @@ QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::uploadFile(
         const DriveReply precreate = co_await manageFileClient.postForm(FilePath, query, form);
         if (!precreate.ok)
             throw std::runtime_error(precreate.error.toStdString());
-        const QString uploadId = textOf(precreate.body, "uploadid");
+        const QString uploadId = bodyTextOf(precreate.body, "uploadid");
         if (uploadId.isEmpty())
             throw std::runtime_error("the pre-create reply has no uploadid");
 
@@ -608,10 +608,10 @@ QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::uploadFile(
 
         DriveFileEntry entry;
         entry.fsId = integerOf(created.body, "fs_id");
-        entry.path = textOf(created.body, "path");
+        entry.path = bodyTextOf(created.body, "path");
         entry.serverFilename = entry.path.section(QLatin1Char('/'), -1);
         entry.size = integerOf(created.body, "size");
-        entry.md5 = textOf(created.body, "md5");
+        entry.md5 = bodyTextOf(created.body, "md5");
         entry.category = integerOf(created.body, "category");
         entry.isdir = integerOf(created.body, "isdir");
         entry.serverCtime = entry.localCtime = integerOf(created.body, "ctime");
@@ -688,8 +688,8 @@ QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(
             if (!metas || metas->empty() || !(*metas)[0].is_object())
                 throw std::runtime_error("the drive gave no metadata for the file");
             const Json& first = (*metas)[0];
-            const QString link = textOf(first, "dlink");
-            const QString name = SafeFileName::check(textOf(first, "filename"));
+            const QString link = bodyTextOf(first, "dlink");
+            const QString name = SafeFileName::check(bodyTextOf(first, "filename"));
             if (link.isEmpty() || name.isEmpty())
                 throw std::runtime_error("the metadata has no download address or usable file name");
             const QString folder = PrivateTempFolder::makeUnique();

@@ -15,7 +15,7 @@
 #include <QtConcurrent>
 
 namespace {
-QCoro::Task<> run(QNetworkAccessManager* network, QString url, QSize size, std::function<void(QImage, bool)> done)
+QCoro::Task<> fetchAndDecode(QNetworkAccessManager* network, QString url, QSize size, std::function<void(QImage, bool)> done)
 {
     // The bucket's pictures go where the store really answers (a loopback double).
     QNetworkRequest request = ObjectStoreSettings::location().requestFor(QUrl(url));
@@ -99,7 +99,7 @@ void NetworkPictureCache::load(Request request)
     QPointer<NetworkPictureCache> self(this);
     const QString key = keyOf(request.url, request.size);
     const QString url = request.url;
-    run(m_network, request.url, request.size, [self, epoch, key, url](QImage image, bool ok) {
+    fetchAndDecode(m_network, request.url, request.size, [self, epoch, key, url](QImage image, bool ok) {
         if (!self || self->m_epoch != epoch)
             return;
         --self->m_running;

@@ -26,7 +26,7 @@ void alertFailure(const std::optional<ResponseEnvelope>& envelope)
 }
 
 // The envelope of a successful reply; nothing (after the alert) otherwise.
-QCoro::Task<std::optional<ResponseEnvelope>> judge(std::optional<Json> reply)
+QCoro::Task<std::optional<ResponseEnvelope>> judgeScriptReply(std::optional<Json> reply)
 {
     const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
     if (!envelope || !envelope->ok()) {
@@ -55,7 +55,7 @@ QCoro::Task<std::optional<MovieScriptData>> UpdateScriptServe::call(qint64 order
     body["order_id"] = orderId;
     HttpsClient client;
     const std::optional<Json> reply = co_await client.post(SavePath, std::move(body));
-    const std::optional<ResponseEnvelope> envelope = co_await judge(reply);
+    const std::optional<ResponseEnvelope> envelope = co_await judgeScriptReply(reply);
     if (!envelope)
         co_return std::nullopt;
     // A success without both ids would leave the shot unknown to the page,
@@ -81,7 +81,7 @@ QCoro::Task<bool> UpdateScriptServe::saveList(qint64 orderId, QList<MovieScriptD
     body["order_id"] = orderId;
     HttpsClient client;
     const std::optional<Json> reply = co_await client.post(SaveListPath, std::move(body));
-    const std::optional<ResponseEnvelope> envelope = co_await judge(reply);
+    const std::optional<ResponseEnvelope> envelope = co_await judgeScriptReply(reply);
     co_return envelope.has_value();
 }
 
@@ -92,6 +92,6 @@ QCoro::Task<bool> UpdateScriptServe::deleteScript(qint64 relationId, qint64 scri
     query["script_id"] = scriptId;
     HttpsClient client;
     const std::optional<Json> reply = co_await client.get(DeletePath, std::move(query));
-    const std::optional<ResponseEnvelope> envelope = co_await judge(reply);
+    const std::optional<ResponseEnvelope> envelope = co_await judgeScriptReply(reply);
     co_return envelope.has_value();
 }

@@ -13,7 +13,7 @@
 
 namespace {
 // Decoded straight at the size it is shown, which is much cheaper than a full decode.
-QImage decodeAt(const QString& path, QSize target, Qt::AspectRatioMode fit)
+QImage decodeBaiduAt(const QString& path, QSize target, Qt::AspectRatioMode fit)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -87,7 +87,7 @@ QCoro::Task<> CachedBaiduImage::decode(quint64 generation)
 {
     QPointer<CachedBaiduImage> self(this);
     const QSize target = size() * devicePixelRatioF();
-    const QImage decoded = co_await QtConcurrent::run(decodeAt, m_localPath, target, m_fit);
+    const QImage decoded = co_await QtConcurrent::run(decodeBaiduAt, m_localPath, target, m_fit);
     if (!self || generation != m_generation)
         co_return;
     if (decoded.isNull()) {

@@ -37,7 +37,7 @@ constexpr int AddTopicHeight = 150;
 constexpr int RowHeight = 40;
 constexpr int AvatarSide = 30;
 
-QLabel* plainLabel(const QString& text, QWidget* parent)
+QLabel* plainInputLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -405,8 +405,8 @@ void PostContentInputWidget::refreshPopup()
         m_addTopicRow->setObjectName(QStringLiteral("addTopicRow"));
         m_addTopicRow->setFixedHeight(AddTopicHeight);
         auto* addLayout = new QHBoxLayout(m_addTopicRow);
-        addLayout->addWidget(plainLabel(QStringLiteral("#"), m_addTopicRow));
-        QLabel* keyword = plainLabel(QString(), m_addTopicRow);
+        addLayout->addWidget(plainInputLabel(QStringLiteral("#"), m_addTopicRow));
+        QLabel* keyword = plainInputLabel(QString(), m_addTopicRow);
         keyword->setObjectName(QStringLiteral("addTopicKeyword"));
         addLayout->addWidget(keyword, 1);
         auto* link = new QPushButton(QStringLiteral("添加此话题"), m_addTopicRow);
@@ -460,21 +460,21 @@ void PostContentInputWidget::refreshPopup()
                         paint();
                 });
             h->addWidget(avatar);
-            QLabel* name = plainLabel(user.name, row);
+            QLabel* name = plainInputLabel(user.name, row);
             name->setFixedWidth(230);
             h->addWidget(name);
-            QLabel* fans = plainLabel(FormatCount::simpleCount(user.numFollows) + QStringLiteral(" 粉丝"), row);
+            QLabel* fans = plainInputLabel(FormatCount::simpleCount(user.numFollows) + QStringLiteral(" 粉丝"), row);
             fans->setProperty("kind", QStringLiteral("weak"));
             h->addWidget(fans);
         } else {
             const ContentTopicListData& topic = m_topics.rows.at(i);
             item->setData(Qt::UserRole, topic.topic);
-            h->addWidget(plainLabel(QStringLiteral("#"), row));
+            h->addWidget(plainInputLabel(QStringLiteral("#"), row));
             const QString views
                 = QStringLiteral(" ") + FormatCount::simpleCount(topic.numViews) + QStringLiteral("次浏览");
-            QLabel* count = plainLabel(views, row);
+            QLabel* count = plainInputLabel(views, row);
             count->setProperty("kind", QStringLiteral("weak"));
-            QLabel* text = plainLabel(QString(), row);
+            QLabel* text = plainInputLabel(QString(), row);
             const int room = PopupWidth - 60 - count->sizeHint().width();
             text->setText(text->fontMetrics().elidedText(topic.topic, Qt::ElideRight, room));
             h->addWidget(text);

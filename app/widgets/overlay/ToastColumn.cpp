@@ -8,8 +8,8 @@
 #include <QWidget>
 
 namespace {
-constexpr int TopMargin = 16;
-constexpr int Gap = 8;
+constexpr int ToastTopMargin = 16;
+constexpr int ToastGap = 8;
 } // namespace
 
 ToastColumn::ToastColumn(QWidget* host)
@@ -65,12 +65,12 @@ bool ToastColumn::eventFilter(QObject* watched, QEvent* event)
 
 QPoint ToastColumn::targetOf(QWidget* toast) const
 {
-    int y = TopMargin;
+    int y = ToastTopMargin;
     for (const auto& other : m_toasts) {
         if (!other || other == toast)
             break;
         if (!other->isHidden())
-            y += other->height() + Gap;
+            y += other->height() + ToastGap;
     }
     return { (m_host->width() - toast->width()) / 2, y };
 }

@@ -11,7 +11,7 @@
 #include <cmath>
 
 namespace {
-constexpr int Gap = 8;
+constexpr int OverlayGap = 8;
 constexpr int RingWidth = 4;
 } // namespace
 
@@ -70,9 +70,9 @@ void UploadProgressOverlay::cover()
         setGeometry(parentWidget()->rect());
     const QRect card = cardRect();
     const int labelHeight = m_label->sizeHint().height();
-    const int contentHeight = RingSide + Gap + labelHeight;
+    const int contentHeight = RingSide + OverlayGap + labelHeight;
     const int top = card.top() + (CardSide - contentHeight) / 2;
-    m_label->setGeometry(card.left(), top + RingSide + Gap, CardSide, labelHeight);
+    m_label->setGeometry(card.left(), top + RingSide + OverlayGap, CardSide, labelHeight);
 }
 
 bool UploadProgressOverlay::eventFilter(QObject* watched, QEvent* event)
@@ -96,7 +96,7 @@ void UploadProgressOverlay::paintEvent(QPaintEvent*)
     painter.fillPath(cardPath, palette().color(QPalette::Active, QPalette::Base));
 
     const int labelHeight = m_label->sizeHint().height();
-    const int contentHeight = RingSide + Gap + labelHeight;
+    const int contentHeight = RingSide + OverlayGap + labelHeight;
     const QRectF ring(card.left() + (CardSide - RingSide) / 2.0 + RingWidth / 2.0,
         card.top() + (CardSide - contentHeight) / 2.0 + RingWidth / 2.0, RingSide - RingWidth, RingSide - RingWidth);
     painter.setBrush(Qt::NoBrush);

@@ -2,11 +2,13 @@
 #include "SuiteMain.h"
 #include "TestTasks.h"
 #include "platform/chat/ChatClientManager.h"
+#include "platform/chat/ChatInjectedFailure.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/InProcessChatSdk.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitTextElem.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -61,13 +63,24 @@ class TestChatHistory : public QObject {
         QCoreApplication::processEvents();
     }
 
-    CustomTIMUIKitHistoryMessageList* openList()
+    CustomTIMUIKitHistoryMessageList* openList(const ChatConversation& conversation = withPeer())
     {
         m_list = std::make_unique<CustomTIMUIKitHistoryMessageList>();
         m_list->resize(800, 500);
         m_list->show();
-        m_list->open(withPeer());
+        m_list->open(conversation);
         return m_list.get();
+    }
+
+    // The conversation opened with an @-mention of the user in this message.
+    CustomTIMUIKitHistoryMessageList* openMentioning(const ChatMessage& mentioned)
+    {
+        ChatConversation conversation = withPeer();
+        conversation.groupAtInfoList.append(ChatGroupAtInfo { mentioned.seq->toLongLong(), AtType::AtMe });
+        CustomTIMUIKitHistoryMessageList* list = openList(conversation);
+        if (!QTest::qWaitFor([list] { return list->messages().size() == 20 && !list->isLoading(); }, 5000))
+            return nullptr;
+        return list;
     }
 
     static bool loadAll(CustomTIMUIKitHistoryMessageList* list)
@@ -80,6 +93,95 @@ class TestChatHistory : public QObject {
                 return false;
         }
         return true;
+    }
+
+    // The whole conversation as the service holds it, newest first.
+    QList<ChatMessage> everything(int count)
+    {
+        ChatHistoryQuery query;
+        query.userID = Peer;
+        query.count = count;
+        const auto all = runTask(m_sdk->getHistoryMessageList(query));
+        return all.data;
+    }
+
+    static QStringList idsOf(const QList<ChatMessage>& list)
+    {
+        QStringList ids;
+        for (const ChatMessage& m : list)
+            ids << m.msgID;
+        return ids;
+    }
+
+    // The loaded messages are one unbroken stretch of the conversation, in its order.
+    static bool isStretchOf(const QList<ChatMessage>& loaded, const QList<ChatMessage>& all)
+    {
+        const QStringList ids = idsOf(all);
+        const qsizetype from = ids.indexOf(loaded.value(0).msgID);
+        return from >= 0 && ids.mid(from, loaded.size()) == idsOf(loaded);
+    }
+
+    // Jumps to all[index] from a list opened at the newest page: a few older
+    // pages do not reach it, so the list loads the stretch round it.
+    CustomTIMUIKitHistoryMessageList* openFarBack(const QList<ChatMessage>& all, int index)
+    {
+        CustomTIMUIKitHistoryMessageList* list = openList();
+        if (!QTest::qWaitFor([list] { return list->messages().size() == 20 && !list->isLoading(); }, 5000))
+            return nullptr;
+        list->jumpTo(all.at(index).msgID);
+        if (!QTest::qWaitFor([&] { return shownAt(list, all.at(index).msgID).has_value(); }, 5000))
+            return nullptr;
+        if (!QTest::qWaitFor([list] { return settled(list); }, 5000))
+            return nullptr;
+        return list;
+    }
+
+    // No load runs and none is due: newer pages load only while the newest
+    // loaded row is near the view.
+    static bool settled(CustomTIMUIKitHistoryMessageList* list)
+    {
+        return !list->isLoading()
+            && (!list->hasMoreNewer() || list->rows().isEmpty()
+                || list->rows().last()->message().msgID != list->messages().first().msgID);
+    }
+
+    // The history loads made, by kind: "older page" (40 before the oldest),
+    // "round" (the page before a message by id), "from seq", "newer".
+    QStringList loadKinds() const
+    {
+        QStringList kinds;
+        for (const ChatRecordedCall& call : m_sdk->calls()) {
+            if (call.operation != QStringLiteral("getHistoryMessageList"))
+                continue;
+            const auto& a = call.arguments;
+            if (a.value("direction", -1) == HistoryDirection::Newer)
+                kinds << QStringLiteral("newer");
+            else if (a.contains("lastMsgSeq") && a["lastMsgSeq"].is_number_integer())
+                kinds << QStringLiteral("from seq");
+            else if (a.value("count", 0) == 40)
+                kinds << QStringLiteral("older page");
+            else
+                kinds << QStringLiteral("round");
+        }
+        return kinds;
+    }
+
+    static CustomTIMUIKitTextElem* bubbleOf(CustomTIMUIKitHistoryMessageList* list, const QString& msgID)
+    {
+        for (CustomTIMUIKitHistoryMessageListItem* row : list->rows()) {
+            if (row->message().msgID == msgID)
+                return row->findChild<CustomTIMUIKitTextElem*>();
+        }
+        return nullptr;
+    }
+
+    static bool inTheMiddle(CustomTIMUIKitHistoryMessageList* list, const QString& msgID)
+    {
+        const std::optional<int> at = shownAt(list, msgID);
+        if (!at)
+            return false;
+        const int middle = *at + list->entryRect(list->indexOf(msgID)).height() / 2;
+        return qAbs(middle - list->viewport()->height() / 2) <= 1;
     }
 
     // Where the row of this message is in the view, or nothing.
@@ -296,15 +398,8 @@ private Q_SLOTS:
         QCOMPARE(all.data.size(), 90);
         const ChatMessage mentioned = all.data.at(85); // newest first: among the oldest
         QVERIFY(mentioned.seq);
-        ChatConversation conversation = withPeer();
-        conversation.groupAtInfoList.append(ChatGroupAtInfo { mentioned.seq->toLongLong(), AtType::AtMe });
-        m_list = std::make_unique<CustomTIMUIKitHistoryMessageList>();
-        m_list->resize(800, 500);
-        m_list->show();
-        m_list->open(conversation);
-        CustomTIMUIKitHistoryMessageList* list = m_list.get();
-        QTRY_COMPARE(list->messages().size(), 20);
-        QTRY_VERIFY(!list->isLoading());
+        CustomTIMUIKitHistoryMessageList* list = openMentioning(mentioned);
+        QVERIFY(list);
         QToolButton* tongue = list->jumpTongue();
         QVERIFY(tongue->isVisible());
         QCOMPARE(tongue->text(), QStringLiteral("有人@我"));
@@ -322,6 +417,199 @@ private Q_SLOTS:
         QTRY_VERIFY(bubble->isHighlighted());
         // Visited: the tongue now leads back to the newest messages.
         QCOMPARE(tongue->text(), QStringLiteral("回到最新位置"));
+    }
+
+    void scrollingToTheOldestLoadsOncePerWindow()
+    {
+        conversationOf(90);
+        CustomTIMUIKitHistoryMessageList* list = openList();
+        QTRY_COMPARE(list->messages().size(), 20);
+        QTRY_VERIFY(!list->isLoading());
+        QScrollBar* bar = list->verticalScrollBar();
+        QVERIFY(bar->maximum() > 10);
+        m_sdk->clearCalls();
+        // The reader scrolls up to the oldest row, and on.
+        for (int i = 0; i < 5; ++i)
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QVERIFY(list->isLoading());
+        QVERIFY(list->findChild<QLabel*>(QStringLiteral("loadingDots"))->isVisible());
+        QTRY_COMPARE(list->messages().size(), 40);
+        QCOMPARE(m_sdk->operations().count(QStringLiteral("getHistoryMessageList")), 1);
+        QVERIFY(!list->findChild<QLabel*>(QStringLiteral("loadingDots"))->isVisible());
+        // Nothing newer to load: the list opened at the newest message.
+        QCOMPARE(list->newerCount(), 0);
+        QVERIFY(list->reachesNewest());
+    }
+
+    void aMentionFarBackLoadsTheStretchRoundIt()
+    {
+        conversationOf(600);
+        const QList<ChatMessage> all = everything(600);
+        const ChatMessage mentioned = all.at(400);
+        QVERIFY(mentioned.seq);
+        CustomTIMUIKitHistoryMessageList* list = openMentioning(mentioned);
+        QVERIFY(list);
+        m_sdk->clearCalls();
+        list->jumpTongue()->click();
+        QTRY_VERIFY(shownAt(list, mentioned.msgID).has_value());
+        // Three older pages of 40, then the stretch from its sequence number on
+        // both sides of it, not the 260 messages between.
+        const QStringList kinds = loadKinds();
+        QCOMPARE(kinds.mid(0, 5), QStringList({ "older page", "older page", "older page", "from seq", "newer" }));
+        for (const ChatRecordedCall& call : m_sdk->calls()) {
+            if (call.arguments.contains("lastMsgSeq") && call.arguments["lastMsgSeq"].is_number_integer())
+                QCOMPARE(call.arguments["lastMsgSeq"].get<qint64>(), mentioned.seq->toLongLong());
+        }
+        QVERIFY(list->messages().size() < 200);
+        QVERIFY(isStretchOf(list->messages(), all));
+        QVERIFY(list->newerCount() > 0);
+        QVERIFY(!list->reachesNewest());
+        QVERIFY(inTheMiddle(list, mentioned.msgID));
+        QVERIFY(bubbleOf(list, mentioned.msgID));
+        QTRY_VERIFY(bubbleOf(list, mentioned.msgID)->isHighlighted());
+        // The newest messages are not loaded: the tongue leads there.
+        QCOMPARE(list->jumpTongue()->text(), QStringLiteral("回到最新位置"));
+        checkWindow(list);
+    }
+
+    void theNewerPartLoadsDownToTheNewest()
+    {
+        conversationOf(300);
+        const QList<ChatMessage> all = everything(300);
+        CustomTIMUIKitHistoryMessageList* list = openFarBack(all, 250);
+        QVERIFY(list);
+        QTRY_VERIFY(!list->isLoading());
+        QScrollBar* bar = list->verticalScrollBar();
+        // A newer page comes in below the reader, who stays where they read.
+        const int before = list->messages().size();
+        const QString read = all.at(250).msgID;
+        const std::optional<int> place = shownAt(list, read);
+        QVERIFY(list->hasMoreNewer());
+        list->loadNewer();
+        QVERIFY(list->isLoading());
+        QTRY_VERIFY(list->messages().size() > before);
+        QCOMPARE(shownAt(list, read), place);
+        // Scrolling down loads the rest, a page at a time, up to the newest.
+        for (int step = 0; step < 40 && !list->reachesNewest(); ++step) {
+            const qsizetype had = list->messages().size();
+            bar->setValue(bar->maximum());
+            QTRY_VERIFY(list->messages().size() > had || list->reachesNewest());
+        }
+        QVERIFY(list->reachesNewest());
+        QVERIFY(!list->hasMoreNewer());
+        QVERIFY(isStretchOf(list->messages(), all));
+        QCOMPARE(list->messages().first().msgID, all.first().msgID);
+        QCOMPARE(list->newerCount(), 250);
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        QVERIFY(list->isAtBottom());
+        QCOMPARE(list->rows().last()->message().msgID, all.first().msgID);
+        checkWindow(list);
+        // At the newest end now, a new message shows there.
+        ChatSendOptions options;
+        options.receiver = Me;
+        QVERIFY(m_service->sendAs(Peer, text(QStringLiteral("刚到的")), options).ok());
+        QTRY_COMPARE(list->rows().last()->message().textElem->text, QStringLiteral("刚到的"));
+        QVERIFY(list->isAtBottom());
+    }
+
+    void aJumpReachesItsRowWithANonEmptyNewerPart_data()
+    {
+        QTest::addColumn<int>("target"); // position in the conversation, newest first
+        QTest::addColumn<QStringList>("loads"); // the history loads of the jump
+        // The stretch round 300 holds 280 (or newer, as it loaded on) to 320.
+        // With messages missing below it, one not loaded may lie on either
+        // side: the stretch round it comes in its place.
+        QTest::newRow("in the newer part") << 290 << QStringList();
+        QTest::newRow("in the older part") << 315 << QStringList();
+        QTest::newRow("older than the stretch") << 350 << QStringList({ "round", "newer" });
+        QTest::newRow("newer than the stretch") << 100 << QStringList({ "round", "newer" });
+    }
+    void aJumpReachesItsRowWithANonEmptyNewerPart()
+    {
+        QFETCH(int, target);
+        QFETCH(QStringList, loads);
+        conversationOf(400);
+        const QList<ChatMessage> all = everything(400);
+        CustomTIMUIKitHistoryMessageList* list = openFarBack(all, 300);
+        QVERIFY(list);
+        QTRY_VERIFY(!list->isLoading());
+        QVERIFY(list->newerCount() > 0);
+        const QString targetID = all.at(target).msgID;
+        m_sdk->clearCalls();
+        list->jumpTo(targetID);
+        QTRY_VERIFY(inTheMiddle(list, targetID));
+        // Newer pages may follow while the newest loaded row is near.
+        const QStringList kinds = loadKinds();
+        QCOMPARE(kinds.mid(0, loads.size()), loads);
+        for (const QString& kind : kinds.mid(loads.size()))
+            QCOMPARE(kind, QStringLiteral("newer"));
+        QVERIFY(bubbleOf(list, targetID));
+        QTRY_VERIFY(bubbleOf(list, targetID)->isHighlighted());
+        QVERIFY(isStretchOf(list->messages(), all));
+        checkWindow(list);
+    }
+
+    void aFailedNewerLoadIsTriedAgain()
+    {
+        conversationOf(200);
+        const QList<ChatMessage> all = everything(200);
+        CustomTIMUIKitHistoryMessageList* list = openFarBack(all, 150);
+        QVERIFY(list);
+        ChatInjectedFailure failure;
+        failure.code = 6012;
+        failure.desc = QStringLiteral("超时");
+        m_sdk->injectFailure(QStringLiteral("getHistoryMessageList"), failure);
+        QTRY_VERIFY(!list->isLoading());
+        const QStringList loaded = idsOf(list->messages());
+        list->loadNewer();
+        QTRY_VERIFY(!list->isLoading());
+        QCOMPARE(idsOf(list->messages()), loaded);
+        // One failure does not end the newer messages.
+        QVERIFY(list->hasMoreNewer());
+        QVERIFY(!list->reachesNewest());
+        m_sdk->clearFailures();
+        list->loadNewer();
+        QTRY_VERIFY(list->messages().size() > loaded.size());
+        QVERIFY(isStretchOf(list->messages(), all));
+    }
+
+    void messagesBelowTheGapWaitForTheNewest()
+    {
+        conversationOf(200);
+        const QList<ChatMessage> all = everything(200);
+        CustomTIMUIKitHistoryMessageList* list = openFarBack(all, 150);
+        QVERIFY(list);
+        QTRY_VERIFY(!list->isLoading());
+        ChatSendOptions options;
+        options.receiver = Me;
+        QVERIFY(m_service->sendAs(Peer, text(QStringLiteral("新来的")), options).ok());
+        QTRY_COMPARE(list->jumpTongue()->text(), QStringLiteral("1条新消息"));
+        // Not put after the stretch, where messages are missing between.
+        for (const ChatMessage& m : list->messages())
+            QVERIFY(!m.textElem || m.textElem->text != QStringLiteral("新来的"));
+        list->jumpTongue()->click();
+        QTRY_COMPARE(list->messages().size(), 20);
+        QTRY_VERIFY(!list->isLoading());
+        QVERIFY(list->reachesNewest());
+        QCOMPARE(list->newerCount(), 0);
+        QVERIFY(list->isAtBottom());
+        QCOMPARE(list->rows().last()->message().textElem->text, QStringLiteral("新来的"));
+        // A message of this device sent from a stretch goes below the newest page.
+        list->jumpTo(all.at(150).msgID);
+        QTRY_VERIFY(shownAt(list, all.at(150).msgID).has_value());
+        QVERIFY(!list->reachesNewest());
+        ChatMessage mine = text(QStringLiteral("我发的"));
+        mine.id = QStringLiteral("local-1");
+        mine.isSelf = true;
+        mine.status = MessageStatus::Sending;
+        mine.timestamp = QDateTime::currentSecsSinceEpoch();
+        list->upsert(mine);
+        QTRY_COMPARE(list->messages().size(), 21);
+        QTRY_VERIFY(!list->isLoading());
+        QCOMPARE(list->messages().first().id, QStringLiteral("local-1"));
+        QCOMPARE(list->messages().at(1).textElem->text, QStringLiteral("新来的"));
+        QVERIFY(list->isAtBottom());
     }
 };
 

@@ -75,3 +75,6 @@ private:
     QStringList m_nextPick;
     QDateTime m_now;
 };
+
+// The one fixture the suites of the script editor share.
+inline ScriptPageFixture& world() { return ScriptPageFixture::instance(); }

@@ -18,8 +18,6 @@ using Json = nlohmann::ordered_json;
 using kolvane::channels::ChannelReply;
 
 namespace {
-ScriptPageFixture& world() { return ScriptPageFixture::instance(); }
-
 Json lastBody(const QString& call)
 {
     const QList<RecordedRequest> sent = world().requests(call);

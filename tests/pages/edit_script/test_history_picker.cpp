@@ -13,8 +13,6 @@
 #include <QWheelEvent>
 
 namespace {
-ScriptPageFixture& world() { return ScriptPageFixture::instance(); }
-
 void seedHistory(int count)
 {
     for (int i = 0; i < count; ++i)

@@ -14,8 +14,6 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-ScriptPageFixture& world() { return ScriptPageFixture::instance(); }
-
 Json lastSaved()
 {
     const QList<RecordedRequest> sent = world().requests(ScriptEndpoints::Save);

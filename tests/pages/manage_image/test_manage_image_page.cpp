@@ -1,3 +1,4 @@
+#include "PicturesPage.h"
 #include "PicturesWorld.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
@@ -16,17 +17,11 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-QStringList toastTexts(QWidget* window)
-{
-    QStringList texts;
-    for (Toast* toast : window->findChildren<Toast*>())
-        texts.append(toast->text());
-    return texts;
-}
+using picturespage::toastTexts;
 
 QString query(const RecordedRequest& r, const QString& key) { return r.queryValues(key).value(0); }
 
-constexpr int LoadMs = 8000;
+using picturespage::LoadMs;
 } // namespace
 
 // The pictures page against the platform and drive doubles: the first load

@@ -1,3 +1,4 @@
+#include "PicturesPage.h"
 #include "PicturesWorld.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
@@ -20,15 +21,9 @@
 #include <QTest>
 
 namespace {
-constexpr int LoadMs = 8000;
+using picturespage::LoadMs;
 
-QStringList toastTexts(QWidget* window)
-{
-    QStringList texts;
-    for (Toast* toast : window->findChildren<Toast*>())
-        texts.append(toast->text());
-    return texts;
-}
+using picturespage::toastTexts;
 
 customSnackbar::ConfirmDialog* confirmDialog(QWidget* window)
 {

@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "platform/chat/ChatSignature.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/InProcessChatSdk.h"
@@ -333,6 +334,25 @@ private Q_SLOTS:
         QCOMPARE(page(HistoryDirection::Older, ids[3]), QStringList({ ids[2], ids[1] }));
         QCOMPARE(page(HistoryDirection::Newer, ids[1]), QStringList({ ids[3], ids[2] }));
         QCOMPARE(page(HistoryDirection::Older, ids[0]), QStringList());
+        // From a sequence number the page holds that message itself, in either direction.
+        const auto found = runTask(a.sdk->findMessages({ ids[2] })).data;
+        QCOMPARE(found.size(), 1);
+        QVERIFY(found.first().seq);
+        const qint64 seq = found.first().seq->toLongLong();
+        auto fromSeq = [&](int direction, qint64 from) {
+            ChatHistoryQuery query { "txim2", {}, 2, direction, std::nullopt };
+            query.lastMsgSeq = from;
+            return runTask(a.sdk->getHistoryMessageList(query));
+        };
+        auto idsOf = [](const QList<ChatMessage>& list) {
+            QStringList out;
+            for (const auto& m : list)
+                out << m.msgID;
+            return out;
+        };
+        QCOMPARE(idsOf(fromSeq(HistoryDirection::Older, seq).data), QStringList({ ids[2], ids[1] }));
+        QCOMPARE(idsOf(fromSeq(HistoryDirection::Newer, seq).data), QStringList({ ids[3], ids[2] }));
+        QCOMPARE(fromSeq(HistoryDirection::Older, seq + 100).code, ChatCode::NoSuchMessage);
     }
 
     void friendRequestsAndReactions()
@@ -399,5 +419,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestChatClient)
+KOLVANE_GUILESS_TEST_CLASS(TestChatClient)
 #include "tst_chat_client.moc"

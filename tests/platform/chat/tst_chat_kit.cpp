@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatSignature.h"
 #include "platform/chat/ChatTypes.h"
@@ -171,5 +172,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestChatKit)
+KOLVANE_TEST_CLASS(TestChatKit)
 #include "tst_chat_kit.moc"

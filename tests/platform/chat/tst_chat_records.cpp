@@ -1,3 +1,4 @@
+#include "SuiteMain.h"
 #include "platform/chat/ChatConversationPage.h"
 #include "platform/chat/ChatCreatedMessage.h"
 #include "platform/chat/ChatFriendApplicationList.h"
@@ -148,5 +149,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestChatRecords)
+KOLVANE_GUILESS_TEST_CLASS(TestChatRecords)
 #include "tst_chat_records.moc"

@@ -24,8 +24,8 @@ using namespace kolvane::chat;
 
 namespace {
 
-const QByteArray Key = "network-test-signature-key";
-constexpr qint64 AppId = 1400000001;
+const QByteArray SdkKey = "network-test-signature-key";
+constexpr qint64 SdkAppId = 1400000001;
 
 // Everything one client hears.
 struct Ear : ChatSdkListener, ChatConversationListener, ChatMessageListener {
@@ -141,7 +141,7 @@ class TestNetworkChatSdk : public QObject {
         made->sdk = std::make_unique<NetworkChatSdk>(m_service->url(), options(trusted));
         made->sdk->addConversationListener(&made->ear);
         made->sdk->addMessageListener(&made->ear);
-        runTask(made->sdk->initSdk(AppId, &made->ear));
+        runTask(made->sdk->initSdk(SdkAppId, &made->ear));
         auto& ref = *made;
         m_clients[name] = std::move(made);
         return ref;
@@ -233,7 +233,7 @@ class TestNetworkChatSdk : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_service = std::make_unique<ChatServiceDouble>(Key, AppId);
+        m_service = std::make_unique<ChatServiceDouble>(SdkKey, SdkAppId);
         QString error;
         QVERIFY2(m_service->start(0, &error), qPrintable(error));
         for (const auto* id : { "u1", "u2", "u3" }) {
@@ -269,7 +269,7 @@ private Q_SLOTS:
         auto own = std::make_unique<NetworkChatSdk>(m_service->url(), options());
         NetworkChatSdk* me = own.get();
         ChatClientManager::instance().install(std::move(own));
-        QVERIFY(runTask(me->initSdk(AppId, nullptr)).ok());
+        QVERIFY(runTask(me->initSdk(SdkAppId, nullptr)).ok());
         QVERIFY(runTask(me->login(QStringLiteral("u1"), m_service->signatureFor(QStringLiteral("u1")))).ok());
         const auto created = runTask(me->createTextMessage(QStringLiteral("好看")));
         ChatSendOptions o;
@@ -344,13 +344,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("signature");
         QTest::addColumn<qint64>("appId");
         QTest::addColumn<int>("code");
-        const ChatServiceDouble probe(Key, AppId);
-        QTest::newRow("another user's") << probe.signatureFor("u2") << AppId << ChatCode::SignatureInvalid;
+        const ChatServiceDouble probe(SdkKey, SdkAppId);
+        QTest::newRow("another user's") << probe.signatureFor("u2") << SdkAppId << ChatCode::SignatureInvalid;
         QString tampered = probe.signatureFor("u1");
         tampered[tampered.size() / 2]
             = tampered[tampered.size() / 2] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
-        QTest::newRow("tampered") << tampered << AppId << ChatCode::SignatureInvalid;
-        QTest::newRow("expired") << probe.signatureFor("u1", -60) << AppId << ChatCode::SignatureExpired;
+        QTest::newRow("tampered") << tampered << SdkAppId << ChatCode::SignatureInvalid;
+        QTest::newRow("expired") << probe.signatureFor("u1", -60) << SdkAppId << ChatCode::SignatureExpired;
         QTest::newRow("wrong app id") << probe.signatureFor("u1") << qint64(1400000002) << ChatCode::InvalidParameter;
     }
 
@@ -422,7 +422,7 @@ private Q_SLOTS:
         NetworkChatOptions o = options();
         o.requestTimeoutMs = 400;
         NetworkChatSdk sdk(m_service->url(), o);
-        QCOMPARE(runTask(sdk.initSdk(AppId, nullptr)).code, 0);
+        QCOMPARE(runTask(sdk.initSdk(SdkAppId, nullptr)).code, 0);
         QCOMPARE(runTask(sdk.login("u1", m_service->signatureFor("u1"))).code, 0);
         m_service->silence(QStringLiteral("getFriendList"));
         auto silenced = sdk.getFriendList();
@@ -456,7 +456,7 @@ private Q_SLOTS:
         NetworkChatOptions o;
         o.connectTimeoutMs = 200;
         NetworkChatSdk sdk(QUrl("wss://127.0.0.1:1"), o);
-        QCOMPARE(runTask(sdk.initSdk(AppId, nullptr)).code, 0);
+        QCOMPARE(runTask(sdk.initSdk(SdkAppId, nullptr)).code, 0);
         auto signIn = sdk.login("u1", "sig");
         QCOMPARE(runTask(sdk.getLoginUser()).data, QStringLiteral("u1"));
         QCOMPARE(runTask(sdk.logout()).code, 0);
@@ -709,7 +709,7 @@ private Q_SLOTS:
             auto o = options();
             o.localStorePath = dir.filePath(QStringLiteral("local.sqlite"));
             auto sdk = std::make_unique<NetworkChatSdk>(m_service->url(), o);
-            runTask(sdk->initSdk(AppId, nullptr));
+            runTask(sdk->initSdk(SdkAppId, nullptr));
             return sdk;
         };
         QString msgID;
@@ -750,7 +750,7 @@ private Q_SLOTS:
         // The answer is lost to a short time-out; the service made the message anyway.
         o.requestTimeoutMs = 200;
         NetworkChatSdk quick(m_service->url(), o);
-        QCOMPARE(runTask(quick.initSdk(AppId, nullptr)).code, 0);
+        QCOMPARE(runTask(quick.initSdk(SdkAppId, nullptr)).code, 0);
         Q_UNUSED(a);
         QCOMPARE(runTask(quick.login("u3", m_service->signatureFor("u3"))).code, 0);
         const auto created = runTask(quick.createTextMessage(QStringLiteral("once")));

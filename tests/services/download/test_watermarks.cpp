@@ -30,7 +30,7 @@ QImage solid(const QSize& size, const QColor& colour)
     return image;
 }
 
-QByteArray contentOf(const QString& path)
+QByteArray fileContentOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -168,7 +168,7 @@ private Q_SLOTS:
                 reports.append({ received, total });
             },
             publicUrl("p/photo.jpg"), target, 77)));
-        const QByteArray saved = contentOf(target);
+        const QByteArray saved = fileContentOf(target);
         QVERIFY(saved.startsWith(PngSignature));
         QCOMPARE(QImage::fromData(saved).size(), QSize(1000, 800));
         QVERIFY(!reports.isEmpty());
@@ -202,7 +202,7 @@ private Q_SLOTS:
         const QString target = m_dir.filePath("plain.jpg");
         QVERIFY(runTask(
             DownloadWithWatermarkServe::saveFileToGalleryWithWatermark({}, publicUrl("p/plain.jpg"), target, seller)));
-        QCOMPARE(contentOf(target), photo);
+        QCOMPARE(fileContentOf(target), photo);
         QCOMPARE(m_platform.acceptedTo("/mobileapp/user/user_info/get_my_user_info").size(), seller ? 1 : 0);
     }
 

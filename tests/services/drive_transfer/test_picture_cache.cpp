@@ -18,7 +18,7 @@
 #include <QTest>
 
 namespace {
-const QString Token = QStringLiteral("121.picture-cache-token");
+const QString CacheToken = QStringLiteral("121.picture-cache-token");
 const QString Order = QStringLiteral("/apps/Ostrela/20251201_周以安");
 
 bool writeFile(const QString& path, const QByteArray& content)
@@ -49,9 +49,9 @@ class TestPictureCache : public QObject {
 
     DriveFileEntry put(const QString& path, const QByteArray& content)
     {
-        m_drive.putFile(Token, path, content);
+        m_drive.putFile(CacheToken, path, content);
         DriveFileEntry entry;
-        entry.fsId = m_drive.node(Token, path)->fsId;
+        entry.fsId = m_drive.node(CacheToken, path)->fsId;
         entry.path = path;
         entry.serverFilename = path.section(QLatin1Char('/'), -1);
         return entry;
@@ -82,10 +82,10 @@ private Q_SLOTS:
         QDir(HiveServe::folder()).removeRecursively();
         HiveServe::closeForTest();
         QVERIFY(runTask(HiveServe(1024).init()));
-        m_drive.addAccount(Token);
+        m_drive.addAccount(CacheToken);
         m_drive.clearRecords();
         m_drive.setDownloadMode(DriveDouble::DownloadMode::Normal);
-        m_manager = std::make_shared<BaiduDiskManager>(Token);
+        m_manager = std::make_shared<BaiduDiskManager>(CacheToken);
         GlobalData::resetForTest();
     }
 
@@ -147,7 +147,7 @@ private Q_SLOTS:
         CachedBaiduImage view(entry, m_manager);
         QTRY_COMPARE(view.state(), CachedBaiduImage::State::Failed);
         QVERIFY(view.errorText().startsWith("Failed to download image: "));
-        QVERIFY(!view.errorText().contains(Token));
+        QVERIFY(!view.errorText().contains(CacheToken));
         QVERIFY(!QFile::exists(PictureCache::localPathFor(entry.path)));
     }
 

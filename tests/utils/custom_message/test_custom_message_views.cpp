@@ -39,7 +39,7 @@ QString callData(qint64 actionType, const Json& command, std::optional<qint64> c
     return QString::fromStdString(outer.dump());
 }
 
-ChatMessage customMessage(const QString& data, std::optional<bool> isSelf, const QString& groupID = {})
+ChatMessage shownMessage(const QString& data, std::optional<bool> isSelf, const QString& groupID = {})
 {
     ChatMessage m;
     m.msgID = QStringLiteral("m1");
@@ -178,21 +178,21 @@ private Q_SLOTS:
         QFETCH(QString, data);
         QFETCH(bool, isSelf);
         QFETCH(QString, tip);
-        GroupCallMessageItem item(customMessage(data, isSelf, Group));
+        GroupCallMessageItem item(shownMessage(data, isSelf, Group));
         QVERIFY(item.isShown());
         QTRY_COMPARE(item.text(), tip);
     }
 
     void groupInvitationReadsCustomUntilTheLookupAnswers()
     {
-        GroupCallMessageItem item(customMessage(callData(1, Json { { "cmd", "audioCall" } }), false, Group));
+        GroupCallMessageItem item(shownMessage(callData(1, Json { { "cmd", "audioCall" } }), false, Group));
         QCOMPARE(item.text(), QStringLiteral("[自定义]"));
         QTRY_COMPARE(item.text(), QStringLiteral("阿明 发起通话"));
     }
 
     void ownGroupHangUpIsHidden()
     {
-        GroupCallMessageItem item(customMessage(callData(1, Json { { "cmd", "hangup" } }, 30), true, Group));
+        GroupCallMessageItem item(shownMessage(callData(1, Json { { "cmd", "hangup" } }, 30), true, Group));
         QVERIFY(!item.isShown());
         QCOMPARE(item.size(), QSize(0, 0));
     }
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QFETCH(QString, toast);
         const QString data
             = QString::fromStdString(Json { { "link", address.toStdString() }, { "text", "样片在这里" } }.dump());
-        auto* view = new CustomMessageElem(customMessage(data, false), false, {}, {}, m_window.get());
+        auto* view = new CustomMessageElem(shownMessage(data, false), false, {}, {}, m_window.get());
         view->show();
         QCOMPARE(view->kind(), CustomMessageKind::Link);
         auto* details = view->findChild<QLabel*>(QStringLiteral("linkDetails"));
@@ -240,7 +240,7 @@ private Q_SLOTS:
     {
         const QString extension = QStringLiteral(
             "{\"title\":\"样片 \",\"hyperlinks_text\":{\"key\":\"点这里\",\"value\":\"example.com/x\"}}");
-        ChatMessage message = customMessage(QString(), false);
+        ChatMessage message = shownMessage(QString(), false);
         message.customElem->extension = extension;
         auto* view = new CustomMessageElem(message, false, {}, {}, m_window.get());
         QCOMPARE(view->kind(), CustomMessageKind::WebLink);
@@ -261,7 +261,7 @@ private Q_SLOTS:
     {
         int cleared = 0;
         auto* view = new CustomMessageElem(
-            customMessage(QStringLiteral("group_create"), true), true, [&cleared] { ++cleared; }, {}, m_window.get());
+            shownMessage(QStringLiteral("group_create"), true), true, [&cleared] { ++cleared; }, {}, m_window.get());
         QTRY_VERIFY(view->isBlinking());
         QCOMPARE(cleared, 1);
         QVERIFY(view->blinkFlag());

@@ -12,7 +12,7 @@
 #include <cmath>
 
 namespace {
-constexpr int Radius = 8;
+constexpr int CardRadius = 8;
 constexpr int TitleInset = 8;
 
 // Up to `maxLines` lines of `text` in `width`, the last one cut with an
@@ -101,7 +101,7 @@ QPixmap ContentCardDelegate::roundedCover(
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(side)), Radius, Radius);
+    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(side)), CardRadius, CardRadius);
     if (picture.isNull()) {
         p.fillPath(shape, palette.color(QPalette::AlternateBase));
         p.end();
@@ -142,10 +142,10 @@ void ContentCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     shade.setAlpha(28);
     painter->setPen(Qt::NoPen);
     painter->setBrush(shade);
-    painter->drawRoundedRect(card.translated(0, 2), Radius, Radius);
+    painter->drawRoundedRect(card.translated(0, 2), CardRadius, CardRadius);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setBrush(option.palette.color(QPalette::Base));
-    painter->drawRoundedRect(card, Radius, Radius);
+    painter->drawRoundedRect(card, CardRadius, CardRadius);
     painter->setRenderHint(QPainter::Antialiasing, false);
     const QRect cover = coverRect(card);
     painter->drawPixmap(cover.topLeft(), roundedCover(post->coverUrl, cover.size(), ratio, option.palette));

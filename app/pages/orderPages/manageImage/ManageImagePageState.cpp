@@ -378,7 +378,7 @@ void ManageImagePageState::getAllRefinedPicList() { getPublicRefinedList(); }
 
 namespace {
 // A reply read as its typed record; nothing (and a log line) when it is not one.
-template <typename Model> std::optional<Model> readReply(const std::optional<Json>& reply, const char* what)
+template <typename Model> std::optional<Model> readModelReply(const std::optional<Json>& reply, const char* what)
 {
     if (!reply || !reply->is_object())
         return std::nullopt;
@@ -408,7 +408,7 @@ QCoro::Task<> ManageImagePageState::getPublicRefinedList()
     if (!self)
         co_return;
     const std::optional<RefinedPicListModel> model
-        = hasRecords(reply) ? readReply<RefinedPicListModel>(reply, "对外展示的精修图") : std::nullopt;
+        = hasRecords(reply) ? readModelReply<RefinedPicListModel>(reply, "对外展示的精修图") : std::nullopt;
     if (model) {
         co_await OrderReplyToken::renew(*reply);
         if (!self)
@@ -431,7 +431,7 @@ QCoro::Task<> ManageImagePageState::getLifePhoto()
     if (!self)
         co_return;
     const std::optional<RefinedPicListModel> model
-        = hasRecords(reply) ? readReply<RefinedPicListModel>(reply, "人生照片") : std::nullopt;
+        = hasRecords(reply) ? readModelReply<RefinedPicListModel>(reply, "人生照片") : std::nullopt;
     if (model) {
         co_await OrderReplyToken::renew(*reply);
         if (!self)
@@ -459,7 +459,7 @@ QCoro::Task<> ManageImagePageState::getServiceLimit()
     if (!self)
         co_return;
     // The code is not examined: a reply that reads as a quota is one.
-    const std::optional<ServiceLimitModel> model = readReply<ServiceLimitModel>(reply, "精修数量");
+    const std::optional<ServiceLimitModel> model = readModelReply<ServiceLimitModel>(reply, "精修数量");
     if (model) {
         co_await OrderReplyToken::renew(*reply);
         if (!self)
@@ -502,7 +502,7 @@ QCoro::Task<> ManageImagePageState::checkOrderPhase()
     const std::optional<Json> reply = co_await client.get(PhasePath, query);
     if (!self)
         co_return;
-    const std::optional<OnlyOrderPhaseModel> model = readReply<OnlyOrderPhaseModel>(reply, "订单阶段");
+    const std::optional<OnlyOrderPhaseModel> model = readModelReply<OnlyOrderPhaseModel>(reply, "订单阶段");
     if (model) {
         co_await OrderReplyToken::renew(*reply);
         if (!self)

@@ -6,7 +6,7 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-const JsonRecord<ContentShareMessage>& table()
+const JsonRecord<ContentShareMessage>& contentShareMessageTable()
 {
     using T = JsonRecord<ContentShareMessage>;
     static const T t { T::required("title", &ContentShareMessage::title),
@@ -16,8 +16,8 @@ const JsonRecord<ContentShareMessage>& table()
 }
 } // namespace
 
-ContentShareMessage ContentShareMessage::fromJSON(const Json& json) { return table().read(json); }
-Json ContentShareMessage::toJson() const { return table().write(*this); }
+ContentShareMessage ContentShareMessage::fromJSON(const Json& json) { return contentShareMessageTable().read(json); }
+Json ContentShareMessage::toJson() const { return contentShareMessageTable().write(*this); }
 
 std::optional<ContentShareMessage> ContentShareMessage::of(const std::optional<kolvane::chat::ChatCustomElem>& elem)
 {

@@ -23,7 +23,7 @@ using namespace kolvane::chat;
 namespace {
 constexpr int CoverSide = 200;
 
-QLabel* plainLabel(const QString& text, QWidget* parent, int pixelSize = 14)
+QLabel* plainMessageLabel(const QString& text, QWidget* parent, int pixelSize = 14)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -133,7 +133,7 @@ QWidget* CustomMessageElem::callElemBuilder()
     case CustomMessageKind::Call:
         return renderMessageItem(new CallMessageItem(m_message.customElem, isSelf));
     case CustomMessageKind::GroupCreated:
-        return renderMessageItem(plainLabel(ChatTranslation::tr(QStringLiteral("群聊创建成功！")), nullptr));
+        return renderMessageItem(plainMessageLabel(ChatTranslation::tr(QStringLiteral("群聊创建成功！")), nullptr));
     case CustomMessageKind::CustomerService:
         return ChatCustomerService::messageView(m_message, m_blink, m_send, this);
     case CustomMessageKind::GoodsShare: {
@@ -156,7 +156,7 @@ QWidget* CustomMessageElem::callElemBuilder()
         auto* box = new QWidget;
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(plainLabel(link->text.value_or(QString()), box, 16));
+        column->addWidget(plainMessageLabel(link->text.value_or(QString()), box, 16));
         const QString address = link->link.value_or(QString());
         // A fixed link text: nothing the peer wrote becomes markup.
         QLabel* details = linkLabel(ChatTranslation::tr(QStringLiteral("查看详情 >>")), linkColour(box), box,
@@ -172,7 +172,7 @@ QWidget* CustomMessageElem::callElemBuilder()
         column->setContentsMargins(0, 0, 0, 0);
         auto* line = new QHBoxLayout;
         line->setSpacing(0);
-        line->addWidget(plainLabel(web->title.value_or(QString()), box, 16));
+        line->addWidget(plainMessageLabel(web->title.value_or(QString()), box, 16));
         const QString key = web->hyperlinksText ? web->hyperlinksText->key.value_or(QString()) : QString();
         const std::optional<QString> value = web->hyperlinksText ? web->hyperlinksText->value : std::nullopt;
         QLabel* label = linkLabel(key, linkColour(box), box, [box, value] {
@@ -187,13 +187,13 @@ QWidget* CustomMessageElem::callElemBuilder()
         line->addStretch(1);
         column->addLayout(line);
         if (web->description && !web->description->isEmpty())
-            column->addWidget(plainLabel(*web->description, box, 16));
+            column->addWidget(plainMessageLabel(*web->description, box, 16));
         return renderMessageItem(box);
     }
     case CustomMessageKind::Unknown:
         break;
     }
-    return renderMessageItem(plainLabel(ChatTranslation::tr(QStringLiteral("[自定义]")), nullptr));
+    return renderMessageItem(plainMessageLabel(ChatTranslation::tr(QStringLiteral("[自定义]")), nullptr));
 }
 
 QWidget* CustomMessageElem::renderMessageItem(QWidget* content)
@@ -251,7 +251,7 @@ QWidget* CustomMessageElem::shareCard(const QString& title, const QString& cover
     name->setToolTip(title);
     column->addWidget(name);
     column->addSpacing(4);
-    auto* more = plainLabel(details, card);
+    auto* more = plainMessageLabel(details, card);
     more->setProperty("kind", QStringLiteral("link"));
     column->addWidget(more);
     return card;

@@ -6,7 +6,7 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-const JsonRecord<GoodsShareMessage>& table()
+const JsonRecord<GoodsShareMessage>& goodsShareMessageTable()
 {
     using T = JsonRecord<GoodsShareMessage>;
     static const T t { T::required("title", &GoodsShareMessage::title),
@@ -17,8 +17,8 @@ const JsonRecord<GoodsShareMessage>& table()
 }
 } // namespace
 
-GoodsShareMessage GoodsShareMessage::fromJSON(const Json& json) { return table().read(json); }
-Json GoodsShareMessage::toJson() const { return table().write(*this); }
+GoodsShareMessage GoodsShareMessage::fromJSON(const Json& json) { return goodsShareMessageTable().read(json); }
+Json GoodsShareMessage::toJson() const { return goodsShareMessageTable().write(*this); }
 
 std::optional<GoodsShareMessage> GoodsShareMessage::of(const std::optional<kolvane::chat::ChatCustomElem>& elem)
 {

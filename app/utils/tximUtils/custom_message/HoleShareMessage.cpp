@@ -6,7 +6,7 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-const JsonRecord<HoleShareMessage>& table()
+const JsonRecord<HoleShareMessage>& holeShareMessageTable()
 {
     using T = JsonRecord<HoleShareMessage>;
     static const T t { T::required("title", &HoleShareMessage::title),
@@ -15,8 +15,8 @@ const JsonRecord<HoleShareMessage>& table()
 }
 } // namespace
 
-HoleShareMessage HoleShareMessage::fromJSON(const Json& json) { return table().read(json); }
-Json HoleShareMessage::toJson() const { return table().write(*this); }
+HoleShareMessage HoleShareMessage::fromJSON(const Json& json) { return holeShareMessageTable().read(json); }
+Json HoleShareMessage::toJson() const { return holeShareMessageTable().write(*this); }
 
 std::optional<HoleShareMessage> HoleShareMessage::of(const std::optional<kolvane::chat::ChatCustomElem>& elem)
 {

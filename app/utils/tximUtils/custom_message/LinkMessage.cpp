@@ -6,7 +6,7 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-const JsonRecord<LinkMessage>& table()
+const JsonRecord<LinkMessage>& linkMessageTable()
 {
     using T = JsonRecord<LinkMessage>;
     static const T t { T::maybe("link", &LinkMessage::link), T::maybe("text", &LinkMessage::text),
@@ -15,8 +15,8 @@ const JsonRecord<LinkMessage>& table()
 }
 } // namespace
 
-LinkMessage LinkMessage::fromJSON(const Json& json) { return table().read(json); }
-Json LinkMessage::toJson() const { return table().write(*this); }
+LinkMessage LinkMessage::fromJSON(const Json& json) { return linkMessageTable().read(json); }
+Json LinkMessage::toJson() const { return linkMessageTable().write(*this); }
 
 std::optional<LinkMessage> getLinkMessage(const std::optional<kolvane::chat::ChatCustomElem>& elem)
 {

@@ -14,7 +14,7 @@ const JsonRecord<WebLinkMessage::Hyperlink>& hyperlinkTable()
     return t;
 }
 
-const JsonRecord<WebLinkMessage>& table()
+const JsonRecord<WebLinkMessage>& webLinkMessageTable()
 {
     using T = JsonRecord<WebLinkMessage>;
     static const T t { T::maybe("title", &WebLinkMessage::title), T::maybe("description", &WebLinkMessage::description),
@@ -25,8 +25,8 @@ const JsonRecord<WebLinkMessage>& table()
 
 WebLinkMessage::Hyperlink WebLinkMessage::Hyperlink::fromJson(const Json& json) { return hyperlinkTable().read(json); }
 Json WebLinkMessage::Hyperlink::toJson() const { return hyperlinkTable().write(*this); }
-WebLinkMessage WebLinkMessage::fromJSON(const Json& json) { return table().read(json); }
-Json WebLinkMessage::toJson() const { return table().write(*this); }
+WebLinkMessage WebLinkMessage::fromJSON(const Json& json) { return webLinkMessageTable().read(json); }
+Json WebLinkMessage::toJson() const { return webLinkMessageTable().write(*this); }
 
 std::optional<WebLinkMessage> getWebLinkMessage(const std::optional<kolvane::chat::ChatCustomElem>& elem)
 {

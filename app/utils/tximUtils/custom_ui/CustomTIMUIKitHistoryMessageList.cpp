@@ -3,6 +3,7 @@
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatThemeModel.h"
+#include "platform/chat/kit/ChatThrottle.h"
 #include "platform/chat/kit/ChatTimeDividers.h"
 #include "platform/chat/kit/ChatTranslation.h"
 #include "widgets/CustomSnackbar.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 
@@ -42,6 +44,14 @@ CustomTIMUIKitHistoryMessageList::CustomTIMUIKitHistoryMessageList(QWidget* pare
     m_tongue->setCursor(Qt::PointingHandCursor);
     m_tongue->hide();
     connect(m_tongue, &QToolButton::clicked, this, &CustomTIMUIKitHistoryMessageList::onTongue);
+    // Only while the newest loaded row is still near the view when the window
+    // ends: a jump may have taken the reader far from it meanwhile.
+    const auto loadNewerWhenNear = [this] {
+        if (!m_entries.isEmpty() && m_entries.last().row)
+            loadNewer();
+    };
+    m_newerSoon = new ChatThrottle(20, loadNewerWhenNear, this);
+    m_newerLater = new ChatThrottle(200, loadNewerWhenNear, this);
     // Only the reader's own scrolling (wheel, keys, the slider) loads older
     // messages, not the list settling after a rebuild.
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) {
@@ -71,86 +81,221 @@ void CustomTIMUIKitHistoryMessageList::open(const ChatConversation& conversation
     ++m_generation;
     m_conversation = conversation;
     m_open = true;
-    m_messages.clear();
-    m_moreOlder = false;
-    m_loading = false;
-    m_jumpMsgID.clear();
-    m_pendingJump.clear();
-    m_pendingSeq.clear();
-    m_newWhileAway = 0;
     m_mentions.clear();
     // Mentions of the user (1), of all (2) or both (3).
     for (const ChatGroupAtInfo& info : conversation.groupAtInfoList) {
         if (info.atType >= AtType::AtMe && info.atType <= AtType::AtAllAtMe)
             m_mentions.append(info);
     }
-    rebuild(false);
-    load(m_generation, std::nullopt);
+    m_jumpMsgID.clear();
+    reloadNewest();
     markRead();
+}
+
+void CustomTIMUIKitHistoryMessageList::reloadNewest()
+{
+    ++m_generation;
+    m_messages.clear();
+    m_moreOlder = false;
+    m_moreNewer = false;
+    m_newerCount = 0;
+    m_loading = false;
+    m_pendingJump.clear();
+    m_pendingSeq.clear();
+    m_jumpPages = 0;
+    m_newWhileAway = 0;
+    rebuild(false);
+    load(m_generation, std::nullopt, HistoryDirection::Older);
+}
+
+bool CustomTIMUIKitHistoryMessageList::reachesNewest() const
+{
+    // While a newer page loads, its flag is cleared, yet the gap is still there.
+    return !m_moreNewer && !(m_loading && m_loadingDirection == HistoryDirection::Newer);
+}
+
+std::optional<QString> CustomTIMUIKitHistoryMessageList::oldestMsgID() const
+{
+    for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it) {
+        if (!it->msgID.isEmpty())
+            return it->msgID;
+    }
+    return std::nullopt;
 }
 
 void CustomTIMUIKitHistoryMessageList::loadOlder()
 {
     if (!m_open || m_loading || !m_moreOlder)
         return;
-    std::optional<QString> oldest;
-    for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it) {
-        if (!it->msgID.isEmpty()) {
-            oldest = it->msgID;
-            break;
-        }
-    }
-    load(m_generation, oldest);
+    load(m_generation, oldestMsgID(), HistoryDirection::Older);
 }
 
-QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(quint64 generation, std::optional<QString> lastMsgID, int count)
+void CustomTIMUIKitHistoryMessageList::loadNewer()
 {
-    QPointer<CustomTIMUIKitHistoryMessageList> self(this);
-    const bool first = !lastMsgID.has_value();
-    // The direction's flag is cleared while its load runs, as the kit does.
-    const bool moreBefore = m_moreOlder;
-    m_moreOlder = false;
-    m_loading = true;
-    if (m_loadingDots)
-        m_loadingDots->show();
+    if (!m_open || m_loading || !m_moreNewer)
+        return;
+    for (const ChatMessage& message : std::as_const(m_messages)) {
+        if (!message.msgID.isEmpty()) {
+            load(m_generation, message.msgID, HistoryDirection::Newer);
+            return;
+        }
+    }
+}
+
+ChatHistoryQuery CustomTIMUIKitHistoryMessageList::historyQuery(int count, int direction) const
+{
     ChatHistoryQuery query;
     if (m_conversation.type == ConversationType::Group)
         query.groupID = m_conversation.groupID;
     else
         query.userID = m_conversation.userID;
     query.count = count;
-    query.direction = HistoryDirection::Older;
+    query.direction = direction;
+    return query;
+}
+
+QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
+    quint64 generation, std::optional<QString> lastMsgID, int direction, int count)
+{
+    QPointer<CustomTIMUIKitHistoryMessageList> self(this);
+    const bool first = !lastMsgID.has_value();
+    const bool newer = direction == HistoryDirection::Newer;
+    // The direction's flag is cleared while its load runs, as the kit does.
+    bool& more = newer ? m_moreNewer : m_moreOlder;
+    const bool moreBefore = more;
+    more = false;
+    m_loading = true;
+    m_loadingDirection = direction;
+    if (m_loadingDots && !newer)
+        m_loadingDots->show();
+    ChatHistoryQuery query = historyQuery(count, direction);
     query.lastMsgID = lastMsgID;
     const ChatResult<QList<ChatMessage>> page = co_await ChatKitCore::instance().sdk().getHistoryMessageList(query);
     if (!self || generation != m_generation)
         co_return;
     m_loading = false;
+    // Either flag lives in this object, which is still there.
+    bool& moreNow = newer ? m_moreNewer : m_moreOlder;
     if (!page.ok()) {
         // One failure must not end the history: the next scroll tries again.
-        m_moreOlder = first ? true : moreBefore;
+        moreNow = first ? true : moreBefore;
         if (m_loadingDots)
             m_loadingDots->hide();
-        if (!m_pendingJump.isEmpty() || !m_pendingSeq.isEmpty()) {
-            m_pendingJump.clear();
-            m_pendingSeq.clear();
-            showErrorToast(this, CannotFindText);
-        }
+        if (!m_pendingJump.isEmpty() || !m_pendingSeq.isEmpty())
+            cannotFind();
+        updateTongue();
         co_return;
     }
+    QSet<QString> known;
+    known.reserve(m_messages.size());
+    for (const ChatMessage& have : std::as_const(m_messages)) {
+        if (!keyOf(have).isEmpty())
+            known.insert(keyOf(have));
+    }
+    QList<ChatMessage> added;
     for (const ChatMessage& message : page.data) {
         const QString key = keyOf(message);
-        bool known = false;
-        for (const ChatMessage& have : std::as_const(m_messages))
-            known = known || (!key.isEmpty() && keyOf(have) == key);
-        if (!known)
-            m_messages.append(message);
+        if (key.isEmpty() || !known.contains(key))
+            added.append(message);
     }
-    m_moreOlder = page.data.size() >= count;
+    if (newer) {
+        // Newest first, as the list: they go before the newest loaded.
+        m_messages = added + m_messages;
+        m_newerCount += int(added.size());
+    } else {
+        m_messages.append(added);
+    }
+    moreNow = page.data.size() >= count;
     rebuild(!first);
     if (!m_pendingJump.isEmpty())
         jumpTo(QString(m_pendingJump)); // a copy: the jump clears the pending id
     else if (!m_pendingSeq.isEmpty())
         jumpToSeq(QString(m_pendingSeq));
+}
+
+QCoro::Task<> CustomTIMUIKitHistoryMessageList::loadAround(quint64 generation, QString msgID, std::optional<qint64> seq)
+{
+    QPointer<CustomTIMUIKitHistoryMessageList> self(this);
+    ChatSdk& sdk = ChatKitCore::instance().sdk();
+    m_loading = true;
+    m_loadingDirection = HistoryDirection::Older;
+    m_loadingDots->show();
+    std::optional<ChatMessage> target;
+    QList<ChatMessage> older;
+    bool ok = false;
+    if (!msgID.isEmpty()) {
+        const QStringList ids(msgID);
+        const ChatResult<QList<ChatMessage>> found = co_await sdk.findMessages(ids);
+        if (!self || generation != m_generation)
+            co_return;
+        if (found.ok() && found.data.size() == 1 && found.data.first().msgID == msgID
+            && belongsHere(found.data.first())) {
+            target = found.data.first();
+            ChatHistoryQuery query = historyQuery(PageSize, HistoryDirection::Older);
+            query.lastMsgID = msgID;
+            const ChatResult<QList<ChatMessage>> page = co_await sdk.getHistoryMessageList(query);
+            if (!self || generation != m_generation)
+                co_return;
+            ok = page.ok();
+            older = page.data;
+        }
+    } else if (seq) {
+        // From the sequence number the page holds the message itself, first.
+        ChatHistoryQuery query = historyQuery(PageSize + 1, HistoryDirection::Older);
+        query.lastMsgSeq = seq;
+        const ChatResult<QList<ChatMessage>> page = co_await sdk.getHistoryMessageList(query);
+        if (!self || generation != m_generation)
+            co_return;
+        if (page.ok() && !page.data.isEmpty() && page.data.first().seq && page.data.first().seq->toLongLong() == *seq
+            && !page.data.first().msgID.isEmpty()) {
+            ok = true;
+            target = page.data.first();
+            older = page.data.mid(1);
+        }
+    }
+    QList<ChatMessage> newer;
+    if (ok) {
+        ChatHistoryQuery query = historyQuery(PageSize, HistoryDirection::Newer);
+        query.lastMsgID = target->msgID;
+        const ChatResult<QList<ChatMessage>> page = co_await sdk.getHistoryMessageList(query);
+        if (!self || generation != m_generation)
+            co_return;
+        ok = page.ok();
+        newer = page.data;
+    }
+    m_loading = false;
+    if (!ok) {
+        // The list stays as it was, its flags too.
+        m_loadingDots->hide();
+        cannotFind();
+        co_return;
+    }
+    m_messages = newer;
+    m_messages.append(*target);
+    m_messages.append(older);
+    m_newerCount = int(newer.size());
+    m_moreNewer = newer.size() >= PageSize;
+    m_moreOlder = older.size() >= PageSize;
+    m_newWhileAway = 0;
+    m_pendingJump.clear();
+    m_pendingSeq.clear();
+    m_jumpPages = 0;
+    m_atNewest = false;
+    rebuild(true);
+    if (indexOf(target->msgID) < 0) {
+        cannotFind(); // loaded, yet not shown here
+        co_return;
+    }
+    setJumpTarget(target->msgID);
+    scrollToIndex(indexOf(target->msgID), ScrollPosition::Middle);
+}
+
+void CustomTIMUIKitHistoryMessageList::cannotFind()
+{
+    m_pendingJump.clear();
+    m_pendingSeq.clear();
+    m_jumpPages = 0;
+    showErrorToast(this, CannotFindText);
 }
 
 bool CustomTIMUIKitHistoryMessageList::belongsHere(const ChatMessage& message) const
@@ -172,7 +317,13 @@ void CustomTIMUIKitHistoryMessageList::onRecvNewMessage(const ChatMessage& messa
         m_hooks.beforeAdd(message);
     if (!m_atNewest && (!m_hooks.isShown || m_hooks.isShown(message)))
         ++m_newWhileAway;
-    upsert(message);
+    if (!reachesNewest()) {
+        // Below the messages not yet loaded: it comes with the newer pages, or
+        // with the newest page when the reader goes back there.
+        updateTongue();
+    } else {
+        upsert(message);
+    }
     markRead();
 }
 
@@ -227,6 +378,9 @@ void CustomTIMUIKitHistoryMessageList::upsert(const ChatMessage& message)
             return;
         }
     }
+    // A new message of this device goes below the newest, which must be loaded first.
+    if (!reachesNewest())
+        reloadNewest();
     const bool bottom = isAtBottom();
     m_messages.prepend(message);
     rebuild(!bottom);
@@ -244,75 +398,67 @@ void CustomTIMUIKitHistoryMessageList::jumpTo(const QString& msgID)
 {
     if (msgID.isEmpty())
         return;
+    if (msgID != m_pendingJump)
+        m_jumpPages = 0;
+    m_pendingSeq.clear();
     if (indexOf(msgID) >= 0) {
         m_pendingJump.clear();
+        m_jumpPages = 0;
         setJumpTarget(msgID);
         // The rebuilt row of the target, in the middle of the view.
         scrollToIndex(indexOf(msgID), ScrollPosition::Middle);
         return;
     }
-    if (!m_moreOlder) {
-        m_pendingJump.clear();
-        showErrorToast(this, CannotFindText);
-        return;
-    }
+    // A running load clears its direction's flag: the jump goes on when it ends.
     m_pendingJump = msgID;
     if (m_loading)
         return;
-    std::optional<QString> oldest;
-    for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it) {
-        if (!it->msgID.isEmpty()) {
-            oldest = it->msgID;
-            break;
-        }
+    if (reachesNewest() && !m_moreOlder) {
+        cannotFind();
+        return;
     }
-    load(m_generation, oldest, 40);
+    // Below the loaded messages it may be, or far above them: the stretch round it.
+    if (!reachesNewest() || m_jumpPages >= JumpPages) {
+        loadAround(m_generation, msgID, std::nullopt);
+        return;
+    }
+    loadOlderForJump();
+}
+
+void CustomTIMUIKitHistoryMessageList::loadOlderForJump()
+{
+    ++m_jumpPages;
+    load(m_generation, oldestMsgID(), HistoryDirection::Older, 40);
 }
 
 void CustomTIMUIKitHistoryMessageList::jumpToSeq(const QString& seq)
 {
+    if (seq != m_pendingSeq)
+        m_jumpPages = 0;
     m_pendingSeq.clear();
+    m_pendingJump.clear();
     bool readable = false;
     const qint64 target = seq.toLongLong(&readable);
     if (!readable) {
-        showErrorToast(this, CannotFindText);
+        cannotFind();
         return;
     }
     std::optional<qint64> oldest;
-    for (const Entry& entry : std::as_const(m_entries)) {
-        if (entry.message.seq && !entry.message.seq->isEmpty()) {
-            bool ok = false;
-            const qint64 value = entry.message.seq->toLongLong(&ok);
-            if (ok) {
-                oldest = value;
-                break;
-            }
-        }
-    }
-    // Older than everything loaded (or nothing loaded carries a number):
-    // older pages until it is there or the history ends.
-    if (!oldest || target < *oldest) {
-        if (!m_moreOlder) {
-            showErrorToast(this, CannotFindText);
-            return;
-        }
-        m_pendingSeq = seq;
-        if (m_loading)
-            return;
-        std::optional<QString> from;
-        for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it) {
-            if (!it->msgID.isEmpty()) {
-                from = it->msgID;
-                break;
-            }
-        }
-        load(m_generation, from, 40);
-        return;
-    }
+    std::optional<qint64> newest;
     for (int i = 0; i < m_entries.size(); ++i) {
         const ChatMessage& message = m_entries.at(i).message;
-        if (message.elemType == ElemType::TimeDivider || !message.seq || message.seq->toLongLong() != target)
+        if (!message.seq || message.seq->isEmpty())
             continue;
+        bool ok = false;
+        const qint64 value = message.seq->toLongLong(&ok);
+        if (!ok)
+            continue;
+        if (!oldest)
+            oldest = value;
+        newest = value;
+        if (message.elemType == ElemType::TimeDivider || value != target)
+            continue;
+        m_jumpPages = 0;
         if (!message.msgID.isEmpty()) {
             const QString msgID = message.msgID;
             setJumpTarget(msgID);
@@ -322,11 +468,35 @@ void CustomTIMUIKitHistoryMessageList::jumpToSeq(const QString& seq)
         }
         return;
     }
-    showErrorToast(this, CannotFindText);
+    const bool above = !oldest || target < *oldest;
+    const bool below = newest && target > *newest && !reachesNewest();
+    if (!above && !below) {
+        cannotFind();
+        return;
+    }
+    // A running load clears its direction's flag: the jump goes on when it ends.
+    m_pendingSeq = seq;
+    if (m_loading)
+        return;
+    if (above && !m_moreOlder) {
+        cannotFind();
+        return;
+    }
+    // Older pages until it is there, or the stretch round it when it lies
+    // below the loaded messages or further back than a few pages.
+    if (below || m_jumpPages >= JumpPages) {
+        loadAround(m_generation, QString(), target);
+        return;
+    }
+    loadOlderForJump();
 }
 
 void CustomTIMUIKitHistoryMessageList::scrollToNewest()
 {
+    if (!reachesNewest()) {
+        reloadNewest();
+        return;
+    }
     m_atNewest = true;
     relayout();
 }
@@ -352,7 +522,8 @@ void CustomTIMUIKitHistoryMessageList::updateTongue()
     } else if (m_newWhileAway > 0) {
         text = ChatTranslation::tr(NewMessagesText,
             ChatTranslation::Options { { QStringLiteral("option1"), QString::number(m_newWhileAway) } });
-    } else if (!m_atNewest && verticalScrollBar()->maximum() - verticalScrollBar()->value() > viewport()->height()) {
+    } else if (!reachesNewest()
+        || (!m_atNewest && verticalScrollBar()->maximum() - verticalScrollBar()->value() > viewport()->height())) {
         text = ChatTranslation::tr(NewestText);
     }
     if (text.isEmpty()) {
@@ -578,6 +749,10 @@ void CustomTIMUIKitHistoryMessageList::relayout()
         if (!changed && !m_layoutAgain)
             break;
     }
+    // The newest loaded row is near the view and newer messages exist: the
+    // next page, soon while few were loaded that way.
+    if (m_moreNewer && !m_loading && !m_entries.isEmpty() && m_entries.last().row)
+        (m_newerCount < 10 ? m_newerSoon : m_newerLater)->call();
     placeRows();
     m_layingOut = false;
     rememberAnchor();
@@ -603,7 +778,8 @@ void CustomTIMUIKitHistoryMessageList::placeRows()
 void CustomTIMUIKitHistoryMessageList::rememberAnchor()
 {
     const int value = verticalScrollBar()->value();
-    m_atNewest = value >= verticalScrollBar()->maximum() - 10;
+    // The end of a stretch with a gap below it is not the newest end.
+    m_atNewest = reachesNewest() && value >= verticalScrollBar()->maximum() - 10;
     m_anchorKey.clear();
     m_anchorOffset = 0;
     for (int i = 0; i < m_entries.size() && i < m_tops.size(); ++i) {
@@ -723,7 +899,7 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
         for (int index : std::as_const(unmeasured))
             materialize(index);
     }
-    m_loadingDots->setVisible(m_loading);
+    m_loadingDots->setVisible(m_loading && m_loadingDirection == HistoryDirection::Older);
     // At the newest message unless older ones came in above the reader.
     if (!keepBottomDistance)
         m_atNewest = true;

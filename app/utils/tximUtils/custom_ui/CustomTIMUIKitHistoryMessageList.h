@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "platform/chat/ChatConversation.h"
+#include "platform/chat/ChatHistoryQuery.h"
 #include "platform/chat/ChatMessageListener.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageListItem.h"
 
@@ -10,11 +11,21 @@
 
 class QLabel;
 class QToolButton;
+namespace kolvane::chat {
+class ChatThrottle;
+}
 
 // The message history of one conversation, newest at the bottom: the newest
 // page on open, an older page when scrolled to the top (one load at a time,
 // the loading dots above meanwhile), new and changed messages as the service
 // reports them. A failed load keeps the history open for the next scroll.
+//
+// A jump to a message far away loads the stretch round that message instead
+// of every page between: the list then holds a newer part (the messages
+// loaded in the newer direction) and does not reach the newest message. Newer
+// pages load while the newest loaded row is near the view; messages that come
+// meanwhile wait below the gap (the tongue counts them) until the reader goes
+// back to the newest, which loads the newest page again.
 //
 // Only rows within CacheExtent pixels of the view exist as widgets; the others
 // are an entry with its height, measured when its row was last made (at this
@@ -69,6 +80,8 @@ public:
     static inline const QString NewestText = QStringLiteral("回到最新位置");
     static inline const QString NewMessagesText = QStringLiteral("{{option1}}条新消息");
     QString jumpTarget() const { return m_jumpMsgID; }
+    // Older pages a jump loads before it loads the stretch round its message.
+    static constexpr int JumpPages = 3;
 
     // Newest first, as loaded and not hidden.
     QList<kolvane::chat::ChatMessage> messages() const;
@@ -84,12 +97,20 @@ public:
     // or estimated height.
     QRect entryRect(int index) const;
     bool hasMoreOlder() const { return m_moreOlder; }
+    bool hasMoreNewer() const { return m_moreNewer; }
+    // How many messages were loaded in the newer direction since the newest
+    // page was last loaded; 0 while the list opened at the newest message.
+    int newerCount() const { return m_newerCount; }
+    // Whether the loaded messages go up to the conversation's newest.
+    bool reachesNewest() const;
     bool isLoading() const { return m_loading; }
     bool isAtBottom() const;
 
     // Loads the page before the oldest loaded message, unless one is loading
     // or the history has no more.
     void loadOlder();
+    // The page after the newest loaded message, on the same terms.
+    void loadNewer();
 
     // ChatMessageListener
     void onRecvNewMessage(const kolvane::chat::ChatMessage& message) override;
@@ -115,7 +136,16 @@ private:
         CustomTIMUIKitHistoryMessageListItem* row = nullptr;
     };
 
-    QCoro::Task<> load(quint64 generation, std::optional<QString> lastMsgID, int count = PageSize);
+    QCoro::Task<> load(quint64 generation, std::optional<QString> lastMsgID, int direction, int count = PageSize);
+    // The message (by id, else by sequence number) with a page older and a
+    // page newer than it, in place of what the list held; then the jump to it.
+    QCoro::Task<> loadAround(quint64 generation, QString msgID, std::optional<qint64> seq);
+    kolvane::chat::ChatHistoryQuery historyQuery(int count, int direction) const;
+    // Forgets the loaded messages and loads the newest page.
+    void reloadNewest();
+    std::optional<QString> oldestMsgID() const;
+    void loadOlderForJump();
+    void cannotFind();
     bool belongsHere(const kolvane::chat::ChatMessage& message) const;
     void rebuild(bool keepBottomDistance);
     void markRead();
@@ -142,7 +172,15 @@ private:
     quint64 m_generation = 0;
     QList<kolvane::chat::ChatMessage> m_messages; // newest first
     bool m_moreOlder = false;
+    bool m_moreNewer = false;
+    int m_newerCount = 0;
     bool m_loading = false;
+    int m_loadingDirection = 0;
+    // Older pages the pending jump has loaded.
+    int m_jumpPages = 0;
+    // Newer pages load on these: soon while few newer messages are loaded.
+    kolvane::chat::ChatThrottle* m_newerSoon = nullptr;
+    kolvane::chat::ChatThrottle* m_newerLater = nullptr;
     QString m_jumpMsgID;
     QString m_pendingJump;
     QString m_pendingSeq;
