@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -112,9 +113,53 @@ void assignLanes(std::vector<Placed>& boxes)
 
 QLocale chinese() { return QLocale(QLocale::Chinese, QLocale::China); }
 
+// Relative luminance as the web's contrast rules define it: lightness alone
+// rates saturated yellows and ambers as mid-dark, and white on them hardly reads.
+double luminance(const QColor& colour)
+{
+    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Near-black or white, whichever stands out more from the fill.
 QColor readableOn(const QColor& fill)
 {
-    return fill.lightnessF() > 0.6 ? QColor(0x21, 0x21, 0x21) : QColor(0xfa, 0xfa, 0xfa);
+    const QColor dark(0x14, 0x14, 0x14);
+    const QColor light(0xff, 0xff, 0xff);
+    return contrast(fill, dark) >= contrast(fill, light) ? dark : light;
+}
+
+// A box cut by an edge of the visible area keeps at least `least` pixels
+// across that edge (never more than the whole box), pinned to the edge: an
+// appointment that began above the first shown hour reads as a labelled box
+// at the top instead of a sliver whose label spills over the day headers.
+QRect visiblePart(const QRect& full, const QRect& area, int least, Qt::Orientation across)
+{
+    QRect part = full.intersected(area);
+    if (part.isEmpty())
+        return part;
+    if (across == Qt::Vertical) {
+        const int want = std::min(least, full.height());
+        if (part.height() < want && full.top() < area.top())
+            part.setBottom(std::min(area.bottom(), part.top() + want - 1));
+        else if (part.height() < want && full.bottom() > area.bottom())
+            part.setTop(std::max(area.top(), part.bottom() - want + 1));
+    } else {
+        const int want = std::min(least, full.width());
+        if (part.width() < want && full.left() < area.left())
+            part.setRight(std::min(area.right(), part.left() + want - 1));
+        else if (part.width() < want && full.right() > area.right())
+            part.setLeft(std::max(area.left(), part.right() - want + 1));
+    }
+    return part;
 }
 
 QDate mondayOf(const QDate& d) { return d.addDays(1 - d.dayOfWeek()); }
@@ -495,7 +540,7 @@ QList<CalendarView::Item> CalendarView::timedItems() const
             const int x0 = left + p.lane * width / p.lanes;
             const int x1 = left + (p.lane + 1) * width / p.lanes;
             const QRect full(x0, yOf(int(p.from)), x1 - x0 - 1, yOf(int(p.to)) - yOf(int(p.from)) - 1);
-            item.rect = full.intersected(body);
+            item.rect = visiblePart(full, body, fontMetrics().height() + 4, Qt::Vertical);
             if (item.rect.isEmpty())
                 continue;
             item.date = dates[i];
@@ -682,8 +727,8 @@ QList<CalendarView::Item> CalendarView::timelineItems() const
             const int laneHeight = (rowHeight - 8) / p.lanes;
             Item item;
             item.element = CalendarElement::Appointment;
-            item.rect
-                = QRect(x0 + 1, rowTop(r) + 4 + p.lane * laneHeight, x1 - x0 - 2, laneHeight - 2).intersected(body);
+            item.rect = visiblePart(QRect(x0 + 1, rowTop(r) + 4 + p.lane * laneHeight, x1 - x0 - 2, laneHeight - 2),
+                body, fontMetrics().horizontalAdvance(QStringLiteral("0000")), Qt::Horizontal);
             if (item.rect.isEmpty())
                 continue;
             item.date = p.date;
@@ -787,6 +832,9 @@ QRect CalendarView::resourceHeaderRect(int resource) const
 void CalendarView::paintAppointment(QPainter& p, const QRect& r, const CalendarAppointment& a, bool withTime) const
 {
     const QColor fill = a.color.isValid() ? a.color : palette().color(QPalette::Highlight);
+    // The label stays inside its box, however small the box is.
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(r, 3, 3);
@@ -800,6 +848,7 @@ void CalendarView::paintAppointment(QPainter& p, const QRect& r, const CalendarA
     p.drawText(inner, flags,
         fontMetrics().elidedText(
             text, Qt::ElideRight, inner.width() * std::max(1, inner.height() / fontMetrics().height())));
+    p.restore();
 }
 
 void CalendarView::paintEvent(QPaintEvent*)

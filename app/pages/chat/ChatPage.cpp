@@ -152,10 +152,13 @@ ChatPage::ChatPage(std::optional<ChatConversation> conversation, QWidget* parent
     font.setPointSize(16);
     font.setWeight(QFont::Medium);
     m_title->setFont(font);
+    // White on the dark header: left to itself the label would take the
+    // role that goes with a dark ground (Light), a grey that barely reads.
+    m_title->setForegroundRole(QPalette::BrightText);
     row->addWidget(m_title, 1);
     m_orderPictures = new QToolButton(header);
     m_orderPictures->setObjectName(QStringLiteral("orderPictures"));
-    m_orderPictures->setIcon(picturesIcon(m_title->palette().color(QPalette::WindowText)));
+    m_orderPictures->setIcon(picturesIcon(m_title->palette().color(QPalette::BrightText)));
     m_orderPictures->setIconSize(QSize(20, 20));
     m_orderPictures->setAutoRaise(true);
     m_orderPictures->setCursor(Qt::PointingHandCursor);

@@ -4,11 +4,23 @@
 #include "pages/transferList/TransferTaskModel.h"
 #include "utils/ManageImageUtils.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QTableView>
 #include <QVBoxLayout>
 
 using Task = TransfersProvider::Task;
+
+namespace {
+// The columns of fixed width beside the name, with their width when there is room.
+QList<QPair<int, int>> fixedColumns()
+{
+    return { { TransferTaskModel::TypeColumn, TransferListPage::TypeWidth },
+        { TransferTaskModel::TimeColumn, TransferListPage::TimeWidth },
+        { TransferTaskModel::StatusColumn, TransferListPage::StatusWidth },
+        { TransferTaskModel::ActionColumn, TransferListPage::ActionWidth } };
+}
+} // namespace
 
 TransferListPage::TransferListPage(QList<int> statusList, QWidget* parent)
     : QWidget(parent)
@@ -42,13 +54,12 @@ TransferListPage::TransferListPage(QList<int> statusList, QWidget* parent)
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
     header->setSectionResizeMode(TransferTaskModel::NameColumn, QHeaderView::Stretch);
-    const QList<QPair<int, int>> widths { { TransferTaskModel::TypeColumn, TypeWidth },
-        { TransferTaskModel::TimeColumn, TimeWidth }, { TransferTaskModel::StatusColumn, StatusWidth },
-        { TransferTaskModel::ActionColumn, ActionWidth } };
-    for (const auto& [column, width] : widths) {
+    for (const auto& [column, width] : fixedColumns()) {
         header->setSectionResizeMode(column, QHeaderView::Fixed);
         header->resizeSection(column, width);
     }
+    // The columns are fitted to the viewport's width whenever it changes.
+    m_view->viewport()->installEventFilter(this);
 
     connect(m_delegate, &TransferRowDelegate::buttonClicked, this, [this](const QModelIndex& index, const QString& b) {
         act(index.data(TransferTaskModel::TaskRole).value<Task>(), b);
@@ -57,6 +68,45 @@ TransferListPage::TransferListPage(QList<int> statusList, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 10, 20, 10);
     layout->addWidget(m_view);
+}
+
+bool TransferListPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TransferListPage::fitColumns()
+{
+    // With room, the fixed columns keep their widths and the name takes the
+    // rest. On a narrow page that rest would cut every name after a few
+    // characters while the other columns stand half empty: they then give
+    // up spare room, each in proportion to its own, until the name has its
+    // least width or they have only what their content needs.
+    QHeaderView* header = m_view->horizontalHeader();
+    const QFontMetrics cells = m_view->fontMetrics();
+    const QList<QPair<int, int>> columns = fixedColumns();
+    QList<int> spare;
+    int preferred = 0;
+    int totalSpare = 0;
+    for (const auto& [column, width] : columns) {
+        const int least = std::max(TransferRowDelegate::leastWidth(column, cells), header->sectionSizeHint(column));
+        spare.append(std::max(0, width - least));
+        preferred += width;
+        totalSpare += spare.last();
+    }
+    const int nameWanted
+        = std::max(NameLeastWidth, TransferRowDelegate::leastWidth(TransferTaskModel::NameColumn, cells));
+    const int shortfall = std::clamp(nameWanted - (m_view->viewport()->width() - preferred), 0, totalSpare);
+    int spareSoFar = 0;
+    int cutSoFar = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+        spareSoFar += spare[i];
+        const int cut = totalSpare == 0 ? 0 : shortfall * spareSoFar / totalSpare - cutSoFar;
+        cutSoFar += cut;
+        header->resizeSection(columns[i].first, columns[i].second - cut);
+    }
 }
 
 Task TransferListPage::taskAt(int row) const

@@ -24,6 +24,9 @@ public:
     static constexpr int TimeWidth = 180;
     static constexpr int StatusWidth = 180;
     static constexpr int ActionWidth = 180;
+    // The name column's room on a narrow page, taken from the other columns'
+    // spare room (never below what their content needs).
+    static constexpr int NameLeastWidth = 240;
 
     explicit TransferListPage(QList<int> statusList = { 1 }, QWidget* parent = nullptr);
 
@@ -38,7 +41,12 @@ public:
     // What a click on a row's button does.
     void act(const TransfersProvider::Task& task, const QString& button);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitColumns();
+
     QList<int> m_statusList;
     TransferTaskModel* m_model;
     TransferTaskFilter* m_filter;

@@ -9,7 +9,7 @@
 #include <QStyle>
 
 namespace {
-constexpr int Padding = 8;
+constexpr int Padding = TransferRowDelegate::Padding;
 constexpr int IconSide = 20;
 
 QIcon transferIconFor(const QString& kind)
@@ -43,6 +43,43 @@ QList<QPair<QString, QRect>> TransferRowDelegate::buttonRects(
         x += width;
     }
     return rects;
+}
+
+int TransferRowDelegate::leastWidth(int column, const QFontMetrics& cells)
+{
+    const auto widest = [&cells](const QStringList& texts) {
+        int most = 0;
+        for (const QString& text : texts)
+            most = std::max(most, cells.horizontalAdvance(text));
+        return most;
+    };
+    int content = 0;
+    switch (column) {
+    case TransferTaskModel::NameColumn:
+        content = IconSide + Padding + cells.horizontalAdvance(QStringLiteral("文件名称文件名称"));
+        break;
+    case TransferTaskModel::TypeColumn:
+        content = widest({ QStringLiteral("上传"), QStringLiteral("下载") });
+        break;
+    case TransferTaskModel::TimeColumn:
+        // Digits share one width: any date stands for all.
+        content = widest({ TransferTaskModel::getDate(0), QStringLiteral("0000-00-00 00:00") });
+        break;
+    case TransferTaskModel::StatusColumn:
+        content = std::max(
+            BarWidth, widest({ QStringLiteral("100 % "), QStringLiteral("已上传"), QStringLiteral("已下载") }));
+        break;
+    case TransferTaskModel::ActionColumn:
+        for (qint64 status = TransfersModel::Waiting; status <= TransfersModel::Failed; ++status) {
+            const auto rects = buttonRects(QRect(0, 0, 10000, 52), TransferTaskModel::buttonsFor(status), cells);
+            if (!rects.isEmpty())
+                content = std::max(content, rects.last().second.right() + 1 - Padding);
+        }
+        break;
+    default:
+        break;
+    }
+    return content + 2 * Padding;
 }
 
 void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

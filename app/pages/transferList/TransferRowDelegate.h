@@ -16,6 +16,8 @@ public:
     static constexpr int ButtonGap = 20;
     static constexpr int BarWidth = 100;
     static constexpr int BarHeight = 4;
+    // Room kept on each side of a cell's content.
+    static constexpr int Padding = 8;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -25,6 +27,9 @@ public:
     // (an empty text) takes room but is no button.
     static QList<QPair<QString, QRect>> buttonRects(
         const QRect& cell, const QStringList& buttons, const QFontMetrics& metrics);
+    // The least width that shows every content a column's cells can have in
+    // full (for the name column: the icon and a few characters).
+    static int leastWidth(int column, const QFontMetrics& cells);
 
 Q_SIGNALS:
     void buttonClicked(const QModelIndex& index, const QString& button);

@@ -67,6 +67,49 @@ void ChatReactionModel::fetch()
         });
 }
 
+QString ChatReactionModel::displayName(const QString& userID) const
+{
+    const QString name = m_names.value(userID);
+    return name.isEmpty() ? userID : name;
+}
+
+void ChatReactionModel::requestNames(const QStringList& userIDs)
+{
+    const bool idle = m_nameQueue.isEmpty();
+    for (const QString& id : userIDs) {
+        if (id.isEmpty() || m_namesAsked.contains(id))
+            continue;
+        m_namesAsked.insert(id);
+        m_nameQueue.append(id);
+    }
+    if (idle && !m_nameQueue.isEmpty())
+        QTimer::singleShot(0, this, [this] { fetchNames(); });
+}
+
+void ChatReactionModel::fetchNames()
+{
+    const QStringList ids = m_nameQueue;
+    m_nameQueue.clear();
+    if (ids.isEmpty() || m_sdk != &ChatClientManager::instance().sdk())
+        return;
+    QPointer<ChatReactionModel> self(this);
+    QCoro::connect(m_sdk->getUsersInfo(ids), this, [self, ids](const ChatResult<QList<ChatUserInfo>>& r) {
+        if (!self)
+            return;
+        if (!r.ok()) {
+            // Asked again the next time they show.
+            for (const QString& id : ids)
+                self->m_namesAsked.remove(id);
+            return;
+        }
+        for (const ChatUserInfo& user : r.data) {
+            if (!user.nickName.isEmpty())
+                self->m_names.insert(user.userID, user.nickName);
+        }
+        Q_EMIT self->namesChanged();
+    });
+}
+
 void ChatReactionModel::toggle(const QString& msgID, const QString& reactionID)
 {
     // Decided once, here: every retry then asks for the same change.

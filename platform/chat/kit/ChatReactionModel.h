@@ -30,11 +30,16 @@ public:
     // Reacts with the sticker, or takes the signed-in user's reaction back when it is
     // already there. The change shows when the service reports it.
     void toggle(const QString& msgID, const QString& reactionID);
+    // The reactor's nickname once the service has told it, else the user id; asks for
+    // the names not known yet, once each, in one batch per turn.
+    QString displayName(const QString& userID) const;
+    void requestNames(const QStringList& userIDs);
 
     void onRecvMessageReactionsChanged(const QList<ChatMessageReactions>& changes) override;
 
 Q_SIGNALS:
     void changed(const QString& msgID);
+    void namesChanged();
 
 private:
     void fetch();
@@ -44,6 +49,10 @@ private:
     QSet<QString> m_asked;
     QStringList m_queue;
     bool m_fetchQueued = false;
+    QHash<QString, QString> m_names;
+    QSet<QString> m_namesAsked;
+    QStringList m_nameQueue;
+    void fetchNames();
     ChatSdk* m_sdk = nullptr;
 };
 

@@ -3,6 +3,8 @@
 #include "platform/chat/kit/ChatReactionModel.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QUrl>
 #include <QToolButton>
 
 namespace kolvane::chat {
@@ -22,9 +24,19 @@ ChatReactionPanel::ChatReactionPanel(ChatReactionModel* model, const QString& ms
             if (changed == m_msgID)
                 rebuild();
         });
+        connect(m_model, &ChatReactionModel::namesChanged, this, &ChatReactionPanel::rebuild);
         m_model->request(msgID);
     }
     rebuild();
+}
+
+QStringList ChatReactionPanel::reactorTexts() const
+{
+    QStringList texts;
+    for (const QLabel* names : findChildren<QLabel*>(QStringLiteral("reactorNames"), Qt::FindDirectChildrenOnly)) {
+        texts.append(names->property("plainText").toString());
+    }
+    return texts;
 }
 
 QStringList ChatReactionPanel::chipTexts() const
@@ -35,11 +47,35 @@ QStringList ChatReactionPanel::chipTexts() const
     return texts;
 }
 
+QLabel* ChatReactionPanel::reactorNames(const QStringList& userIDs)
+{
+    auto* label = new QLabel(this);
+    label->setObjectName(QStringLiteral("reactorNames"));
+    label->setProperty("kind", QStringLiteral("weak"));
+    label->setTextFormat(Qt::RichText);
+    QStringList links;
+    QStringList plain;
+    for (const QString& id : userIDs) {
+        const QString name = m_model ? m_model->displayName(id) : id;
+        plain.append(name);
+        // Names and ids come from peers: escaped, the id carried percent-encoded.
+        links.append(QStringLiteral("<a href=\"%1\" style=\"text-decoration:none\">%2</a>")
+                         .arg(QString::fromLatin1(QUrl::toPercentEncoding(id)), name.toHtmlEscaped()));
+    }
+    label->setText(links.join(QStringLiteral("、")));
+    label->setProperty("plainText", plain.join(QStringLiteral("、")));
+    connect(label, &QLabel::linkActivated, this,
+        [this](const QString& link) { Q_EMIT memberTapped(QUrl::fromPercentEncoding(link.toLatin1())); });
+    return label;
+}
+
 void ChatReactionPanel::rebuild()
 {
     auto* line = static_cast<QHBoxLayout*>(layout());
     for (QToolButton* chip : findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
         delete chip;
+    for (QLabel* names : findChildren<QLabel*>(QStringLiteral("reactorNames"), Qt::FindDirectChildrenOnly))
+        delete names;
     const QList<ChatReaction> reactions = m_model ? m_model->reactions(m_msgID) : QList<ChatReaction>();
     int at = 0;
     for (const ChatReaction& reaction : reactions) {
@@ -58,6 +94,11 @@ void ChatReactionPanel::rebuild()
                 m_model->toggle(m_msgID, reactionID);
         });
         line->insertWidget(at++, chip);
+        if (!reaction.partialUserList.isEmpty()) {
+            line->insertWidget(at++, reactorNames(reaction.partialUserList));
+            if (m_model)
+                m_model->requestNames(reaction.partialUserList);
+        }
     }
     setVisible(!reactions.isEmpty());
 }

@@ -22,6 +22,8 @@
 #include "widgets/overlay/Toast.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QEnterEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -330,6 +332,30 @@ private Q_SLOTS:
         // The peer's own reaction shows here as it comes.
         QVERIFY(runTask(m_peer->addMessageReaction(id, QStringLiteral("😎"))).ok());
         QTRY_COMPARE(rowOf(chat, id)->findChild<ChatReactionPanel*>()->chipTexts(), QStringList(QStringLiteral("😎 1")));
+    }
+
+    void theReactionListNamesWhoReacted()
+    {
+        const QString id = say(Peer, Me, text(QStringLiteral("大家觉得呢")));
+        QVERIFY(runTask(m_peer->addMessageReaction(id, QStringLiteral("👍"))).ok());
+        ChatPage* page = openChat();
+        CustomTIMUIKitChat* chat = loaded(page, { id });
+        QVERIFY(chat);
+        ChatReactionPanel* panel = nullptr;
+        QTRY_VERIFY((panel = rowOf(chat, id)->findChild<ChatReactionPanel*>())
+            && panel->reactorTexts() == QStringList(QStringLiteral("对方")));
+        QVERIFY(runTask(m_sdk->addMessageReaction(id, QStringLiteral("👍"))).ok());
+        QTRY_COMPARE(rowOf(chat, id)->findChild<ChatReactionPanel*>()->reactorTexts(),
+            QStringList(QStringLiteral("对方、我")));
+        QCOMPARE(rowOf(chat, id)->findChild<ChatReactionPanel*>()->chipTexts(), QStringList(QStringLiteral("👍 2")));
+        // A tap on a name tells who it was.
+        panel = rowOf(chat, id)->findChild<ChatReactionPanel*>();
+        QSignalSpy tapped(panel, &ChatReactionPanel::memberTapped);
+        auto* names = panel->findChild<QLabel*>(QStringLiteral("reactorNames"));
+        QVERIFY(names);
+        emit names->linkActivated(QStringLiteral("peer"));
+        QCOMPARE(tapped.size(), 1);
+        QCOMPARE(tapped.first().first().toString(), Peer);
     }
 
     void aRefusedReactionIsRetried_data()

@@ -1,7 +1,9 @@
 #include "ChatServiceDouble.h"
+#include "ScreenColours.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
 #include "demo/ChatDemo.h"
+#include "main/MyApp.h"
 #include "pages/chat/ChatPage.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
@@ -428,6 +430,33 @@ private Q_SLOTS:
         QTRY_COMPARE(messageRows(page->chatView()->history()), 1);
         QVERIFY(!page->typingTitle());
         QTRY_COMPARE(page->chatViewTitle(), page->title());
+    }
+
+    void theHeaderTitleReadsOnEitherAppearance_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void theHeaderTitleReadsOnEitherAppearance()
+    {
+        QFETCH(bool, dark);
+        addUser(Peer, QStringLiteral("周小满"));
+        say(Peer, Me, text(QStringLiteral("您好")));
+        QCoreApplication::processEvents();
+        MyApp root(nullptr, dark ? AppTheme::Appearance::Dark : AppTheme::Appearance::Light);
+        root.resize(1000, 600);
+        auto* page = new ChatPage(withPeer(), &root);
+        page->setGeometry(root.rect());
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QTRY_VERIFY(!page->title().isEmpty());
+        auto* title = page->findChild<QLabel*>(QStringLiteral("title"));
+        QVERIFY(title);
+        // The grey that a dark ground's default text role gave read at 2.5.
+        const double contrast
+            = ScreenColours::textContrast(ScreenColours::shot(&root), ScreenColours::areaOf(&root, title));
+        QVERIFY2(contrast >= 7.0, qPrintable(QString::number(contrast)));
     }
 
     // In the dark appearance the application's text is white, and so may a

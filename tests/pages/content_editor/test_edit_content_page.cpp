@@ -9,6 +9,7 @@
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "main/AppTheme.h"
 #include "pages/contentPages/editContent/ContentPictureTile.h"
 #include "pages/contentPages/editContent/EditContentPage.h"
 #include "pages/contentPages/editContent/TextFieldForPostContent.h"
@@ -30,6 +31,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -441,6 +445,38 @@ private Q_SLOTS:
         page->window()->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
         QTRY_COMPARE(page->pictures().size(), 1);
         QCOMPARE(page->pictures().first().compressedImageUrl, QStringLiteral("https://b/c2.jpg"));
+    }
+
+    void theHeaderButtonsShowTheirWholeLabels_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void theHeaderButtonsShowTheirWholeLabels()
+    {
+        QFETCH(bool, dark);
+        // The application's look as the running client has it; put back after.
+        const QPalette palette = QApplication::palette();
+        const QFont font = QApplication::font();
+        const auto restore = qScopeGuard([&] {
+            qApp->setStyleSheet(QString());
+            QApplication::setPalette(palette);
+            QApplication::setFont(font);
+        });
+        AppTheme::forAppearance(dark ? AppTheme::Appearance::Dark : AppTheme::Appearance::Light, {}).apply();
+        EditContentPage* page = openEditor(0);
+        for (QPushButton* button : { page->uploadButton(), page->draftButton(), page->publishButton() }) {
+            button->ensurePolished();
+            QCOMPARE(button->size(), QSize(72, 32));
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const int needed = button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(needed <= contents.width(),
+                qPrintable(button->text() + QStringLiteral(": %1 in %2").arg(needed).arg(contents.width())));
+        }
     }
 
     void pickingAsksForThePictureKinds()

@@ -3,6 +3,7 @@
 #include "pages/navigation/NavigationPage.h"
 #include "pages/orderPages/manageOrder/ManageOrderListState.h"
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
+#include "pages/orderPages/manageOrder/OrderCardDelegate.h"
 #include "router/Router.h"
 #include "services/core/FormatDate.h"
 #include "widgets/overlay/Toast.h"
@@ -102,6 +103,37 @@ private Q_SLOTS:
         QCOMPARE(page->sortFieldLabel()->text(), QStringLiteral("按照修改时间降序"));
         QCOMPARE(page->clearStatusLabel()->text(), QStringLiteral("全部"));
         QCOMPARE(page->searchBox()->placeholderText(), QStringLiteral("搜索订单买家/卖家/主题/地址"));
+    }
+
+    void aCardsCoverKeepsItsHeightInANarrowCard()
+    {
+        // No cover address: the cover is drawn as its placeholder ground.
+        QList<OrdersEndpoint::Order> orders = OrderListFixture::orders(3);
+        for (OrdersEndpoint::Order& order : orders)
+            order.row["cover_url"] = "";
+        m_world.reset(orders);
+        ManageOrderPage* page = makePage();
+        QTRY_COMPARE(page->grid()->model()->rowCount(), 3);
+        QListView* grid = page->grid();
+        const QRect cell = grid->visualRect(grid->model()->index(0, 0));
+        // The smallest window makes cards narrower than 200 (and so shorter).
+        QVERIFY2(cell.width() - OrderCardDelegate::ColumnGap < 200, qPrintable(QString::number(cell.width())));
+        const QImage shot = grid->viewport()->grab().toImage();
+        const QColor placeholder = grid->palette().color(QPalette::AlternateBase);
+        int coverRows = 0;
+        for (int y = cell.top(); y <= cell.bottom() && shot.pixelColor(cell.center().x(), y) == placeholder; ++y)
+            ++coverRows;
+        // 150 high as on a full-width card, not shrunk with the width.
+        QVERIFY2(qAbs(coverRows - OrderCardDelegate::CoverSize.height()) <= 1, qPrintable(QString::number(coverRows)));
+        // The theme and the other party stay inside the card, above the row gap.
+        const QColor ground = shot.pixelColor(cell.left(), cell.bottom());
+        int lowestInk = cell.top();
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (shot.pixelColor(x, y) != ground)
+                    lowestInk = y;
+        QVERIFY(lowestInk > cell.top() + coverRows);
+        QVERIFY2(lowestInk < cell.bottom() - OrderCardDelegate::RowGap, qPrintable(QString::number(lowestInk)));
     }
 
     void noOrdersShowTheEmptyText()

@@ -6,6 +6,7 @@
 #include "TestTasks.h"
 #include "main/MyApp.h"
 #include "pages/transferList/TransferListPage.h"
+#include "pages/transferList/TransferRowDelegate.h"
 #include "pages/transferList/TransferTaskModel.h"
 #include "provider/TransfersProvider.h"
 #include "services/core/Storage.h"
@@ -189,6 +190,76 @@ private Q_SLOTS:
             const double contrast
                 = ScreenColours::textContrast(shot, QRect(viewport->mapTo(&root, rect.topLeft()), rect.size()));
             QVERIFY2(contrast >= 4.0, qPrintable(button + QStringLiteral(": ") + QString::number(contrast)));
+        }
+    }
+
+    void everyColumnShowsItsContentAtAnyWidth_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        // The page inside the smallest window (1000 wide, less the side bar
+        // and the page's margins), and inside a wide one.
+        QTest::newRow("smallest window, light") << false << 740;
+        QTest::newRow("smallest window, dark") << true << 740;
+        QTest::newRow("wide window") << false << 1500;
+    }
+    void everyColumnShowsItsContentAtAnyWidth()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        fill();
+        auto named = task("named", 4, 9000);
+        named->title = QStringLiteral("/pictures/2025-12-05 婚纱外景精修第一组原图.zip");
+        queue().updateData(named);
+        MyApp root(nullptr, dark ? AppTheme::Appearance::Dark : AppTheme::Appearance::Light);
+        root.resize(width + 40, 600);
+        auto* page = new TransferListPage({ 1, 2, 3, 4, 5 }, &root);
+        page->setGeometry(0, 0, width, 600);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QTableView* view = page->view();
+        const QHeaderView* header = view->horizontalHeader();
+        const auto columnWidth = [header](int column) { return header->sectionSize(column); };
+        if (width >= 1400) {
+            // With room the columns keep their widths and the name takes the rest.
+            QCOMPARE(columnWidth(TransferTaskModel::TypeColumn), TransferListPage::TypeWidth);
+            QCOMPARE(columnWidth(TransferTaskModel::TimeColumn), TransferListPage::TimeWidth);
+            QCOMPARE(columnWidth(TransferTaskModel::StatusColumn), TransferListPage::StatusWidth);
+            QCOMPARE(columnWidth(TransferTaskModel::ActionColumn), TransferListPage::ActionWidth);
+        }
+        // The name has room for more than a few characters (it had 80 pixels
+        // in the smallest window) …
+        QVERIFY2(columnWidth(TransferTaskModel::NameColumn) >= TransferListPage::NameLeastWidth,
+            qPrintable(QString::number(columnWidth(TransferTaskModel::NameColumn))));
+        int total = 0;
+        for (int column = 0; column < TransferTaskModel::ColumnCount; ++column)
+            total += columnWidth(column);
+        QCOMPARE(total, view->viewport()->width());
+        // … and no other column cuts what it shows: the header, the texts, the
+        // bar and every row's buttons.
+        const QFontMetrics cells = view->fontMetrics();
+        const QFontMetrics headers = header->fontMetrics();
+        for (int column = TransferTaskModel::TypeColumn; column < TransferTaskModel::ColumnCount; ++column) {
+            const QString title = page->rows()->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(headers.horizontalAdvance(title) + 8 <= columnWidth(column), qPrintable(title));
+        }
+        QVERIFY(columnWidth(TransferTaskModel::StatusColumn) >= TransferRowDelegate::BarWidth + 16);
+        for (int row = 0; row < page->rows()->rowCount(); ++row) {
+            for (const int column : { int(TransferTaskModel::TypeColumn), int(TransferTaskModel::TimeColumn),
+                     int(TransferTaskModel::StatusColumn) }) {
+                const QString text = cell(*page, row, column);
+                QVERIFY2(cells.horizontalAdvance(text) + 16 <= columnWidth(column), qPrintable(text));
+            }
+            const QRect actions = view->visualRect(page->rows()->index(row, TransferTaskModel::ActionColumn));
+            for (const QString& button : page->rows()
+                                             ->index(row, TransferTaskModel::ActionColumn)
+                                             .data(TransferTaskModel::ButtonsRole)
+                                             .toStringList()) {
+                if (button.isEmpty())
+                    continue;
+                const QRect rect = page->buttonRect(row, button);
+                QVERIFY2(actions.contains(rect), qPrintable(button));
+            }
         }
     }
 

@@ -1,3 +1,4 @@
+#include "ScreenColours.h"
 #include "SuiteMain.h"
 #include "platform/calendar/CalendarView.h"
 
@@ -183,6 +184,60 @@ private Q_SLOTS:
             const QRect nine = h.view.appointmentRects(1).first();
             QCOMPARE(nine.top() - box.top(), slot);
         }
+    }
+
+    void anAppointmentBegunAboveTheFirstShownHourKeepsALabelledBox()
+    {
+        // The first display scrolls to 08:45: of 08:00–09:00 only a quarter
+        // of an hour is in view, 12 pixels, less than a line of its label.
+        QList<CalendarAppointment> appointments;
+        appointments << appointment(local(2024, 3, 13, 8), local(2024, 3, 13, 9), "亲子照")
+                     << appointment(local(2024, 3, 13, 6), local(2024, 3, 13, 7), "早班")
+                     << appointment(local(2024, 3, 13, 7), local(2024, 3, 13, 11), "布景");
+        Harness h(CalendarViewType::Week, local(2024, 3, 13, 8, 45), appointments);
+        const int top = h.view.settings().headerHeight + h.view.settings().viewHeaderHeight;
+        const int line = h.view.fontMetrics().height();
+        const QList<QRect> cut = h.view.appointmentRects(0);
+        QCOMPARE(cut.size(), 1);
+        QCOMPARE(cut.first().top(), top);
+        QVERIFY2(cut.first().height() >= line, qPrintable(QString::number(cut.first().height())));
+        // Wholly above the view: nothing drawn. Long enough to be seen: only
+        // its shown part, from the top edge to its end at 11:00.
+        QVERIFY(h.view.appointmentRects(1).isEmpty());
+        const QList<QRect> longer = h.view.appointmentRects(2);
+        QCOMPARE(longer.size(), 1);
+        QCOMPARE(longer.first().top(), top);
+        QVERIFY(longer.first().height() > 100);
+        // Its tap still finds it.
+        h.click(cut.first());
+        QCOMPARE(h.taps.size(), 1);
+        QCOMPARE(h.taps.first().appointments.value(0).subject, QStringLiteral("亲子照"));
+    }
+
+    void labelsReadOnEveryAppointmentColour_data()
+    {
+        QTest::addColumn<QColor>("fill");
+        // The colours the calendar page gives by order kind, and the amber
+        // of the other kinds.
+        QTest::newRow("amber") << QColor(0xFF, 0xC1, 0x07);
+        QTest::newRow("red") << QColor(0xFF, 0x33, 0x33);
+        QTest::newRow("light blue") << QColor(0xAD, 0xD8, 0xE6);
+        QTest::newRow("green") << QColor(0xA9, 0xD1, 0xBD);
+        QTest::newRow("dark blue") << QColor(0x1A, 0x23, 0x7E);
+    }
+    void labelsReadOnEveryAppointmentColour()
+    {
+        QFETCH(QColor, fill);
+        CalendarAppointment a = appointment(local(2024, 3, 13, 10), local(2024, 3, 13, 12), "摄影展布展");
+        a.color = fill;
+        Harness h(CalendarViewType::Day, local(2024, 3, 13, 9), { a });
+        QVERIFY(QTest::qWaitForWindowExposed(&h.view));
+        const QList<QRect> rects = h.view.appointmentRects(0);
+        QCOMPARE(rects.size(), 1);
+        // Inside the rounded corners: the fill and the label only.
+        const double contrast
+            = ScreenColours::textContrast(ScreenColours::shot(&h.view), rects.first().adjusted(4, 3, -4, -3));
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
     }
 
     void overlappingAppointmentsStandSideBySide()

@@ -178,7 +178,14 @@ QWidget* EditContentPage::headerWidget()
         b->setObjectName(name);
         b->setFixedSize(ButtonWidth, ButtonHeight);
         b->setProperty("kind", QString::fromLatin1(kind));
-        b->setStyleSheet(QStringLiteral("QPushButton { border-radius: 8px; }"));
+        // The buttons are only 72 wide: the kinds' usual padding would leave
+        // "上传图片" too little room, so the label centres in the whole box.
+        // The style sheet's least height counts padding and border on top of
+        // itself and wins over a fixed size: it is given as the whole 32 here,
+        // with neither padding nor border to add.
+        const QString shape = QStringLiteral(
+            "QPushButton { border-radius: 8px; border-width: 0; padding: 0; min-height: %1px; max-height: %1px; }");
+        b->setStyleSheet(shape.arg(ButtonHeight));
         b->setCursor(Qt::PointingHandCursor);
         row->addWidget(b);
         return b;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 OrderCardDelegate::OrderCardDelegate(const OrderCardModel* model, QObject* parent)
@@ -46,7 +47,15 @@ void OrderCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect cell = option.rect;
     const int cardWidth = cell.width() - ColumnGap;
     const QRect card(cell.left() + ColumnGap / 2, cell.top(), cardWidth, cell.height() - RowGap);
-    const QRect cover(card.topLeft(), QSize(cardWidth, cardWidth * CoverSize.height() / CoverSize.width()));
+    QFont themeFont = option.font;
+    themeFont.setPixelSize(14);
+    const QFontMetrics themeMetrics(themeFont);
+    // The cover keeps its 150 pixels of height in a card narrower than 200
+    // (cropped at the sides, not shrunk with the card): a shrunk cover left
+    // the tall card's lower part empty. Only a card too short for the cover
+    // and the two lines under it takes the height from the cover.
+    const int underCover = ThemeGap + themeMetrics.height() + AvatarGap + AvatarSize + 2;
+    const QRect cover(card.topLeft(), QSize(cardWidth, std::clamp(card.height() - underCover, 0, CoverSize.height())));
 
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(cover), 8, 8);
@@ -56,23 +65,26 @@ void OrderCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->fillPath(rounded, option.palette.color(QPalette::AlternateBase));
     } else {
         painter->setClipPath(rounded);
-        painter->drawImage(QRectF(cover), picture);
+        // Scaled to fill the cover and cropped about the centre.
+        const double scale
+            = std::max(cover.width() / double(picture.width()), cover.height() / double(std::max(1, picture.height())));
+        const QSizeF shown(cover.width() / scale, cover.height() / scale);
+        const QRectF source(
+            QPointF((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2), shown);
+        painter->drawImage(QRectF(cover), picture, source);
         painter->setClipping(false);
     }
 
-    QFont themeFont = option.font;
-    themeFont.setPixelSize(14);
     painter->setFont(themeFont);
     painter->setPen(option.palette.color(QPalette::Text));
-    const QFontMetrics themeMetrics(themeFont);
-    const QRect themeLine(card.left(), cover.bottom() + 7, cardWidth, themeMetrics.height());
+    const QRect themeLine(card.left(), cover.bottom() + ThemeGap, cardWidth, themeMetrics.height());
     painter->drawText(
         themeLine, Qt::AlignLeft | Qt::AlignVCenter, themeMetrics.elidedText(order->theme, Qt::ElideRight, cardWidth));
 
     const bool seller = showsSeller(*order, GlobalData::userId);
     const QString avatarUrl = seller ? order->sellerAvatarUrl : order->buyerAvatarUrl;
     const QString name = seller ? order->sellerName : order->buyerName;
-    const QRect avatar(card.left(), themeLine.bottom() + 5, AvatarSize, AvatarSize);
+    const QRect avatar(card.left(), themeLine.bottom() + AvatarGap, AvatarSize, AvatarSize);
     QPainterPath circle;
     circle.addEllipse(QRectF(avatar));
     const QImage face

@@ -20,6 +20,9 @@ public:
     static constexpr int RowGap = 24;
     static constexpr QSize CoverSize { 200, 150 };
     static constexpr int AvatarSize = 14;
+    // Between the cover and the theme line, and the theme line and the avatar.
+    static constexpr int ThemeGap = 7;
+    static constexpr int AvatarGap = 5;
 
     explicit OrderCardDelegate(const OrderCardModel* model, QObject* parent = nullptr);
 
