@@ -62,6 +62,8 @@ public:
 
     // The query of the next fetch, keys in the platform's order.
     virtual Json query() const = 0;
+    // "按照修改时间降序" and the like, for the sort label.
+    virtual QString sortLabel() const = 0;
 
     // The next page, when the throttle and the state allow one.
     void fetchNextPage();

@@ -19,6 +19,7 @@
 
 #include "widgets/overlay/Toast.h"
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLayout>
@@ -27,6 +28,9 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace kolvane::chat;
 
@@ -371,6 +375,45 @@ private Q_SLOTS:
         QVERIFY(!chat->repliedMessage());
     }
 
+    void theHoverBarGoesWhenThePointerIsNoLongerOverItsRow()
+    {
+        say(Peer, Me, text(QStringLiteral("第一条")));
+        say(Peer, Me, text(QStringLiteral("第二条")));
+        ChatPage* page = openChat();
+        CustomTIMUIKitChat* chat = page->chatView();
+        QTRY_COMPARE(messageRows(chat->history()), 2);
+        QTRY_VERIFY(!chat->history()->isLoading());
+        QCoreApplication::processEvents();
+        CustomTIMUIKitHistoryMessageListItem* row = nullptr;
+        for (auto* shown : chat->history()->rows()) {
+            if (shown->message().elemType == ElemType::Text)
+                row = shown;
+        }
+        QVERIFY(row);
+        const auto hoverOver = [row] {
+            QCursor::setPos(row->mapToGlobal(row->rect().center()));
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QCoreApplication::sendEvent(row, &enter);
+            return row->hoverBar()->isVisible();
+        };
+
+        // The pointer went elsewhere with no leave event (a dialog held it).
+        QVERIFY(hoverOver());
+        QCursor::setPos(row->mapToGlobal(QPoint(row->width() / 2, -200)));
+        QTRY_VERIFY(!row->hoverBar()->isVisible());
+
+        // The row moved away under a still pointer.
+        QVERIFY(hoverOver());
+        row->move(row->pos() + QPoint(0, row->height() + 40));
+        QVERIFY(!row->hoverBar()->isVisible());
+
+        // A pointer that stays keeps the bar.
+        row->move(row->pos() - QPoint(0, row->height() + 40));
+        QVERIFY(hoverOver());
+        QTest::qWait(3 * CustomTIMUIKitHistoryMessageListItem::HoverCheckMs);
+        QVERIFY(row->hoverBar()->isVisible());
+    }
+
     void theDesksTypingNoticeIsHiddenAndSetsTheTypingTitle()
     {
         ChatPage* page = openChat();
@@ -600,6 +643,37 @@ private Q_SLOTS:
         QVERIFY(html.contains(QStringLiteral("&lt;b&gt;")));
         QVERIFY(
             !CustomTIMUIKitTextElem::linkified(QStringLiteral("javascript:alert(1)")).contains(QStringLiteral("<a")));
+    }
+
+    void linksReadOnTheirBubble_data()
+    {
+        QTest::addColumn<QColor>("bubble");
+        QTest::newRow("the app theme's dark grey") << QColor(0x33, 0x33, 0x33);
+        QTest::newRow("white") << QColor(Qt::white);
+        QTest::newRow("the fallback blue") << QColor(0x7E, 0x91, 0xFA);
+        QTest::newRow("black") << QColor(Qt::black);
+    }
+
+    void linksReadOnTheirBubble()
+    {
+        QFETCH(QColor, bubble);
+        const auto luminance = [](const QColor& c) {
+            const auto channel
+                = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const QColor link = CustomTIMUIKitTextElem::linkColor(bubble);
+        const double a = luminance(link);
+        const double b = luminance(bubble);
+        QVERIFY2((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05) >= CustomTIMUIKitTextElem::MinimumLinkContrast,
+            qPrintable(link.name() + QStringLiteral(" on ") + bubble.name()));
+        // A primary colour that reads already is kept.
+        const QColor primary = ChatThemeModel::instance().theme().primaryColor;
+        const double p = luminance(primary);
+        if ((std::max(p, b) + 0.05) / (std::min(p, b) + 0.05) >= CustomTIMUIKitTextElem::MinimumLinkContrast)
+            QCOMPARE(link, primary);
+        QVERIFY(CustomTIMUIKitTextElem::linkified(QStringLiteral("https://example.com"), bubble)
+                    .contains(QStringLiteral("color:") + link.name()));
     }
 
     void aJumpBlinksTheTextBubbleOrange()

@@ -28,7 +28,7 @@ public:
     const QList<ContentWaterfallData>& contentList() const { return m_contentList; }
 
     // "按照修改时间降序" and the like.
-    QString sortLabel() const;
+    QString sortLabel() const override;
 
     Json query() const override;
 

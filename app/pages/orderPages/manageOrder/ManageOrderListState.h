@@ -32,7 +32,7 @@ public:
     void setCleanUp(CleanUp choice);
 
     // "按照修改时间降序" and the like, for the sort field button.
-    QString sortLabel() const;
+    QString sortLabel() const override;
     // "全部", "未清理", "清理缓冲期" or "已清理".
     QString cleanUpLabel() const;
     bool isCleanUpChecked(CleanUp choice) const;

@@ -16,11 +16,13 @@
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -305,6 +307,9 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
     m_hoverBar->setSizePolicy(keep);
     m_hoverBar->setVisible(false);
     status->addWidget(m_hoverBar);
+    m_hoverCheck = new QTimer(this);
+    m_hoverCheck->setInterval(HoverCheckMs);
+    connect(m_hoverCheck, &QTimer::timeout, this, &CustomTIMUIKitHistoryMessageListItem::checkPointerStillOver);
     status->addStretch(1);
     if (isSelf && m_message.status == MessageStatus::Failed) {
         auto* failed = new QToolButton(outer);
@@ -462,16 +467,45 @@ void CustomTIMUIKitHistoryMessageListItem::enterEvent(QEnterEvent* event)
 {
     // A message still being sent has nothing to act on yet; in multi-select a tap chooses.
     const bool choosing = m_env.selection && m_env.selection->isActive();
-    if (m_hoverBar && !m_message.msgID.isEmpty() && !choosing)
+    if (m_hoverBar && !m_message.msgID.isEmpty() && !choosing) {
         m_hoverBar->setVisible(true);
+        m_hoverCheck->start();
+    }
     QWidget::enterEvent(event);
 }
 
 void CustomTIMUIKitHistoryMessageListItem::leaveEvent(QEvent* event)
 {
-    if (m_hoverBar)
+    if (m_hoverBar) {
         m_hoverBar->setVisible(false);
+        m_hoverCheck->stop();
+    }
     QWidget::leaveEvent(event);
+}
+
+void CustomTIMUIKitHistoryMessageListItem::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    checkPointerStillOver();
+}
+
+void CustomTIMUIKitHistoryMessageListItem::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_hoverBar) {
+        m_hoverBar->setVisible(false);
+        m_hoverCheck->stop();
+    }
+}
+
+void CustomTIMUIKitHistoryMessageListItem::checkPointerStillOver()
+{
+    if (!m_hoverBar || !m_hoverBar->isVisibleTo(this))
+        return;
+    if (isVisible() && rect().contains(mapFromGlobal(QCursor::pos())))
+        return;
+    m_hoverBar->setVisible(false);
+    m_hoverCheck->stop();
 }
 
 void CustomTIMUIKitHistoryMessageListItem::contextMenuEvent(QContextMenuEvent* event)

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QCheckBox;
+class QTimer;
 namespace kolvane::chat {
 class ChatReadReceiptModel;
 }
@@ -65,6 +66,8 @@ public:
     // The quoted message's id and "sender: abstract" of a reply, else nothing.
     static std::optional<std::pair<QString, QString>> replyOf(const kolvane::chat::ChatMessage& message);
     QWidget* hoverBar() const;
+    // How often a shown hover bar checks that the pointer is still there.
+    static constexpr int HoverCheckMs = 200;
     CustomMessageToolTip* toolTip() const { return m_toolTip; }
     QCheckBox* checkBox() const { return m_check; }
     // Who recalled it: "您", else nickname, sender id, user id.
@@ -76,6 +79,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* messageItemBuilder(const kolvane::chat::ChatMessage& message, bool isSelf);
@@ -83,12 +88,17 @@ private:
     void buildDefaultRow(bool isSelf);
     void onHoverTap(const QString& id, const QPoint& inWindow);
     void followSelection();
+    // Hides the hover bar once the pointer is no longer over the row, also
+    // where no leave event comes: a row scrolled or moved away under a still
+    // pointer, a pointer that left while a dialog held it.
+    void checkPointerStillOver();
 
     kolvane::chat::ChatMessage m_message;
     Environment m_env;
     QWidget* m_content = nullptr;
     bool m_isJumpTarget = false;
     CustomMessageHoverBar* m_hoverBar = nullptr;
+    QTimer* m_hoverCheck = nullptr;
     CustomMessageToolTip* m_toolTip = nullptr;
     QCheckBox* m_check = nullptr;
     QWidget* m_line = nullptr;

@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace kolvane::chat;
 
 namespace {
@@ -63,7 +66,7 @@ CustomTIMUIKitTextElem::CustomTIMUIKitTextElem(
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("bubbleText"));
     m_text->setTextFormat(Qt::RichText);
-    m_text->setText(linkified(message.textElem ? message.textElem->text : QString()));
+    m_text->setText(linkified(message.textElem ? message.textElem->text : QString(), bubbleColor(m_isSelf)));
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
     QFont f = m_text->font();
@@ -84,11 +87,46 @@ CustomTIMUIKitTextElem::CustomTIMUIKitTextElem(
 
 QString CustomTIMUIKitTextElem::text() const { return m_message.textElem ? m_message.textElem->text : QString(); }
 
-QString CustomTIMUIKitTextElem::linkified(const QString& text)
+namespace {
+double relativeLuminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+QColor CustomTIMUIKitTextElem::linkColor(const QColor& background)
+{
+    // The theme's primary colour, unless it drowns in the bubble (the app
+    // theme's dark blue on its dark grey bubbles): then moved towards white
+    // or black, whichever the bubble is farther from, until it reads as text.
+    QColor link = ChatThemeModel::instance().theme().primaryColor;
+    if (!link.isValid())
+        link = QColor(0x7E, 0x91, 0xFA);
+    if (!background.isValid())
+        return link;
+    const QColor end = relativeLuminance(background) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor start = link;
+    for (int step = 1; step <= 20 && contrast(link, background) < MinimumLinkContrast; ++step) {
+        const double t = step / 20.0;
+        link = QColor::fromRgbF(start.redF() + (end.redF() - start.redF()) * t,
+            start.greenF() + (end.greenF() - start.greenF()) * t, start.blueF() + (end.blueF() - start.blueF()) * t);
+    }
+    return link;
+}
+
+QString CustomTIMUIKitTextElem::linkified(const QString& text, const QColor& background)
 {
     static const QRegularExpression address(
         QStringLiteral(R"((https?://[^\s<>"']+))"), QRegularExpression::CaseInsensitiveOption);
-    const QColor link = ChatThemeModel::instance().theme().primaryColor;
+    const QColor link = linkColor(background);
     QString html;
     qsizetype from = 0;
     auto it = address.globalMatch(text);

@@ -33,8 +33,12 @@ public:
     void setMaximumBubbleWidth(int width);
     // The theme's bubble colour for own or others' messages, with its fallbacks.
     static QColor bubbleColor(bool isSelf);
-    // The text as rich text: escaped, with http(s) addresses made into links.
-    static QString linkified(const QString& text);
+    // The text as rich text: escaped, with http(s) addresses made into links
+    // drawn in `linkColor(background)`.
+    static QString linkified(const QString& text, const QColor& background = QColor());
+    // A link colour that reads on the bubble (contrast of at least 4.5).
+    static constexpr double MinimumLinkContrast = 4.5;
+    static QColor linkColor(const QColor& background);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
