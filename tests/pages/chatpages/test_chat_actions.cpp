@@ -1,4 +1,5 @@
 #include "ChatRows.h"
+#include "ChatFixture.h"
 #include "ChatServiceDouble.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
@@ -31,23 +32,10 @@
 #include <QToolButton>
 
 using namespace kolvane::chat;
+using namespace chatfixture;
 using namespace chatrows;
 
 namespace {
-const QByteArray Key = "chat-actions-test-key";
-constexpr qint64 AppId = 1400000001;
-const QString Me = QStringLiteral("me");
-const QString Peer = QStringLiteral("peer");
-const QString Other = QStringLiteral("other");
-
-ChatMessage text(const QString& words)
-{
-    ChatMessage m;
-    m.elemType = ElemType::Text;
-    m.textElem = ChatTextElem { words };
-    return m;
-}
-
 ChatMessage poll()
 {
     ChatMessage m;
@@ -56,15 +44,6 @@ ChatMessage poll()
     return m;
 }
 
-ChatConversation withPeer()
-{
-    ChatConversation c;
-    c.conversationID = QStringLiteral("c2c_") + Peer;
-    c.type = ConversationType::C2C;
-    c.userID = Peer;
-    c.showName = QStringLiteral("对方");
-    return c;
-}
 
 // Collects what another signed-in user's client is told about reactions.
 class ReactionWatcher : public ChatMessageListener {
@@ -100,14 +79,6 @@ class TestChatActions : public QObject {
     ReactionWatcher m_peerSees;
     std::unique_ptr<QWidget> m_window;
 
-    void addUser(const QString& id, const QString& nick)
-    {
-        ChatUserInfo user;
-        user.userID = id;
-        user.nickName = nick;
-        m_service->engine().addUser(user);
-    }
-
     // Every user sends through a signed-in client of their own (a service-side
     // send as that user would sign that client out).
     QString say(const QString& from, const QString& to, const ChatMessage& message)
@@ -132,14 +103,7 @@ class TestChatActions : public QObject {
         return sdk;
     }
 
-    ChatPage* openChat()
-    {
-        QCoreApplication::processEvents();
-        auto* page = new ChatPage(withPeer(), m_window.get());
-        page->resize(1000, 600);
-        page->show();
-        return page;
-    }
+    ChatPage* openChat() { return openChatPage(m_window.get()); }
 
     static QList<ChatMessage> historyOf(InProcessChatSdk& sdk, const QString& userID)
     {
@@ -154,14 +118,11 @@ private Q_SLOTS:
     void init()
     {
         m_service = std::make_unique<ChatServiceDouble>(Key, AppId);
-        addUser(Me, QStringLiteral("我"));
-        addUser(Peer, QStringLiteral("对方"));
-        addUser(Other, QStringLiteral("另一位"));
-        auto sdk = std::make_unique<InProcessChatSdk>(m_service->engine());
-        m_sdk = sdk.get();
-        ChatClientManager::instance().install(std::move(sdk));
-        QVERIFY(runTask(m_sdk->initSdk(AppId, nullptr)).ok());
-        QVERIFY(runTask(m_sdk->login(Me, m_service->signatureFor(Me))).ok());
+        addUser(*m_service, Me, QStringLiteral("我"));
+        addUser(*m_service, Peer, QStringLiteral("对方"));
+        addUser(*m_service, Other, QStringLiteral("另一位"));
+        m_sdk = signInAsMe(*m_service);
+        QVERIFY(m_sdk);
         m_peer = signIn(Peer);
         QVERIFY(m_peer);
         m_other = signIn(Other);

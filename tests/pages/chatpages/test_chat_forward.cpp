@@ -1,4 +1,5 @@
 #include "ChatRows.h"
+#include "ChatFixture.h"
 #include "ChatServiceDouble.h"
 #include "SuiteMain.h"
 #include "PlatformDouble.h"
@@ -40,25 +41,9 @@
 #include <QToolButton>
 
 using namespace kolvane::chat;
+using namespace chatfixture;
 using namespace chatrows;
 
-namespace {
-const QByteArray Key = "chat-forward-test-key";
-constexpr qint64 AppId = 1400000001;
-const QString Me = QStringLiteral("me");
-const QString Peer = QStringLiteral("peer");
-const QString Other = QStringLiteral("other");
-
-ChatConversation withUser(const QString& id, const QString& name)
-{
-    ChatConversation c;
-    c.conversationID = QStringLiteral("c2c_") + id;
-    c.type = ConversationType::C2C;
-    c.userID = id;
-    c.showName = name;
-    return c;
-}
-} // namespace
 
 // Forwarding pictures and files from the chat view, one by one and merged, and opening
 // a merged forward, all over the network client against the chat double: the files go

@@ -1,3 +1,4 @@
+#include "ChatFixture.h"
 #include "ChatServiceDouble.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
@@ -16,30 +17,8 @@
 #include <QToolButton>
 
 using namespace kolvane::chat;
+using namespace chatfixture;
 
-namespace {
-const QByteArray Key = "chat-history-test-key";
-constexpr qint64 AppId = 1400000001;
-const QString Me = QStringLiteral("me");
-const QString Peer = QStringLiteral("peer");
-
-ChatMessage text(const QString& words)
-{
-    ChatMessage m;
-    m.elemType = ElemType::Text;
-    m.textElem = ChatTextElem { words };
-    return m;
-}
-
-ChatConversation withPeer()
-{
-    ChatConversation c;
-    c.conversationID = QStringLiteral("c2c_") + Peer;
-    c.type = ConversationType::C2C;
-    c.userID = Peer;
-    return c;
-}
-} // namespace
 
 // The history list over a long conversation: rows exist only near the view,
 // and what the reader sees stays in place while pages load and rows come and go.
@@ -225,17 +204,10 @@ private Q_SLOTS:
     void init()
     {
         m_service = std::make_unique<ChatServiceDouble>(Key, AppId);
-        ChatUserInfo me;
-        me.userID = Me;
-        m_service->engine().addUser(me);
-        ChatUserInfo peer;
-        peer.userID = Peer;
-        m_service->engine().addUser(peer);
-        auto sdk = std::make_unique<InProcessChatSdk>(m_service->engine());
-        m_sdk = sdk.get();
-        ChatClientManager::instance().install(std::move(sdk));
-        QVERIFY(runTask(m_sdk->initSdk(AppId, nullptr)).ok());
-        QVERIFY(runTask(m_sdk->login(Me, m_service->signatureFor(Me))).ok());
+        addUser(*m_service, Me);
+        addUser(*m_service, Peer);
+        m_sdk = signInAsMe(*m_service);
+        QVERIFY(m_sdk);
     }
 
     void cleanup()

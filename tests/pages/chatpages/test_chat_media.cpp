@@ -1,3 +1,4 @@
+#include "ChatFixture.h"
 #include "ChatServiceDouble.h"
 #include "MediaSamples.h"
 #include "SandboxServer.h"
@@ -34,24 +35,10 @@
 #include <QToolButton>
 
 using namespace kolvane::chat;
+using namespace chatfixture;
 using namespace kolvane::channels;
 
 namespace {
-const QByteArray Key = "chat-media-test-key";
-constexpr qint64 AppId = 1400000001;
-const QString Me = QStringLiteral("me");
-const QString Peer = QStringLiteral("peer");
-
-ChatConversation withPeer()
-{
-    ChatConversation c;
-    c.conversationID = QStringLiteral("c2c_") + Peer;
-    c.type = ConversationType::C2C;
-    c.userID = Peer;
-    c.showName = QStringLiteral("对方");
-    return c;
-}
-
 QByteArray jpeg(const QSize& size, const QColor& colour)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -95,15 +82,7 @@ class TestChatMedia : public QObject {
         return sent.data;
     }
 
-    ChatPage* openChat()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        auto* page = new ChatPage(withPeer(), m_window.get());
-        page->resize(1000, 600);
-        page->show();
-        return page;
-    }
+    ChatPage* openChat() { return openChatPage(m_window.get()); }
 
     template <class View> View* shown(ChatPage* page)
     {
@@ -140,16 +119,10 @@ private Q_SLOTS:
         m_asked.clear();
         m_host = std::make_unique<TestPluginHost>();
         m_service = std::make_unique<ChatServiceDouble>(Key, AppId);
-        for (const QString& id : { Me, Peer }) {
-            ChatUserInfo user;
-            user.userID = id;
-            m_service->engine().addUser(user);
-        }
-        auto sdk = std::make_unique<InProcessChatSdk>(m_service->engine());
-        m_sdk = sdk.get();
-        ChatClientManager::instance().install(std::move(sdk));
-        QVERIFY(runTask(m_sdk->initSdk(AppId, nullptr)).ok());
-        QVERIFY(runTask(m_sdk->login(Me, m_service->signatureFor(Me))).ok());
+        addUser(*m_service, Me);
+        addUser(*m_service, Peer);
+        m_sdk = signInAsMe(*m_service);
+        QVERIFY(m_sdk);
         m_window = std::make_unique<QWidget>();
         m_window->resize(1000, 600);
         m_window->show();

@@ -1,3 +1,4 @@
+#include "ChatFixture.h"
 #include "ChatServiceDouble.h"
 #include "ScreenColours.h"
 #include "SuiteMain.h"
@@ -33,37 +34,15 @@
 #include <cmath>
 
 using namespace kolvane::chat;
+using namespace chatfixture;
 
 namespace {
-const QByteArray Key = "chat-view-test-key";
-constexpr qint64 AppId = 1400000001;
-const QString Me = QStringLiteral("me");
-const QString Peer = QStringLiteral("peer");
-
-ChatMessage text(const QString& words)
-{
-    ChatMessage m;
-    m.elemType = ElemType::Text;
-    m.textElem = ChatTextElem { words };
-    return m;
-}
-
 ChatMessage at(qint64 timestamp, const QString& id)
 {
     ChatMessage m = text(id);
     m.msgID = id;
     m.timestamp = timestamp;
     return m;
-}
-
-ChatConversation withPeer()
-{
-    ChatConversation c;
-    c.conversationID = QStringLiteral("c2c_") + Peer;
-    c.type = ConversationType::C2C;
-    c.userID = Peer;
-    c.showName = QStringLiteral("对方");
-    return c;
 }
 
 // Messages the list shows (rows exist only near the view).
@@ -84,14 +63,6 @@ class TestChatView : public QObject {
     InProcessChatSdk* m_sdk = nullptr;
     std::unique_ptr<QWidget> m_window;
 
-    void addUser(const QString& id, const QString& nick)
-    {
-        ChatUserInfo user;
-        user.userID = id;
-        user.nickName = nick;
-        m_service->engine().addUser(user);
-    }
-
     void say(const QString& from, const QString& to, const ChatMessage& message)
     {
         ChatSendOptions options;
@@ -99,29 +70,16 @@ class TestChatView : public QObject {
         QVERIFY(m_service->sendAs(from, message, options).ok());
     }
 
-    ChatPage* openChat()
-    {
-        // Messages said before the page opens reach the client as new messages
-        // first; the page must find them through its history load instead.
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        auto* page = new ChatPage(withPeer(), m_window.get());
-        page->resize(1000, 600);
-        page->show();
-        return page;
-    }
+    ChatPage* openChat() { return openChatPage(m_window.get()); }
 
 private Q_SLOTS:
     void init()
     {
         m_service = std::make_unique<ChatServiceDouble>(Key, AppId);
-        addUser(Me, QStringLiteral("我"));
-        addUser(Peer, QString());
-        auto sdk = std::make_unique<InProcessChatSdk>(m_service->engine());
-        m_sdk = sdk.get();
-        ChatClientManager::instance().install(std::move(sdk));
-        QVERIFY(runTask(m_sdk->initSdk(AppId, nullptr)).ok());
-        QVERIFY(runTask(m_sdk->login(Me, m_service->signatureFor(Me))).ok());
+        addUser(*m_service, Me, QStringLiteral("我"));
+        addUser(*m_service, Peer);
+        m_sdk = signInAsMe(*m_service);
+        QVERIFY(m_sdk);
         m_window = std::make_unique<QWidget>();
         m_window->resize(1000, 600);
         m_window->show();
@@ -252,7 +210,7 @@ private Q_SLOTS:
 
     void aSwitchSavesTheDraftAndLoadsTheOther()
     {
-        addUser(QStringLiteral("third"), QStringLiteral("第三人"));
+        addUser(*m_service, QStringLiteral("third"), QStringLiteral("第三人"));
         say(Peer, Me, text(QStringLiteral("嗨")));
         say(QStringLiteral("third"), Me, text(QStringLiteral("在吗")));
         ChatPage* page = openChat();
@@ -441,7 +399,7 @@ private Q_SLOTS:
     void theHeaderTitleReadsOnEitherAppearance()
     {
         QFETCH(bool, dark);
-        addUser(Peer, QStringLiteral("周小满"));
+        addUser(*m_service, Peer, QStringLiteral("周小满"));
         say(Peer, Me, text(QStringLiteral("您好")));
         QCoreApplication::processEvents();
         MyApp root(nullptr, dark ? AppTheme::Appearance::Dark : AppTheme::Appearance::Light);
