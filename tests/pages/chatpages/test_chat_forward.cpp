@@ -273,6 +273,21 @@ private Q_SLOTS:
         list->close();
     }
 
+    void aLongTextInAMergedForwardWrapsWhole()
+    {
+        ChatMessage words = text(QStringLiteral("周六早上七点在公园南门集合，带上反光板和两块备用电池，").repeated(4));
+        words.sender = Peer;
+        std::unique_ptr<QWidget> entry(CustomMergerMessageList::entry(words));
+        entry->setFixedWidth(300);
+        entry->show();
+        QCoreApplication::processEvents();
+        auto* label = entry->findChild<QLabel*>(QStringLiteral("mergerContent"));
+        QVERIFY(label);
+        QCOMPARE(label->width(), 300);
+        QVERIFY(label->heightForWidth(300) > label->fontMetrics().height() * 2);
+        QVERIFY(label->height() >= label->heightForWidth(300));
+    }
+
     void aRefusedForwardShowsTheSystemsOwnWords()
     {
         const QStringList ids = peerSendsPictureAndFile();

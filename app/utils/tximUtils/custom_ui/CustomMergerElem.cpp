@@ -169,6 +169,11 @@ QWidget* CustomMergerMessageList::entry(const ChatMessage& message)
         content = plainLabel(ChatMessageSummary::text(message), box, 14, true);
     content->setObjectName(content->objectName().isEmpty() ? QStringLiteral("mergerContent") : content->objectName());
     content->setParent(box);
-    column->addWidget(content, 0, Qt::AlignLeft);
+    // Words take the list's width and wrap in it: an aligned item keeps its
+    // one-line width and would cut the lines it wraps into.
+    if (qobject_cast<QLabel*>(content))
+        column->addWidget(content);
+    else
+        column->addWidget(content, 0, Qt::AlignLeft);
     return box;
 }

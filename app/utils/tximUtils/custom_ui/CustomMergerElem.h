@@ -50,13 +50,14 @@ public:
     // The rows shown, once loaded (empty before and after a failure).
     QList<kolvane::chat::ChatMessage> messages() const { return m_messages; }
     QLabel* stateLabel() const { return m_state; }
+    // One forwarded message of the list: sender and time above its content.
+    static QWidget* entry(const kolvane::chat::ChatMessage& message);
 
 Q_SIGNALS:
     void loaded(bool ok);
 
 private:
     QCoro::Task<> load(QString msgID);
-    QWidget* entry(const kolvane::chat::ChatMessage& message);
 
     QList<kolvane::chat::ChatMessage> m_messages;
     QLabel* m_state = nullptr;
