@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/chat/ChatConversation.h"
 #include "platform/chat/ChatJson.h"
 
 namespace kolvane::chat {
@@ -28,6 +29,18 @@ struct ChatSendOptions {
         v("needReadReceipt", s.needReadReceipt);
         v("cloudCustomData", s.cloudCustomData);
         v("localCustomData", s.localCustomData);
+    }
+
+    // The options of created message `id` for the conversation it goes to.
+    static ChatSendOptions to(const ChatConversation& conversation, const QString& id)
+    {
+        ChatSendOptions options;
+        options.id = id;
+        if (conversation.type == ConversationType::Group)
+            options.groupID = conversation.groupID;
+        else
+            options.receiver = conversation.userID;
+        return options;
     }
 
     KOLVANE_CHAT_RECORD(ChatSendOptions)

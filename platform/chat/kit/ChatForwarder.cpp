@@ -8,23 +8,12 @@
 namespace kolvane::chat {
 
 namespace {
-ChatSendOptions optionsFor(const ChatConversation& target, const QString& id)
-{
-    ChatSendOptions options;
-    options.id = id;
-    if (target.type == ConversationType::Group)
-        options.groupID = target.groupID;
-    else
-        options.receiver = target.userID;
-    return options;
-}
-
 QCoro::Task<ChatResult<>> sendCreated(ChatResult<ChatCreatedMessage> created, ChatConversation target)
 {
     if (!created.ok())
         co_return ChatResult<>::failureOf(created);
     const ChatResult<ChatMessage> sent
-        = co_await ChatClientManager::instance().sdk().sendMessage(optionsFor(target, created.data.id));
+        = co_await ChatClientManager::instance().sdk().sendMessage(ChatSendOptions::to(target, created.data.id));
     if (!sent.ok())
         co_return ChatResult<>::failureOf(sent);
     co_return ChatResult<>::success();

@@ -29,19 +29,6 @@
 
 using namespace kolvane::chat;
 
-namespace {
-ChatSendOptions optionsFor(const ChatConversation& conversation, const QString& id)
-{
-    ChatSendOptions options;
-    options.id = id;
-    if (conversation.type == ConversationType::Group)
-        options.groupID = conversation.groupID;
-    else
-        options.receiver = conversation.userID;
-    return options;
-}
-} // namespace
-
 CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidget* parent)
     : QWidget(parent)
     , m_settings(std::move(settings))
@@ -374,7 +361,7 @@ QCoro::Task<bool> CustomTIMUIKitChat::sendCreated(
     pending.cloudCustomData = cloudCustomData;
     if (shown())
         m_history->upsert(pending);
-    ChatSendOptions options = optionsFor(conversation, created.data.id);
+    ChatSendOptions options = ChatSendOptions::to(conversation, created.data.id);
     options.cloudCustomData = cloudCustomData;
     // Group members' reading is counted only for messages that ask for it.
     options.needReadReceipt = conversation.type == ConversationType::Group && m_settings.showReadState;
@@ -398,7 +385,7 @@ QCoro::Task<bool> CustomTIMUIKitChat::sendDetached(
 {
     if (!created.ok())
         co_return false;
-    const ChatSendOptions options = optionsFor(conversation, created.data.id);
+    const ChatSendOptions options = ChatSendOptions::to(conversation, created.data.id);
     const ChatResult<ChatMessage> sent = co_await ChatKitCore::instance().sdk().sendMessage(options);
     co_return sent.ok();
 }

@@ -36,17 +36,6 @@ QString keyOf(const ChatConversation& conversation)
                                                         : QStringLiteral("c2c_") + conversation.userID;
 }
 
-ChatSendOptions optionsFor(const ChatConversation& conversation, const QString& id)
-{
-    ChatSendOptions options;
-    options.id = id;
-    if (conversation.type == ConversationType::Group)
-        options.groupID = conversation.groupID;
-    else
-        options.receiver = conversation.userID;
-    return options;
-}
-
 QCoro::Task<ChatResult<ChatCreatedMessage>> createFor(ChatMorePanel::Kind kind, QString path)
 {
     ChatSdk& sdk = ChatKitCore::instance().sdk();
@@ -241,7 +230,7 @@ QCoro::Task<> CustomTIMUIKitChatInput::sendWaiting(
             co_await sender(conversation, created);
         } else if (created.ok()) {
             // The view has gone; the confirmed files still go out.
-            const ChatSendOptions options = optionsFor(conversation, created.data.id);
+            const ChatSendOptions options = ChatSendOptions::to(conversation, created.data.id);
             co_await ChatKitCore::instance().sdk().sendMessage(options);
         }
         co_await QCoro::sleepFor(std::chrono::microseconds(300));
