@@ -2,6 +2,7 @@
 
 #include "platform/chat/ChatConversation.h"
 #include "platform/chat/ChatJson.h"
+#include "platform/chat/ChatTypes.h"
 
 namespace kolvane::chat {
 
