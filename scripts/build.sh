@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (warnings are errors).
+# Configures and builds into build/ (warnings are errors): everything, or only
+# the targets named (`bash scripts/build.sh App kolvanedisk`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
@@ -29,4 +30,4 @@ find build -path '*/CMakeFiles/*_autogen.dir/AutogenInfo.json' -print0 | while I
   stamp="$target_dir/$name/timestamp"
   if [ -f "$stamp" ] && [ "$info" -nt "$stamp" ]; then rm -f "$stamp"; fi
 done
-cmake --build build
+cmake --build build ${1:+--target "$@"}

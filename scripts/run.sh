@@ -6,7 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+# Only what the run needs: the tests and benchmarks are left to scripts/test.sh.
+# The host loads the library at run time, so it is named as well.
+bash scripts/build.sh App kolvanedisk kolvane-sandbox
 
 run="$PWD/.run"
 mkdir -p "$run/config" "$run/data" "$run/cache" "$run/documents" "$run/pictures" "$run/downloads" "$run/tmp"
