@@ -12,6 +12,8 @@
 #include <QWheelEvent>
 #include <QtMath>
 
+#include <cstring>
+
 EditorPictureArea::EditorPictureArea(CustomImageEditorState* state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
@@ -49,7 +51,47 @@ void EditorPictureArea::relayout()
 void EditorPictureArea::invalidateCache()
 {
     m_cacheValid = false;
+    // The live layer is turned, panned and sized as the cache is.
+    m_liveValid = false;
     update();
+}
+
+void EditorPictureArea::invalidateLive()
+{
+    m_liveValid = false;
+    update();
+}
+
+QPainter& EditorPictureArea::beginLive(QPainter& painter)
+{
+    painter.begin(&m_live);
+    painter.setTransform(m_state->turnTransform());
+    painter.setClipRect(QRectF(QPointF(0, 0), m_state->capturedSize()));
+    return painter;
+}
+
+QRect EditorPictureArea::liveRect(const QRectF& captured) const
+{
+    const qreal ratio = m_live.devicePixelRatio();
+    const QRectF view = m_state->turnTransform().mapRect(captured);
+    return QRectF(view.topLeft() * ratio, view.size() * ratio).toAlignedRect().intersected(m_live.rect());
+}
+
+void EditorPictureArea::buildLive(qreal ratio)
+{
+    const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
+    if (m_live.size() != pixels)
+        m_live = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_live.setDevicePixelRatio(ratio);
+    m_live.fill(Qt::transparent);
+    if (SignatureController* live = m_state->painterController()) {
+        QPainter painter;
+        SignaturePainter::paint(beginLive(painter), *live);
+    }
+    // Whatever lay under a short stroke's dot is now painted afresh.
+    m_underDot = QImage();
+    m_liveValid = true;
+    ++m_liveBuilds;
 }
 
 void EditorPictureArea::buildCache(qreal ratio)
@@ -79,13 +121,14 @@ void EditorPictureArea::paintEvent(QPaintEvent* event)
     const qreal ratio = devicePixelRatioF();
     if (!m_cacheValid || !qFuzzyCompare(m_cache.devicePixelRatio(), ratio))
         buildCache(ratio);
+    if (!m_liveValid || !qFuzzyCompare(m_live.devicePixelRatio(), ratio))
+        buildLive(ratio);
     QPainter painter(this);
     painter.setClipRegion(event->region());
     painter.drawImage(QPointF(0, 0), m_cache);
+    painter.drawImage(QPointF(0, 0), m_live);
     painter.setTransform(m_state->turnTransform());
     painter.setClipRect(QRectF(QPointF(0, 0), m_state->capturedSize()), Qt::IntersectClip);
-    if (SignatureController* live = m_state->painterController())
-        SignaturePainter::paint(painter, *live);
     // Captions above every drawing layer.
     m_state->settleCaptionSizes();
     for (const FloatTextModel* caption : m_state->textModels())
@@ -200,8 +243,8 @@ void EditorPictureArea::watchLiveController()
     if (!m_watched)
         return;
     connect(m_watched, &SignatureController::pointAdded, this, &EditorPictureArea::onPointAdded);
-    connect(m_watched, &SignatureController::pointsReset, this, qOverload<>(&QWidget::update));
-    update();
+    connect(m_watched, &SignatureController::pointsReset, this, &EditorPictureArea::invalidateLive);
+    invalidateLive();
 }
 
 void EditorPictureArea::onPointAdded(const Point& point)
@@ -211,6 +254,8 @@ void EditorPictureArea::onPointAdded(const Point& point)
         m_strokeSamples.clear();
     }
     m_strokeSamples.append(point.offset);
+    if (m_liveValid && m_watched)
+        addToLive();
     // Up to the fourth sample a stroke may turn from a dot into a line, so
     // the whole stroke is repainted; after that only the newest segment.
     QList<QPointF> changed = m_strokeSamples;
@@ -218,6 +263,31 @@ void EditorPictureArea::onPointAdded(const Point& point)
         changed = changed.mid(changed.size() - 2);
     const QRectF damage = m_state->turnTransform().mapRect(SignaturePainter::damageOf(changed));
     update(damage.toAlignedRect());
+}
+
+void EditorPictureArea::addToLive()
+{
+    const qsizetype count = m_strokeSamples.size();
+    if (count == 4) {
+        // The dot gives way to a line: what lay under it comes back first.
+        const QRect under = liveRect(SignaturePainter::damageOf({ m_strokeSamples.first() }));
+        if (m_underDot.isNull() || under != m_underDotRect) {
+            invalidateLive();
+            return;
+        }
+        for (int y = 0; y < under.height(); ++y)
+            std::memcpy(
+                m_live.scanLine(under.y() + y) + under.x() * 4, m_underDot.constScanLine(y), size_t(under.width()) * 4);
+    }
+    if (count == 1) {
+        m_underDotRect = liveRect(SignaturePainter::damageOf({ m_strokeSamples.first() }));
+        m_underDot = m_live.copy(m_underDotRect);
+    }
+    // The second and third samples leave the dot as it is.
+    if (count == 2 || count == 3)
+        return;
+    QPainter painter;
+    SignaturePainter::paintStrokeEnd(beginLive(painter), m_strokeSamples, m_watched->penColor());
 }
 
 void EditorPictureArea::cancelDrag()

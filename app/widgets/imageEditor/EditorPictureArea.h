@@ -19,8 +19,9 @@ struct Point;
 // input back into the captured area's coordinates.
 //
 // The white ground, the picture and the frozen layers come from a cache
-// that is rebuilt only when they change (pan, zoom, turn, colour change); a
-// new point repaints the live board round that point only.
+// that is rebuilt only when they change (pan, zoom, turn, colour change).
+// The live board has a layer of its own above it, to which a new point adds
+// only its own segment; the area is then repainted round that point only.
 class APP_EXPORT EditorPictureArea : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +32,8 @@ public:
     QPointF fromCaptured(QPointF capturedPosition) const;
     // How often the cached lower layers were painted (for tests of the cache).
     int cacheBuilds() const { return m_cacheBuilds; }
+    // How often the live board was painted whole into its layer.
+    int liveBuilds() const { return m_liveBuilds; }
 
     void relayout();
     // A caption drag that ends without a release (the editor goes away).
@@ -47,13 +50,25 @@ private:
     bool brushMarked() const;
     void invalidateCache();
     void buildCache(qreal ratio);
+    void buildLive(qreal ratio);
+    void invalidateLive();
+    QPainter& beginLive(QPainter& painter);
+    QRect liveRect(const QRectF& captured) const;
     void watchLiveController();
     void onPointAdded(const Point& point);
+    void addToLive();
 
     CustomImageEditorState* m_state;
     QImage m_cache;
     bool m_cacheValid = false;
     int m_cacheBuilds = 0;
+    // Premultiplied, clear where nothing is drawn.
+    QImage m_live;
+    bool m_liveValid = false;
+    int m_liveBuilds = 0;
+    // What lay under the dot of a stroke still short, for when it turns into a line.
+    QImage m_underDot;
+    QRect m_underDotRect;
     QPointer<SignatureController> m_watched;
     int m_strokeId = -1;
     QList<QPointF> m_strokeSamples;

@@ -39,11 +39,9 @@ void SignaturePainter::paint(QPainter& painter, const SignatureController& contr
     paint(painter, controller.points(), controller.penColor());
 }
 
-void SignaturePainter::paint(QPainter& painter, const QList<Point>& points, const QColor& color)
+namespace {
+void paintShapes(QPainter& painter, const SignaturePainter::Shapes& shapes, const QColor& color)
 {
-    if (points.isEmpty())
-        return;
-    const Shapes shapes = shapesOf(points);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -54,6 +52,32 @@ void SignaturePainter::paint(QPainter& painter, const QList<Point>& points, cons
     painter.setPen(QPen(color, SignatureController::strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter.drawPath(shapes.lines);
     painter.restore();
+}
+} // namespace
+
+void SignaturePainter::paint(QPainter& painter, const QList<Point>& points, const QColor& color)
+{
+    if (points.isEmpty())
+        return;
+    paintShapes(painter, shapesOf(points), color);
+}
+
+void SignaturePainter::paintStrokeEnd(QPainter& painter, const QList<QPointF>& samples, const QColor& color)
+{
+    Shapes shapes;
+    if (samples.isEmpty())
+        return;
+    if (samples.size() <= 3) {
+        shapes.dots.append(samples.first());
+    } else {
+        // The segment before the newest one is stroked again, so that the
+        // join between them is mitred as in a stroke painted whole.
+        const qsizetype from = samples.size() == 4 ? 0 : samples.size() - 3;
+        shapes.lines.moveTo(samples[from]);
+        for (qsizetype i = from + 1; i < samples.size(); ++i)
+            shapes.lines.lineTo(samples[i]);
+    }
+    paintShapes(painter, shapes, color);
 }
 
 QRectF SignaturePainter::damageOf(const QList<QPointF>& samples)

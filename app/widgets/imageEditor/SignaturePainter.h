@@ -23,6 +23,11 @@ public:
     static Shapes shapesOf(const QList<Point>& points);
     static void paint(QPainter& painter, const SignatureController& controller);
     static void paint(QPainter& painter, const QList<Point>& points, const QColor& color);
+    // What the newest sample of one stroke adds to a board that already shows
+    // the samples before it: the dot of a short stroke, the whole line once
+    // the stroke turns from a dot into one, after that only the newest segment
+    // with its join, so that the cost does not grow with the stroke.
+    static void paintStrokeEnd(QPainter& painter, const QList<QPointF>& samples, const QColor& color);
     // Where the painting may change round these samples, with room for
     // mitre joins and dots.
     static QRectF damageOf(const QList<QPointF>& samples);

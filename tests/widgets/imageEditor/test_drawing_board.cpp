@@ -213,6 +213,53 @@ private Q_SLOTS:
         QVERIFY(near(area->grab().toImage().pixel(300, 200), Pen));
     }
 
+    void aNewPointAddsOnlyItsOwnSegmentToTheBoard_data()
+    {
+        // Samples of a zig-zag with sharp turns that crosses itself, after a
+        // first stroke of the same colour.
+        QTest::addColumn<int>("samples");
+        QTest::newRow("dot") << 3;
+        QTest::newRow("dot turned line") << 4;
+        QTest::newRow("long zig-zag") << 60;
+    }
+    void aNewPointAddsOnlyItsOwnSegmentToTheBoard()
+    {
+        QFETCH(int, samples);
+        EditorWindow fixture;
+        QVERIFY(fixture.decoded());
+        fixture.tap(OperateType::brush);
+        QWidget* area = fixture.area();
+        stroke(area, line(QPoint(150, 250), QPoint(650, 250), 20));
+        area->repaint();
+        const int builds = fixture.area()->liveBuilds();
+        QList<QPoint> zigzag;
+        for (int i = 0; i < samples; ++i)
+            zigzag.append(QPoint(200 + i * 7 + (i % 5) * 3, i % 2 ? 180 : 320 - (i % 7) * 4));
+        press(area, zigzag.first());
+        area->repaint();
+        for (qsizetype i = 1; i + 1 < zigzag.size(); ++i) {
+            move(area, zigzag[i]);
+            area->repaint();
+        }
+        release(area, zigzag.last());
+        area->repaint();
+        // The dot giving way to a line is mended in place, not by painting the board again.
+        QCOMPARE(fixture.area()->liveBuilds(), builds);
+        // What the user sees is what a whole board painted at once shows; only
+        // the soft edges where segments meet may be a little stronger.
+        const QImage shown = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage saved = fixture.capture().convertToFormat(QImage::Format_RGB32);
+        int inked = 0;
+        for (int y = 100; y < 400; ++y) {
+            for (int x = 100; x < 700; ++x) {
+                QVERIFY2(near(shown.pixel(x, y), saved.pixel(x, y), 64),
+                    qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+                inked += near(saved.pixel(x, y), Pen) ? 1 : 0;
+            }
+        }
+        QVERIFY(inked > 2000);
+    }
+
     void aStrokeCanStartUnderTheTopBar()
     {
         EditorWindow fixture;
