@@ -14,12 +14,16 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -83,13 +87,22 @@ double timeUpload(const QString& path, int round)
     QElapsedTimer timer;
     timer.start();
     QString error;
-    const auto entry
-        = QCoro::waitFor(manager.uploadFile(path, {}, QStringLiteral("apps/Ostrela/bench/%1.bin").arg(round), &error));
+    // The parts start once the digests are made and the upload is pre-created.
+    double partsFrom = -1;
+    auto progress = [&timer, &partsFrom](double, bool) {
+        if (partsFrom < 0)
+            partsFrom = timer.nsecsElapsed() / 1e6;
+    };
+    const auto entry = QCoro::waitFor(
+        manager.uploadFile(path, progress, QStringLiteral("apps/Ostrela/bench/%1.bin").arg(round), &error));
     if (!entry) {
         std::fprintf(stderr, "bench_drive_upload: the upload failed: %s\n", qPrintable(error));
         return -1;
     }
-    return timer.nsecsElapsed() / 1e6;
+    const double total = timer.nsecsElapsed() / 1e6;
+    std::printf("  round %d: digests and pre-create %.0f ms, parts and create %.0f ms\n", round + 1, partsFrom,
+        total - partsFrom);
+    return total;
 }
 } // namespace
 
@@ -98,15 +111,39 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     startWatchdog(60);
     const qint64 mib = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 200;
-    DriveDouble drive;
+    // The double runs on a thread of its own, as a remote drive would run
+    // apart from the client: curl and our upload then both meet the same
+    // server, and the double's own work (its part digests, its check of the
+    // whole file) is not taken out of the client's thread.
+    QThread serverThread;
+    serverThread.start();
+    QObject serverSide;
+    serverSide.moveToThread(&serverThread);
+    auto onServer = [&serverSide](const std::function<void()>& work) {
+        QMetaObject::invokeMethod(&serverSide, work, Qt::BlockingQueuedConnection);
+    };
+    std::unique_ptr<DriveDouble> server;
     QString error;
-    if (!drive.start(0, &error) || !TlsTrust::install(drive.caFile(), &error)) {
+    bool started = false;
+    onServer([&] {
+        server = std::make_unique<DriveDouble>();
+        started = server->start(0, &error);
+        if (!started)
+            return;
+        server->addAccount(Token);
+        server->server().on("POST", QStringLiteral("/sink"),
+            [](const RecordedRequest& r) { return SandboxResponse::json(QByteArray::number(r.body.size())); });
+    });
+    auto stopServer = qScopeGuard([&] {
+        onServer([&] { server.reset(); });
+        serverThread.quit();
+        serverThread.wait();
+    });
+    if (!started || !TlsTrust::install(server->caFile(), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
-    drive.addAccount(Token);
-    drive.server().on("POST", QStringLiteral("/sink"),
-        [](const RecordedRequest& r) { return SandboxResponse::json(QByteArray::number(r.body.size())); });
+    const DriveDouble& drive = *server;
     qputenv("KOLVANE_DRIVE_API_URL", drive.baseUrl().toString().toUtf8());
     qputenv("KOLVANE_DRIVE_UPLOAD_URL", drive.baseUrl().toString().toUtf8());
     Settings::resetForTest();
@@ -139,8 +176,10 @@ int main(int argc, char* argv[])
         }
         bestCurl = std::min(bestCurl, curl);
         bestOurs = std::min(bestOurs, ours);
-        drive.clearRecords();
-        drive.server().clearRequests();
+        onServer([&] {
+            server->clearRecords();
+            server->server().clearRequests();
+        });
     }
     const double ratio = bestCurl / bestOurs;
     std::printf("upload of %lld MiB: %.0f ms (%.0f MiB/s); curl: %.0f ms (%.0f MiB/s); throughput ratio %.2f "

@@ -602,11 +602,13 @@ SandboxResponse DriveDouble::uploadPart(Account&, const RecordedRequest& request
         return refuse(31299, QStringLiteral("no file field"));
     if (seq == m_failPart && upload.path.contains(m_failPartPath))
         return refuse(31363, QStringLiteral("part refused"));
+    const QString md5 = md5Hex(*content);
     upload.parts.insert(seq, *content);
+    upload.partMd5s.insert(seq, md5);
     ++upload.inFlight;
     m_maxInFlight = std::max(m_maxInFlight, upload.inFlight);
     Json body = Json::object();
-    body["md5"] = md5Hex(*content).toStdString();
+    body["md5"] = md5.toStdString();
     body["partseq"] = std::to_string(seq);
     body["request_id"] = QRandomGenerator::global()->generate();
     SandboxResponse response = SandboxResponse::json(QByteArray::fromStdString(body.dump()));
@@ -629,10 +631,14 @@ SandboxResponse DriveDouble::createFile(Account& account, const RecordedRequest&
     const QStringList blocks = textList(formValue(request.body, QStringLiteral("block_list")));
     QByteArray content;
     QStringList received;
+    qint64 receivedSize = 0;
+    for (const QByteArray& part : upload.parts)
+        receivedSize += part.size();
+    content.reserve(receivedSize);
     for (int i = 0; i < upload.parts.size(); ++i) {
         if (!upload.parts.contains(i))
             return failure(31363, QStringLiteral("a part is missing"));
-        received.append(md5Hex(upload.parts.value(i)));
+        received.append(upload.partMd5s.value(i));
         content += upload.parts.value(i);
     }
     // The digests must be those of the parts received, in part order.

@@ -115,6 +115,8 @@ private:
         qint64 size = 0;
         QStringList blockList;
         QMap<int, QByteArray> parts;
+        // Each part's digest, made once as the part arrives.
+        QMap<int, QString> partMd5s;
         int inFlight = 0;
         int answered = 0;
     };
