@@ -167,6 +167,10 @@ private Q_SLOTS:
         ChatMessage file = messageOf(ElemType::File);
         file.fileElem = ChatFileElem { {}, QStringLiteral("合同.pdf"), {}, {}, 1 };
         QTest::newRow("file") << file << QStringLiteral("[文件] 合同.pdf");
+        // A right-to-left override would show "photo\u202Egpj.exe" as "photoexe.jpg".
+        ChatMessage disguised = messageOf(ElemType::File);
+        disguised.fileElem = ChatFileElem { {}, QStringLiteral("photo\u202Egpj.exe"), {}, {}, 1 };
+        QTest::newRow("file with a direction override") << disguised << QStringLiteral("[文件] photogpj.exe");
         QTest::newRow("location") << messageOf(ElemType::Location) << QStringLiteral("[位置]");
         QTest::newRow("sticker") << messageOf(ElemType::Face) << QStringLiteral("[表情]");
         QTest::newRow("merged") << messageOf(ElemType::Merger) << QStringLiteral("[聊天记录]");
