@@ -265,10 +265,18 @@ QCoro::Task<> EditScriptPage::scriptReorder(int from, int to)
         m_shots.move(now, qBound(0, to, int(m_shots.size()) - 1));
         m_keys.move(now, qBound(0, to, int(m_keys.size()) - 1));
     }
-    for (int i = 0; i < m_shots.size(); ++i)
+    // A shot without ids was never confirmed stored (its addition failed):
+    // in the list it would be stored again as a new shot by every drag.
+    QList<MovieScriptData> stored;
+    for (int i = 0; i < m_shots.size(); ++i) {
         m_shots[i].sort = i + 1;
+        if (m_shots[i].scriptId != 0 || m_shots[i].relationId != 0)
+            stored << m_shots[i];
+    }
     refresh();
-    co_await UpdateScriptServe::saveList(m_orderId, m_shots);
+    if (stored.isEmpty())
+        co_return;
+    co_await UpdateScriptServe::saveList(m_orderId, stored);
     if (!self)
         co_return;
     refresh();
@@ -311,7 +319,7 @@ QCoro::Task<> EditScriptPage::addNewScript(QList<MovieScriptData> shots)
         showSuccessToast(this, QStringLiteral("添加成功"));
         getMovieScript();
     } else {
-        // Not stored: sending them again later stores them once.
+        // Not stored: nothing waits for their ids, and drags leave them out.
         for (quint64 key : std::as_const(added))
             m_unconfirmed.remove(key);
     }

@@ -30,7 +30,9 @@ class ReorderableGrid;
 // dialog and a drag act on the shot they began with even when a reload
 // replaces the list meanwhile. Shots that an addition has stored but whose
 // ids are not yet known are never sent again: drags, saves and deletions
-// wait for the reload that brings their ids.
+// wait for the reload that brings their ids. Shots whose addition failed stay
+// on the page without ids and are left out of a drag's list, which would
+// otherwise store them anew with every drag.
 class APP_EXPORT EditScriptPage : public QWidget {
     Q_OBJECT
 public:
