@@ -14,6 +14,8 @@
 #include "services/download/UrlToFileServe.h"
 #include "services/script/GetScriptServe.h"
 #include "services/script/UpdateScriptServe.h"
+#include "services/upload/ImageUploader.h"
+#include "utils/PrivateTempFolder.h"
 #include "widgets/CustomSnackbar.h"
 #include "widgets/DialogManager.h"
 #include "widgets/historyScriptWaterfall/HistroyScriptWaterfall.h"
@@ -480,10 +482,13 @@ QCoro::Task<> EditScriptPage::addPicture()
     const QStringList picked = reply.value.toStringList();
     if (picked.isEmpty() || picked.first().isEmpty())
         co_return;
+    QWidget* const toastContext = m_sheet ? static_cast<QWidget*>(m_sheet) : this;
     if (m_reference.size() >= MaxReferencePictures) {
-        showErrorToast(m_sheet ? static_cast<QWidget*>(m_sheet) : this, QStringLiteral("最多只能上传5张"));
+        showErrorToast(toastContext, QStringLiteral("最多只能上传5张"));
         co_return;
     }
+    if (ImageUploader::readablePictures(toastContext, { picked.first() }).isEmpty())
+        co_return;
     m_reference.append(stripEntry(QString(), picked.first()));
     refreshSheet();
 }

@@ -291,6 +291,8 @@ QCoro::Task<bool> RefinedPictureHistory::reloadRefinedImg(QWidget* context, Pict
     const QStringList picked = co_await ImageUploader::pickImage();
     if (!self || picked.isEmpty() || !picture)
         co_return false;
+    if (ImageUploader::readablePictures(page.data(), { picked.first() }).isEmpty())
+        co_return false;
     uploadToast(page.data());
     const auto fail = [](const QString& why) { LoggerManager::error(QStringLiteral("重新上传精修图失败: ") + why); };
     if (!picture->oriFile) {
