@@ -411,6 +411,15 @@ void EditScriptPage::refreshSheet()
     m_sheet->setDeleting(m_deleting);
 }
 
+EditScriptPage::~EditScriptPage() { dropDownloaded(); }
+
+void EditScriptPage::dropDownloaded()
+{
+    for (const QString& file : std::as_const(m_downloaded))
+        PrivateTempFolder::removeFolderOf(file);
+    m_downloaded.clear();
+}
+
 QCoro::Task<> EditScriptPage::openEditor(int position)
 {
     QPointer<EditScriptPage> self(this);
@@ -421,6 +430,7 @@ QCoro::Task<> EditScriptPage::openEditor(int position)
     const quint64 opening = ++m_opening;
     // The strip is the shot's pictures at once; downloads only bring their thumbnails.
     m_reference.clear();
+    dropDownloaded();
     QStringList urls;
     for (const ReferenceImageData& picture : m_shots.at(position).referenceImageList) {
         m_reference.append(stripEntry(picture.imageUrl, QString()));
@@ -451,8 +461,13 @@ QCoro::Task<> EditScriptPage::resetReferenceImages(quint64 opening, QStringList 
         co_return;
     const QList<UrlFilePatch> files = co_await UrlToFileServe::call(urls);
     // Thumbnails of an earlier opening are dropped.
-    if (!self || opening != m_opening)
+    if (!self || opening != m_opening) {
+        for (const UrlFilePatch& patch : files)
+            PrivateTempFolder::removeFolderOf(patch.file);
         co_return;
+    }
+    for (const UrlFilePatch& patch : files)
+        m_downloaded << patch.file;
     for (const UrlFilePatch& patch : files) {
         for (StripEntry& entry : m_reference) {
             if (entry.url == patch.url && entry.file.isEmpty())

@@ -54,6 +54,7 @@ public:
         QStringLiteral("jpeg"), QStringLiteral("jpg"), QStringLiteral("png") };
 
     explicit EditScriptPage(qint64 orderId, QWidget* parent = nullptr);
+    ~EditScriptPage() override;
 
     qint64 orderId() const { return m_orderId; }
     const QList<MovieScriptData>& shots() const { return m_shots; }
@@ -133,6 +134,9 @@ private:
     quint64 m_editKey = 0;
     quint64 m_opening = 0;
     QList<StripEntry> m_reference;
+    // The dialog's downloaded pictures: they serve one opening of the dialog.
+    QStringList m_downloaded;
+    void dropDownloaded();
     quint64 m_nextPictureId = 1;
     bool m_picking = false;
     bool m_saving = false;

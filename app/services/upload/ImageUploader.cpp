@@ -206,8 +206,7 @@ QCoro::Task<QString> ImageUploader::compressImage(QString file)
     const std::optional<QString> copy = co_await qCoro(future).waitForFinished();
     if (!copy) {
         // The folder made for a copy that did not come is left empty; take it away.
-        if (!folder.isEmpty())
-            QDir(folder).rmdir(folder);
+        PrivateTempFolder::remove(folder);
         co_return file;
     }
     co_return *copy;
@@ -241,6 +240,9 @@ QCoro::Task<std::optional<UploadUrlsModel>> ImageUploader::uploadHighDefiAndComp
     // Always both, one after the other.
     const std::optional<QString> originalUrl = co_await service.uploadImage(file, originalProgress);
     const std::optional<QString> copyUrl = co_await service.uploadImage(copy, copyProgress);
+    // The copy served this upload alone.
+    if (copy != file)
+        PrivateTempFolder::removeFolderOf(copy);
     if (!originalUrl || !copyUrl)
         co_return std::nullopt;
     UploadUrlsModel urls;

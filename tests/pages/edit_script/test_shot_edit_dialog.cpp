@@ -9,6 +9,7 @@
 #include "widgets/upload/UploadProgressOverlay.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <QPushButton>
@@ -285,6 +286,30 @@ private Q_SLOTS:
         world().pickNext({ world().localPicture("real.jpg") });
         QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
         QTRY_COMPARE(page->referenceStrip().size(), 2);
+    }
+
+    void aClosedDialogsDownloadsGoWithTheNextOpening()
+    {
+        const QString stored = world().storedPicture(QStringLiteral("d0.jpg"));
+        world().scripts().addShot(ScriptPageFixture::Order, shotWith({ stored }));
+        world().scripts().addShot(ScriptPageFixture::Order, ScriptPageFixture::shot(2, QStringLiteral("50mm")));
+        EditScriptPage* page = world().openPage();
+        QVERIFY(page);
+        QTRY_COMPARE(page->grid()->count(), 2);
+        QTest::mouseClick(page->card(0)->editButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->editSheet());
+        QTRY_VERIFY(!page->referenceStrip().first().second.isEmpty());
+        const QString downloaded = page->referenceStrip().first().second;
+        QVERIFY(QFileInfo::exists(downloaded));
+        auto* frame = world().window().findChild<BottomSheetFrame*>();
+        QVERIFY(frame);
+        QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(frame->width() / 2, 5));
+        QTRY_VERIFY(!page->editSheet());
+        // Still there while the closed dialog's working state lasts.
+        QVERIFY(QFileInfo::exists(downloaded));
+        QTest::mouseClick(page->card(1)->editButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->editSheet());
+        QVERIFY(!QFileInfo::exists(downloaded));
     }
 
     void aRefusedSaveKeepsTheDialogAndThePage()

@@ -229,6 +229,8 @@ QCoro::Task<> RefinedPictureHistory::handleEditedImage(QWidget* context, QString
         const std::optional<QString> ownName;
         fresh = co_await drive->uploadOrderImage(BaiduImageDirType::refined, file, dirName, ownName);
     }
+    // The edited picture was written for this upload alone.
+    PrivateTempFolder::removeFolderOf(file);
     if (!fresh) {
         if (syncing)
             DialogManager::dismiss(syncing.data());
