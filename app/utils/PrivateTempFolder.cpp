@@ -1,11 +1,31 @@
 #include "utils/PrivateTempFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <unistd.h>
+
+namespace {
+QSet<QString>& made()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
+void sweepAtQuit()
+{
+    static bool connected = false;
+    if (connected || !QCoreApplication::instance())
+        return;
+    connected = true;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+        [] { PrivateTempFolder::removeAllMade(); });
+}
+} // namespace
 
 QString PrivateTempFolder::root()
 {
@@ -30,5 +50,29 @@ QString PrivateTempFolder::makeUnique()
     if (!dir.isValid())
         return {};
     dir.setAutoRemove(false);
+    made().insert(dir.path());
+    sweepAtQuit();
     return dir.path();
 }
+
+void PrivateTempFolder::remove(const QString& folder)
+{
+    if (folder.isEmpty() || !made().remove(folder))
+        return;
+    QDir(folder).removeRecursively();
+}
+
+void PrivateTempFolder::removeFolderOf(const QString& file)
+{
+    if (!file.isEmpty())
+        remove(QFileInfo(file).path());
+}
+
+void PrivateTempFolder::removeAllMade()
+{
+    const QSet<QString> folders = made();
+    for (const QString& folder : folders)
+        remove(folder);
+}
+
+int PrivateTempFolder::madeCount() { return int(made().size()); }

@@ -11,8 +11,23 @@ QString SafeFileName::fromUrl(const QUrl& url)
     return check(QString::fromUtf8(QByteArray::fromPercentEncoding(segment)));
 }
 
-QString SafeFileName::check(const QString& name)
+QString SafeFileName::withoutFormatCharacters(const QString& text)
 {
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (QChar::category(c) == QChar::Other_Format)
+            continue;
+        out.append(QStringView(QChar::fromUcs4(c)));
+    }
+    return out;
+}
+
+QString SafeFileName::check(const QString& given)
+{
+    // An invisible reordering mark turns "exe.gpj" around into a name that
+    // reads as a picture; without them the name reads as it is.
+    const QString name = withoutFormatCharacters(given);
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
         return {};
     for (const QChar c : name) {

@@ -420,7 +420,11 @@ private Q_SLOTS:
         QCOMPARE(m_opener.calls.size(), 1);
         QVERIFY(m_exits.isEmpty());
         QVERIFY(!console.linesStartingWith("安装失败：").isEmpty());
-        QTRY_COMPARE(shownToasts(m_window.get()), QStringList { "下载出错！" });
+        // The download went well: the user learns where the package is and that it did not open.
+        const QString path = QDir::toNativeSeparators(updateFolder() + "/kolvanedisk-9.0.0.deb");
+        QTRY_COMPARE(
+            shownToasts(m_window.get()), QStringList { "更新包已下载到 " + path + "，但无法打开，请手动安装" });
+        QCOMPARE(filesInUpdateFolder(), QStringList { "kolvanedisk-9.0.0.deb" });
     }
 
     void cancellingANormalUpdateStopsAndDeletesThePartialFile()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/common/JsonRecord.h"
+#include "services/calendar/CalendarTime.h"
 
 #include <optional>
 
@@ -39,6 +40,21 @@ template <class R> typename JsonRecord<R>::Field nullableText(const char* key, s
             const std::optional<QString>& v = r.*member;
             return v ? jsonrecord::Json(v->toStdString()) : jsonrecord::Json(nullptr);
         });
+}
+
+// A time in whole seconds since the epoch: a required integer that must name
+// a date, since the calendar turns it into one (a value past the range would
+// overflow into some other day).
+template <class R> typename JsonRecord<R>::Field epochSeconds(const char* key, qint64 R::*member)
+{
+    const typename JsonRecord<R>::Field integer = JsonRecord<R>::required(key, member);
+    return { integer.key,
+        [read = integer.read, key = std::string(key), member](const jsonrecord::Json& o, R& r) {
+            read(o, r);
+            if (!CalendarTime::isDate(r.*member))
+                jsonrecord::fail(key, "a time with a date");
+        },
+        integer.write };
 }
 
 } // namespace calendarreply

@@ -1,16 +1,17 @@
 #include "models/user/EditRecurrenceData.h"
 
 #include "models/common/JsonRecord.h"
+#include "models/user/CalendarReplyFields.h"
 
 namespace {
 using EditRecurrenceDataRecord = JsonRecord<EditRecurrenceData>;
 
 const EditRecurrenceDataRecord& editRecurrenceDataTable()
 {
-    static const EditRecurrenceDataRecord t { EditRecurrenceDataRecord::required(
+    static const EditRecurrenceDataRecord t { calendarreply::epochSeconds<EditRecurrenceData>(
                                                   "begin_time", &EditRecurrenceData::beginTime),
         EditRecurrenceDataRecord::required("day_of_week", &EditRecurrenceData::dayOfWeek),
-        EditRecurrenceDataRecord::required("end_time", &EditRecurrenceData::endTime),
+        calendarreply::epochSeconds<EditRecurrenceData>("end_time", &EditRecurrenceData::endTime),
         EditRecurrenceDataRecord::required("is_in_business", &EditRecurrenceData::isInBusiness) };
     return t;
 }

@@ -1,15 +1,16 @@
 #include "models/user/SingleCustomCalendarData.h"
 
 #include "models/common/JsonRecord.h"
+#include "models/user/CalendarReplyFields.h"
 
 namespace {
 using SingleCustomCalendarDataRecord = JsonRecord<SingleCustomCalendarData>;
 
 const SingleCustomCalendarDataRecord& singleCustomCalendarDataTable()
 {
-    static const SingleCustomCalendarDataRecord t { SingleCustomCalendarDataRecord::required(
+    static const SingleCustomCalendarDataRecord t { calendarreply::epochSeconds<SingleCustomCalendarData>(
                                                         "begin_time", &SingleCustomCalendarData::beginTime),
-        SingleCustomCalendarDataRecord::required("end_time", &SingleCustomCalendarData::endTime),
+        calendarreply::epochSeconds<SingleCustomCalendarData>("end_time", &SingleCustomCalendarData::endTime),
         SingleCustomCalendarDataRecord::required("id", &SingleCustomCalendarData::id),
         SingleCustomCalendarDataRecord::required("location_id", &SingleCustomCalendarData::locationId),
         SingleCustomCalendarDataRecord::required("other_user_id", &SingleCustomCalendarData::otherUserId),

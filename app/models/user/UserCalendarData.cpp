@@ -1,15 +1,16 @@
 #include "models/user/UserCalendarData.h"
 
 #include "models/common/JsonRecord.h"
+#include "models/user/CalendarReplyFields.h"
 
 namespace {
 using UserCalendarDataRecord = JsonRecord<UserCalendarData>;
 
 const UserCalendarDataRecord& userCalendarDataTable()
 {
-    static const UserCalendarDataRecord t { UserCalendarDataRecord::required(
+    static const UserCalendarDataRecord t { calendarreply::epochSeconds<UserCalendarData>(
                                                 "begin_time", &UserCalendarData::beginTime),
-        UserCalendarDataRecord::required("end_time", &UserCalendarData::endTime),
+        calendarreply::epochSeconds<UserCalendarData>("end_time", &UserCalendarData::endTime),
         UserCalendarDataRecord::required("subject", &UserCalendarData::subject),
         UserCalendarDataRecord::required("opposite_uid", &UserCalendarData::oppositeUid),
         UserCalendarDataRecord::required("opposite_name", &UserCalendarData::oppositeName),

@@ -14,6 +14,8 @@
 #include "services/download/UrlToFileServe.h"
 #include "services/script/GetScriptServe.h"
 #include "services/script/UpdateScriptServe.h"
+#include "services/upload/ImageUploader.h"
+#include "utils/PrivateTempFolder.h"
 #include "widgets/CustomSnackbar.h"
 #include "widgets/DialogManager.h"
 #include "widgets/historyScriptWaterfall/HistroyScriptWaterfall.h"
@@ -265,10 +267,18 @@ QCoro::Task<> EditScriptPage::scriptReorder(int from, int to)
         m_shots.move(now, qBound(0, to, int(m_shots.size()) - 1));
         m_keys.move(now, qBound(0, to, int(m_keys.size()) - 1));
     }
-    for (int i = 0; i < m_shots.size(); ++i)
+    // A shot without ids was never confirmed stored (its addition failed):
+    // in the list it would be stored again as a new shot by every drag.
+    QList<MovieScriptData> stored;
+    for (int i = 0; i < m_shots.size(); ++i) {
         m_shots[i].sort = i + 1;
+        if (m_shots[i].scriptId != 0 || m_shots[i].relationId != 0)
+            stored << m_shots[i];
+    }
     refresh();
-    co_await UpdateScriptServe::saveList(m_orderId, m_shots);
+    if (stored.isEmpty())
+        co_return;
+    co_await UpdateScriptServe::saveList(m_orderId, stored);
     if (!self)
         co_return;
     refresh();
@@ -311,7 +321,7 @@ QCoro::Task<> EditScriptPage::addNewScript(QList<MovieScriptData> shots)
         showSuccessToast(this, QStringLiteral("添加成功"));
         getMovieScript();
     } else {
-        // Not stored: sending them again later stores them once.
+        // Not stored: nothing waits for their ids, and drags leave them out.
         for (quint64 key : std::as_const(added))
             m_unconfirmed.remove(key);
     }
@@ -401,6 +411,15 @@ void EditScriptPage::refreshSheet()
     m_sheet->setDeleting(m_deleting);
 }
 
+EditScriptPage::~EditScriptPage() { dropDownloaded(); }
+
+void EditScriptPage::dropDownloaded()
+{
+    for (const QString& file : std::as_const(m_downloaded))
+        PrivateTempFolder::removeFolderOf(file);
+    m_downloaded.clear();
+}
+
 QCoro::Task<> EditScriptPage::openEditor(int position)
 {
     QPointer<EditScriptPage> self(this);
@@ -411,6 +430,7 @@ QCoro::Task<> EditScriptPage::openEditor(int position)
     const quint64 opening = ++m_opening;
     // The strip is the shot's pictures at once; downloads only bring their thumbnails.
     m_reference.clear();
+    dropDownloaded();
     QStringList urls;
     for (const ReferenceImageData& picture : m_shots.at(position).referenceImageList) {
         m_reference.append(stripEntry(picture.imageUrl, QString()));
@@ -441,8 +461,13 @@ QCoro::Task<> EditScriptPage::resetReferenceImages(quint64 opening, QStringList 
         co_return;
     const QList<UrlFilePatch> files = co_await UrlToFileServe::call(urls);
     // Thumbnails of an earlier opening are dropped.
-    if (!self || opening != m_opening)
+    if (!self || opening != m_opening) {
+        for (const UrlFilePatch& patch : files)
+            PrivateTempFolder::removeFolderOf(patch.file);
         co_return;
+    }
+    for (const UrlFilePatch& patch : files)
+        m_downloaded << patch.file;
     for (const UrlFilePatch& patch : files) {
         for (StripEntry& entry : m_reference) {
             if (entry.url == patch.url && entry.file.isEmpty())
@@ -472,10 +497,13 @@ QCoro::Task<> EditScriptPage::addPicture()
     const QStringList picked = reply.value.toStringList();
     if (picked.isEmpty() || picked.first().isEmpty())
         co_return;
+    QWidget* const toastContext = m_sheet ? static_cast<QWidget*>(m_sheet) : this;
     if (m_reference.size() >= MaxReferencePictures) {
-        showErrorToast(m_sheet ? static_cast<QWidget*>(m_sheet) : this, QStringLiteral("最多只能上传5张"));
+        showErrorToast(toastContext, QStringLiteral("最多只能上传5张"));
         co_return;
     }
+    if (ImageUploader::readablePictures(toastContext, { picked.first() }).isEmpty())
+        co_return;
     m_reference.append(stripEntry(QString(), picked.first()));
     refreshSheet();
 }

@@ -30,7 +30,9 @@ class ReorderableGrid;
 // dialog and a drag act on the shot they began with even when a reload
 // replaces the list meanwhile. Shots that an addition has stored but whose
 // ids are not yet known are never sent again: drags, saves and deletions
-// wait for the reload that brings their ids.
+// wait for the reload that brings their ids. Shots whose addition failed stay
+// on the page without ids and are left out of a drag's list, which would
+// otherwise store them anew with every drag.
 class APP_EXPORT EditScriptPage : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +54,7 @@ public:
         QStringLiteral("jpeg"), QStringLiteral("jpg"), QStringLiteral("png") };
 
     explicit EditScriptPage(qint64 orderId, QWidget* parent = nullptr);
+    ~EditScriptPage() override;
 
     qint64 orderId() const { return m_orderId; }
     const QList<MovieScriptData>& shots() const { return m_shots; }
@@ -131,6 +134,9 @@ private:
     quint64 m_editKey = 0;
     quint64 m_opening = 0;
     QList<StripEntry> m_reference;
+    // The dialog's downloaded pictures: they serve one opening of the dialog.
+    QStringList m_downloaded;
+    void dropDownloaded();
     quint64 m_nextPictureId = 1;
     bool m_picking = false;
     bool m_saving = false;

@@ -1,9 +1,16 @@
 #include "services/calendar/CalendarTime.h"
 
+#include <QtNumeric>
+
 QDateTime CalendarTime::fromSeconds(qint64 seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::LocalTime);
+    qint64 msecs = 0;
+    if (qMulOverflow(seconds, qint64(1000), &msecs))
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime);
 }
+
+bool CalendarTime::isDate(qint64 seconds) { return fromSeconds(seconds).isValid(); }
 
 QDateTime CalendarTime::wallClock(const QDate& date, const QTime& time)
 {

@@ -67,8 +67,10 @@ QCoro::Task<SellerWatermark> GetUserInfoServe::prepareWatermark(QString url)
         watermark.error = QStringLiteral("水印图片下载失败: ") + fetched.error;
         co_return watermark;
     }
-    // Kept as a file beside the download, in a folder of this call's own.
+    // Kept as a file beside the download, in a folder of this call's own,
+    // while the picture is prepared.
     const QString folder = PrivateTempFolder::makeUnique();
+    const PrivateTempFolder::Scope working(folder);
     if (!folder.isEmpty()) {
         QSaveFile file(folder + QStringLiteral("/watermark_file"));
         if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())

@@ -34,6 +34,11 @@ namespace plugin = kolvane::channels::plugin;
 namespace {
 const QString DownloadFailed = QStringLiteral("下载失败，请重试！");
 const QString DownloadError = QStringLiteral("下载出错！");
+// The package is fine and stays where it is: the user can open it by hand.
+QString notOpenedText(const QString& path)
+{
+    return QStringLiteral("更新包已下载到 %1，但无法打开，请手动安装").arg(QDir::toNativeSeparators(path));
+}
 // A detached Ed25519 signature is 64 bytes; anything much larger is not one.
 constexpr qint64 SignatureLimit = 1024;
 
@@ -435,7 +440,7 @@ QCoro::Task<> VersionServe::installUpdate(QString path, QWidget* contextArgument
         // Nothing took over: ending the client now would leave the user with nothing.
         versionConsole(QStringLiteral("安装失败：")
             + (opened.ok ? QStringLiteral("the desktop could not open it") : opened.error));
-        showErrorToast(context.data(), DownloadError);
+        showErrorToast(context.data(), notOpenedText(path));
         co_return;
     }
     versionConsole(QStringLiteral("安装完成：") + path);

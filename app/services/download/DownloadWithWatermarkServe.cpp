@@ -41,6 +41,8 @@ QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
         failDownload(url, QStringLiteral("no private temporary folder"));
         co_return false;
     }
+    // The fetched and the marked bytes are working files: the result is at savePath.
+    const PrivateTempFolder::Scope working(folder);
     QString name = SafeFileName::fromUrl(QUrl(url));
     if (name.isEmpty())
         name = QStringLiteral("download");

@@ -30,6 +30,7 @@ QCoro::Task<QList<UrlFilePatch>> UrlToFileServe::call(QStringList urls)
         if (!file->open(QIODevice::WriteOnly)) {
             qWarning().noquote() << QStringLiteral("Error processing URL ") + shown + QStringLiteral(": ")
                     + file->errorString();
+            PrivateTempFolder::remove(folder);
             continue;
         }
         const QUrl address(url);
@@ -42,11 +43,13 @@ QCoro::Task<QList<UrlFilePatch>> UrlToFileServe::call(QStringList urls)
                     + outcome.error;
             qWarning().noquote() << QStringLiteral("Error processing URL ") + shown + QStringLiteral(": ")
                     + outcome.error;
+            PrivateTempFolder::remove(folder);
             continue;
         }
         if (!file->commit()) {
             qWarning().noquote() << QStringLiteral("Error processing URL ") + shown + QStringLiteral(": ")
                     + file->errorString();
+            PrivateTempFolder::remove(folder);
             continue;
         }
         UrlFilePatch patch;

@@ -661,6 +661,9 @@ QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(
             = uploadFile(copyFile, halfProgress(1), copyPath, &copyError);
         const std::optional<DriveFileEntry> picture = co_await pictureUpload;
         const std::optional<DriveFileEntry> copy = co_await copyUpload;
+        // The copy served this upload alone.
+        if (copyFile != localFile)
+            PrivateTempFolder::removeFolderOf(copyFile);
         if (!picture || !copy)
             throw std::runtime_error((QStringLiteral("原图：") + (picture ? QStringLiteral("ok") : pictureError)
                 + QStringLiteral("；压缩：") + (copy ? QStringLiteral("ok") : copyError))
@@ -729,14 +732,12 @@ QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(
         }
         if (!failure.isEmpty())
             throw std::runtime_error(failure.toStdString());
-        if (!temporary.isEmpty())
-            QFile::remove(temporary);
+        PrivateTempFolder::removeFolderOf(temporary);
         if (progress)
             progress(1, false);
         co_return QFileInfo(destination).isFile();
     } catch (const std::exception& e) {
-        if (!temporary.isEmpty())
-            QFile::remove(temporary);
+        PrivateTempFolder::removeFolderOf(temporary);
         LoggerManager::error(QStringLiteral("下载百度网盘文件到相册失败：") + scrubbed(QString::fromUtf8(e.what())));
         if (progress)
             progress(1, false);

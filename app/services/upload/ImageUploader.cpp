@@ -21,6 +21,7 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPointer>
 #include <QWidget>
 #include <QtConcurrent>
@@ -95,8 +96,15 @@ QCoro::Task<QList<TransfersModel>> ImageUploader::pickImageWithMemory(
             throw std::runtime_error("the page has closed");
 
         QList<PickedFile> files;
-        for (const QString& path : paths)
+        bool refused = false;
+        for (const QString& path : paths) {
             files.append(PickedFile::fromPath(path));
+            // Skipped by the preparation like any other file it does not take, but said.
+            if (isAcceptedFile(files.last().name, files.last().size) && !isReadablePicture(path))
+                refused = true;
+        }
+        if (refused)
+            showErrorToast(dialogContext, NotAPictureText);
         // Named: a lambda turned into a std::function inside the co_await would be a temporary (g++ 12).
         const std::function<void(const PickedFile&)> accept
             = [pickedList, tasks, accessToken, buyerName, orderId, isRefinedPic](const PickedFile& file) {
@@ -164,6 +172,31 @@ bool ImageUploader::isAcceptedFile(const QString& fileName, qint64 sizeInBytes)
     return AcceptedExtensions.contains(extension);
 }
 
+bool ImageUploader::isReadablePicture(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (reader.canRead())
+        return true;
+    const QString extension = QFileInfo(path).suffix().toLower();
+    const bool offered = GlobalData::allowedExtensions.contains(extension) || AcceptedExtensions.contains(extension);
+    return offered && !QImageReader::supportedImageFormats().contains(extension.toLatin1());
+}
+
+QStringList ImageUploader::readablePictures(QWidget* context, const QStringList& paths)
+{
+    QStringList pictures;
+    for (const QString& path : paths) {
+        if (isReadablePicture(path))
+            pictures << path;
+        else
+            LoggerManager::error(QStringLiteral("选择图片失败: 不是可读取的图片 ") + path);
+    }
+    if (pictures.size() < paths.size())
+        showErrorToast(context, NotAPictureText);
+    return pictures;
+}
+
 QCoro::Task<QString> ImageUploader::compressImage(QString file)
 {
     const QString folder = PrivateTempFolder::makeUnique();
@@ -173,8 +206,7 @@ QCoro::Task<QString> ImageUploader::compressImage(QString file)
     const std::optional<QString> copy = co_await qCoro(future).waitForFinished();
     if (!copy) {
         // The folder made for a copy that did not come is left empty; take it away.
-        if (!folder.isEmpty())
-            QDir(folder).rmdir(folder);
+        PrivateTempFolder::remove(folder);
         co_return file;
     }
     co_return *copy;
@@ -208,6 +240,9 @@ QCoro::Task<std::optional<UploadUrlsModel>> ImageUploader::uploadHighDefiAndComp
     // Always both, one after the other.
     const std::optional<QString> originalUrl = co_await service.uploadImage(file, originalProgress);
     const std::optional<QString> copyUrl = co_await service.uploadImage(copy, copyProgress);
+    // The copy served this upload alone.
+    if (copy != file)
+        PrivateTempFolder::removeFolderOf(copy);
     if (!originalUrl || !copyUrl)
         co_return std::nullopt;
     UploadUrlsModel urls;

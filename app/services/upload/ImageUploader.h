@@ -65,6 +65,16 @@ public:
     static inline const QStringList AcceptedExtensions { QStringLiteral("jpg"), QStringLiteral("jpeg"),
         QStringLiteral("png"), QStringLiteral("webp"), QStringLiteral("heic") };
 
+    // Whether the file's content is a picture: a file named like one whose
+    // bytes no codec reads is refused when picked, for it would go up as a
+    // picture nobody can see. A format the pickers take that this build
+    // cannot decode (HEIC, HEIF, AVIF, raw) is taken on its name.
+    static bool isReadablePicture(const QString& path);
+    // The picked paths that are pictures, in their order; when some are not,
+    // the error toast `NotAPictureText` on `context` says so.
+    static QStringList readablePictures(QWidget* context, const QStringList& paths);
+    static inline const QString NotAPictureText = QStringLiteral("所选文件不是有效的图片，已忽略");
+
     // The compressed copy, or the file itself when no copy is made (small
     // enough already, unreadable, not a picture, a format that cannot be
     // written). Never fails.

@@ -37,7 +37,8 @@ void UploadPreparation::next()
         return;
     }
     const PickedFile file = m_files.at(m_count);
-    const bool accepted = ImageUploader::isAcceptedFile(file.name, file.size);
+    const bool accepted
+        = ImageUploader::isAcceptedFile(file.name, file.size) && ImageUploader::isReadablePicture(file.path);
     if (accepted && m_accept)
         m_accept(file);
     ++m_count;

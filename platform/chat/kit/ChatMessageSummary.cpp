@@ -1,6 +1,7 @@
 #include "platform/chat/kit/ChatMessageSummary.h"
 
 #include "platform/chat/ChatTypes.h"
+#include "utils/SafeFileName.h"
 
 #include <nlohmann/json.hpp>
 
@@ -92,7 +93,8 @@ QString ChatMessageSummary::text(const ChatMessage& message)
     case ElemType::Video:
         return QStringLiteral("[视频]");
     case ElemType::File:
-        return QStringLiteral("[文件] %1").arg(message.fileElem ? message.fileElem->fileName : QString());
+        return QStringLiteral("[文件] %1")
+            .arg(message.fileElem ? SafeFileName::withoutFormatCharacters(message.fileElem->fileName) : QString());
     case ElemType::Location:
         return QStringLiteral("[位置]");
     case ElemType::Face:

@@ -11,10 +11,9 @@ QString ChatTimeText::text(qint64 seconds, const QDateTime& now)
         return {};
     const QDateTime then = QDateTime::fromSecsSinceEpoch(seconds, now.timeZone());
     const qint64 minutes = then.secsTo(now) / 60;
-    qint64 days = then.secsTo(now) / 86400;
-    const qint64 minutesSinceMidnight = now.time().msecsSinceStartOfDay() / 60000;
-    if (minutesSinceMidnight < minutes)
-        days += 1;
+    // Calendar days: a message of yesterday morning is "昨天" even when more
+    // than 24 hours have passed since.
+    const qint64 days = then.date().daysTo(now.date());
     if (days < 1) {
         if (minutes < 2)
             return QStringLiteral("现在");

@@ -1,5 +1,6 @@
 #include "platform/chat/net/ChatFileDownloader.h"
 
+#include "utils/PrivateTempFolder.h"
 #include "utils/SafeFileName.h"
 
 #include <QCoroNetworkReply>
@@ -9,7 +10,6 @@
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QSslConfiguration>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -48,16 +48,18 @@ QNetworkRequest requestFor(const QUrl& url, const QList<QSslCertificate>& extra,
 
 std::optional<QString> save(const QByteArray& data, const QString& name)
 {
-    // mkdtemp: a new folder only the owner can enter.
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/kolvanedisk-chat-XXXXXX"));
-    if (!folder.isValid())
+    // A new folder only the owner can enter; the user may open the file
+    // any time later in this run, so it stays until the application quits.
+    const QString folder = PrivateTempFolder::makeUnique();
+    if (folder.isEmpty())
         return std::nullopt;
-    const QString path = folder.filePath(name);
+    const QString path = folder + QLatin1Char('/') + name;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.commit())
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.commit()) {
+        PrivateTempFolder::remove(folder);
         return std::nullopt;
-    folder.setAutoRemove(false);
+    }
     return path;
 }
 } // namespace

@@ -4,8 +4,11 @@
 #include "models/user/EditRecurrenceModel.h"
 #include "models/user/SingleCustomCalendarModel.h"
 #include "models/user/UserCalendarListModel.h"
+#include "services/calendar/CalendarTime.h"
 
 #include <QTest>
+
+#include <limits>
 
 using Json = nlohmann::ordered_json;
 
@@ -102,6 +105,22 @@ private Q_SLOTS:
         j = calendarReply();
         j["data"] = Json::array();
         row("calendar data a list", Calendar, j);
+        // Seconds whose milliseconds leave 64 bits name no date.
+        j = calendarReply();
+        j["data"]["calendar_info"][0]["begin_time"] = std::numeric_limits<qint64>::max();
+        row("begin_time at the top of 64 bits", Calendar, j);
+        j = calendarReply();
+        j["data"]["calendar_info"][0]["end_time"] = qint64(1) << 62;
+        row("end_time 2^62", Calendar, j);
+        j = calendarReply();
+        j["data"]["calendar_info"][0]["begin_time"] = std::numeric_limits<qint64>::min();
+        row("begin_time at the bottom of 64 bits", Calendar, j);
+        j = scheduleReply();
+        j["data"]["begin_time"] = std::numeric_limits<qint64>::max() / 1000 + 1;
+        row("schedule begin_time just past the range", Schedule, j);
+        j = hoursReply();
+        j["data"][0]["end_time"] = -(qint64(1) << 62);
+        row("hours end_time -2^62", Hours, j);
         j = scheduleReply();
         j.erase("token");
         row("schedule without token", Schedule, j);
@@ -146,6 +165,27 @@ private Q_SLOTS:
         Json j = calendarReply();
         j["data"]["calendar_info"] = Json::array();
         QVERIFY(UserCalendarListModel::fromJson(j).data.calendarInfo.isEmpty());
+    }
+
+    void secondsBecomeADateOnlyWithinRange_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("a June day") << qint64(1718157600) << true;
+        QTest::newRow("the epoch") << qint64(0) << true;
+        QTest::newRow("before the epoch") << qint64(-86400) << true;
+        QTest::newRow("2^62") << (qint64(1) << 62) << false;
+        QTest::newRow("2^63-1") << std::numeric_limits<qint64>::max() << false;
+        QTest::newRow("-2^63") << std::numeric_limits<qint64>::min() << false;
+    }
+    void secondsBecomeADateOnlyWithinRange()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(bool, valid);
+        QCOMPARE(CalendarTime::fromSeconds(seconds).isValid(), valid);
+        QCOMPARE(CalendarTime::isDate(seconds), valid);
+        if (valid)
+            QCOMPARE(CalendarTime::fromSeconds(seconds).toSecsSinceEpoch(), seconds);
     }
 
     void hoursGoOutWithTheFlagAsAnInteger()

@@ -122,6 +122,20 @@ private Q_SLOTS:
             << morning << QDateTime(QDate(2026, 12, 15), QTime(22, 0), Shanghai) << QStringLiteral("昨天");
         QTest::newRow("two days") << morning << QDateTime(QDate(2026, 12, 14), QTime(10, 0), Shanghai)
                                   << QStringLiteral("前天");
+        // More than a whole day back but still yesterday, the day before, six days back.
+        QTest::newRow("yesterday morning")
+            << morning << QDateTime(QDate(2026, 12, 15), QTime(8, 0), Shanghai) << QStringLiteral("昨天");
+        QTest::newRow("two days, earlier hour")
+            << morning << QDateTime(QDate(2026, 12, 14), QTime(8, 0), Shanghai) << QStringLiteral("前天");
+        QTest::newRow("three days") << morning << QDateTime(QDate(2026, 12, 13), QTime(8, 0), Shanghai)
+                                    << QStringLiteral("星期天");
+        QTest::newRow("six days, earlier hour")
+            << morning << QDateTime(QDate(2026, 12, 10), QTime(8, 0), Shanghai) << QStringLiteral("星期四");
+        QTest::newRow("seven days") << morning << QDateTime(QDate(2026, 12, 9), QTime(10, 0), Shanghai)
+                                    << QStringLiteral("12/09");
+        QTest::newRow("just before midnight")
+            << QDateTime(QDate(2026, 12, 16), QTime(0, 10), Shanghai)
+            << QDateTime(QDate(2026, 12, 15), QTime(23, 50), Shanghai) << QStringLiteral("昨天");
         QTest::newRow("weekday") << morning << QDateTime(QDate(2026, 12, 11), QTime(10, 0), Shanghai)
                                  << QStringLiteral("星期五");
         QTest::newRow("this year") << morning << QDateTime(QDate(2026, 3, 4), QTime(10, 0), Shanghai)
@@ -153,6 +167,10 @@ private Q_SLOTS:
         ChatMessage file = messageOf(ElemType::File);
         file.fileElem = ChatFileElem { {}, QStringLiteral("合同.pdf"), {}, {}, 1 };
         QTest::newRow("file") << file << QStringLiteral("[文件] 合同.pdf");
+        // A right-to-left override would show "photo\u202Egpj.exe" as "photoexe.jpg".
+        ChatMessage disguised = messageOf(ElemType::File);
+        disguised.fileElem = ChatFileElem { {}, QStringLiteral("photo\u202Egpj.exe"), {}, {}, 1 };
+        QTest::newRow("file with a direction override") << disguised << QStringLiteral("[文件] photogpj.exe");
         QTest::newRow("location") << messageOf(ElemType::Location) << QStringLiteral("[位置]");
         QTest::newRow("sticker") << messageOf(ElemType::Face) << QStringLiteral("[表情]");
         QTest::newRow("merged") << messageOf(ElemType::Merger) << QStringLiteral("[聊天记录]");

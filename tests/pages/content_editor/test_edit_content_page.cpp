@@ -21,6 +21,7 @@
 #include "services/core/GlobalData.h"
 #include "services/core/Storage.h"
 #include "services/core/TokenService.h"
+#include "services/upload/ImageUploader.h"
 #include "services/upload/OSSUploadService.h"
 #include "widgets/imageEditor/PostContentInputWidget.h"
 #include "widgets/imageEditor/RichTextEditingController.h"
@@ -29,6 +30,7 @@
 #include "widgets/upload/UploadProgressOverlay.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -477,6 +479,29 @@ private Q_SLOTS:
             QVERIFY2(needed <= contents.width(),
                 qPrintable(button->text() + QStringLiteral(": %1 in %2").arg(needed).arg(contents.width())));
         }
+    }
+
+    void pickedBytesThatAreNoPictureAreNotUploaded()
+    {
+        EditContentPage* page = openEditor(0);
+        QVERIFY(page);
+        const QString noise = m_dir.filePath("noise.jpg");
+        QFile file(noise);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, '\x5a'));
+        file.close();
+        const QString real = picture("real.jpg");
+        m_dialog.on("pickFiles", [noise, real](const QVariantList&) {
+            return ChannelReply::success(QStringList { noise, real });
+        });
+        QTest::mousePress(page->uploadButton(), Qt::RightButton);
+        QTRY_VERIFY(toastTexts().contains(ImageUploader::NotAPictureText));
+        QTRY_COMPARE(page->pictures().size(), 1);
+        QTRY_COMPARE(page->runningUploads(), 0);
+        // Only the picture went up, with its compressed copy.
+        QCOMPARE(m_store.acceptedPuts().size(), 2);
+        for (const auto& put : m_store.acceptedPuts())
+            QVERIFY(put.body != QByteArray(8192, '\x5a'));
     }
 
     void pickingAsksForThePictureKinds()

@@ -153,6 +153,30 @@ private Q_SLOTS:
         QCOMPARE(world().requests(ScriptEndpoints::Read).size(), 1);
     }
 
+    void dragsAfterAFailedAdditionStoreNoCopies()
+    {
+        EditScriptPage* page = openWithThree();
+        QVERIFY(page);
+        world().scripts().failNext(ScriptEndpoints::SaveList, QStringLiteral("添加失败了"));
+        QTest::mouseClick(page->blankButton(), Qt::LeftButton);
+        QTRY_COMPARE(world().alertTexts(), QStringList { "添加失败了" });
+        QTRY_VERIFY(page->blankButton()->isEnabled());
+        QCOMPARE(page->grid()->count(), 4);
+
+        for (int drag = 1; drag <= 2; ++drag) {
+            dragTile(page->grid(), 2, 0);
+            QTRY_COMPARE(world().requests(ScriptEndpoints::SaveList).size(), 1 + drag);
+            const Json list = lastBody(ScriptEndpoints::SaveList)["order_script_list"];
+            QCOMPARE(list.size(), std::size_t(3));
+            for (const Json& shot : list)
+                QVERIFY(shot["script_id"] != 0 || shot["relation_id"] != 0);
+        }
+        QCOMPARE(world().scripts().shots(ScriptPageFixture::Order).size(), 3);
+        // The unsaved blank shot still shows where the user put it.
+        QCOMPARE(page->grid()->count(), 4);
+        QCOMPARE(page->shots().last().scriptId, 0);
+    }
+
     void historyShotsAreImportedInListOrder()
     {
         EditScriptPage* page = openWithThree();

@@ -5,7 +5,12 @@
 #include "pages/editScriptPage/ScriptShotCard.h"
 #include "pages/editScriptPage/ShotEditSheet.h"
 #include "platform/views/ReorderableGrid.h"
+#include "services/upload/ImageUploader.h"
 #include "widgets/upload/UploadProgressOverlay.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <QPushButton>
 #include <QTest>
@@ -203,9 +208,12 @@ private Q_SLOTS:
         const QString a = world().storedPicture("a.jpg");
         EditScriptPage* page = openOn({ shotWith({ a }) });
         QVERIFY(page);
-        world().pickNext({ world().localPicture("doomed.jpg") + QStringLiteral(".gone") });
+        // A picture when picked, gone by the time it is uploaded.
+        const QString doomed = world().localPicture("doomed.jpg");
+        world().pickNext({ doomed });
         QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
         QTRY_COMPARE(page->referenceStrip().size(), 2);
+        QVERIFY(QFile::remove(doomed));
         world().pickNext({ world().localPicture("fine.jpg") });
         QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
         QTRY_COMPARE(page->referenceStrip().size(), 3);
@@ -256,6 +264,52 @@ private Q_SLOTS:
         QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
         QTRY_VERIFY(world().toastTexts().contains(QStringLiteral("最多只能上传5张")));
         QCOMPARE(page->referenceStrip().size(), 5);
+    }
+
+    void aFileThatIsNoPictureIsRefused()
+    {
+        const QString stored = world().storedPicture(QStringLiteral("q0.jpg"));
+        EditScriptPage* page = openOn({ shotWith({ stored }) });
+        QVERIFY(page);
+        QTRY_VERIFY(!page->referenceStrip().first().second.isEmpty());
+        QTemporaryDir dir;
+        const QString noise = dir.filePath(QStringLiteral("noise.jpg"));
+        QFile file(noise);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, '\x5a'));
+        file.close();
+        world().pickNext({ noise });
+        QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
+        QTRY_VERIFY(world().toastTexts().contains(ImageUploader::NotAPictureText));
+        QCOMPARE(page->referenceStrip().size(), 1);
+        // A real picture is still taken.
+        world().pickNext({ world().localPicture("real.jpg") });
+        QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
+        QTRY_COMPARE(page->referenceStrip().size(), 2);
+    }
+
+    void aClosedDialogsDownloadsGoWithTheNextOpening()
+    {
+        const QString stored = world().storedPicture(QStringLiteral("d0.jpg"));
+        world().scripts().addShot(ScriptPageFixture::Order, shotWith({ stored }));
+        world().scripts().addShot(ScriptPageFixture::Order, ScriptPageFixture::shot(2, QStringLiteral("50mm")));
+        EditScriptPage* page = world().openPage();
+        QVERIFY(page);
+        QTRY_COMPARE(page->grid()->count(), 2);
+        QTest::mouseClick(page->card(0)->editButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->editSheet());
+        QTRY_VERIFY(!page->referenceStrip().first().second.isEmpty());
+        const QString downloaded = page->referenceStrip().first().second;
+        QVERIFY(QFileInfo::exists(downloaded));
+        auto* frame = world().window().findChild<BottomSheetFrame*>();
+        QVERIFY(frame);
+        QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(frame->width() / 2, 5));
+        QTRY_VERIFY(!page->editSheet());
+        // Still there while the closed dialog's working state lasts.
+        QVERIFY(QFileInfo::exists(downloaded));
+        QTest::mouseClick(page->card(1)->editButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->editSheet());
+        QVERIFY(!QFileInfo::exists(downloaded));
     }
 
     void aRefusedSaveKeepsTheDialogAndThePage()

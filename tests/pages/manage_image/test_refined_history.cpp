@@ -9,6 +9,7 @@
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 #include "pages/orderPages/manageImage/RefinedHistoryDialog.h"
 #include "pages/orderPages/manageImage/RefinedPictureHistory.h"
+#include "services/upload/ImageUploader.h"
 #include "widgets/dialogManager/SimpleAlert.h"
 #include "widgets/imageEditor/CustomImageEditor.h"
 #include "widgets/overlay/Toast.h"
@@ -281,6 +282,25 @@ private Q_SLOTS:
         QVERIFY(toastTexts(m_window.get()).contains(QStringLiteral("重新上传成功")));
         QTRY_COMPARE(OrderChat::shared().notices(),
             (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我更新了1张精修图") } })));
+    }
+
+    void aReUploadOfBytesThatAreNoPictureSendsNothing()
+    {
+        putRefined(QStringLiteral("a.jpg"));
+        ManageImagePage* page = openLoaded(false);
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        const QString noise = fixtures::write(m_dir.filePath(QStringLiteral("noise.jpg")), QByteArray(4096, '\x5a'));
+        scriptedFileDialog().on(
+            "pickFiles", [noise](const QVariantList&) { return ChannelReply::success(QStringList({ noise })); });
+        const auto picture = named(state, QStringLiteral("a.jpg"));
+        QVERIFY(!runTask(RefinedPictureHistory::of(*state).reloadRefinedImg(page, picture)));
+        QVERIFY(toastTexts(m_window.get()).contains(ImageUploader::NotAPictureText));
+        for (bool compressed : { true, false }) {
+            QVERIFY(exists(refined(compressed, QStringLiteral("a.jpg"))));
+            QVERIFY(!exists(refined(compressed, QStringLiteral("a_reload.jpg"))));
+        }
+        QCOMPARE(state->refinedList.first(), picture);
     }
 
     void aFailedReUploadLeavesTheOldVersionInPlace()

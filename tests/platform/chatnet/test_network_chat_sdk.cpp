@@ -8,6 +8,7 @@
 
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "utils/PrivateTempFolder.h"
 
 #include <QFile>
 #include <QImage>
@@ -536,7 +537,7 @@ private Q_SLOTS:
         // A name from outside never leads out of the private folder; plain http only from here.
         const auto escaped = runTask(ChatFileDownloader::download(QUrl(received.url), QStringLiteral("../x"), trust()));
         QVERIFY(escaped);
-        QVERIFY(QFileInfo(*escaped).path().startsWith(QDir::tempPath() + QStringLiteral("/kolvanedisk-chat-")));
+        QVERIFY(QFileInfo(*escaped).path().startsWith(PrivateTempFolder::root() + QLatin1Char('/')));
         QVERIFY(!QFileInfo(*escaped).fileName().contains(QStringLiteral("..")));
         QDir(QFileInfo(*escaped).path()).removeRecursively();
         QVERIFY(!runTask(ChatFileDownloader::download(QUrl("http://example.com/x"), "x", trust())));

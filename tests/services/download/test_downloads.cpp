@@ -5,6 +5,7 @@
 #include "TestTasks.h"
 #include "services/download/DownloadServe.h"
 #include "services/download/UrlToFileServe.h"
+#include "utils/PrivateTempFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,8 +98,11 @@ private Q_SLOTS:
         m_store.putObject("b/same.jpg", "third", "image/jpeg");
         const QStringList urls { publicUrl("a/same.jpg"), publicUrl("gone.jpg"), publicUrl("b/same.jpg") };
         MessageCapture console;
+        const int temporaries = PrivateTempFolder::madeCount();
         const QList<UrlFilePatch> files = runTask(UrlToFileServe::call(urls));
         QCOMPARE(files.size(), 2);
+        // A folder each for the two files; the failed one left none behind.
+        QCOMPARE(PrivateTempFolder::madeCount(), temporaries + 2);
         QCOMPARE(files[0].url, urls[0]);
         QCOMPARE(files[1].url, urls[2]);
         // One base name, two downloads: each keeps its own file.
@@ -108,6 +112,9 @@ private Q_SLOTS:
         QCOMPARE(contentOf(files[1].file), QByteArray("third"));
         QVERIFY(console.contains(QStringLiteral("Error downloading file from ") + urls[1] + ": "));
         QVERIFY(console.contains(QStringLiteral("Error processing URL ") + urls[1] + ": "));
+        for (const UrlFilePatch& patch : files)
+            PrivateTempFolder::removeFolderOf(patch.file);
+        QVERIFY(!QFileInfo::exists(files[0].file));
     }
 };
 

@@ -13,6 +13,7 @@
 #include "services/core/TokenService.h"
 #include "services/download/AddImageWaterMark.h"
 #include "services/download/DownloadWithWatermarkServe.h"
+#include "utils/PrivateTempFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -162,6 +163,7 @@ private Q_SLOTS:
         GlobalData::isOverdue = false;
 
         const QString target = m_dir.filePath("photo.jpg");
+        const int temporaries = PrivateTempFolder::madeCount();
         QList<QPair<qint64, qint64>> reports;
         QVERIFY(runTask(DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
             [&reports](qint64 received, qint64 total) {
@@ -172,6 +174,8 @@ private Q_SLOTS:
         QVERIFY(saved.startsWith(PngSignature));
         QCOMPARE(QImage::fromData(saved).size(), QSize(1000, 800));
         QVERIFY(!reports.isEmpty());
+        // Fetched bytes, marked bytes and the seller's watermark file were working files.
+        QCOMPARE(PrivateTempFolder::madeCount(), temporaries);
 
         QCOMPARE(m_store.processQueries(),
             QStringList { "image/watermark,type_d3F5LXplbmhlaQ,size_36,text_T3N0cmVsYQ,color_FFFFFF,shadow_50,t_80,"
@@ -226,8 +230,10 @@ private Q_SLOTS:
         m_store.putObject("wm/seller.png", fixtures::picture(QSize(40, 20), "png"), "image/png");
         serveSeller(watermark.isEmpty() ? QString() : publicUrl(watermark));
         const QString target = m_dir.filePath("failed.jpg");
+        const int temporaries = PrivateTempFolder::madeCount();
         QVERIFY(!runTask(DownloadWithWatermarkServe::saveFileToGalleryWithWatermark({}, publicUrl(key), target, 9)));
         QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(PrivateTempFolder::madeCount(), temporaries);
     }
 };
 

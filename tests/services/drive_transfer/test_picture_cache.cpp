@@ -7,6 +7,7 @@
 #include "services/drive/BaiduDiskManager.h"
 #include "services/drive/HiveServe.h"
 #include "services/drive/PictureCache.h"
+#include "utils/PrivateTempFolder.h"
 #include "widgets/baidu/CachedBaiduImage.h"
 
 #include <QDir>
@@ -204,9 +205,11 @@ private Q_SLOTS:
         QVERIFY(writeFile(destination, "what was there"));
         m_drive.setDownloadMode(static_cast<DriveDouble::DownloadMode>(mode));
         QList<QPair<double, bool>> reports;
+        const int temporaries = PrivateTempFolder::madeCount();
         QVERIFY(!runTask(m_manager->downloadBaiduDiskFileToLocal(
             entry, false, [&](double f, bool r) { reports.append(qMakePair(f, r)); }, destination, 10001)));
         QCOMPARE(readFile(destination), QByteArray("what was there"));
+        QCOMPARE(PrivateTempFolder::madeCount(), temporaries);
         QCOMPARE(reports.last(), qMakePair(1.0, false));
     }
 
@@ -216,9 +219,12 @@ private Q_SLOTS:
         m_drive.setDownloadMode(DriveDouble::DownloadMode::WithoutLength);
         QList<double> fractions;
         const QString destination = m_dir.filePath("e.jpg");
+        const int temporaries = PrivateTempFolder::madeCount();
         QVERIFY(runTask(m_manager->downloadBaiduDiskFileToLocal(
             entry, false, [&](double f, bool) { fractions.append(f); }, destination, 10001)));
         QCOMPARE(readFile(destination), QByteArray(200000, 'e'));
+        // The download's own folder went once the file was at its destination.
+        QCOMPARE(PrivateTempFolder::madeCount(), temporaries);
         QVERIFY(!fractions.isEmpty());
         for (qsizetype i = 0; i + 1 < fractions.size(); ++i)
             QVERIFY(fractions.at(i) == 0.0 || fractions.at(i) == 1.0);

@@ -13,6 +13,9 @@
 #include "services/core/TokenService.h"
 #include "services/upload/ImageUploader.h"
 #include "services/upload/OSSUploadService.h"
+#include "utils/PrivateTempFolder.h"
+
+#include <QFileInfo>
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -87,8 +90,12 @@ private Q_SLOTS:
     void aLargePictureIsUploadedWithItsCopy()
     {
         const QString path = fixtures::write(m_dir.filePath("big.jpg"), fixtures::picture(QSize(3000, 2000), "jpeg"));
+        const int temporaries = PrivateTempFolder::madeCount();
         const auto urls = runTask(ImageUploader::uploadHighDefiAndCompressedImages(nullptr, path));
         QVERIFY(urls);
+        // The copy is gone once it is up.
+        QCOMPARE(PrivateTempFolder::madeCount(), temporaries);
+        QVERIFY(QFileInfo::exists(path));
         QVERIFY(urls->originalImageUrl != urls->compressedImageUrl);
         const QString copyKey = urls->compressedImageUrl.section('/', 3);
         const QImage copy = QImage::fromData(m_store.objects().value(copyKey).body);

@@ -5,24 +5,38 @@
 #include "TestTasks.h"
 #include "services/upload/ImageUploader.h"
 #include "services/upload/UploadPreparation.h"
+#include "widgets/overlay/Toast.h"
 #include "widgets/upload/UploadPreparationDialog.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 // The preparation dialog that looks at the chosen files before they become
 // upload tasks.
+namespace {
+QStringList shownToasts(QWidget* window)
+{
+    QStringList texts;
+    for (Toast* toast : window->findChildren<Toast*>())
+        texts.append(toast->text());
+    return texts;
+}
+} // namespace
+
 class TestUploadPreparation : public QObject {
     Q_OBJECT
     std::unique_ptr<TestPluginHost> m_host;
     ScriptedPlugin m_dialog;
     QTemporaryDir m_dir;
 
-    static QList<PickedFile> chosen()
+    // The preparation reads each picture's first bytes: "a.jpg" is a real one.
+    QList<PickedFile> chosen()
     {
-        return { PickedFile { "a.jpg", "/p/a.jpg", 10 }, PickedFile { "b.gif", "/p/b.gif", 10 },
+        const QString a = fixtures::write(m_dir.filePath("a.jpg"), fixtures::picture(QSize(32, 24), "jpeg"));
+        return { PickedFile { "a.jpg", a, 10 }, PickedFile { "b.gif", "/p/b.gif", 10 },
             PickedFile { "c.PNG", "/p/c.PNG", 1073741824LL + 1024 }, PickedFile { "d.heic", "/p/d.heic", 5 } };
     }
 
@@ -137,6 +151,44 @@ private Q_SLOTS:
         QCOMPARE(t.baiduTask->isRefinedPic, std::optional<bool>(true));
         QCOMPARE(picked.items->first().Name, QStringLiteral("IMG_1.jpg"));
         QCOMPARE(picked.items->first().OrderId, 812);
+    }
+
+    // Bytes named like a picture are refused when picked and said to be so;
+    // a format this build cannot decode is still taken on its name.
+    void filesThatAreNoPicturesAreRefusedAtPicking()
+    {
+        const QString picture = fixtures::write(m_dir.filePath("IMG_2.png"), fixtures::picture(QSize(64, 48), "png"));
+        const QString pngAsJpg = fixtures::write(m_dir.filePath("IMG_3.jpg"), fixtures::picture(QSize(64, 48), "png"));
+        const QString noise = fixtures::write(m_dir.filePath("noise.jpg"), QByteArray(4096, '\x5a'));
+        const QString text = fixtures::write(m_dir.filePath("notes.png"), "这不是图片");
+        const QString heic = fixtures::write(m_dir.filePath("IMG_4.heic"), QByteArray(64, '\x5a'));
+        QVERIFY(!QImageReader::supportedImageFormats().contains("heic"));
+        m_dialog.on("pickFiles", [=](const QVariantList&) {
+            return kolvane::channels::ChannelReply::success(QStringList { picture, noise, pngAsJpg, text, heic });
+        });
+        ImageUploader::PickedList picked;
+        auto task = ImageUploader::pickImageWithMemory(picked, "drive-token", "小王", &m_host->window(), 812, false);
+        QTRY_VERIFY(dialog() && dialog()->state() == UploadPreparationDialog::State::Done);
+        QCOMPARE(dialog()->bodyText(), QStringLiteral("处理完成，共 5 个文件，已准备好上传！"));
+        QVERIFY(shownToasts(&m_host->window()).contains(ImageUploader::NotAPictureText));
+        click();
+        QStringList titles;
+        for (const TransfersModel& t : runTask(std::move(task)))
+            titles << t.title;
+        QCOMPARE(titles, (QStringList { "IMG_2.png", "IMG_3.jpg", "IMG_4.heic" }));
+    }
+
+    void readablePicturesKeepTheirOrderAndSaySoOnce()
+    {
+        const QString a = fixtures::write(m_dir.filePath("r1.jpg"), fixtures::picture(QSize(16, 16), "jpeg"));
+        const QString b = fixtures::write(m_dir.filePath("r2.webp"), QByteArray(512, '\x01'));
+        const QString c = fixtures::write(m_dir.filePath("r3.bmp"), fixtures::picture(QSize(16, 16), "bmp"));
+        QWidget* const page = &m_host->window();
+        const qsizetype before = shownToasts(page).count(ImageUploader::NotAPictureText);
+        QCOMPARE(ImageUploader::readablePictures(page, { a, c }), (QStringList { a, c }));
+        QCOMPARE(shownToasts(page).count(ImageUploader::NotAPictureText), before);
+        QCOMPARE(ImageUploader::readablePictures(page, { a, b, c }), (QStringList { a, c }));
+        QCOMPARE(shownToasts(page).count(ImageUploader::NotAPictureText), before + 1);
     }
 };
 

@@ -320,12 +320,14 @@ QCoro::Task<> EditContentPage::pickAndUpload()
     const ChannelReply reply = co_await dialog.call(method, arguments);
     if (!*alive)
         co_return;
-    const QStringList files = reply.ok ? reply.value.toStringList() : QStringList();
-    if (files.isEmpty()) {
+    const QStringList picked = reply.ok ? reply.value.toStringList() : QStringList();
+    if (picked.isEmpty()) {
         qInfo().noquote() << QStringLiteral("已取消操作");
         co_return;
     }
-    handleSelectedFiles(files);
+    const QStringList files = ImageUploader::readablePictures(this, picked);
+    if (!files.isEmpty())
+        handleSelectedFiles(files);
 }
 
 void EditContentPage::handleSelectedFiles(const QStringList& files)

@@ -4,6 +4,7 @@
 #include "platform/views/GradientTag.h"
 #include "services/core/FormatDate.h"
 #include "services/core/FormatNum.h"
+#include "utils/SafeFileName.h"
 #include "widgets/baidu/DriveThumbnails.h"
 
 #include <QApplication>
@@ -170,7 +171,7 @@ void PictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
 
-    const QString name = picture->file.fileName();
+    const QString name = SafeFileName::withoutFormatCharacters(picture->file.fileName());
     if (m_grid) {
         const QRect pic = pictureRect(cell);
         paintPicture(painter, pic, picture->file, 4);
@@ -242,7 +243,8 @@ bool PictureDelegate::editorEvent(
             onTicked(picture, ticked);
         return true;
     }
-    if (pictureRect(option.rect).contains(at) || nameRect(option.rect, picture->file.fileName()).contains(at)) {
+    if (pictureRect(option.rect).contains(at)
+        || nameRect(option.rect, SafeFileName::withoutFormatCharacters(picture->file.fileName())).contains(at)) {
         if (onOpened)
             onOpened(index.row());
         return true;

@@ -1,4 +1,5 @@
 #include "pages/orderPages/manageImage/PictureListModel.h"
+#include "utils/SafeFileName.h"
 
 PictureListModel::PictureListModel(QObject* parent)
     : QAbstractListModel(parent)
@@ -52,7 +53,7 @@ QVariant PictureListModel::data(const QModelIndex& index, int role) const
     if (!picture)
         return {};
     if (role == Qt::DisplayRole)
-        return picture->file.fileName();
+        return SafeFileName::withoutFormatCharacters(picture->file.fileName());
     if (role == Qt::CheckStateRole)
         return picture->selected.value() == 1 ? Qt::Checked : Qt::Unchecked;
     return {};

@@ -4,6 +4,7 @@
 #include "platform/views/BeforeAfter.h"
 #include "services/core/FormatDate.h"
 #include "services/drive/PictureCache.h"
+#include "utils/SafeFileName.h"
 #include "widgets/DialogManager.h"
 
 #include <QCoroFuture>
@@ -127,7 +128,7 @@ QWidget* RefinedHistoryDialog::makeBlock(QWidget* parent, const DriveFileEntry& 
     auto* block = new QWidget(parent);
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 12, 0, 12);
-    auto* name = new QLabel(entry.fileName(), block);
+    auto* name = new QLabel(SafeFileName::withoutFormatCharacters(entry.fileName()), block);
     name->setTextFormat(Qt::PlainText);
     auto* date = new QLabel(FormatDate::int2DateTime(entry.serverCtime).value_or(QString()), block);
     date->setTextFormat(Qt::PlainText);

@@ -229,6 +229,8 @@ QCoro::Task<> RefinedPictureHistory::handleEditedImage(QWidget* context, QString
         const std::optional<QString> ownName;
         fresh = co_await drive->uploadOrderImage(BaiduImageDirType::refined, file, dirName, ownName);
     }
+    // The edited picture was written for this upload alone.
+    PrivateTempFolder::removeFolderOf(file);
     if (!fresh) {
         if (syncing)
             DialogManager::dismiss(syncing.data());
@@ -290,6 +292,8 @@ QCoro::Task<bool> RefinedPictureHistory::reloadRefinedImg(QWidget* context, Pict
     const QPointer<QWidget> page(context);
     const QStringList picked = co_await ImageUploader::pickImage();
     if (!self || picked.isEmpty() || !picture)
+        co_return false;
+    if (ImageUploader::readablePictures(page.data(), { picked.first() }).isEmpty())
         co_return false;
     uploadToast(page.data());
     const auto fail = [](const QString& why) { LoggerManager::error(QStringLiteral("重新上传精修图失败: ") + why); };

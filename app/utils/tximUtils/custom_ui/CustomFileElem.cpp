@@ -2,6 +2,7 @@
 
 #include "platform/channels/PluginChannel.h"
 #include "platform/chat/kit/ChatMediaFiles.h"
+#include "utils/SafeFileName.h"
 #include "widgets/CustomSnackbar.h"
 #include "widgets/ElidedLabel.h"
 
@@ -35,7 +36,9 @@ CustomFileElem::CustomFileElem(const ChatMessage& message, bool isSelf, QWidget*
     line->setSpacing(10);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    auto* name = new ElidedLabel(file.fileName.isEmpty() ? QFileInfo(file.path).fileName() : file.fileName, this);
+    auto* name = new ElidedLabel(SafeFileName::withoutFormatCharacters(
+                                     file.fileName.isEmpty() ? QFileInfo(file.path).fileName() : file.fileName),
+        this);
     name->setObjectName(QStringLiteral("fileName"));
     auto* size = new QLabel(sizeText(file.fileSize), this);
     size->setObjectName(QStringLiteral("fileSize"));
