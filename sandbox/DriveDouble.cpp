@@ -252,6 +252,8 @@ SandboxResponse DriveDouble::dispatch(const RecordedRequest& request)
     m_accepted.append(request);
     Account& account = m_accounts[token];
     const QString method = queryValue(request, QStringLiteral("method"));
+    if (!m_refusedMethod.isEmpty() && method == m_refusedMethod)
+        return failure(31299, QStringLiteral("the drive refused the request"));
     const QString path = request.path;
     if (request.method == "GET" && path == QStringLiteral("/rest/2.0/xpan/nas") && method == QStringLiteral("uinfo")) {
         Json body = Json::object();

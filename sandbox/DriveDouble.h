@@ -72,6 +72,9 @@ public:
         m_failPart = partseq;
         m_failPartPath = pathPart;
     }
+    // Requests naming this method ("create", "filemetas" …) are answered
+    // with an error, after they were recorded; empty: none.
+    void refuseMethod(const QString& method) { m_refusedMethod = method; }
     // Each part as it arrived: its index and how many parts of its upload had
     // been answered by then.
     struct PartArrival {
@@ -124,6 +127,7 @@ private:
     int m_partDelayMs = 0;
     int m_failPart = -1;
     QString m_failPartPath;
+    QString m_refusedMethod;
     int m_maxInFlight = 0;
     QList<PartArrival> m_arrivals;
 

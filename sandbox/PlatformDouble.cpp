@@ -111,20 +111,26 @@ void PlatformDouble::serveSignIn(const QString& code, const QString& password, q
             return json(envelope(0, 1, QStringLiteral("手机号不正确")));
         return json(envelope(0, 0, QStringLiteral("验证码已发送")));
     });
-    const auto signIn = [this, userId](const QString& phone, bool secretMatches, const QString& refusal) {
+    const auto signIn = [this](const QString& phone, bool secretMatches, qint64 as, const QString& refusal) {
         if (!isPhone(phone) || !secretMatches)
             return json(envelope(1, nullptr, refusal));
         m_issuedToken = QStringLiteral("sandbox-") + QString::number(QRandomGenerator::global()->generate64(), 16);
-        return json(envelope(0, userId, QStringLiteral("登录成功"), m_issuedToken, m_issuedToken.toStdString()));
+        m_tokenUsers.insert(m_issuedToken, as);
+        return json(envelope(0, as, QStringLiteral("登录成功"), m_issuedToken, m_issuedToken.toStdString()));
     };
-    on("POST", VerifyCodePath, [signIn, code](const RecordedRequest& request) {
+    on("POST", VerifyCodePath, [this, signIn, code, userId](const RecordedRequest& request) {
         const nlohmann::ordered_json body = requestBodyOf(request);
-        return signIn(textField(body, "phone"), textField(body, "code") == code, QStringLiteral("验证码错误"));
+        const QString phone = textField(body, "phone");
+        const qint64 as = m_accounts.contains(phone) ? m_accounts.value(phone).userId : userId;
+        return signIn(phone, textField(body, "code") == code, as, QStringLiteral("验证码错误"));
     });
-    on("POST", PasswordPath, [signIn, password](const RecordedRequest& request) {
+    on("POST", PasswordPath, [this, signIn, password, userId](const RecordedRequest& request) {
         const nlohmann::ordered_json body = requestBodyOf(request);
-        return signIn(
-            textField(body, "phone"), textField(body, "password") == password, QStringLiteral("手机号或密码错误"));
+        const QString phone = textField(body, "phone");
+        const auto account = m_accounts.constFind(phone);
+        const bool named = account != m_accounts.constEnd();
+        return signIn(phone, textField(body, "password") == (named ? account->password : password),
+            named ? account->userId : userId, QStringLiteral("手机号或密码错误"));
     });
     on("POST", DeviceInfoPath, [this](const RecordedRequest& request) {
         if (m_issuedToken.isEmpty() || request.header("Authorization") != m_issuedToken.toUtf8())
@@ -193,9 +199,21 @@ nlohmann::ordered_json PlatformDouble::sampleUserProfile()
                 {"true_birthday", 631152000}};
 }
 
+void PlatformDouble::addAccount(
+    const QString& phone, const QString& password, qint64 userId, nlohmann::ordered_json profile)
+{
+    m_accounts.insert(phone, Account { password, userId, std::move(profile) });
+}
+
 void PlatformDouble::serveUserProfile(const nlohmann::ordered_json& profile)
 {
-    on("GET", QStringLiteral("/mobileapp/user/user_info/get_my_user_info"), [profile](const RecordedRequest& r) {
-        return json(envelope(0, profile, {}, QString::fromUtf8(r.header("Authorization"))));
+    on("GET", QStringLiteral("/mobileapp/user/user_info/get_my_user_info"), [this, profile](const RecordedRequest& r) {
+        const QString token = QString::fromUtf8(r.header("Authorization"));
+        const qint64 user = userOf(token);
+        for (const Account& account : std::as_const(m_accounts)) {
+            if (user != 0 && account.userId == user)
+                return json(envelope(0, account.profile, {}, token));
+        }
+        return json(envelope(0, profile, {}, token));
     });
 }

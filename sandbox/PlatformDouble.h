@@ -42,6 +42,11 @@ public:
     void serveSignIn(const QString& code, const QString& password, qint64 userId);
     // The token handed out by the last sign-in (empty before one).
     QString issuedToken() const { return m_issuedToken; }
+    // An account of its own beside the test account: this phone signs in with
+    // this password (or the code) as `userId` and reads `profile` as its own.
+    void addAccount(const QString& phone, const QString& password, qint64 userId, nlohmann::ordered_json profile);
+    // The user a session token was issued to; 0 for none.
+    qint64 userOf(const QString& token) const { return m_tokenUsers.value(token); }
 
     static inline const QString SignInCodePath = QStringLiteral("/mobileapp/user/pass/post_login_code");
     static inline const QString VerifyCodePath = QStringLiteral("/mobileapp/user/pass/post_verify_code");
@@ -50,8 +55,9 @@ public:
 
     // A plausible profile of a signed-in user, in the platform's form.
     static nlohmann::ordered_json sampleUserProfile();
-    // Answers the profile fetch with this profile whatever the user id, and
-    // hands the caller's token back as the renewed one, as the platform does.
+    // Answers the profile fetch with this profile for every user but the
+    // added accounts, and hands the caller's token back as the renewed one,
+    // as the platform does.
     void serveUserProfile(const nlohmann::ordered_json& profile = sampleUserProfile());
 
     QList<RecordedRequest> accepted() const { return m_accepted; }
@@ -78,4 +84,11 @@ private:
     QList<RecordedRequest> m_accepted;
     QList<RecordedRequest> m_rejected;
     QString m_issuedToken;
+    struct Account {
+        QString password;
+        qint64 userId = 0;
+        nlohmann::ordered_json profile;
+    };
+    QHash<QString, Account> m_accounts; // by phone
+    QHash<QString, qint64> m_tokenUsers;
 };

@@ -90,6 +90,16 @@ int main(int argc, char* argv[])
     const QString signInCode = QStringLiteral("246810");
     const QString signInPassword = QStringLiteral("sandbox2024");
     platform.serveSignIn(signInCode, signInPassword, 10001);
+    // A second account of its own, the buyer of most demo orders, so that
+    // switching accounts can be tried.
+    const QString secondPhone = QStringLiteral("13900000002");
+    const QString secondPassword = QStringLiteral("buyer2024");
+    nlohmann::ordered_json secondProfile = PlatformDouble::sampleUserProfile();
+    secondProfile["name"] = "沙盒买家";
+    secondProfile["phone"] = secondPhone.toStdString();
+    secondProfile["email"] = "buyer@kolvane.invalid";
+    secondProfile["intro"] = "沙盒里的买家";
+    platform.addAccount(secondPhone, secondPassword, OrdersDemo::SecondUser, secondProfile);
     AppConfigEndpoint::install(
         platform, configKey, AppConfigEndpoint::sample(salt, settings.value(Settings::Referer), chatAppId));
     // The chat service's own key stays in this process; the client only ever
@@ -182,6 +192,9 @@ int main(int argc, char* argv[])
     std::printf("kolvane-sandbox: settings written to %s\n", qPrintable(Settings::filePath()));
     std::printf("kolvane-sandbox: sign in with any 11-digit phone and code %s or password %s\n", qPrintable(signInCode),
         qPrintable(signInPassword));
+    std::printf("kolvane-sandbox: second account: phone %s with password %s (or code %s), user %lld\n",
+        qPrintable(secondPhone), qPrintable(secondPassword), qPrintable(signInCode),
+        static_cast<long long>(OrdersDemo::SecondUser));
     std::printf("kolvane-sandbox: ready\n");
     std::fflush(stdout);
     return QCoreApplication::exec();

@@ -3,6 +3,7 @@
 #include "provider/Counter.h"
 #include "provider/TransfersProvider.h"
 #include "router/Router.h"
+#include "services/core/Logout.h"
 #include "services/drive/SessionLoads.h"
 #include "utils/tximUtils/provider/CustomStickerPackageData.h"
 #include "utils/tximUtils/provider/DefaultThemeData.h"
@@ -46,6 +47,7 @@ MyApp::MyApp(QWidget* parent, AppTheme::Appearance appearance)
     TransfersProvider::instance();
     SessionLoads::setFileList
         = [](QList<TransfersModel> list) { TransfersProvider::instance().setFileList(std::move(list)); };
+    Logout::endTransfers = [] { return TransfersProvider::instance().endSession(); };
     current() = this;
     theme().apply();
     OverlayHost::setRoot(this);

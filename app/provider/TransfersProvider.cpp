@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -31,19 +32,46 @@ bool isComplete(const TransfersModel& task)
 
 bool usesDrive(const TransfersModel& task) { return task.isBaiduDisk && task.baiduTask.has_value(); }
 
-// A drive transfer reports a fraction; the list shows it out of 100.
+// A drive transfer reports a fraction; the list shows it out of 100. The
+// last step (the drive's create, the copy to the destination) may still
+// fail after the bytes have all gone: full is shown only once it succeeded.
 void driveProgress(TransfersModel& task, double fraction)
 {
-    task.imgSent = static_cast<qint64>(std::floor(fraction * 100));
+    task.imgSent = std::clamp<qint64>(static_cast<qint64>(std::floor(fraction * 100)), 0, 99);
     task.imgSize = 100;
-    task.status = fraction >= 1 ? TransfersModel::Done : TransfersModel::Running;
+    task.status = TransfersModel::Running;
 }
 
 void byteProgress(TransfersModel& task, qint64 sent, qint64 total)
 {
     task.imgSent = sent;
     task.imgSize = total;
-    task.status = sent < total ? TransfersModel::Running : TransfersModel::Done;
+    task.status = TransfersModel::Running;
+}
+
+void markDone(TransfersModel& task)
+{
+    task.status = TransfersModel::Done;
+    task.imgSent = std::max(task.imgSent, task.imgSize);
+}
+
+// A task an earlier run left behind holds what it needs to run once more
+// only where the transfer itself is the whole of the work: a refined
+// picture to its order folder, a plain download without a watermark.
+// Original pictures and object-store uploads are recorded with the order by
+// the page that started them, and a drive download needs the drive file.
+bool runsWithoutItsRun(const TransfersModel& task)
+{
+    if (task.status != TransfersModel::Paused && task.status != TransfersModel::Failed)
+        return false;
+    if (task.isUpload) {
+        // Stored without its token (the account's drive access is not kept
+        // past its sign-out), it goes with the drive access of this session.
+        return usesDrive(task) && task.baiduTask->isRefinedPic.value_or(false)
+            && (!task.baiduTask->accessToken.isEmpty() || !GlobalData::baiduDiskAuthData.accessToken.isEmpty())
+            && task.baiduTask->orderDirName.has_value() && !task.path.isEmpty();
+    }
+    return !task.isBaiduDisk && !task.needWatermark && !task.path.isEmpty() && !task.savePath.isEmpty();
 }
 
 QString describe(const std::exception_ptr& error)
@@ -124,8 +152,9 @@ QCoro::Task<> TransfersProvider::startUploadTask(
 {
     tasks.removeAll(nullptr);
     const QPointer<QWidget> page(context);
+    const quint64 generation = m_generation;
     appendTasks(tasks);
-    for (qsizetype i = tasks.size() - 1; i >= 0; --i) {
+    for (qsizetype i = tasks.size() - 1; i >= 0 && generation == m_generation; --i) {
         const Task task = tasks.at(i);
         if (task->status == TransfersModel::Running || task->status == TransfersModel::Done
             || task->status == TransfersModel::Paused)
@@ -135,7 +164,8 @@ QCoro::Task<> TransfersProvider::startUploadTask(
         m_controllers.insert(task->id, registered);
         co_await runUpload(task, page, onEachDone);
     }
-    if (!tasks.isEmpty() && onAllDone) {
+    // The account that handed the tasks in has left: nothing more is said of them.
+    if (!tasks.isEmpty() && onAllDone && generation == m_generation) {
         try {
             co_await onAllDone(tasks.first()->orderId);
         } catch (...) {
@@ -149,8 +179,9 @@ QCoro::Task<> TransfersProvider::startDownloadTask(
     QList<Task> tasks, DownloadAllDone onAllDone, DownloadEachDone onEachDone, qint64 sellerId)
 {
     tasks.removeAll(nullptr);
+    const quint64 generation = m_generation;
     appendTasks(tasks);
-    for (qsizetype i = tasks.size() - 1; i >= 0; --i) {
+    for (qsizetype i = tasks.size() - 1; i >= 0 && generation == m_generation; --i) {
         const Task task = tasks.at(i);
         auto registered = std::make_shared<Registered>();
         registered->rerun
@@ -161,7 +192,7 @@ QCoro::Task<> TransfersProvider::startDownloadTask(
             continue;
         co_await runDownload(task, onEachDone, sellerId);
     }
-    if (!tasks.isEmpty() && onAllDone) {
+    if (!tasks.isEmpty() && onAllDone && generation == m_generation) {
         try {
             co_await onAllDone();
         } catch (...) {
@@ -181,6 +212,7 @@ QCoro::Task<> TransfersProvider::runUpload(Task task, QPointer<QWidget> context,
 {
     if (m_inFlight.contains(task.get()))
         co_return;
+    const quint64 generation = m_generation;
     m_inFlight.insert(task.get());
     setStatus(task, TransfersModel::Running);
     try {
@@ -188,9 +220,11 @@ QCoro::Task<> TransfersProvider::runUpload(Task task, QPointer<QWidget> context,
     } catch (...) {
         LoggerManager::error(
             QStringLiteral("upload %1 failed: %2").arg(task->title, describe(std::current_exception())));
-        setStatus(task, TransfersModel::Failed);
+        if (generation == m_generation)
+            setStatus(task, TransfersModel::Failed);
     }
-    m_inFlight.remove(task.get());
+    if (generation == m_generation)
+        m_inFlight.remove(task.get());
 }
 
 QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone)
@@ -222,13 +256,19 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
             co_return false;
         }
     } else {
-        if (GlobalData::isCloudSpaceFull || GlobalData::isOverdue) {
+        if (GlobalData::isOverdue) {
             setStatus(task, TransfersModel::Paused);
             pauseTask();
             co_return false;
         }
         const qint64 now = Clock::currentMSecsSinceEpoch() / 1000;
-        if (now - m_lastQuotaCheck > QuotaCheckSeconds) {
+        const bool checkDue = now - m_lastQuotaCheck > QuotaCheckSeconds;
+        if (GlobalData::isCloudSpaceFull && !checkDue) {
+            setStatus(task, TransfersModel::Paused);
+            pauseTask();
+            co_return false;
+        }
+        if (checkDue) {
             m_lastQuotaCheck = now;
             const std::optional<CloudSpaceInfoData> usage = co_await GetMyCloudUsage::call();
             if (!stillOurs())
@@ -239,6 +279,14 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
                 GlobalData::isCloudSpaceFull = true;
                 pauseTask();
                 showErrorToast(context.data(), SpaceFullText);
+                co_return false;
+            }
+            if (usage) {
+                GlobalData::isCloudSpaceFull = false;
+            } else if (GlobalData::isCloudSpaceFull) {
+                // Room was never confirmed: the pause stands.
+                setStatus(task, TransfersModel::Paused);
+                pauseTask();
                 co_return false;
             }
         }
@@ -257,7 +305,7 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
             co_return false;
         }
     }
-    task->status = TransfersModel::Done;
+    markDone(*task);
     if (onEachDone) {
         try {
             co_await onEachDone(result);
@@ -275,6 +323,7 @@ QCoro::Task<> TransfersProvider::runDownload(Task task, DownloadEachDone onEachD
 {
     if (m_inFlight.contains(task.get()))
         co_return;
+    const quint64 generation = m_generation;
     m_inFlight.insert(task.get());
     setStatus(task, TransfersModel::Running);
     try {
@@ -282,9 +331,11 @@ QCoro::Task<> TransfersProvider::runDownload(Task task, DownloadEachDone onEachD
     } catch (...) {
         LoggerManager::error(
             QStringLiteral("download %1 failed: %2").arg(task->title, describe(std::current_exception())));
-        setStatus(task, TransfersModel::Failed);
+        if (generation == m_generation)
+            setStatus(task, TransfersModel::Failed);
     }
-    m_inFlight.remove(task.get());
+    if (generation == m_generation)
+        m_inFlight.remove(task.get());
 }
 
 QCoro::Task<bool> TransfersProvider::processDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId)
@@ -324,7 +375,8 @@ QCoro::Task<bool> TransfersProvider::processDownload(Task task, DownloadEachDone
         setStatus(task, TransfersModel::Failed);
         co_return false;
     }
-    setStatus(task, TransfersModel::Done);
+    markDone(*task);
+    updateData(task);
     if (onEachDone) {
         try {
             co_await onEachDone(task);
@@ -389,15 +441,40 @@ void TransfersProvider::pauseTask()
     }
 }
 
+bool TransfersProvider::canResume(const TransfersModel& task) const
+{
+    if (task.status != TransfersModel::Paused && task.status != TransfersModel::Failed)
+        return false;
+    return m_controllers.contains(task.id) || runsWithoutItsRun(task);
+}
+
 void TransfersProvider::resumeTaskById(const QString& id)
 {
-    const std::shared_ptr<Registered> registered = m_controllers.value(id);
-    if (!registered)
-        return;
+    std::shared_ptr<Registered> registered = m_controllers.value(id);
+    if (!registered) {
+        const auto left = std::find_if(m_tasks.cbegin(), m_tasks.cend(),
+            [&id](const Task& task) { return task->id == id && runsWithoutItsRun(*task); });
+        if (left == m_tasks.cend())
+            return;
+        registered = std::make_shared<Registered>();
+        if ((*left)->isUpload) {
+            registered->rerun = [this](Task again) {
+                if (usesDrive(*again) && again->baiduTask->accessToken.isEmpty())
+                    again->baiduTask->accessToken = GlobalData::baiduDiskAuthData.accessToken;
+                return runUpload(again, {}, {});
+            };
+        } else {
+            registered->rerun = [this](Task again) { return runDownload(again, {}, 0); };
+        }
+        m_controllers.insert(id, registered);
+    }
     QList<Task> resumed;
     for (const Task& task : std::as_const(m_tasks)) {
         if (task->id != id)
             continue;
+        // A space-full pause is lifted only by a fresh look at the usage.
+        if (task->isUpload && !usesDrive(*task))
+            m_lastQuotaCheck = 0;
         task->status = TransfersModel::Waiting;
         m_savedStatus.insert(task.get(), task->status);
         resumed.append(task);
@@ -467,7 +544,9 @@ QCoro::Task<> TransfersProvider::writeNow()
         list.append(*task);
     ++m_storeWrites;
     m_sinceWrite.restart();
+    ++m_writesInFlight;
     co_await ConstantTransferList::setData(std::move(list));
+    --m_writesInFlight;
     if (generation != m_generation)
         co_return;
     m_writing = false;
@@ -505,6 +584,41 @@ void TransfersProvider::flushAtQuit()
     QDeadlineTimer deadline(6000);
     while (!*done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+QCoro::Task<> TransfersProvider::endSession()
+{
+    const qint64 owner = GlobalData::userId;
+    // From here on the runs still under way find the queue no longer theirs
+    // and stop touching it, whenever their transfers end.
+    ++m_generation;
+    QList<TransfersModel> list;
+    list.reserve(m_tasks.size());
+    for (const Task& task : std::as_const(m_tasks)) {
+        // Stored as failed, as if its run had ended with the client; the
+        // account finds them so when it signs in again.
+        if (task->status == TransfersModel::Waiting || task->status == TransfersModel::Running)
+            task->status = TransfersModel::Failed;
+        // The account's drive access is not kept past its sign-out.
+        if (task->baiduTask)
+            task->baiduTask->accessToken.clear();
+        list.append(*task);
+    }
+    m_tasks.clear();
+    m_controllers.clear();
+    m_savedStatus.clear();
+    m_inFlight.clear();
+    m_lastQuotaCheck = 0;
+    m_dirty = false;
+    m_writing = false;
+    m_writeAgainAtOnce = false;
+    m_saveTimer.stop();
+    Q_EMIT listReset();
+    Q_EMIT changed();
+    // An earlier write still on its way must not land over this last one.
+    while (m_writesInFlight > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_await ConstantTransferList::setData(owner, std::move(list));
 }
 
 void TransfersProvider::resetForTest()

@@ -28,7 +28,7 @@
 // A task is shared: the object a page hands in is the object in the list, so
 // the page sees the status and progress the queue writes into it.
 //
-// The list is stored under "TransferList" after every change. Status changes
+// The list is stored as the signed-in account's own after every change. Status changes
 // (added, started, done, failed, paused, resumed, removed) are written at
 // once; progress alone is written at most once a second; what is still
 // unwritten at quit is written then. Listeners hear of each task on its own
@@ -91,9 +91,13 @@ public:
     // Every upload in the list that has not finished becomes paused.
     void pauseTask();
     // A paused or failed task of this run waits again and is run once more
-    // with the per-task callback of the run that held it. Tasks of an earlier
-    // run have no controller: nothing happens to them.
+    // with the per-task callback of the run that held it. A task of an
+    // earlier run is run again from what was stored where that is the whole
+    // of its work (see canResume); nothing happens to the others. Resuming an
+    // object-store upload reads the usage again before it goes.
     void resumeTaskById(const QString& id);
+    // True when resumeTaskById would run the task again.
+    bool canResume(const TransfersModel& task) const;
     // Takes every task with the id out of the list.
     void removeTasksById(const QString& id);
 
@@ -103,6 +107,12 @@ public:
     bool hasUnsavedChanges() const { return m_dirty || m_writing; }
     // How many times the list went to the store in this run.
     int storeWrites() const { return m_storeWrites; }
+
+    // The account signs out: its waiting and running tasks are stored as
+    // failed in its own list, without drive tokens; the queue is then empty
+    // and the runs still under way stop touching it. Completes once the list
+    // is stored.
+    QCoro::Task<> endSession();
 
     // Shares plain task records, for pages that hold values.
     static QList<Task> share(const QList<TransfersModel>& tasks);
@@ -152,6 +162,8 @@ private:
     bool m_writing = false;
     bool m_writeAgainAtOnce = false;
     int m_storeWrites = 0;
+    // Writes handed to the store and not yet answered, of any generation.
+    int m_writesInFlight = 0;
     QTimer m_saveTimer;
     QElapsedTimer m_sinceWrite;
     quint64 m_generation = 0;

@@ -30,6 +30,8 @@ class TestSandboxSignIn : public QObject {
     QProcess m_sandbox;
     QString m_code;
     QString m_password;
+    QString m_secondPhone;
+    QString m_secondPassword;
 
 private Q_SLOTS:
     void initTestCase()
@@ -49,6 +51,11 @@ private Q_SLOTS:
         QVERIFY2(account.hasMatch(), qPrintable(printed));
         m_code = account.captured(1);
         m_password = account.captured(2);
+        const QRegularExpressionMatch second
+            = QRegularExpression("second account: phone (\\d{11}) with password (\\S+)").match(printed);
+        QVERIFY2(second.hasMatch(), qPrintable(printed));
+        m_secondPhone = second.captured(1);
+        m_secondPassword = second.captured(2);
 
         Settings::resetForTest();
         ConstConfig::loadStartingValues();
@@ -88,6 +95,22 @@ private Q_SLOTS:
         QVERIFY((*reply)["exdata"].is_string() && !(*reply)["exdata"].get<std::string>().empty());
 
         const auto refused = runTask(client.post(path, signInBody("13912345678", key.toUtf8().constData(), "wrong")));
+        QVERIFY(refused && (*refused)["code"] != 0);
+    }
+
+    // Switching accounts can be tried: the second printed account is a user
+    // of its own, with a password of its own.
+    void theSecondAccountIsAnotherUser()
+    {
+        const QString path = QStringLiteral("/mobileapp/user/pass/post_login_password");
+        HttpsClient client;
+        const auto first = runTask(client.post(path, signInBody("13912345678", "password", m_password)));
+        const auto second = runTask(client.post(path, signInBody(m_secondPhone, "password", m_secondPassword)));
+        QVERIFY(first && (*first)["code"] == 0);
+        QVERIFY(second && (*second)["code"] == 0);
+        QVERIFY((*second)["data"].is_number_integer() && (*second)["data"].get<qint64>() > 0);
+        QVERIFY((*second)["data"] != (*first)["data"]);
+        const auto refused = runTask(client.post(path, signInBody(m_secondPhone, "password", m_password)));
         QVERIFY(refused && (*refused)["code"] != 0);
     }
 };

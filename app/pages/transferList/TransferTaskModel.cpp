@@ -119,9 +119,18 @@ QStringList TransferTaskModel::buttonsFor(qint64 status)
     }
 }
 
+QStringList TransferTaskModel::buttonsOf(const TransfersModel& task) const
+{
+    QStringList buttons = buttonsFor(task.status);
+    if (!m_queue.canResume(task) && buttons.removeAll(QStringLiteral("恢复到队列")) > 0 && !buttons.isEmpty()
+        && buttons.first().isEmpty())
+        buttons.removeFirst();
+    return buttons;
+}
+
 QString TransferTaskModel::statusText(const TransfersModel& task)
 {
-    if (task.imgSent == task.imgSize)
+    if (task.status == TransfersModel::Done)
         return task.isUpload ? QStringLiteral("已上传") : QStringLiteral("已下载");
     const double percent = task.imgSize > 0 ? task.imgSent * 100.0 / task.imgSize : 0.0;
     return QString::number(std::llround(percent)) + QStringLiteral(" % ");
@@ -142,9 +151,9 @@ QVariant TransferTaskModel::data(const QModelIndex& index, int role) const
     case ProgressRole:
         return task->imgSize > 0 ? qBound(0.0, double(task->imgSent) / double(task->imgSize), 1.0) : 0.0;
     case FinishedRole:
-        return task->imgSent == task->imgSize;
+        return task->status == TransfersModel::Done;
     case ButtonsRole:
-        return buttonsFor(task->status);
+        return buttonsOf(*task);
     case IconKindRole:
         return fileIconKind(task->path);
     case Qt::ToolTipRole:
@@ -166,7 +175,7 @@ QVariant TransferTaskModel::data(const QModelIndex& index, int role) const
     case StatusColumn:
         return statusText(*task);
     case ActionColumn: {
-        QStringList buttons = buttonsFor(task->status);
+        QStringList buttons = buttonsOf(*task);
         buttons.removeAll(QString());
         return buttons.join(QLatin1Char(' '));
     }

@@ -39,7 +39,11 @@ public:
     static QString fileIconKind(const QString& path);
     // The buttons a task of this status offers, in order; "" is the gap.
     static QStringList buttonsFor(qint64 status);
-    // "已上传"/"已下载" when sent equals total, else the whole percent and " % ".
+    // The buttons of this task: those of its status, without "恢复到队列"
+    // where the queue cannot run the task again.
+    QStringList buttonsOf(const TransfersModel& task) const;
+    // "已上传"/"已下载" once the task is done, else the whole percent and
+    // " % ": full bytes are not yet a finished transfer.
     static QString statusText(const TransfersModel& task);
 
     TransfersProvider::Task taskAt(int row) const { return m_rows.value(row); }

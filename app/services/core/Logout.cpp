@@ -13,6 +13,8 @@
 
 QCoro::Task<> Logout::call()
 {
+    if (endTransfers)
+        co_await endTransfers();
     // The token goes first: whoever navigates afterwards must find no session.
     co_await TokenService::clearData();
     co_await ConstantUserId::clearData();
@@ -20,6 +22,7 @@ QCoro::Task<> Logout::call()
     // The next user must not inherit this one's profile, overdue pause included.
     GlobalData::myUserInfo.reset();
     GlobalData::isOverdue = false;
+    GlobalData::isCloudSpaceFull = false;
     // Nor the drive access of this account.
     co_await ConstantBaiduDiskAuth::removeData();
     GlobalData::baiduDiskAuthData = {};

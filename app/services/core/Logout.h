@@ -4,6 +4,8 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 // Ends the session; every way out of it (the side bar's sign-out, the chat
 // service putting the user offline) goes through here. It leaves the page and
 // the window to its caller (SignOutRoute on the UI side).
@@ -12,4 +14,8 @@ public:
     // Never fails: a chat service that refuses the sign-out does not keep the
     // session alive on this side.
     static QCoro::Task<> call();
+
+    // Ends the leaving account's transfers while it is still the signed-in
+    // one, so that they are stored as its own (the transfer queue sets it).
+    static inline std::function<QCoro::Task<>()> endTransfers;
 };

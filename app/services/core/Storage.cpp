@@ -111,6 +111,15 @@ std::optional<nlohmann::ordered_json> Storage::getData(const QString& key)
     }
 }
 
+std::optional<QString> Storage::getText(const QString& key)
+{
+    const StorageState& s = storageState();
+    const auto it = s.texts.constFind(key);
+    if (!s.opened || it == s.texts.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 QCoro::Task<bool> Storage::setData(QString key, nlohmann::ordered_json value)
 {
     if (!storageState().opened) {

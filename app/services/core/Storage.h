@@ -25,6 +25,9 @@ public:
 
     static QCoro::Task<> init();
     static std::optional<nlohmann::ordered_json> getData(const QString& key);
+    // The JSON text held for the key, for a large value that the caller reads
+    // away from the event loop.
+    static std::optional<QString> getText(const QString& key);
     static QCoro::Task<bool> setData(QString key, nlohmann::ordered_json value);
     // The same for a value already in its JSON text form (a large value the
     // caller wrote out away from the event loop); the text must be JSON.

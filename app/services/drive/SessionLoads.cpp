@@ -39,7 +39,8 @@ QCoro::Task<> SessionLoads::_initBaiduDisk()
 
 void SessionLoads::initTransferList()
 {
+    // Nothing stored for this account still replaces whatever the queue held.
     std::optional<QList<TransfersModel>> list = ConstantTransferList::getData();
-    if (list && setFileList)
-        setFileList(std::move(*list));
+    if (setFileList)
+        setFileList(list.value_or(QList<TransfersModel>()));
 }

@@ -9,15 +9,22 @@
 
 #include <optional>
 
-// The transfer queue's whole task list, stored after every change under
-// "TransferList" (a protected key: its tasks carry drive tokens).
+// The transfer queue's task lists, stored under "TransferList" (a protected
+// key: its tasks carry drive tokens) as one list per account, by user id, so
+// that an account signing in on the same desktop never reads another's file
+// names, paths and orders. A list of the earlier one-list form has no known
+// owner and is read by nobody.
 class APP_EXPORT ConstantTransferList {
 public:
     static inline const QString Key = QStringLiteral("TransferList");
 
-    // Nothing when absent, not a list, or when any task does not read (one
-    // log line then).
+    // The account's list; nothing when absent, not a list, or when any task
+    // does not read (one log line then).
+    static std::optional<QList<TransfersModel>> getData(qint64 userId);
+    // Replaces the account's list; the other accounts' lists stay.
+    static QCoro::Task<bool> setData(qint64 userId, QList<TransfersModel> list);
+
+    // The same for the account signed in now.
     static std::optional<QList<TransfersModel>> getData();
-    // Replaces the stored list.
     static QCoro::Task<bool> setData(QList<TransfersModel> list);
 };

@@ -125,8 +125,11 @@ private Q_SLOTS:
         QTest::newRow("传输中") << QList<int> { 1, 2 } << QStringList { "running", "waiting" }
                                 << QStringList { "查看", "查看 移除任务" };
         QTest::newRow("已完成") << QList<int> { 3 } << QStringList { "done" } << QStringList { "查看 删除记录" };
+        // The paused upload has no run to take it up again (an object-store
+        // upload is recorded by the page that started it); the plain
+        // download can be fetched again from what the list holds.
         QTest::newRow("传输失败") << QList<int> { 4, 5 } << QStringList { "paused", "failed" }
-                                  << QStringList { "恢复到队列 移除任务", "恢复到队列 移除任务" };
+                                  << QStringList { "移除任务", "恢复到队列 移除任务" };
         QTest::newRow("none") << QList<int> {} << QStringList {} << QStringList {};
     }
 
@@ -162,6 +165,43 @@ private Q_SLOTS:
         QCOMPARE(cell(page, 3, TransferTaskModel::StatusColumn), QStringLiteral("0 % "));
         auto finishedDownload = task("d", 3, 1, false, 1, 1);
         QCOMPARE(TransferTaskModel::statusText(*finishedDownload), QStringLiteral("已下载"));
+    }
+
+    // Full bytes are not a finished transfer, nor is an empty file waiting.
+    void theStatusWordsFollowTheStatus_data()
+    {
+        QTest::addColumn<qint64>("status");
+        QTest::addColumn<bool>("isUpload");
+        QTest::addColumn<qint64>("sent");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<bool>("green");
+        QTest::newRow("empty file waiting") << qint64(1) << true << qint64(0) << qint64(0) << "0 % " << false;
+        QTest::newRow("all bytes sent, create failed")
+            << qint64(5) << true << qint64(100) << qint64(100) << "100 % " << false;
+        QTest::newRow("all bytes in, download failed")
+            << qint64(5) << false << qint64(100) << qint64(100) << "100 % " << false;
+        QTest::newRow("all bytes sent, still running")
+            << qint64(2) << true << qint64(7) << qint64(7) << "100 % " << false;
+        QTest::newRow("uploaded") << qint64(3) << true << qint64(100) << qint64(100) << "已上传" << true;
+        QTest::newRow("downloaded short of its total")
+            << qint64(3) << false << qint64(40) << qint64(100) << "已下载" << true;
+    }
+
+    void theStatusWordsFollowTheStatus()
+    {
+        QFETCH(qint64, status);
+        QFETCH(bool, isUpload);
+        QFETCH(qint64, sent);
+        QFETCH(qint64, size);
+        QFETCH(QString, words);
+        QFETCH(bool, green);
+        queue().updateData(task("t", status, 10, isUpload, sent, size));
+        TransferListPage page({ int(status) });
+        QCOMPARE(page.rows()->rowCount(), 1);
+        QCOMPARE(cell(page, 0, TransferTaskModel::StatusColumn), words);
+        QCOMPARE(page.rows()->index(0, TransferTaskModel::StatusColumn).data(TransferTaskModel::FinishedRole).toBool(),
+            green);
     }
 
     void theActionLinksReadOnEitherAppearance_data()

@@ -10,11 +10,14 @@
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "pages/transferList/TransferTaskModel.h"
 #include "provider/TransfersProvider.h"
 #include "services/core/Clock.h"
 #include "services/core/GlobalData.h"
+#include "services/core/Logout.h"
 #include "services/core/Storage.h"
 #include "services/core/TokenService.h"
+#include "services/drive/SessionLoads.h"
 #include "services/transfer/ConstantTransferList.h"
 #include "services/upload/OSSUploadService.h"
 #include "widgets/overlay/Toast.h"
@@ -54,6 +57,18 @@ Task upload(const QString& id, const QString& path, qint64 orderId = 7, qint64 s
     task->modifyTime = 1700000000;
     task->isUpload = true;
     task->assetId = path;
+    return task;
+}
+
+Task driveUpload(const QString& id, const QString& path, bool refined = true)
+{
+    Task task = upload(id, path, 31);
+    task->isBaiduDisk = true;
+    BaiduTransferTask drive;
+    drive.accessToken = DriveToken;
+    drive.orderDirName = QStringLiteral("31_小李");
+    drive.isRefinedPic = refined;
+    task->baiduTask = drive;
     return task;
 }
 
@@ -133,7 +148,11 @@ private Q_SLOTS:
             delete toast;
     }
 
-    void cleanup() { Clock::setForTest({}); }
+    void cleanup()
+    {
+        Clock::setForTest({});
+        m_drive.refuseMethod({});
+    }
 
     void cleanupTestCase()
     {
@@ -445,7 +464,7 @@ private Q_SLOTS:
         const Task task = upload("again", picture("again.png"));
         runTask(queue().startUploadTask({ task }, m_page.get()));
         QCOMPARE(task->status, qint64(TransfersModel::Paused));
-        GlobalData::isCloudSpaceFull = false;
+        m_platform.reply("GET", DriveAuthEndpoint::SpacePath, usage(1000));
         QSignalSpy changes(&queue(), &TransfersProvider::taskChanged);
         queue().resumeTaskById("again");
         QVERIFY(changes.size() >= 1);
@@ -462,6 +481,207 @@ private Q_SLOTS:
         queue().setFileList({ running, done });
         QCOMPARE(queue().tasks().at(0)->status, qint64(TransfersModel::Failed));
         QCOMPARE(queue().tasks().at(1)->status, qint64(TransfersModel::Done));
+    }
+
+    // The drive's last step fails after every byte went: the task never
+    // reads as finished, neither while it runs, nor stored, nor on the list.
+    void aFailedLastDriveStepIsNeverShownAsFinished_data()
+    {
+        QTest::addColumn<bool>("isUpload");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("upload, create refused") << true << "create";
+        QTest::newRow("download, metadata refused") << false << "filemetas";
+    }
+
+    void aFailedLastDriveStepIsNeverShownAsFinished()
+    {
+        QFETCH(bool, isUpload);
+        QFETCH(QString, refused);
+        Task task;
+        if (isUpload) {
+            task = driveUpload("last", picture("last.png", QSize(300, 200)));
+        } else {
+            const QString drivePath = QStringLiteral("/apps/Ostrela/31_小李/原图/未精修/last.png");
+            QVERIFY(m_drive.putFile(DriveToken, drivePath, fixtures::picture(QSize(30, 20), "png")));
+            DriveFileEntry entry;
+            entry.fsId = m_drive.node(DriveToken, drivePath)->fsId;
+            entry.path = drivePath;
+            entry.serverFilename = drivePath.section('/', -1);
+            task = driveUpload("last", drivePath);
+            task->isUpload = false;
+            task->savePath = m_dir.filePath("last-saved.png");
+            task->baiduTask->file = entry;
+        }
+        m_drive.refuseMethod(refused);
+        // What the list held when the last step was asked for: a kill then
+        // must leave no finished task behind.
+        std::optional<TransfersModel> storedAtLastStep;
+        connect(&m_drive.server(), &SandboxServer::requestReceived, this,
+            [&storedAtLastStep, refused](const RecordedRequest& request) {
+                if (request.queryValues(QStringLiteral("method")).value(0) != refused
+                    || DriveDouble::formValue(request.body, QStringLiteral("isdir")) == QStringLiteral("1"))
+                    return;
+                if (const auto stored = ConstantTransferList::getData(); stored && !stored->isEmpty())
+                    storedAtLastStep = stored->constLast();
+            });
+        QList<qint64> shownStatus;
+        QStringList shownWords;
+        connect(&queue(), &TransfersProvider::taskChanged, this, [&](const Task& t) {
+            shownStatus.append(t->status);
+            shownWords.append(TransferTaskModel::statusText(*t));
+        });
+        if (isUpload)
+            runTask(queue().startUploadTask({ task }, m_page.get()));
+        else
+            runTask(queue().startDownloadTask({ task }));
+        disconnect(&queue(), &TransfersProvider::taskChanged, this, nullptr);
+        disconnect(&m_drive.server(), &SandboxServer::requestReceived, this, nullptr);
+
+        QCOMPARE(task->status, qint64(TransfersModel::Failed));
+        QVERIFY(!shownStatus.contains(qint64(TransfersModel::Done)));
+        const QString finished = isUpload ? QStringLiteral("已上传") : QStringLiteral("已下载");
+        QVERIFY2(!shownWords.contains(finished), qPrintable(shownWords.join('|')));
+        // Never full: a failure before any progress leaves 0 of 0.
+        QVERIFY(task->imgSize == 0 || task->imgSent < task->imgSize);
+        QVERIFY(storedAtLastStep);
+        QVERIFY(storedAtLastStep->status != TransfersModel::Done);
+        runTask(queue().flush());
+        const auto stored = ConstantTransferList::getData();
+        QVERIFY(stored);
+        QCOMPARE(stored->constLast().status, qint64(TransfersModel::Failed));
+        // Read back by the next run, it still reads as failed.
+        queue().setFileList(*stored);
+        QCOMPARE(TransferTaskModel::statusText(*queue().tasks().constLast()).endsWith(QStringLiteral(" % ")), true);
+    }
+
+    // Resuming a space-full pause asks for the usage again: still full, it
+    // pauses again; with room it runs and the pause is over for later uploads.
+    void resumingASpaceFullPauseReadsTheUsageAgain()
+    {
+        m_platform.reply("GET", DriveAuthEndpoint::SpacePath, usage(9'999'990));
+        const Task task = upload("full", picture("full.png"));
+        runTask(queue().startUploadTask({ task }, m_page.get()));
+        QCOMPARE(task->status, qint64(TransfersModel::Paused));
+        QVERIFY(GlobalData::isCloudSpaceFull);
+
+        queue().resumeTaskById("full");
+        QTRY_COMPARE(m_platform.acceptedTo(DriveAuthEndpoint::SpacePath).size(), 2);
+        QTRY_COMPARE(task->status, qint64(TransfersModel::Paused));
+        QVERIFY(GlobalData::isCloudSpaceFull);
+
+        m_platform.reply("GET", DriveAuthEndpoint::SpacePath, usage(1000));
+        queue().resumeTaskById("full");
+        QTRY_COMPARE_WITH_TIMEOUT(task->status, qint64(TransfersModel::Done), 20000);
+        QCOMPARE(m_platform.acceptedTo(DriveAuthEndpoint::SpacePath).size(), 3);
+        QVERIFY(!GlobalData::isCloudSpaceFull);
+        const Task later = upload("later", picture("later.png"));
+        runTask(queue().startUploadTask({ later }, m_page.get()));
+        QCOMPARE(later->status, qint64(TransfersModel::Done));
+    }
+
+    // A task an earlier run left failed runs again from what was stored where
+    // the transfer is its whole work; elsewhere it offers no resume.
+    void aStoredFailedTaskRunsAgainWhereItCan_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("resumable");
+        QTest::newRow("refined drive upload") << "refined" << true;
+        QTest::newRow("plain download") << "download" << true;
+        QTest::newRow("original drive upload") << "original" << false;
+        QTest::newRow("object-store upload") << "store" << false;
+        QTest::newRow("watermarked download") << "watermarked" << false;
+    }
+
+    void aStoredFailedTaskRunsAgainWhereItCan()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, resumable);
+        Task task;
+        if (kind == "refined" || kind == "original") {
+            task = driveUpload("old", picture("old.png", QSize(300, 200)), kind == "refined");
+        } else if (kind == "store") {
+            task = upload("old", picture("old.png"));
+        } else {
+            m_store.putObject(QStringLiteral("pics/old.png"), fixtures::picture(QSize(40, 30), "png"), "image/png");
+            task = upload("old", QStringLiteral("https://") + m_store.bucketHost() + QStringLiteral("/pics/old.png"));
+            task->isUpload = false;
+            task->savePath = m_dir.filePath("old-saved.png");
+            QFile::remove(task->savePath);
+            task->needWatermark = kind == "watermarked";
+        }
+        task->status = TransfersModel::Failed;
+        queue().setFileList({ *task });
+        const Task stored = queue().tasks().first();
+        QCOMPARE(queue().canResume(*stored), resumable);
+        queue().resumeTaskById("old");
+        if (!resumable) {
+            QCOMPARE(stored->status, qint64(TransfersModel::Failed));
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(stored->status, qint64(TransfersModel::Done), 20000);
+        QCOMPARE(TransferTaskModel::statusText(*stored),
+            kind == "download" ? QStringLiteral("已下载") : QStringLiteral("已上传"));
+        if (kind == "download")
+            QVERIFY(QFileInfo::exists(stored->savePath));
+        else
+            QVERIFY(m_drive.node(DriveToken, QStringLiteral("/apps/Ostrela/31_小李/原图/已精修/old.png")));
+    }
+
+    // One account's transfers are never another's: sign-out stores them as
+    // that account's (what was under way as failed), the next account starts
+    // with none, and the first finds its own again.
+    void eachAccountFindsOnlyItsOwnTransfers()
+    {
+        // As the root view wires them.
+        Logout::endTransfers = [] { return TransfersProvider::instance().endSession(); };
+        SessionLoads::setFileList
+            = [](QList<TransfersModel> list) { TransfersProvider::instance().setFileList(std::move(list)); };
+        const qint64 first = GlobalData::userId;
+        const Task done = upload("a-done", picture("a-done.png"), 7, TransfersModel::Done);
+        queue().updateData(done);
+        const Task underWay = driveUpload("a-under-way", picture("a-under-way.png", QSize(300, 200)));
+        GlobalData::isCloudSpaceFull = true;
+        // The account leaves while its upload's parts are on their way.
+        bool signedOut = false;
+        connect(&m_drive.server(), &SandboxServer::requestReceived, this, [&](const RecordedRequest& request) {
+            if (request.path != DriveDouble::UploadPath || signedOut)
+                return;
+            signedOut = true;
+            Logout::call();
+        });
+        runTask(queue().startUploadTask({ underWay }, m_page.get()));
+        disconnect(&m_drive.server(), &SandboxServer::requestReceived, this, nullptr);
+        QVERIFY(signedOut);
+        QTRY_COMPARE(GlobalData::userId, 0);
+        // The run that outlived the session left nothing in the queue.
+        QVERIFY(queue().tasks().isEmpty());
+        QVERIFY(!GlobalData::isCloudSpaceFull);
+        const auto stored = ConstantTransferList::getData(first);
+        QVERIFY(stored);
+        QCOMPARE(stored->size(), 2);
+        for (const TransfersModel& task : *stored) {
+            QCOMPARE(task.status, task.id == "a-done" ? qint64(TransfersModel::Done) : qint64(TransfersModel::Failed));
+            QVERIFY(!task.baiduTask || task.baiduTask->accessToken.isEmpty());
+        }
+        QVERIFY(!Storage::getText(ConstantTransferList::Key)->contains(DriveToken));
+
+        GlobalData::userId = first + 1;
+        SessionLoads::initTransferList();
+        QVERIFY(queue().tasks().isEmpty());
+        runTask(TokenService::setData(QStringLiteral("tok-queue-second")));
+        const Task theirs = upload("b-own", picture("b-own.png"));
+        runTask(queue().startUploadTask({ theirs }, m_page.get()));
+        runTask(Logout::call());
+        QVERIFY(queue().tasks().isEmpty());
+
+        GlobalData::userId = first;
+        SessionLoads::initTransferList();
+        QCOMPARE(ids(queue().tasks()), (QStringList { "a-done", "a-under-way" }));
+        GlobalData::userId = first + 1;
+        SessionLoads::initTransferList();
+        QCOMPARE(ids(queue().tasks()), (QStringList { "b-own" }));
+        Logout::endTransfers = nullptr;
+        SessionLoads::resetForTest();
     }
 
     void statusChangesAreStoredAtOnceAndProgressAtMostOnceASecond()
