@@ -199,6 +199,8 @@ private Q_SLOTS:
         FloatTextModel* deleted = place(state, QStringLiteral("■■■■"), QPointF(500, 100), 0xFF000000);
         const QRect movedFrom = moved->box().toAlignedRect();
         const QRect deletedFrom = deleted->box().toAlignedRect();
+        // A colour change renews what the picture area keeps drawn.
+        state.changePainterColor(QColor::fromRgba(0xFF2DA24A));
         const auto darkIn = [](const QImage& image, QRect box) {
             for (int y = box.top(); y <= box.bottom(); ++y) {
                 for (int x = box.left(); x <= box.right(); ++x) {

@@ -307,10 +307,19 @@ private Q_SLOTS:
         caller.open(picture, m_dir.filePath(QStringLiteral("double-click.png")));
         QVERIFY(caller.decoded());
         auto* done = caller.editor()->findChild<QAbstractButton*>(QStringLiteral("doneButton"));
-        const QPoint at = done->mapTo(caller.window.get(), done->rect().center());
-        QTest::mouseDClick(caller.window->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(done, Qt::LeftButton);
+        QPointer<ModalBarrier> barrier = openBarrier(caller.window.get());
+        QVERIFY(barrier);
+        // The second click reaches what now lies under the pointer: a
+        // press, the double click, and the release.
+        const QPoint at
+            = barrier->mapFrom(caller.window.get(), done->mapTo(caller.window.get(), done->rect().center()));
+        QTest::mousePress(barrier, Qt::LeftButton, {}, at);
+        QVERIFY2(barrier && barrier->isVisible(), "the second press closed the confirmation");
+        QTest::mouseDClick(barrier, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(barrier, Qt::LeftButton, {}, at);
         QCoreApplication::processEvents();
-        QVERIFY(openBarrier(caller.window.get()));
+        QCOMPARE(openBarrier(caller.window.get()), barrier.data());
         QVERIFY(caller.editor()->state().isSaving());
         QVERIFY(caller.answer("confirmButton"));
         QTRY_VERIFY(caller.done);
