@@ -590,20 +590,23 @@ QList<CalendarView::Item> CalendarView::monthItems() const
         const int total = int(covering.size());
         const int room = cell.rect.height() - MonthDayLabel - 2;
         // A small cell shows fewer lines rather than squeezing them below a
-        // readable height; the "+N" line takes what does not fit.
+        // readable height; "+N" stands for what does not fit, on a line of
+        // its own where there is one, else at the end of the last line.
         const int readable = fontMetrics().height() + 2;
         const int fitting = std::max(1, room / readable);
-        int shown = std::min(total, limit);
-        if (shown + (total > shown ? 1 : 0) > fitting)
-            shown = std::max(0, fitting - 1);
+        const int shown = std::min({ total, limit, fitting });
         const bool more = total > shown;
-        const int lines = shown + (more ? 1 : 0);
+        const bool moreOwnLine = more && shown < fitting;
+        const int lines = shown + (moreOwnLine ? 1 : 0);
         const int line
             = lines == 0 ? MonthAppointmentRow : std::max(readable, std::min(MonthAppointmentRow, room / lines));
+        const int moreWidth = fontMetrics().horizontalAdvance(QStringLiteral("+%1").arg(total - shown)) + 8;
         for (int k = 0; k < shown; ++k) {
             Item item;
             item.element = CalendarElement::Appointment;
             item.rect = QRect(x0 + 2, y0 + MonthDayLabel + k * line, x1 - x0 - 4, line - 1);
+            if (more && !moreOwnLine && k == shown - 1)
+                item.rect.setRight(item.rect.right() - moreWidth - 2);
             item.date = date;
             item.time = all[covering[k]].startTime;
             item.appointments = { covering[k] };
@@ -612,7 +615,9 @@ QList<CalendarView::Item> CalendarView::monthItems() const
         if (more) {
             Item region;
             region.element = CalendarElement::MoreAppointmentRegion;
-            region.rect = QRect(x0 + 2, y0 + MonthDayLabel + shown * line, x1 - x0 - 4, line - 1);
+            region.rect = moreOwnLine
+                ? QRect(x0 + 2, y0 + MonthDayLabel + shown * line, x1 - x0 - 4, line - 1)
+                : QRect(x1 - 2 - moreWidth, y0 + MonthDayLabel + (shown - 1) * line, moreWidth, line - 1);
             region.date = date;
             region.time = QDateTime(date, QTime(0, 0), Qt::LocalTime);
             region.appointments = covering;
