@@ -9,6 +9,7 @@ PACKAGES=(
   libssl-dev openssl libgl-dev libxkbcommon-dev libicu-dev
   libx11-dev dbus gnome-keyring libsecret-tools xvfb xauth x11-utils trayer fonts-wqy-microhei fonts-roboto-unhinted imagemagick
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  qt6-translations-l10n
 )
 
 missing=()

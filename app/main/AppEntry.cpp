@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "main/AppStartUp.h"
+#include "main/ChineseTexts.h"
 #include "platform/channels/PluginChannel.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@ extern "C" APP_EXPORT int kolvane_app_main(kolvane::channels::ChannelMessenger* 
         return 2;
     }
     kolvane::channels::PluginChannel::setMessenger(messenger);
+    ChineseTexts::install();
 
     QCoro::connect(AppStartUp::run(), QCoreApplication::instance(), [](int status) {
         if (status == 0)

@@ -587,15 +587,26 @@ QList<CalendarView::Item> CalendarView::monthItems() const
         std::stable_sort(covering.begin(), covering.end(),
             [&](int a, int b) { return segmentOn(all[a], date, 0)->from < segmentOn(all[b], date, 0)->from; });
         const int limit = std::max(0, m_settings.monthAppointmentDisplayCount);
-        const bool more = covering.size() > limit;
-        const int shown = more ? limit : int(covering.size());
-        const int lines = shown + (more ? 1 : 0);
+        const int total = int(covering.size());
         const int room = cell.rect.height() - MonthDayLabel - 2;
-        const int line = lines == 0 ? MonthAppointmentRow : std::max(4, std::min(MonthAppointmentRow, room / lines));
+        // A small cell shows fewer lines rather than squeezing them below a
+        // readable height; "+N" stands for what does not fit, on a line of
+        // its own where there is one, else at the end of the last line.
+        const int readable = fontMetrics().height() + 2;
+        const int fitting = std::max(1, room / readable);
+        const int shown = std::min({ total, limit, fitting });
+        const bool more = total > shown;
+        const bool moreOwnLine = more && shown < fitting;
+        const int lines = shown + (moreOwnLine ? 1 : 0);
+        const int line
+            = lines == 0 ? MonthAppointmentRow : std::max(readable, std::min(MonthAppointmentRow, room / lines));
+        const int moreWidth = fontMetrics().horizontalAdvance(QStringLiteral("+%1").arg(total - shown)) + 8;
         for (int k = 0; k < shown; ++k) {
             Item item;
             item.element = CalendarElement::Appointment;
             item.rect = QRect(x0 + 2, y0 + MonthDayLabel + k * line, x1 - x0 - 4, line - 1);
+            if (more && !moreOwnLine && k == shown - 1)
+                item.rect.setRight(item.rect.right() - moreWidth - 2);
             item.date = date;
             item.time = all[covering[k]].startTime;
             item.appointments = { covering[k] };
@@ -604,10 +615,13 @@ QList<CalendarView::Item> CalendarView::monthItems() const
         if (more) {
             Item region;
             region.element = CalendarElement::MoreAppointmentRegion;
-            region.rect = QRect(x0 + 2, y0 + MonthDayLabel + shown * line, x1 - x0 - 4, line - 1);
+            region.rect = moreOwnLine
+                ? QRect(x0 + 2, y0 + MonthDayLabel + shown * line, x1 - x0 - 4, line - 1)
+                : QRect(x1 - 2 - moreWidth, y0 + MonthDayLabel + (shown - 1) * line, moreWidth, line - 1);
             region.date = date;
             region.time = QDateTime(date, QTime(0, 0), Qt::LocalTime);
             region.appointments = covering;
+            region.hidden = total - shown;
             out << region;
         }
     }
@@ -821,6 +835,25 @@ QRect CalendarView::moreRegionRect(const QDate& date) const
     return {};
 }
 
+QList<CalendarView::RulerLabel> CalendarView::rulerLabels() const
+{
+    QList<RulerLabel> out;
+    const int dayTop = bodyRect().top() - m_scroll;
+    const int height = fontMetrics().height();
+    for (int slot = 0; slot < slotsPerDay(); ++slot) {
+        const int minute = m_settings.startHour * 60 + slot * m_settings.timeIntervalMinutes;
+        if (minute >= DayMinutes)
+            break;
+        QRect rect(
+            0, dayTop + slot * m_settings.timeIntervalHeight - height / 2, m_settings.timeRulerWidth - 8, height);
+        // Nothing lies above the day: its first label goes below its line.
+        if (rect.top() < dayTop)
+            rect.moveTop(dayTop);
+        out.append({ rect, QTime(minute / 60, minute % 60).toString(m_settings.timeFormat) });
+    }
+    return out;
+}
+
 QRect CalendarView::resourceHeaderRect(int resource) const
 {
     for (const Item& item : items())
@@ -897,13 +930,8 @@ void CalendarView::paintEvent(QPaintEvent*)
         p.save();
         p.setClipRect(QRect(0, body.top(), m_settings.timeRulerWidth, body.height()));
         p.setPen(pal.color(QPalette::PlaceholderText));
-        for (int slot = 0; slot <= slotsPerDay(); ++slot) {
-            const int minute = m_settings.startHour * 60 + slot * m_settings.timeIntervalMinutes;
-            const int y = body.top() - m_scroll + slot * m_settings.timeIntervalHeight;
-            const QString label = QTime(minute / 60 % 24, minute % 60).toString(m_settings.timeFormat);
-            p.drawText(QRect(0, y - 8, m_settings.timeRulerWidth - 8, 16), Qt::AlignRight | Qt::AlignVCenter,
-                minute >= DayMinutes ? QStringLiteral("24:00") : label);
-        }
+        for (const RulerLabel& label : rulerLabels())
+            p.drawText(label.rect, Qt::AlignRight | Qt::AlignVCenter, label.text);
         p.restore();
     }
     if (isTimeline(type) && type != CalendarViewType::TimelineMonth) {
@@ -1014,7 +1042,7 @@ void CalendarView::paintEvent(QPaintEvent*)
         case CalendarElement::MoreAppointmentRegion:
             p.setPen(pal.color(QPalette::Link));
             p.drawText(item.rect.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                QStringLiteral("+%1").arg(item.appointments.size() - m_settings.monthAppointmentDisplayCount));
+                QStringLiteral("+%1").arg(item.hidden));
             break;
         default:
             break;

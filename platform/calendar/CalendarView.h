@@ -37,6 +37,12 @@ public:
         QList<int> appointments; // indexes into the data source
         int resource = -1; // index into the resources, timelines only
         bool inAgenda = false; // the month's agenda list
+        int hidden = 0; // the month's more-appointments region: how many it stands for
+    };
+    // An hour label of the day and week layouts' time ruler.
+    struct RulerLabel {
+        QRect rect;
+        QString text;
     };
 
     explicit CalendarView(CalendarSettings settings = {}, QWidget* parent = nullptr);
@@ -66,6 +72,8 @@ public:
     QString headerText() const;
     QList<QDate> visibleDates() const;
     QList<Item> items() const;
+    // The ruler's labels as drawn at the current scroll: the hours of the day, each whole.
+    QList<RulerLabel> rulerLabels() const;
     // Drawn boxes of the appointment with this index, in drawing order.
     QList<QRect> appointmentRects(int index) const;
     QRect cellRect(const QDate& date) const; // month cells

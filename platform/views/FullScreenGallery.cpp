@@ -31,8 +31,8 @@ QToolButton* glyphButton(const QString& glyph, int size, QWidget* parent)
 }
 } // namespace
 
-FullScreenGallery::FullScreenGallery(QWidget* context, int count, ZoomableGallery::Source source, int startIndex)
-    : QWidget(context ? context->window() : nullptr)
+FullScreenGallery::FullScreenGallery(QWidget* host, int count, ZoomableGallery::Source source, int startIndex)
+    : QWidget(host)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);

@@ -13,8 +13,9 @@ namespace kolvane::views {
 // chevron (32 px, 20 px from the sides, centred) move one page in 300 ms with
 // an ease-in curve and do nothing beyond the ends; a close mark (28 px, 20 px
 // from the top and right) and a click anywhere on the gallery close it, as
-// does Escape. It lies over the window's content as a child of the window,
-// so it never leaves the window and closes with it.
+// does Escape. It lies over the view it is given as a child of it, so it
+// never leaves the window and closes with it; given the view that toasts and
+// dialogs are laid over, what opens from it later shows above it.
 class APP_EXPORT FullScreenGallery : public QWidget {
     Q_OBJECT
 public:
@@ -22,8 +23,8 @@ public:
     static constexpr int CloseSize = 28;
     static constexpr int EdgeGap = 20;
 
-    // Covers the window of `context` at once, showing `startIndex`.
-    FullScreenGallery(QWidget* context, int count, ZoomableGallery::Source source, int startIndex = 0);
+    // Covers `host` at once, showing `startIndex`.
+    FullScreenGallery(QWidget* host, int count, ZoomableGallery::Source source, int startIndex = 0);
 
     ZoomableGallery* gallery() const { return m_gallery; }
     QToolButton* previousButton() const { return m_previous; }

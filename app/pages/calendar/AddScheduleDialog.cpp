@@ -392,8 +392,8 @@ QCoro::Task<> AddScheduleDialog::_pickTime(bool isStart)
 {
     auto* editor = new QTimeEdit;
     editor->setObjectName(QStringLiteral("timePicker"));
-    // The 12-hour form: hour with AM/PM, minutes one by one.
-    editor->setDisplayFormat(QStringLiteral("hh:mm AP"));
+    // 24-hour, as the rows and the calendar show times; minutes one by one.
+    editor->setDisplayFormat(QStringLiteral("HH:mm"));
     editor->setTime(minuteOnly((isStart ? m_start : m_end).time()));
     connect(editor, &QTimeEdit::timeChanged, this, [this, isStart](const QTime& t) { applyTime(isStart, t); });
     co_await DialogManager::open(

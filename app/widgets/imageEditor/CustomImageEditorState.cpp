@@ -171,6 +171,7 @@ void CustomImageEditorState::rotateCanvasPlate()
 {
     ++m_quarterTurns;
     m_panZoom.setViewport(capturedSize());
+    followPicture();
     Q_EMIT geometryChanged();
 }
 
@@ -178,7 +179,60 @@ void CustomImageEditorState::resetCanvasPlate()
 {
     m_quarterTurns = 0;
     m_panZoom.setViewport(capturedSize());
+    followPicture();
     Q_EMIT geometryChanged();
+}
+
+void CustomImageEditorState::panBy(QPointF delta)
+{
+    m_panZoom.panBy(delta);
+    followPicture();
+}
+
+void CustomImageEditorState::wheelZoom(QPointF at, int angleDelta)
+{
+    m_panZoom.wheel(at, angleDelta);
+    followPicture();
+}
+
+void CustomImageEditorState::fitViewport()
+{
+    m_panZoom.setViewport(capturedSize());
+    followPicture();
+}
+
+QTransform CustomImageEditorState::pictureTransform() const
+{
+    const QRectF shown = pictureRect();
+    if (m_naturalSize.isEmpty() || shown.isEmpty())
+        return {};
+    return QTransform::fromScale(shown.width() / m_naturalSize.width(), shown.height() / m_naturalSize.height())
+        * QTransform::fromTranslate(shown.x(), shown.y()) * m_panZoom.transform();
+}
+
+void CustomImageEditorState::followPicture()
+{
+    const QTransform now = pictureTransform();
+    if (now == m_marksLayout || !m_marksLayout.isInvertible() || !now.isInvertible()) {
+        m_marksLayout = now;
+        return;
+    }
+    const QTransform move = m_marksLayout.inverted() * now;
+    m_marksLayout = now;
+    QList<SignatureController*> moved;
+    for (const BrushLayer& layer : m_brushLayers) {
+        if (layer.controller && !moved.contains(layer.controller)) {
+            layer.controller->remap(move);
+            moved.append(layer.controller);
+        }
+    }
+    for (FloatTextModel* caption : m_textModels) {
+        const QPointF corner = move.map(QPointF(caption->left, caption->top));
+        caption->left = corner.x();
+        caption->top = corner.y();
+    }
+    Q_EMIT layersChanged();
+    refreshTextCanvas();
 }
 
 QSizeF CustomImageEditorState::areaSize() const { return QSizeF(screenWidth(), m_imageDisplayHeight.value_or(0)); }
@@ -231,8 +285,14 @@ void CustomImageEditorState::toTextEditorPage()
     QTimer::singleShot(EditorPanelController::panelDuration, page, [page] { page->refreshBackdrop(); });
     connect(page, &TextEditorPage::closed, this, [this](FloatTextModel* result) {
         m_panelController->showPanel();
-        if (result)
-            addText(result);
+        if (!result)
+            return;
+        // The page gives the corner where the words were typed on screen;
+        // with the area turned, that spot lies elsewhere in the area.
+        const QPointF corner = turnTransform().inverted().map(QPointF(result->left, result->top));
+        result->left = corner.x();
+        result->top = corner.y();
+        addText(result);
     });
 }
 
@@ -290,6 +350,7 @@ QCoro::Task<> CustomImageEditorState::computeImageDisplayHeight(QString file, qr
     m_naturalSize = decoded.natural;
     m_imageDisplayHeight = decoded.natural.height() * (width / decoded.natural.width());
     m_panZoom.setViewport(capturedSize());
+    m_marksLayout = pictureTransform();
     Q_EMIT geometryChanged();
 }
 

@@ -29,7 +29,9 @@ class SignatureController;
 // Geometry: the picture area is the view's width W wide and the picture's
 // height scaled to W high. Marks live in the captured area's coordinates,
 // which are W × H unturned and H × W after an odd number of quarter turns;
-// the view turns that area clockwise to fill W × H.
+// the view turns that area clockwise to fill W × H. A turn re-fits the
+// picture into the reshaped area, and pan and zoom move it: the marks move
+// with it, so that they stay on the spot of the picture they were made on.
 class APP_EXPORT CustomImageEditorState : public QObject {
     Q_OBJECT
 public:
@@ -76,7 +78,14 @@ public:
     QSizeF capturedSize() const;
     // Captured-area coordinates to view coordinates.
     QTransform turnTransform() const;
-    PanZoomTransform& panZoom() { return m_panZoom; }
+    const PanZoomTransform& panZoom() const { return m_panZoom; }
+    // Pan and zoom in captured coordinates; the marks follow the picture.
+    void panBy(QPointF delta);
+    void wheelZoom(QPointF at, int angleDelta);
+    // The view's size may have changed: re-fits the picture and the marks.
+    void fitViewport();
+    // The picture's own pixels to captured coordinates, as laid out now.
+    QTransform pictureTransform() const;
     const QImage& picture() const { return m_picture; }
     QRectF pictureRect() const;
     CapturedScene scene() const;
@@ -114,6 +123,8 @@ Q_SIGNALS:
 
 private:
     void finishProgress();
+    // Carries the marks from the layout they were last placed in to the current one.
+    void followPicture();
 
     QPointer<QWidget> m_view;
     QString m_file;
@@ -132,6 +143,8 @@ private:
     QImage m_picture;
     QSizeF m_naturalSize;
     PanZoomTransform m_panZoom;
+    // The layout the marks' coordinates belong to.
+    QTransform m_marksLayout;
 
     QList<FloatTextModel*> m_textModels;
     QPointer<TextEditorPage> m_textPage;

@@ -67,6 +67,13 @@ EditorPaintedButton* DefaultImageEditorDelegate::buildBackWidget() const
 EditorPaintedButton* DefaultImageEditorDelegate::resetWidget() const
 {
     auto* button = new EditorPaintedButton(QSize(56, 44), [](QPainter& painter, const QRect& box) {
+        // The bar is see-through over the picture, which may be white or
+        // dark: white words on a dark pill read on either.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 150));
+        const QRectF pill = QRectF(box).adjusted(2, 8, -2, -8);
+        painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
         painter.setPen(Qt::white);
         painter.setFont(pixelFont(16));
         painter.drawText(box, Qt::AlignCenter, QStringLiteral("重置"));

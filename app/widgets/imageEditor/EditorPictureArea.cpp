@@ -42,7 +42,7 @@ QPointF EditorPictureArea::fromCaptured(QPointF capturedPosition) const
 void EditorPictureArea::relayout()
 {
     const QSizeF area = m_state->areaSize();
-    m_state->panZoom().setViewport(m_state->capturedSize());
+    m_state->fitViewport();
     // What lies below the window's edge is cut from view, not fitted.
     setGeometry(0, 0, qCeil(area.width()), qCeil(area.height()));
     invalidateCache();
@@ -105,9 +105,11 @@ void EditorPictureArea::buildCache(qreal ratio)
     painter.setTransform(m_state->turnTransform());
     const CapturedScene scene = [this] {
         CapturedScene lower = m_state->scene();
-        // The live board is painted on top of the cache, not into it.
+        // The live board and the captions are painted on top of the cache,
+        // not into it: a dragged or deleted caption leaves no copy behind.
         if (!lower.layers.isEmpty())
             lower.layers.removeLast();
+        lower.captions.clear();
         return lower;
     }();
     scene.paint(painter);
@@ -189,7 +191,7 @@ void EditorPictureArea::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (m_panFrom) {
-        m_state->panZoom().panBy(position - *m_panFrom);
+        m_state->panBy(position - *m_panFrom);
         m_panFrom = position;
         invalidateCache();
     }
@@ -229,7 +231,7 @@ void EditorPictureArea::wheelEvent(QWheelEvent* event)
     // the pointer; it does nothing with the wheel.
     if (brushMarked())
         return;
-    m_state->panZoom().wheel(toCaptured(event->position()), event->angleDelta().y());
+    m_state->wheelZoom(toCaptured(event->position()), event->angleDelta().y());
     invalidateCache();
 }
 

@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using Json = nlohmann::ordered_json;
 using kolvane::views::StyledTextField;
 
@@ -65,6 +67,11 @@ PostContentInputWidget::PostContentInputWidget(
     layout->addWidget(m_field);
     m_controller->attach(m_field);
     connect(m_field, &StyledTextField::userEdited, this, &PostContentInputWidget::handleInputChange);
+    // Where there is no room above the field the pop-up follows the line being typed.
+    connect(m_field, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (isPopupShown())
+            placePopup();
+    });
     qApp->installEventFilter(this);
 }
 
@@ -492,8 +499,30 @@ void PostContentInputWidget::placePopup()
 {
     if (!m_popup || !window())
         return;
-    const QPoint anchor = m_field->mapTo(window(), QPoint(0, 0));
-    m_popup->move(anchor.x(), std::max(0, anchor.y() - PopupHeight - 4));
+    QWidget* frame = window();
+    const QPoint anchor = m_field->mapTo(frame, QPoint(0, 0));
+    const int gap = 4;
+    const int left = std::clamp(anchor.x(), 0, std::max(0, frame->width() - PopupWidth));
+    if (anchor.y() - PopupHeight - gap >= 0) {
+        m_popup->move(left, anchor.y() - PopupHeight - gap);
+        return;
+    }
+    // No room above the field: the pop-up keeps clear of the line being
+    // typed, below it where it fits, else above it, else beside it.
+    const QRect line(m_field->viewport()->mapTo(frame, m_field->cursorRect().topLeft()), m_field->cursorRect().size());
+    if (line.bottom() + gap + PopupHeight <= frame->height()) {
+        m_popup->move(left, line.bottom() + gap);
+        return;
+    }
+    if (line.top() - gap - PopupHeight >= 0) {
+        m_popup->move(left, line.top() - gap - PopupHeight);
+        return;
+    }
+    const int top = std::clamp(line.center().y() - PopupHeight / 2, 0, std::max(0, frame->height() - PopupHeight));
+    const int besideRight = line.right() + gap;
+    const int beside
+        = besideRight + PopupWidth <= frame->width() ? besideRight : std::max(0, line.left() - gap - PopupWidth);
+    m_popup->move(beside, top);
 }
 
 void PostContentInputWidget::checkListScroll(Kind kind)

@@ -22,3 +22,15 @@ void SignatureController::undo()
     m_points = m_undoStack.isEmpty() ? QList<Point>() : m_undoStack.last();
     Q_EMIT pointsReset();
 }
+
+void SignatureController::remap(const QTransform& move)
+{
+    const auto mapAll = [&move](QList<Point>& points) {
+        for (Point& point : points)
+            point.offset = move.map(point.offset);
+    };
+    mapAll(m_points);
+    for (QList<Point>& snapshot : m_undoStack)
+        mapAll(snapshot);
+    Q_EMIT pointsReset();
+}

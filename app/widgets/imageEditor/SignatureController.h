@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QTransform>
 
 // The strokes of one pen colour. Points are kept in sampling order, none
 // thinned out; a snapshot is taken at the end of each stroke so that undo
@@ -26,6 +27,9 @@ public:
     // Drops the newest snapshot and returns to the one before (or to no
     // points at all); nothing happens without a snapshot.
     void undo();
+    // Moves every point, those kept for undo included, as when the picture
+    // they were drawn on moves under them.
+    void remap(const QTransform& move);
 
 Q_SIGNALS:
     // A point was appended (the board repaints only round it).

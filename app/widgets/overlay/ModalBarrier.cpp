@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace {
 // Open barriers in the order they were laid, newest last.
 QList<QPointer<ModalBarrier>>& openBarriers()
@@ -154,7 +156,19 @@ bool ModalBarrier::focusNextPrevChild(bool next)
 void ModalBarrier::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (m_dismissible && !m_dialog->geometry().contains(event->position().toPoint()))
+    m_pressedBeside = m_dismissible && !m_dialog->geometry().contains(event->position().toPoint());
+}
+
+void ModalBarrier::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    m_pressedBeside = false;
+}
+
+void ModalBarrier::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (std::exchange(m_pressedBeside, false))
         finish(DialogOutcome::Nothing);
 }
 

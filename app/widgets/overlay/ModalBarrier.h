@@ -30,6 +30,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -43,6 +45,9 @@ private:
     QWidget* m_dialog;
     bool m_dismissible;
     bool m_finished = false;
+    // A press beside the dialog closes it when it is let go, unless it was
+    // the second click of a double click whose first click opened the dialog.
+    bool m_pressedBeside = false;
     QPointer<DialogOutcome> m_outcome;
     QPointer<QWidget> m_previousFocus;
 };

@@ -1,14 +1,18 @@
 #include "CalendarPageFixture.h"
 #include "SuiteMain.h"
+#include "main/ChineseTexts.h"
 #include "pages/calendar/AddScheduleDialog.h"
 #include "services/calendar/CalendarServe.h"
 #include "services/core/Clock.h"
 #include "widgets/autoUnfocusTextField/AutoUnfocusTextField.h"
 
+#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
 
 #include <ctime>
 
@@ -131,6 +135,34 @@ private Q_SLOTS:
         QTest::mouseClick(button(d, "saveButton"), Qt::LeftButton);
         QTRY_VERIFY(m_f.toastTexts().contains(QStringLiteral("开始时间不能晚于结束时间")));
         QVERIFY(saves().isEmpty());
+    }
+
+    // Qt's own pickers speak Chinese, and times read in 24 hours as the
+    // rows and the calendar show them.
+    void thePickersReadInChineseAndIn24Hours()
+    {
+        // As at start-up: before any window.
+        ChineseTexts::install();
+        QWidget window;
+        window.resize(1000, 600);
+        window.show();
+        Clock::setForTest([] { return QDateTime(QDate(2026, 12, 17), QTime(15, 10), Qt::LocalTime); });
+        auto* d = new AddScheduleDialog(0, [] {}, &window);
+        d->show();
+        QTest::mouseClick(button(d, "startTimeRow"), Qt::LeftButton);
+        QTimeEdit* time = nullptr;
+        QTRY_VERIFY((time = window.findChild<QTimeEdit*>(QStringLiteral("timePicker"))));
+        QCOMPARE(time->text(), QStringLiteral("15:10"));
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("pickerClose")), Qt::LeftButton);
+        QTRY_VERIFY(!window.findChild<QTimeEdit*>(QStringLiteral("timePicker")));
+
+        QTest::mouseClick(button(d, "startDateRow"), Qt::LeftButton);
+        QCalendarWidget* date = nullptr;
+        QTRY_VERIFY((date = window.findChild<QCalendarWidget*>(QStringLiteral("datePicker"))));
+        auto* month = date->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        QVERIFY(month);
+        QCOMPARE(month->text(), QStringLiteral("十二月"));
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("pickerClose")), Qt::LeftButton);
     }
 
     void aTimeInADaylightSavingGapBecomesTheTimeAfterIt()

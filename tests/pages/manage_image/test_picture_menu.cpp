@@ -2,6 +2,7 @@
 #include "PicturesWorld.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "main/MyApp.h"
 #include "pages/orderPages/manageImage/ManageImagePage.h"
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 #include "pages/orderPages/manageImage/PictureDelegate.h"
@@ -11,11 +12,16 @@
 #include "platform/views/FullScreenGallery.h"
 #include "platform/views/ProgressRing.h"
 #include "services/core/FormatNum.h"
+#include "widgets/CustomSnackbar.h"
+#include "widgets/DialogManager.h"
 #include "widgets/customSnackbar/ConfirmDialog.h"
+#include "widgets/overlay/ModalBarrier.h"
 #include "widgets/overlay/Toast.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QListView>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -427,6 +433,71 @@ private Q_SLOTS:
         QCOMPARE(rowMenu->actions().value(1)->text(), QStringLiteral("下载样图"));
         QVERIFY(rowMenu->actions().value(1)->isEnabled());
         rowMenu->close();
+    }
+
+    // The viewer covers the window, yet what its menu opens (dialogs, the
+    // editor, toasts) shows above it, and Escape closes the topmost first.
+    void whatTheViewerOpensShowsAboveIt()
+    {
+        m_world.putPictures("已精修", 2, true, "f");
+        QMainWindow frame;
+        auto* root = new MyApp;
+        frame.setCentralWidget(root);
+        frame.resize(1000, 600);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QApplication::setActiveWindow(&frame);
+        auto* page = new ManageImagePage(PicturesWorld::OrderId, true, root->pageArea());
+        page->resize(root->size());
+        page->show();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page), LoadMs);
+        kolvane::views::FullScreenGallery* viewer = page->showFullScreenPic(2, 0);
+        QVERIFY(viewer && viewer->isVisible());
+        const auto seenAt = [&frame](QWidget* widget) {
+            const QPoint middle = widget->mapTo(&frame, widget->rect().center());
+            QWidget* seen = frame.childAt(middle);
+            return seen && (seen == widget || widget->isAncestorOf(seen));
+        };
+        QVERIFY(seenAt(viewer));
+
+        // "设为人生照片" from the viewer's own menu asks above the viewer.
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), viewer->mapToGlobal(QPoint(50, 50)));
+        QCoreApplication::sendEvent(viewer->gallery(), &event);
+        QMenu* menu = viewer->findChild<QMenu*>();
+        QVERIFY(menu);
+        QAction* lifePhoto = nullptr;
+        for (QAction* action : menu->actions())
+            lifePhoto = action->text() == QStringLiteral("设为人生照片") ? action : lifePhoto;
+        QVERIFY(lifePhoto);
+        lifePhoto->trigger();
+        QTRY_VERIFY(confirmDialog(&frame));
+        QVERIFY(seenAt(confirmDialog(&frame)));
+        confirmDialog(&frame)->findChild<QPushButton*>(QStringLiteral("backButton"))->click();
+        QTRY_VERIFY(!confirmDialog(&frame));
+        QVERIFY(viewer->isVisible());
+
+        // A toast, and a dialog that Escape closes before the viewer.
+        showErrorToast(page, QStringLiteral("操作失败，请重试"));
+        Toast* toast = frame.findChild<Toast*>();
+        QVERIFY(toast);
+        QTRY_VERIFY(toast->y() >= 0);
+        QVERIFY(seenAt(toast));
+        DialogManager::showConfirmDialog(page, QStringLiteral("确定删除自定义日程吗？"));
+        const auto openBarrier = [&frame]() -> ModalBarrier* {
+            for (ModalBarrier* barrier : frame.findChildren<ModalBarrier*>())
+                if (barrier->isVisible())
+                    return barrier;
+            return nullptr;
+        };
+        QTRY_VERIFY(openBarrier());
+        QVERIFY(seenAt(openBarrier()->dialog()));
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!openBarrier());
+        QVERIFY(viewer->isVisible());
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!page->viewer());
     }
 
     void theFooterOffersTheTabsActions()

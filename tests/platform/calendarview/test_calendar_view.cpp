@@ -1,5 +1,6 @@
 #include "ScreenColours.h"
 #include "SuiteMain.h"
+#include "main/MyApp.h"
 #include "platform/calendar/CalendarView.h"
 
 #include <QTest>
@@ -263,6 +264,8 @@ private Q_SLOTS:
             list << appointment(
                 local(2024, 6, 12, 8 + i), local(2024, 6, 12, 9 + i), QStringLiteral("第%1个").arg(i + 1));
         Harness h(CalendarViewType::Month, local(2024, 6, 3, 9), list);
+        // Tall enough for three readable lines and the more line in a cell.
+        h.view.resize(980, 1000);
         const QRect cell = h.view.cellRect(QDate(2024, 6, 12));
         int drawn = 0;
         for (const CalendarView::Item& item : h.view.items())
@@ -278,6 +281,81 @@ private Q_SLOTS:
         QCOMPARE(h.taps.first().targetElement, CalendarElement::MoreAppointmentRegion);
         QCOMPARE(h.taps.first().date, local(2024, 6, 12, 0));
         QCOMPARE(h.taps.first().appointments.size(), 5);
+    }
+
+    // At the window's own size a month cell has room for fewer lines than
+    // three and a "+N": it shows fewer, each readable, and "+N" whole.
+    void aBusyDayReadsInTheMonthAtTheWindowsSize_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("five") << 5;
+        QTest::newRow("two") << 2;
+    }
+    void aBusyDayReadsInTheMonthAtTheWindowsSize()
+    {
+        QFETCH(int, count);
+        MyApp themed; // the app's style sheet and font, restored when it goes
+        QList<CalendarAppointment> list;
+        for (int i = 0; i < count; ++i)
+            list << appointment(
+                local(2024, 6, 12, 8 + i), local(2024, 6, 12, 9 + i), QStringLiteral("第%1个").arg(i + 1));
+        Harness h(CalendarViewType::Month, local(2024, 6, 3, 9), list);
+        h.view.resize(1000, 600);
+        const QDate day(2024, 6, 12);
+        const QRect cell = h.view.cellRect(day);
+        const int readable = h.view.fontMetrics().height();
+        QList<QRect> lines;
+        int hidden = 0;
+        for (const CalendarView::Item& item : h.view.items()) {
+            if (item.date != day || item.inAgenda)
+                continue;
+            if (item.element == CalendarElement::Appointment)
+                lines << item.rect;
+            if (item.element == CalendarElement::MoreAppointmentRegion) {
+                lines << item.rect;
+                hidden = item.hidden;
+            }
+        }
+        QVERIFY(!lines.isEmpty());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QVERIFY2(
+                lines[i].height() >= readable, qPrintable(QStringLiteral("a line %1 px high").arg(lines[i].height())));
+            QVERIFY(cell.contains(lines[i]));
+            if (i > 0)
+                QVERIFY(!lines[i].intersects(lines[i - 1]));
+        }
+        const int drawn = int(lines.size()) - (hidden > 0 ? 1 : 0);
+        QCOMPARE(drawn + hidden, count);
+        QVERIFY(drawn <= 3);
+    }
+
+    // The day and week rulers label the hours of the day, each whole: no
+    // "24:00", and "0:00" below the day's top line rather than cut by it.
+    void theRulerLabelsTheHoursOfTheDayWhole_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("day") << int(CalendarViewType::Day);
+        QTest::newRow("week") << int(CalendarViewType::Week);
+    }
+    void theRulerLabelsTheHoursOfTheDayWhole()
+    {
+        QFETCH(int, type);
+        MyApp themed;
+        Harness h(CalendarViewType(type), local(2024, 6, 12, 9));
+        h.view.resize(1000, 600);
+        h.view.scrollToTime(QTime(0, 0));
+        QCOMPARE(h.view.scrollOffset(), 0);
+        const QList<CalendarView::RulerLabel> labels = h.view.rulerLabels();
+        QCOMPARE(labels.size(), 24);
+        QCOMPARE(labels.first().text, QStringLiteral("0:00"));
+        QCOMPARE(labels.last().text, QStringLiteral("23:00"));
+        const CalendarSettings& s = h.view.settings();
+        const int dayTop = s.headerHeight + s.viewHeaderHeight;
+        for (const CalendarView::RulerLabel& label : labels) {
+            QVERIFY(label.rect.top() >= dayTop);
+            QVERIFY(label.rect.bottom() < dayTop + 24 * s.timeIntervalHeight);
+            QVERIFY(label.rect.height() >= h.view.fontMetrics().height());
+        }
     }
 
     void tappingADaySelectsItAndItsAgendaListsItsAppointments()

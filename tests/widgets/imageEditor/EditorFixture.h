@@ -69,17 +69,35 @@ inline QList<QPoint> line(QPoint from, QPoint to, int samples)
     return points;
 }
 
-// An editor over a 1000 × 600 window on a generated picture, decoded.
+// The box of the pixels near a colour (empty when there are none).
+inline QRect boxOf(const QImage& image, QRgb color, int tolerance = 30)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (near(image.pixel(x, y), color, tolerance))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+// An editor over a 1000 × 600 window on a generated picture (or the one
+// given), decoded.
 class EditorWindow {
 public:
-    explicit EditorWindow(bool twoTone = false, const QString& savePath = {})
+    explicit EditorWindow(bool twoTone = false, const QString& savePath = {}, const QImage& given = {})
     {
         window = std::make_unique<QWidget>();
         window->resize(1000, 600);
         page = new QWidget(window.get());
         page->setGeometry(window->rect());
         window->show();
-        picture = writePicture(dir.filePath(QStringLiteral("picture.png")), twoTone);
+        picture = dir.filePath(QStringLiteral("picture.png"));
+        if (given.isNull())
+            writePicture(picture, twoTone);
+        else
+            given.save(picture, "png");
         editor = new CustomImageEditor(
             picture, savePath.isEmpty() ? dir.filePath(QStringLiteral("out.png")) : savePath, CanvasLauncher(),
             [this](const QString& file) { saved.append(file); }, window.get());

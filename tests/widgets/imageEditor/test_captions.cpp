@@ -187,6 +187,47 @@ private Q_SLOTS:
         QVERIFY(state.panelController().topBarVisible());
     }
 
+    // The screen, not only the saved picture: a caption dragged away or
+    // deleted leaves nothing where it was.
+    void aMovedOrDeletedCaptionLeavesNothingBehind()
+    {
+        EditorWindow fixture;
+        QVERIFY(fixture.decoded());
+        CustomImageEditorState& state = fixture.editor->state();
+        EditorPictureArea* area = fixture.area();
+        FloatTextModel* moved = place(state, QStringLiteral("■■■■"), QPointF(200, 200), 0xFF000000);
+        FloatTextModel* deleted = place(state, QStringLiteral("■■■■"), QPointF(500, 100), 0xFF000000);
+        const QRect movedFrom = moved->box().toAlignedRect();
+        const QRect deletedFrom = deleted->box().toAlignedRect();
+        // A colour change renews what the picture area keeps drawn.
+        state.changePainterColor(QColor::fromRgba(0xFF2DA24A));
+        const auto darkIn = [](const QImage& image, QRect box) {
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    if (image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 40)
+                        return true;
+                }
+            }
+            return false;
+        };
+        const QImage before = area->grab().toImage();
+        QVERIFY(darkIn(before, movedFrom) && darkIn(before, deletedFrom));
+
+        const QPoint grab = movedFrom.center();
+        press(area, grab);
+        move(area, grab + QPoint(10, 10));
+        move(area, grab + QPoint(40, 200));
+        release(area, grab + QPoint(40, 200));
+        state.deleteTextWidget(deleted);
+        QCoreApplication::processEvents();
+
+        const QImage after = area->grab().toImage();
+        QVERIFY(!moved->box().toAlignedRect().intersects(movedFrom));
+        QVERIFY(darkIn(after, moved->box().toAlignedRect()));
+        QVERIFY(!darkIn(after, movedFrom));
+        QVERIFY(!darkIn(after, deletedFrom));
+    }
+
     void captionsAreInTheCaptureCutAtTheEdges()
     {
         EditorWindow fixture;

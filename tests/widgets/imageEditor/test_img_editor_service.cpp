@@ -3,6 +3,7 @@
 #include "SuiteMain.h"
 #include "widgets/dialogManager/ConfirmDialog.h"
 #include "widgets/imageEditor/EditorPanelController.h"
+#include "widgets/imageEditor/FloatTextModel.h"
 #include "widgets/imageEditor/SignatureController.h"
 #include "widgets/imgEditorService/ImgEditorService.h"
 #include "widgets/overlay/ModalBarrier.h"
@@ -11,10 +12,27 @@
 #include <QImageReader>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace editortest;
 
 namespace {
+constexpr QRgb DotTarget = 0xFF20B020;
+constexpr QRgb CaptionTarget = 0xFFC020C0;
+constexpr QRgb CaptionInk = 0xFF1F8BE5;
+
+// A grey picture with two small targets: green where a dot is made, magenta
+// where a caption's corner is put.
+QImage targetsPicture()
+{
+    QImage picture(800, 400, QImage::Format_RGB32);
+    picture.fill(QColor::fromRgba(Plain));
+    QPainter painter(&picture);
+    painter.fillRect(QRect(180, 80, 40, 40), QColor::fromRgba(DotTarget));
+    painter.fillRect(QRect(560, 260, 40, 40), QColor::fromRgba(CaptionTarget));
+    return picture;
+}
+
 ModalBarrier* openBarrier(QWidget* window)
 {
     for (ModalBarrier* barrier : window->findChildren<ModalBarrier*>()) {
@@ -141,12 +159,106 @@ private Q_SLOTS:
             QVERIFY(near(at(400, 200), Pen));
             QVERIFY(near(at(50, 250), 0xFFFFFFFF));
         } else {
-            // Scaled down to 500 × 250, centred: y 375..625.
+            // Scaled down to 500 × 250, centred: y 375..625; the stroke
+            // (picture x 200..400 at y 150) came along: x 125..250 at y 469.
             QVERIFY(near(at(250, 400), Upper));
             QVERIFY(near(at(250, 600), Lower));
             QVERIFY(near(at(250, 100), 0xFFFFFFFF));
-            QVERIFY(near(at(400, 200), Pen));
+            QVERIFY(near(at(200, 469), Pen));
+            QVERIFY(near(at(400, 200), 0xFFFFFFFF));
         }
+    }
+
+    // What the buyer marks stays on that spot of the picture, on screen and
+    // in the saved file, whatever turns, zoom and pan come before or after.
+    void marksStayWhereTheyWereMadeOnThePicture_data()
+    {
+        QTest::addColumn<int>("turnsBefore");
+        QTest::addColumn<int>("notches");
+        QTest::addColumn<QPoint>("pan");
+        QTest::addColumn<int>("turnsAfter");
+        QTest::newRow("made after a turn") << 1 << 0 << QPoint() << 0;
+        QTest::newRow("one turn after") << 0 << 0 << QPoint() << 1;
+        QTest::newRow("two turns after") << 0 << 0 << QPoint() << 2;
+        QTest::newRow("three turns after") << 0 << 0 << QPoint() << 3;
+        QTest::newRow("zoomed and panned after") << 0 << 2 << QPoint(-60, -30) << 0;
+        QTest::newRow("turned, zoomed, panned, turned twice") << 1 << 2 << QPoint(-40, 30) << 2;
+        QTest::newRow("two turns, zoomed out, three turns") << 2 << -1 << QPoint() << 3;
+    }
+    void marksStayWhereTheyWereMadeOnThePicture()
+    {
+        QFETCH(int, turnsBefore);
+        QFETCH(int, notches);
+        QFETCH(QPoint, pan);
+        QFETCH(int, turnsAfter);
+        const QString picture = m_dir.filePath(QStringLiteral("targets.png"));
+        QVERIFY(targetsPicture().save(picture, "png"));
+        const QString path = m_dir.filePath(QStringLiteral("marked_edit.png"));
+        QFile::remove(path);
+        Caller caller;
+        caller.open(picture, path);
+        QVERIFY(caller.decoded());
+        CustomImageEditorState& state = caller.editor()->state();
+        EditorPictureArea* area = caller.editor()->pictureArea();
+        for (int i = 0; i < turnsBefore; ++i)
+            state.rotateCanvasPlate();
+
+        // A dot on the green target and a caption with its corner on the
+        // magenta one, where the buyer sees them.
+        QImage shown = area->grab().toImage();
+        const QPoint dotAt = boxOf(shown, DotTarget).center();
+        const QRect spot = boxOf(shown, CaptionTarget);
+        QVERIFY(!spot.isEmpty());
+        QTest::mouseClick(caller.editor()->toolButton(OperateType::brush), Qt::LeftButton);
+        press(area, dotAt);
+        release(area, dotAt);
+        QTest::mouseClick(caller.editor()->toolButton(OperateType::brush), Qt::LeftButton);
+        // The target's own top-left corner, whichever corner it shows as on the turned screen.
+        const QPolygonF corners { QRectF(spot) };
+        QPointF corner(1e9, 1e9);
+        for (const QPointF& seen : corners) {
+            const QPointF inArea = area->toCaptured(seen);
+            corner = QPointF(qMin(corner.x(), inArea.x()), qMin(corner.y(), inArea.y()));
+        }
+        state.addText(new FloatTextModel(QStringLiteral("田"),
+            FloatTextModel::Style { QColor::fromRgba(CaptionInk), 30, QFont::Bold }, corner.x(), corner.y()));
+
+        const QPoint middle(500, 250);
+        for (int i = 0; i < qAbs(notches); ++i) {
+            QWheelEvent wheel(QPointF(middle), QPointF(area->mapToGlobal(middle)), QPoint(),
+                QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(area, &wheel);
+        }
+        if (!pan.isNull()) {
+            const QPoint from(150, 420);
+            press(area, from);
+            move(area, from + pan / 2);
+            move(area, from + pan);
+            release(area, from + pan);
+        }
+        for (int i = 0; i < turnsAfter; ++i)
+            state.rotateCanvasPlate();
+
+        shown = area->grab().toImage();
+        const QRect onScreen = boxOf(shown, DotTarget);
+        QVERIFY(!onScreen.isEmpty());
+        QVERIFY2(near(shown.pixel(onScreen.center()), Pen, 30), "the dot left its spot on screen");
+
+        caller.tapDone();
+        QVERIFY(caller.answer("confirmButton"));
+        QTRY_VERIFY(caller.done);
+        const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!saved.isNull());
+        const QRect target = boxOf(saved, DotTarget);
+        QVERIFY(!target.isEmpty());
+        QVERIFY2(near(saved.pixel(target.center()), Pen, 30), "the dot left its spot in the saved picture");
+        const QRect place = boxOf(saved, CaptionTarget);
+        const QRect ink = boxOf(saved, CaptionInk, 60);
+        QVERIFY(!place.isEmpty() && !ink.isEmpty());
+        // The words begin just inside the caption's box, whose corner is on the target's.
+        const QPoint offset = ink.topLeft() - place.topLeft();
+        QVERIFY2(offset.x() >= 0 && offset.x() <= 16 && offset.y() >= 0 && offset.y() <= 16,
+            qPrintable(QStringLiteral("the caption moved by %1, %2").arg(offset.x()).arg(offset.y())));
     }
 
     void declinedConfirmationWritesNothing()
@@ -181,6 +293,34 @@ private Q_SLOTS:
         QTest::mouseClick(done, Qt::LeftButton);
         QCoreApplication::processEvents();
         QCOMPARE(caller.window->findChildren<ConfirmDialog*>().size(), 1);
+        QVERIFY(caller.answer("confirmButton"));
+        QTRY_VERIFY(caller.done);
+        QCOMPARE(caller.saved.size(), 1);
+    }
+
+    // The second click of a double click lands where the confirmation now
+    // lies: it neither dismisses it nor reaches the editor.
+    void aDoubleClickOnDoneLeavesTheConfirmationOpen()
+    {
+        const QString picture = writePicture(m_dir.filePath(QStringLiteral("p.png")), false);
+        Caller caller;
+        caller.open(picture, m_dir.filePath(QStringLiteral("double-click.png")));
+        QVERIFY(caller.decoded());
+        auto* done = caller.editor()->findChild<QAbstractButton*>(QStringLiteral("doneButton"));
+        QTest::mouseClick(done, Qt::LeftButton);
+        QPointer<ModalBarrier> barrier = openBarrier(caller.window.get());
+        QVERIFY(barrier);
+        // The second click reaches what now lies under the pointer: a
+        // press, the double click, and the release.
+        const QPoint at
+            = barrier->mapFrom(caller.window.get(), done->mapTo(caller.window.get(), done->rect().center()));
+        QTest::mousePress(barrier, Qt::LeftButton, {}, at);
+        QVERIFY2(barrier && barrier->isVisible(), "the second press closed the confirmation");
+        QTest::mouseDClick(barrier, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(barrier, Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        QCOMPARE(openBarrier(caller.window.get()), barrier.data());
+        QVERIFY(caller.editor()->state().isSaving());
         QVERIFY(caller.answer("confirmButton"));
         QTRY_VERIFY(caller.done);
         QCOMPARE(caller.saved.size(), 1);

@@ -190,6 +190,45 @@ private Q_SLOTS:
         QCOMPARE(fixture.editor->bottomBar()->height(), 105);
     }
 
+    // "重置" lies over the picture (or the white beside a turned one): it
+    // must read on white and on black alike.
+    void resetReadsOnAnyPicture_data()
+    {
+        QTest::addColumn<QRgb>("ground");
+        QTest::addColumn<int>("moreTurns");
+        QTest::newRow("white beside the turned picture") << QRgb(0xFFFFFFFF) << 0;
+        QTest::newRow("white picture, turned twice") << QRgb(0xFFFFFFFF) << 1;
+        QTest::newRow("black picture, turned twice") << QRgb(0xFF000000) << 1;
+    }
+    void resetReadsOnAnyPicture()
+    {
+        QFETCH(QRgb, ground);
+        QFETCH(int, moreTurns);
+        QImage picture(2000, 1000, QImage::Format_RGB32);
+        picture.fill(QColor::fromRgba(ground));
+        EditorWindow fixture(false, {}, picture);
+        QVERIFY(fixture.decoded());
+        fixture.tap(OperateType::rotated);
+        for (int i = 0; i < moreTurns; ++i)
+            fixture.editor->state().rotateCanvasPlate();
+        auto* reset = fixture.editor->findChild<QAbstractButton*>(QStringLiteral("resetButton"));
+        QVERIFY(reset && reset->isVisible());
+        const QImage shot
+            = fixture.editor->grab(QRect(reset->mapTo(fixture.editor, QPoint(0, 0)), reset->size())).toImage();
+        int white = 0;
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const int gray = qGray(shot.pixel(x, y));
+                white += gray > 235 ? 1 : 0;
+                dark += gray < 128 ? 1 : 0;
+            }
+        }
+        // White words, and a dark ground right round them.
+        QVERIFY2(white > 30, qPrintable(QString::number(white)));
+        QVERIFY2(dark > 300, qPrintable(QString::number(dark)));
+    }
+
     void toolLabelsAndMarks()
     {
         EditorWindow fixture;

@@ -5,6 +5,7 @@
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "main/MyApp.h"
 #include "platform/views/StyledTextField.h"
 #include "services/core/GlobalData.h"
 #include "services/core/Storage.h"
@@ -233,6 +234,42 @@ private Q_SLOTS:
         QVERIFY(!m_input->popup()->isWindow());
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(880, 780));
         QVERIFY(!m_input->isPopupShown());
+    }
+
+    // In the 1000 × 600 window the field lies too high for the pop-up above
+    // it; wherever it goes, it leaves the line being typed in sight.
+    void withoutRoomAboveThePopupLeavesTheTypingLineInSight_data()
+    {
+        QTest::addColumn<int>("linesBefore");
+        QTest::newRow("first line") << 0;
+        QTest::newRow("seventh line") << 6;
+        QTest::newRow("twelfth line") << 11;
+    }
+    void withoutRoomAboveThePopupLeavesTheTypingLineInSight()
+    {
+        QFETCH(int, linesBefore);
+        MyApp themed; // the app's style sheet, restored when it goes
+        m_window->resize(1000, 600);
+        m_input->setGeometry(40, 120, 600, 440);
+        for (int i = 0; i < linesBefore; ++i) {
+            QTest::keyClicks(m_input->field(), QStringLiteral("line %1").arg(i + 1));
+            QTest::keyClick(m_input->field(), Qt::Key_Return);
+        }
+        type(QStringLiteral("#tr"), 600);
+        QTRY_VERIFY(m_input->isPopupShown());
+        const QRect cursor = m_input->field()->cursorRect();
+        const QRect line(m_input->field()->viewport()->mapTo(m_window.get(), cursor.topLeft()), cursor.size());
+        const int fieldLeft = m_input->field()->mapTo(m_window.get(), QPoint(0, 0)).x();
+        const QRect typed(QPoint(fieldLeft, line.top()), line.bottomRight());
+        const QRect popup = m_input->popup()->geometry();
+        QVERIFY(m_input->popup()->parentWidget() == m_window.get());
+        QVERIFY2(!popup.intersects(typed),
+            qPrintable(QStringLiteral("the pop-up at y %1..%2 covers the line at %3..%4")
+                           .arg(popup.top())
+                           .arg(popup.bottom())
+                           .arg(line.top())
+                           .arg(line.bottom())));
+        QVERIFY(m_window->rect().contains(popup));
     }
 };
 

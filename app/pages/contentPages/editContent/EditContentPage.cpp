@@ -19,6 +19,7 @@
 #include "widgets/CustomSnackbar.h"
 #include "widgets/imageEditor/PostContentInputWidget.h"
 #include "widgets/imageEditor/RichTextEditingController.h"
+#include "widgets/overlay/OverlayHost.h"
 #include "widgets/upload/UploadProgressOverlay.h"
 
 #include <QDebug>
@@ -493,7 +494,8 @@ void EditContentPage::showFullScreenPic(int index)
         return;
     // Over the window; its close closes the gallery only, never this route.
     auto* gallery = new FullScreenGallery(
-        this, static_cast<int>(urls.size()), [urls](int page) { return fetchPicture(urls.value(page)); }, index);
+        OverlayHost::forContext(this), static_cast<int>(urls.size()),
+        [urls](int page) { return fetchPicture(urls.value(page)); }, index);
     gallery->setObjectName(QStringLiteral("pictureGallery"));
 }
 

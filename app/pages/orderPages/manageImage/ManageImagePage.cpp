@@ -14,6 +14,7 @@
 #include "services/drive/BaiduDiskManager.h"
 #include "services/drive/PictureCache.h"
 #include "widgets/baidu/DriveThumbnails.h"
+#include "widgets/overlay/OverlayHost.h"
 
 #include <QCoroTask>
 #include <QCursor>
@@ -466,7 +467,9 @@ FullScreenGallery* ManageImagePage::showFullScreenPic(int tab, int index)
     auto source = [pictures, drive](int i) -> QCoro::Task<std::optional<QString>> {
         return PictureCache::getImagePath(drive, pictures.at(i)->file);
     };
-    auto* viewer = new FullScreenGallery(this, static_cast<int>(pictures.size()), source, index);
+    // Under the overlays, so that the dialogs, editor and toasts its menu opens show above it.
+    auto* viewer
+        = new FullScreenGallery(OverlayHost::forContext(this), static_cast<int>(pictures.size()), source, index);
     viewer->gallery()->setLoadingView(
         [](QWidget* parent) { return new kolvane::views::MySimpleProgressIndicator(QString(), parent); });
     // The menu is for the picture shown now, wherever the viewer opened.

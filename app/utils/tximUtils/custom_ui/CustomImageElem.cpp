@@ -3,6 +3,7 @@
 #include "platform/chat/kit/ChatMediaFiles.h"
 #include "platform/views/FaceImageCache.h"
 #include "platform/views/FullScreenGallery.h"
+#include "widgets/overlay/OverlayHost.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>
@@ -149,5 +150,5 @@ void CustomImageElem::openViewer()
     const QString url = originalUrl(image);
     const QString name = key(m_message) + QStringLiteral(".picture");
     auto source = [ownPath, url, name](int) { return ChatMediaFiles::localFile(ownPath, url, name); };
-    new kolvane::views::FullScreenGallery(this, 1, source, 0);
+    new kolvane::views::FullScreenGallery(OverlayHost::forContext(this), 1, source, 0);
 }
