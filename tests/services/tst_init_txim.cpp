@@ -1,20 +1,20 @@
-#include "SuiteMain.h"
-#include "TestPlatform.h"
+#include "ChatServiceDouble.h"
 #include "MemoryPreferences.h"
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
-#include "ChatServiceDouble.h"
-#include "demo/ChatDemo.h"
-#include "platform/chat/net/NetworkChatSdk.h"
+#include "SuiteMain.h"
+#include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "UserSigEndpoint.h"
+#include "demo/ChatDemo.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatEngine.h"
 #include "platform/chat/InProcessChatSdk.h"
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatServiceLocator.h"
 #include "platform/chat/kit/ChatThemeModel.h"
+#include "platform/chat/net/NetworkChatSdk.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/ConstantUserId.h"
 #include "services/core/GlobalData.h"
@@ -23,12 +23,12 @@
 #include "services/core/TlsTrust.h"
 #include "services/core/TokenService.h"
 #include "services/txim/tximService.h"
-#include "widgets/overlay/Toast.h"
 #include "utils/tximUtils/InitStep.h"
 #include "utils/tximUtils/InitTxim.h"
 #include "utils/tximUtils/TximListener.h"
 #include "utils/tximUtils/provider/LoginUserInfo.h"
 #include "widgets/overlay/FriendRequestNotice.h"
+#include "widgets/overlay/Toast.h"
 
 #include <QLabel>
 #include <QTest>
@@ -54,7 +54,7 @@ class TestInitTxim : public QObject {
     Q_OBJECT
     std::unique_ptr<TestPluginHost> m_host;
     MemoryPreferences m_preferences;
-    PlatformDouble m_platform{TximSalt};
+    PlatformDouble m_platform { TximSalt };
     std::unique_ptr<ChatEngine> m_engine;
     InProcessChatSdk* m_sdk = nullptr;
     std::unique_ptr<QWidget> m_window;
@@ -101,6 +101,7 @@ private Q_SLOTS:
         TximListener::resetForTest();
         ChatKitCore::resetForTest();
         ChatServiceLocator::resetForTest();
+        ChatThemeModel::resetForTest();
         ChatServiceLocator::instance().registerSingleton(std::make_shared<LoginUserInfo>());
         m_engine = std::make_unique<ChatEngine>();
         m_engine->setSignatureKey(ChatKey);
@@ -133,18 +134,19 @@ private Q_SLOTS:
 
         const QList<RecordedRequest> sig = m_platform.acceptedTo(SigPath);
         QCOMPARE(sig.size(), 1);
-        QCOMPARE(sig.first().query, (QList<QPair<QString, QString>>{{"user_id", "txim42"}}));
+        QCOMPARE(sig.first().query, (QList<QPair<QString, QString>> { { "user_id", "txim42" } }));
         QTRY_VERIFY(m_engine->isSignedIn(QStringLiteral("txim42")));
         QVERIFY(TximListener::instance().isInstalled());
         // The reply's token is the session's now.
         QCOMPARE(runTask(TokenService::getData()), QStringLiteral("token-from-sig"));
-        QCOMPARE(ChatThemeModel::instance().theme(), ChatTheme::builtInDarkTheme().overlaidOn(ChatTheme::defaultTheme()));
+        QCOMPARE(
+            ChatThemeModel::instance().theme(), ChatTheme::builtInDarkTheme().overlaidOn(ChatTheme::defaultTheme()));
     }
 
-    void theAppThemeLastsUntilTheNextChatStartUp()
+    void theAppThemeStaysAcrossSignIns()
     {
         InitStep::setTheme();
-        const ChatTheme& applied = ChatThemeModel::instance().theme();
+        const ChatTheme applied = ChatThemeModel::instance().theme();
         QCOMPARE(applied.primaryColor, QColor::fromRgba(0xFF00449E));
         QCOMPARE(applied.lightPrimaryColor, QColor::fromRgba(0xFF3371CD));
         QCOMPARE(applied.inputFillColor, QColor::fromRgba(0xFFEDEDED));
@@ -159,11 +161,15 @@ private Q_SLOTS:
         // Roles the app leaves alone keep the kit's defaults.
         QCOMPARE(applied.badgeColor, ChatTheme::defaultTheme().badgeColor);
 
-        // A sign-in later in the run starts the chat again: the kit's own dark theme returns.
-        signIn(42);
-        InitTxim afterSignIn;
-        runTask(afterSignIn.initIMSDKAndAddIMListeners());
-        QCOMPARE(ChatThemeModel::instance().theme(), ChatTheme::builtInDarkTheme().overlaidOn(ChatTheme::defaultTheme()));
+        // A sign-in later in the run starts the chat again, and again: the
+        // colours the reader had stay.
+        for (int signIns = 0; signIns < 2; ++signIns) {
+            signIn(42);
+            InitTxim afterSignIn;
+            runTask(afterSignIn.initIMSDKAndAddIMListeners());
+            QVERIFY(afterSignIn.isInitialized());
+            QCOMPARE(ChatThemeModel::instance().theme(), applied);
+        }
     }
 
     void withoutAUserNoSignatureIsAskedAndNobodySignsIn()
@@ -199,7 +205,7 @@ private Q_SLOTS:
         InitTxim start;
         runTask(start.initIMSDKAndAddIMListeners());
         QVERIFY(!start.isInitialized());
-        QCOMPARE(chatToasts(m_window.get()), QStringList{QStringLiteral("即时通信 SDK初始化失败")});
+        QCOMPARE(chatToasts(m_window.get()), QStringList { QStringLiteral("即时通信 SDK初始化失败") });
         QVERIFY(!m_sdk->operations().contains(QStringLiteral("login")));
         QVERIFY(!TximListener::instance().isInstalled());
     }
@@ -253,7 +259,8 @@ private Q_SLOTS:
         runTask(start.initIMSDKAndAddIMListeners());
         QTRY_VERIFY(service.engine().isSignedIn(QStringLiteral("txim42")));
         QTRY_VERIFY(GlobalData::tximTotalUnreadMessageCount().value() > 0);
-        QCOMPARE(GlobalData::tximTotalUnreadMessageCount().value(), runTask(ChatKitCore::instance().sdk().getTotalUnreadMessageCount()).data);
+        QCOMPARE(GlobalData::tximTotalUnreadMessageCount().value(),
+            runTask(ChatKitCore::instance().sdk().getTotalUnreadMessageCount()).data);
         QVERIFY(chatToasts(m_window.get()).isEmpty());
         QVERIFY(m_window->findChildren<Toast*>().isEmpty());
         const auto login = service.requests().first();
@@ -278,7 +285,8 @@ private Q_SLOTS:
         NetworkChatSdk elsewhere(service.url(), clientOptions(service));
         ChatSdkListener quiet;
         QVERIFY(runTask(elsewhere.initSdk(1400000001, &quiet)).ok());
-        QVERIFY(runTask(elsewhere.login(QStringLiteral("txim42"), service.signatureFor(QStringLiteral("txim42")))).ok());
+        QVERIFY(
+            runTask(elsewhere.login(QStringLiteral("txim42"), service.signatureFor(QStringLiteral("txim42")))).ok());
 
         QTRY_VERIFY(!m_window->findChildren<Toast*>().isEmpty());
         QCOMPARE(m_window->findChildren<Toast*>().first()->text(), QStringLiteral("您的账号已在其他设备登录"));
@@ -296,17 +304,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("toasts");
-        QTest::newRow("@all not supported") << int(ChatErrorKind::InterfaceError) << 10004
-                                            << "group type Work not support @all"
-                                            << QStringList{"当前群组不支持@全体成员"};
+        QTest::newRow("@all not supported")
+            << int(ChatErrorKind::InterfaceError) << 10004 << "group type Work not support @all"
+            << QStringList { "当前群组不支持@全体成员" };
         QTest::newRow("10004 other text") << int(ChatErrorKind::InterfaceError) << 10004 << "invalid parameter"
-                                          << QStringList{"invalid parameter"};
-        QTest::newRow("-1 silent") << int(ChatErrorKind::InterfaceError) << -1 << "failed" << QStringList{};
-        QTest::newRow("-4 silent") << int(ChatErrorKind::InterfaceError) << -4 << "not initialised" << QStringList{};
-        QTest::newRow("no text shows the code") << int(ChatErrorKind::InterfaceError) << 1002 << QString()
-                                                << QStringList{"1002"};
-        QTest::newRow("information") << int(ChatErrorKind::Information) << 0 << "已复制" << QStringList{"已复制"};
-        QTest::newRow("internal prints only") << int(ChatErrorKind::Internal) << 0 << "boom" << QStringList{};
+                                          << QStringList { "invalid parameter" };
+        QTest::newRow("-1 silent") << int(ChatErrorKind::InterfaceError) << -1 << "failed" << QStringList {};
+        QTest::newRow("-4 silent") << int(ChatErrorKind::InterfaceError) << -4 << "not initialised" << QStringList {};
+        QTest::newRow("no text shows the code")
+            << int(ChatErrorKind::InterfaceError) << 1002 << QString() << QStringList { "1002" };
+        QTest::newRow("information") << int(ChatErrorKind::Information) << 0 << "已复制" << QStringList { "已复制" };
+        QTest::newRow("internal prints only") << int(ChatErrorKind::Internal) << 0 << "boom" << QStringList {};
     }
     void errorReports()
     {
@@ -392,10 +400,10 @@ private Q_SLOTS:
         order5.groupID = QStringLiteral("@KWDX#5");
         order5.groupName = QStringLiteral("订单5");
         order5.groupType = QStringLiteral("Work");
-        QVERIFY(m_engine->createGroup(order5, {QStringLiteral("txim42"), QStringLiteral("txim77")}).ok());
+        QVERIFY(m_engine->createGroup(order5, { QStringLiteral("txim42"), QStringLiteral("txim77") }).ok());
         ChatGroupInfo order6 = order5;
         order6.groupID = QStringLiteral("@KWDX#6");
-        QVERIFY(m_engine->createGroup(order6, {QStringLiteral("txim77")}).ok());
+        QVERIFY(m_engine->createGroup(order6, { QStringLiteral("txim77") }).ok());
         signIn(42);
         InitTxim start;
         runTask(start.initIMSDKAndAddIMListeners());

@@ -42,7 +42,10 @@ void startChatSignIn(const QString& userId, const QString& userSig)
 
 QCoro::Task<> InitTxim::initIMSDKAndAddIMListeners()
 {
-    ChatThemeModel::instance().selectBuiltInDarkTheme();
+    // The kit's own theme only until the app has chosen one: a sign-in later in
+    // the run starts the chat again, and the reader's colours stay as they were.
+    if (!ChatThemeModel::instance().hasChosenTheme())
+        ChatThemeModel::instance().selectBuiltInDarkTheme();
 
     QString userSig;
     if (GlobalData::userId >= 1) {

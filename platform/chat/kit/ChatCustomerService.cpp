@@ -89,6 +89,7 @@ QWidget* ChatCustomerService::messageView(
     text->setWordWrap(true);
     column->addWidget(title);
     column->addWidget(text);
+    ChatThemeModel::inkWords(card, theme.chatMessageTextColor);
     return card;
 }
 

@@ -1,8 +1,14 @@
 #include "platform/chat/kit/ChatThemeModel.h"
 
+#include <QChildEvent>
+#include <QWidget>
+
 namespace kolvane::chat {
 
-ChatThemeModel::ChatThemeModel() : m_theme(ChatTheme::defaultTheme()) { }
+ChatThemeModel::ChatThemeModel()
+    : m_theme(ChatTheme::defaultTheme())
+{
+}
 
 ChatThemeModel& ChatThemeModel::instance()
 {
@@ -10,11 +16,19 @@ ChatThemeModel& ChatThemeModel::instance()
     return model;
 }
 
-void ChatThemeModel::resetForTest() { instance().m_theme = ChatTheme::defaultTheme(); }
+void ChatThemeModel::resetForTest()
+{
+    instance().m_theme = ChatTheme::defaultTheme();
+    instance().m_chosen = false;
+}
 
 void ChatThemeModel::selectBuiltInDarkTheme() { replace(ChatTheme::builtInDarkTheme()); }
 
-void ChatThemeModel::setTheme(const ChatTheme& theme) { replace(theme.overlaidOn(ChatTheme::defaultTheme())); }
+void ChatThemeModel::setTheme(const ChatTheme& theme)
+{
+    m_chosen = true;
+    replace(theme.overlaidOn(ChatTheme::defaultTheme()));
+}
 
 void ChatThemeModel::replace(const ChatTheme& theme)
 {
@@ -22,6 +36,55 @@ void ChatThemeModel::replace(const ChatTheme& theme)
         return;
     m_theme = theme;
     Q_EMIT changed();
+}
+
+namespace {
+// Follows a ground's widgets as they are polished (fully made, about to
+// show), so that words added later, a reaction for instance, read too.
+class GroundWordsInk : public QObject {
+public:
+    GroundWordsInk(const QColor& ink, QObject* parent)
+        : QObject(parent)
+        , m_ink(ink)
+    {
+    }
+
+    void take(QWidget* widget)
+    {
+        if (!widget->testAttribute(Qt::WA_SetPalette)) {
+            QPalette palette = widget->palette();
+            for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+                palette.setColor(role, m_ink);
+            widget->setPalette(palette);
+        }
+        widget->installEventFilter(this);
+        for (QObject* child : widget->children()) {
+            if (auto* inner = qobject_cast<QWidget*>(child); inner && !inner->isWindow())
+                take(inner);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+            if (child && !child->isWindow())
+                take(child);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QColor m_ink;
+};
+} // namespace
+
+void ChatThemeModel::inkWords(QWidget* ground, const QColor& ink)
+{
+    if (!ground || !ink.isValid())
+        return;
+    (new GroundWordsInk(ink, ground))->take(ground);
 }
 
 } // namespace kolvane::chat

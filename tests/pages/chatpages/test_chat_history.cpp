@@ -2,6 +2,7 @@
 #include "ChatServiceDouble.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "main/MyApp.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatInjectedFailure.h"
 #include "platform/chat/ChatTypes.h"
@@ -18,7 +19,6 @@
 
 using namespace kolvane::chat;
 using namespace chatfixture;
-
 
 // The history list over a long conversation: rows exist only near the view,
 // and what the reader sees stays in place while pages load and rows come and go.
@@ -583,6 +583,226 @@ private Q_SLOTS:
         QCOMPARE(list->messages().first().id, QStringLiteral("local-1"));
         QCOMPARE(list->messages().at(1).textElem->text, QStringLiteral("新来的"));
         QVERIFY(list->isAtBottom());
+    }
+
+    // Loading starts within 10 pixels of the top: the message read there stays
+    // put while the page comes in above it, though the time divider above it
+    // goes (the new page's messages are minutes from it), and the dots take
+    // their own band rather than a row's place.
+    void theTopMessageStaysWhileAPageLoadsAbove_data()
+    {
+        QTest::addColumn<int>("startAt");
+        QTest::newRow("at the very top") << 0;
+        QTest::newRow("within 10 px of it") << 6;
+    }
+    void theTopMessageStaysWhileAPageLoadsAbove()
+    {
+        QFETCH(int, startAt);
+        conversationOf(90);
+        CustomTIMUIKitHistoryMessageList* list = openList();
+        QTRY_COMPARE(list->messages().size(), 20);
+        QTRY_VERIFY(!list->isLoading());
+        QScrollBar* bar = list->verticalScrollBar();
+        m_sdk->clearCalls();
+        bar->setSliderPosition(startAt);
+        QVERIFY(list->isLoading());
+        QString top;
+        for (CustomTIMUIKitHistoryMessageListItem* row : list->rows()) {
+            const int y = row->mapTo(list->viewport(), QPoint(0, 0)).y();
+            if (y + row->height() > 0 && row->message().elemType == ElemType::Text) {
+                top = row->message().msgID;
+                break;
+            }
+        }
+        QVERIFY(!top.isEmpty());
+        const std::optional<int> before = shownAt(list, top);
+        auto* dots = list->findChild<QLabel*>(QStringLiteral("loadingDots"));
+        QVERIFY(dots->isVisible());
+        const QRect dotsPlace(dots->mapTo(list->viewport(), QPoint(0, 0)), dots->size());
+        for (CustomTIMUIKitHistoryMessageListItem* row : list->rows()) {
+            const QRect place(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+            QVERIFY2(!place.intersects(dotsPlace), qPrintable(row->message().msgID));
+        }
+        QTRY_COMPARE(list->messages().size(), 40);
+        QCOMPARE(m_sdk->operations().count(QStringLiteral("getHistoryMessageList")), 1);
+        const std::optional<int> after = shownAt(list, top);
+        QVERIFY(before && after);
+        QVERIFY2(qAbs(*after - *before) <= 1, qPrintable(QStringLiteral("%1 -> %2").arg(*before).arg(*after)));
+        checkWindow(list);
+    }
+
+    // Opened with unread messages, the list shows "以下为未读消息" above the
+    // oldest of them, between its two lines, once the pages loaded reach it;
+    // messages that come later do not move it.
+    void theUnreadDividerStandsAboveTheFirstUnread_data()
+    {
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<int>("olderPages"); // loaded before it shows
+        QTest::newRow("in the newest page") << 5 << 0;
+        QTest::newRow("the whole newest page") << 20 << 0;
+        QTest::newRow("below the newest page") << 25 << 1;
+    }
+    void theUnreadDividerStandsAboveTheFirstUnread()
+    {
+        QFETCH(int, unread);
+        QFETCH(int, olderPages);
+        conversationOf(60);
+        const QList<ChatMessage> all = everything(60);
+        ChatConversation conversation = withPeer();
+        conversation.unreadCount = unread;
+        CustomTIMUIKitHistoryMessageList* list = openList(conversation);
+        QTRY_COMPARE(list->messages().size(), 20);
+        QTRY_VERIFY(!list->isLoading());
+        const auto dividerIndex = [list] { return list->indexOf(CustomTIMUIKitHistoryMessageList::UnreadDividerID); };
+        for (int page = 0; page < olderPages; ++page) {
+            QCOMPARE(dividerIndex(), -1);
+            const qsizetype had = list->messages().size();
+            list->loadOlder();
+            QTRY_VERIFY(list->messages().size() > had);
+            QTRY_VERIFY(!list->isLoading());
+        }
+        const QString firstUnread = all.at(unread - 1).msgID;
+        QVERIFY(dividerIndex() >= 0);
+        QCOMPARE(list->entries().at(dividerIndex() + 1).msgID, firstUnread);
+        int dividers = 0;
+        for (const ChatMessage& entry : list->entries())
+            dividers += entry.elemType == ElemType::UnreadDivider ? 1 : 0;
+        QCOMPARE(dividers, 1);
+
+        list->scrollToIndex(dividerIndex());
+        CustomTIMUIKitHistoryMessageListItem* row = nullptr;
+        for (CustomTIMUIKitHistoryMessageListItem* shown : list->rows()) {
+            if (shown->message().elemType == ElemType::UnreadDivider)
+                row = shown;
+        }
+        QVERIFY(row);
+        auto* words = row->findChild<QLabel*>(QStringLiteral("unreadDividerText"));
+        QVERIFY(words);
+        QCOMPARE(words->text(), QStringLiteral("以下为未读消息"));
+        const QList<QWidget*> lines = row->findChildren<QWidget*>(QStringLiteral("unreadDividerLine"));
+        QCOMPARE(lines.size(), 2);
+        QWidget* left = lines.at(0)->x() < lines.at(1)->x() ? lines.at(0) : lines.at(1);
+        QWidget* right = left == lines.at(0) ? lines.at(1) : lines.at(0);
+        for (QWidget* line : { left, right })
+            QCOMPARE(line->size(), QSize(100, 1));
+        QCOMPARE(words->x() - (left->geometry().right() + 1), 20);
+        QCOMPARE(right->x() - (words->geometry().right() + 1), 20);
+        // Centred in the row.
+        QVERIFY(qAbs(left->mapTo(row, QPoint(0, 0)).x() - (row->width() - right->mapTo(row, QPoint(100, 0)).x())) <= 1);
+
+        ChatSendOptions options;
+        options.receiver = Me;
+        QVERIFY(m_service->sendAs(Peer, text(QStringLiteral("后来的")), options).ok());
+        QTRY_COMPARE(list->messages().first().textElem->text, QStringLiteral("后来的"));
+        QCOMPARE(list->entries().at(dividerIndex() + 1).msgID, firstUnread);
+    }
+
+    void nothingUnreadShowsNoDivider()
+    {
+        conversationOf(30);
+        CustomTIMUIKitHistoryMessageList* list = openList();
+        QTRY_COMPARE(list->messages().size(), 20);
+        QTRY_VERIFY(!list->isLoading());
+        QCOMPARE(list->indexOf(CustomTIMUIKitHistoryMessageList::UnreadDividerID), -1);
+    }
+
+    // Under the app's style sheet, at the conversations page's chat pane and
+    // at the chat page's width in a 1000 x 600 window: every bubble keeps to
+    // its row, its words wrap inside it and are shown whole, and the marks
+    // beside the user's own messages stand next to their bubble.
+    void bubblesKeepToTheirRowAndMarksStandBeside_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("the conversations page's chat pane") << 1000 - 220 - 1 - 300 - 1;
+        QTest::newRow("the chat page") << 1000 - 220;
+    }
+    void bubblesKeepToTheirRowAndMarksStandBeside()
+    {
+        QFETCH(int, width);
+        const QString longWords = QStringLiteral("以上是我想要的风格，请参考一下，细节我们周末再当面聊。").repeated(3)
+            + QStringLiteral(" https://example.com/style/reference-board");
+        ChatSendOptions options;
+        options.receiver = Me;
+        QVERIFY(m_service->sendAs(Peer, text(longWords), options).ok());
+        QVERIFY(m_service->sendAs(Peer, text(QStringLiteral("好的")), options).ok());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+
+        MyApp root(nullptr, AppTheme::Appearance::Dark);
+        root.resize(1000, 600);
+        auto* list = new CustomTIMUIKitHistoryMessageList(&root);
+        CustomTIMUIKitHistoryMessageListItem::Environment env;
+        env.showReadState = true;
+        env.avatarBuilder = [](const ChatMessage&) {
+            auto* avatar = new QWidget;
+            avatar->setFixedSize(36, 36);
+            return avatar;
+        };
+        list->setEnvironment(env);
+        list->setGeometry(0, 40, width, 520);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        list->open(withPeer());
+        QTRY_COMPARE(list->messages().size(), 2);
+        QTRY_VERIFY(!list->isLoading());
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        ChatMessage sent = text(longWords);
+        sent.id = QStringLiteral("local-sent");
+        sent.msgID = QStringLiteral("sent-1");
+        sent.isSelf = true;
+        sent.status = MessageStatus::Sent;
+        sent.timestamp = now;
+        list->upsert(sent);
+        ChatMessage failed = text(QStringLiteral("没发出去"));
+        failed.id = QStringLiteral("local-failed");
+        failed.isSelf = true;
+        failed.status = MessageStatus::Failed;
+        failed.timestamp = now;
+        list->upsert(failed);
+        QTRY_COMPARE(list->messages().size(), 4);
+        QCoreApplication::processEvents();
+
+        int bubbles = 0;
+        int marks = 0;
+        QWidget* viewport = list->viewport();
+        for (CustomTIMUIKitHistoryMessageListItem* row : list->rows()) {
+            auto* bubble = row->findChild<CustomTIMUIKitTextElem*>();
+            if (!bubble)
+                continue;
+            ++bubbles;
+            const QRect place(bubble->mapTo(viewport, QPoint(0, 0)), bubble->size());
+            QVERIFY2(place.left() >= 0 && place.right() < viewport->width(),
+                qPrintable(QStringLiteral("%1: %2..%3 of %4")
+                               .arg(row->message().msgID)
+                               .arg(place.left())
+                               .arg(place.right())
+                               .arg(viewport->width())));
+            const int share = qRound(viewport->width() * CustomTIMUIKitHistoryMessageListItem::ContentShare);
+            QVERIFY(place.width() <= share);
+            // The hidden hover bar takes none of the room: a long text of the
+            // peer's (no marks beside it) fills its share of the row.
+            if (bubble->text() == longWords && !row->message().isSelf.value_or(true))
+                QVERIFY2(
+                    place.width() >= share - 2, qPrintable(QStringLiteral("%1 of %2").arg(place.width()).arg(share)));
+            auto* words = bubble->findChild<QLabel*>(QStringLiteral("bubbleText"));
+            const QRect wordsPlace(words->mapTo(bubble, QPoint(0, 0)), words->size());
+            QVERIFY(bubble->rect().contains(wordsPlace));
+            // Wrapped inside it, every line whole.
+            QVERIFY(words->height() >= words->heightForWidth(words->width()));
+            if (bubble->text() == longWords)
+                QVERIFY(words->height() > 2 * words->fontMetrics().height());
+            // The mark beside the user's own message stands next to it.
+            for (const char* name : { "readState", "sendFailed" }) {
+                auto* mark = row->findChild<QWidget*>(QString::fromLatin1(name));
+                if (!mark)
+                    continue;
+                ++marks;
+                const int gap = place.left() - (mark->mapTo(viewport, QPoint(mark->width(), 0)).x());
+                QVERIFY2(gap >= 0 && gap <= 10, qPrintable(QStringLiteral("%1: %2 px").arg(name).arg(gap)));
+            }
+        }
+        QCOMPARE(bubbles, 4);
+        QCOMPARE(marks, 2);
     }
 
     void groupReadCountsFollowTheMembers()

@@ -13,6 +13,7 @@
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTimeDividers.h"
 #include "router/Router.h"
+#include "utils/tximUtils/InitStep.h"
 #include "utils/tximUtils/custom_message/CustomMessageElem.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitChat.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
@@ -439,7 +440,8 @@ private Q_SLOTS:
         ChatMessage card;
         card.elemType = ElemType::Custom;
         card.customElem = ChatCustomElem {
-            QStringLiteral("{\"src\":\"customer_service\",\"type\":\"card\",\"title\":\"服务评价\",\"text\":\"已结束\"}"),
+            QStringLiteral(
+                "{\"src\":\"customer_service\",\"type\":\"card\",\"title\":\"服务评价\",\"text\":\"已结束\"}"),
             {}, {}
         };
         say(Peer, Me, card);
@@ -461,6 +463,82 @@ private Q_SLOTS:
         for (const QLabel* label : words)
             QCOMPARE(label->palette().color(QPalette::WindowText), theme.chatMessageTextColor);
         QVERIFY(desk->palette().color(QPalette::Window) != theme.chatMessageTextColor);
+    }
+
+    // What a reader sees under the app's style sheet, in either appearance,
+    // with the app's chat theme and with the kit's own (white bubbles): words
+    // on every bubble, card and notice read (a contrast of 4.5 at least).
+    void wordsOnEveryBubbleCardAndNoticeReadUnderTheAppsStyle_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("appTheme");
+        QTest::newRow("light, the app's chat theme") << false << true;
+        QTest::newRow("dark, the app's chat theme") << true << true;
+        QTest::newRow("light, the kit's own theme") << false << false;
+        QTest::newRow("dark, the kit's own theme") << true << false;
+    }
+    void wordsOnEveryBubbleCardAndNoticeReadUnderTheAppsStyle()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, appTheme);
+        const auto restore = qScopeGuard([] { ChatThemeModel::resetForTest(); });
+        if (appTheme)
+            InitStep::setTheme();
+        else
+            ChatThemeModel::instance().selectBuiltInDarkTheme();
+        addUser(*m_service, Peer, QStringLiteral("周小满"));
+        say(Peer, Me, text(QStringLiteral("您好，样片收到了吗？")));
+        say(Peer, Me, text(QStringLiteral("以上是我想要的风格，参考一下~ https://example.com/style")));
+        ChatMessage card;
+        card.elemType = ElemType::Custom;
+        card.customElem = ChatCustomElem {
+            QStringLiteral(
+                "{\"src\":\"customer_service\",\"type\":\"card\",\"title\":\"服务评价\",\"text\":\"已结束\"}"),
+            {}, {}
+        };
+        say(Peer, Me, card);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QPalette palette = QApplication::palette();
+        const QString sheet = qApp->styleSheet();
+        const auto unstyle = qScopeGuard([&palette, &sheet] {
+            qApp->setStyleSheet(sheet);
+            QApplication::setPalette(palette);
+        });
+        // The application's own colours, as the root view makes them.
+        AppTheme::forAppearance(dark ? AppTheme::Appearance::Dark : AppTheme::Appearance::Light, InitStep::appTheme())
+            .apply();
+        QWidget& root = *m_window;
+        ChatConversation conversation = withPeer();
+        conversation.unreadCount = 1;
+        auto* page = new ChatPage(conversation, &root);
+        page->setGeometry(0, 0, 1000 - 220 - 1 - 300 - 1, 600);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        // Three messages and the unread divider above the last.
+        QTRY_COMPARE(messageRows(page->chatView()->history()), 4);
+        QTRY_VERIFY(!page->chatView()->history()->isLoading());
+        page->chatView()->input()->setPlainText(QStringLiteral("收到了，谢谢"));
+        page->chatView()->sendInput();
+        QTRY_COMPARE(messageRows(page->chatView()->history()), 5);
+        QCoreApplication::processEvents();
+
+        QList<QLabel*> words = page->chatView()->findChildren<QLabel*>(QStringLiteral("bubbleText"));
+        QCOMPARE(words.size(), 3);
+        auto* desk = page->chatView()->findChild<QWidget*>(QStringLiteral("deskCard"));
+        QVERIFY(desk);
+        words += desk->findChildren<QLabel*>();
+        for (const char* notice : { "timeDivider", "unreadDividerText" }) {
+            auto* label = page->chatView()->findChild<QLabel*>(QString::fromLatin1(notice));
+            QVERIFY2(label, notice);
+            words.append(label);
+        }
+        const QImage shot = ScreenColours::shot(&root);
+        for (QLabel* label : std::as_const(words)) {
+            const double contrast = ScreenColours::textContrast(shot, ScreenColours::areaOf(&root, label));
+            QVERIFY2(contrast >= 4.5,
+                qPrintable(QStringLiteral("%1 (%2): %3").arg(label->text()).arg(label->objectName()).arg(contrast)));
+        }
     }
 
     // The demo's desk answers each text, also after the demo world has written
@@ -616,8 +694,7 @@ private Q_SLOTS:
     {
         QFETCH(QColor, bubble);
         const auto luminance = [](const QColor& c) {
-            const auto channel
-                = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
             return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
         };
         const QColor link = CustomTIMUIKitTextElem::linkColor(bubble);

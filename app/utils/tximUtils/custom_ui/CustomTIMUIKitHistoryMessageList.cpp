@@ -34,7 +34,8 @@ CustomTIMUIKitHistoryMessageList::CustomTIMUIKitHistoryMessageList(QWidget* pare
     m_body = new QWidget(viewport());
     m_body->setObjectName(QStringLiteral("historyBody"));
     m_body->installEventFilter(this);
-    m_loadingDots = new QLabel(QStringLiteral("• • •"), viewport());
+    // The dots sit in the band above the oldest row, never over a row.
+    m_loadingDots = new QLabel(QStringLiteral("• • •"), m_body);
     m_loadingDots->setObjectName(QStringLiteral("loadingDots"));
     m_loadingDots->setAlignment(Qt::AlignHCenter);
     m_loadingDots->setProperty("kind", QStringLiteral("weak"));
@@ -89,8 +90,34 @@ void CustomTIMUIKitHistoryMessageList::open(const ChatConversation& conversation
             m_mentions.append(info);
     }
     m_jumpMsgID.clear();
+    m_unreadAtOpen = std::max(0, conversation.unreadCount);
+    m_othersSinceOpen = 0;
+    m_firstUnreadKey.clear();
     reloadNewest();
     markRead();
+}
+
+void CustomTIMUIKitHistoryMessageList::findFirstUnread()
+{
+    // Counted among the newest page and the older ones below it, the peers'
+    // messages only (the user's own are never unread); those that came after
+    // the opening are not among the ones counted then.
+    if (m_unreadAtOpen <= 0 || !m_firstUnreadKey.isEmpty() || m_newerCount > 0 || !reachesNewest())
+        return;
+    int others = 0;
+    const ChatMessage* oldest = nullptr;
+    for (const ChatMessage& message : std::as_const(m_messages)) {
+        if (message.isSelf.value_or(true) || (m_hooks.isShown && !m_hooks.isShown(message)))
+            continue;
+        oldest = &message;
+        if (++others == m_othersSinceOpen + m_unreadAtOpen) {
+            m_firstUnreadKey = keyOf(message);
+            return;
+        }
+    }
+    // The whole history is loaded and holds fewer: all of the peers' are unread.
+    if (!m_moreOlder && !m_loading && oldest && others > m_othersSinceOpen)
+        m_firstUnreadKey = keyOf(*oldest);
 }
 
 void CustomTIMUIKitHistoryMessageList::reloadNewest()
@@ -318,6 +345,8 @@ void CustomTIMUIKitHistoryMessageList::onRecvNewMessage(const ChatMessage& messa
         return;
     if (m_hooks.beforeAdd)
         m_hooks.beforeAdd(message);
+    if (!message.isSelf.value_or(true))
+        ++m_othersSinceOpen;
     if (!m_atNewest && (!m_hooks.isShown || m_hooks.isShown(message)))
         ++m_newWhileAway;
     if (!reachesNewest()) {
@@ -610,6 +639,7 @@ CustomTIMUIKitHistoryMessageListItem::Environment CustomTIMUIKitHistoryMessageLi
     env.isGroup = m_conversation.type == ConversationType::Group;
     env.jumpMsgID = m_jumpMsgID;
     env.windowWidth = window() ? window()->width() : 1000;
+    env.rowWidth = viewport()->width();
     QPointer<CustomTIMUIKitHistoryMessageList> self(const_cast<CustomTIMUIKitHistoryMessageList*>(this));
     env.clearJumpNow = [self] {
         if (self)
@@ -632,6 +662,8 @@ CustomTIMUIKitHistoryMessageListItem::Environment CustomTIMUIKitHistoryMessageLi
 
 namespace {
 constexpr int TopMargin = 8;
+// Above the oldest row while older messages may come: the loading dots' place.
+constexpr int LoadingBand = 28 + 8;
 constexpr int BottomMargin = 8;
 constexpr int FirstEstimate = 56;
 // New entries up to this many are measured at once (a page or two); more
@@ -659,6 +691,7 @@ bool CustomTIMUIKitHistoryMessageList::materialize(int index)
         entry.row = new CustomTIMUIKitHistoryMessageListItem(entry.message, rowEnvironment(), m_body);
     else if (entry.measuredWidth == width)
         return false;
+    entry.row->fitTo(width);
     const int height = heightOf(entry.row, width);
     m_measuredSum += height;
     ++m_measuredCount;
@@ -675,6 +708,7 @@ bool CustomTIMUIKitHistoryMessageList::remeasure()
     for (Entry& entry : m_entries) {
         if (!entry.row)
             continue;
+        entry.row->fitTo(width);
         const int height = heightOf(entry.row, width);
         changed = changed || height != entry.height;
         entry.height = height;
@@ -698,7 +732,7 @@ void CustomTIMUIKitHistoryMessageList::retire(Entry& entry)
 void CustomTIMUIKitHistoryMessageList::computeTops()
 {
     m_tops.resize(m_entries.size() + 1);
-    int top = m_entries.isEmpty() ? 0 : TopMargin;
+    int top = m_entries.isEmpty() ? 0 : TopMargin + (hasLoadingBand() ? LoadingBand : 0);
     for (int i = 0; i < m_entries.size(); ++i) {
         m_tops[i] = top;
         top += m_entries.at(i).height;
@@ -775,7 +809,8 @@ void CustomTIMUIKitHistoryMessageList::placeRows()
             row->show();
     }
     m_loadingDots->adjustSize();
-    m_loadingDots->move((viewport()->width() - m_loadingDots->width()) / 2, 8);
+    m_loadingDots->setFixedHeight(LoadingBand - 8);
+    m_loadingDots->move((viewport()->width() - m_loadingDots->width()) / 2, TopMargin);
     m_loadingDots->raise();
 }
 
@@ -786,13 +821,33 @@ void CustomTIMUIKitHistoryMessageList::rememberAnchor()
     m_atNewest = reachesNewest() && value >= verticalScrollBar()->maximum() - 10;
     m_anchorKey.clear();
     m_anchorOffset = 0;
+    // The first message in view, not a divider: a page loaded above may take
+    // the divider away (its messages come within minutes of the one below).
+    int anchor = -1;
     for (int i = 0; i < m_entries.size() && i < m_tops.size(); ++i) {
-        if (m_tops.at(i) + m_entries.at(i).height > value) {
-            m_anchorKey = m_entries.at(i).key;
-            m_anchorOffset = m_tops.at(i) - value;
-            return;
+        if (m_tops.at(i) + m_entries.at(i).height <= value)
+            continue;
+        if (anchor < 0)
+            anchor = i;
+        if (!isDivider(m_entries.at(i).message)) {
+            anchor = i;
+            break;
         }
     }
+    if (anchor >= 0) {
+        m_anchorKey = m_entries.at(anchor).key;
+        m_anchorOffset = m_tops.at(anchor) - value;
+    }
+}
+
+bool CustomTIMUIKitHistoryMessageList::isDivider(const ChatMessage& message)
+{
+    return message.elemType == ElemType::TimeDivider || message.elemType == ElemType::UnreadDivider;
+}
+
+bool CustomTIMUIKitHistoryMessageList::hasLoadingBand() const
+{
+    return m_moreOlder || (m_loading && m_loadingDirection == HistoryDirection::Older);
 }
 
 void CustomTIMUIKitHistoryMessageList::scrollToIndex(int index, ScrollPosition position)
@@ -887,11 +942,19 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
         unmeasured.append(entries.size());
         entries.append(std::move(entry));
     };
+    findFirstUnread();
     for (qsizetype k = shown.size() - 1; k >= 0; --k) {
         const ChatMessage& message = m_messages.at(shown.at(k));
         const bool oldest = k == shown.size() - 1;
         if (oldest || message.timestamp - m_messages.at(shown.at(k + 1)).timestamp > ChatTimeDividers::GapSeconds)
             add(ChatTimeDividers::divider(message.timestamp));
+        if (!m_firstUnreadKey.isEmpty() && keyOf(message) == m_firstUnreadKey) {
+            ChatMessage divider;
+            divider.elemType = ElemType::UnreadDivider;
+            divider.msgID = UnreadDividerID;
+            divider.timestamp = message.timestamp;
+            add(divider);
+        }
         add(message);
     }
     for (Entry& before : m_entries)

@@ -79,6 +79,9 @@ public:
     static inline const QString MentionedAllText = QStringLiteral("@所有人");
     static inline const QString NewestText = QStringLiteral("回到最新位置");
     static inline const QString NewMessagesText = QStringLiteral("{{option1}}条新消息");
+    // The entry above the oldest of the messages that were unread when the
+    // conversation opened.
+    static inline const QString UnreadDividerID = QStringLiteral("unread-divider");
     QString jumpTarget() const { return m_jumpMsgID; }
     // Older pages a jump loads before it loads the stretch round its message.
     static constexpr int JumpPages = 3;
@@ -164,6 +167,9 @@ private:
     // dropping rows for the window round the view.
     void relayout();
     void rememberAnchor();
+    static bool isDivider(const kolvane::chat::ChatMessage& message);
+    // Room for the loading dots above the oldest row.
+    bool hasLoadingBand() const;
     void placeRows();
     void updateTongue();
     void onTongue();
@@ -189,6 +195,13 @@ private:
     QList<kolvane::chat::ChatGroupAtInfo> m_mentions;
     // Messages that came while the reader was away from the newest end.
     int m_newWhileAway = 0;
+    // The unread divider: the conversation's unread count when it opened, the
+    // peers' messages that came since, and the first unread message once the
+    // loaded pages reach it.
+    int m_unreadAtOpen = 0;
+    int m_othersSinceOpen = 0;
+    QString m_firstUnreadKey;
+    void findFirstUnread();
     QToolButton* m_tongue = nullptr;
     Hooks m_hooks;
     CustomTIMUIKitHistoryMessageListItem::Environment m_env;

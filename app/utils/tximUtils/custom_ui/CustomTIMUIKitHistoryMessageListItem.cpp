@@ -19,14 +19,18 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 using namespace kolvane::chat;
 
@@ -39,6 +43,32 @@ void setTextColour(QWidget* widget, const QColor& colour)
     palette.setColor(QPalette::WindowText, colour);
     widget->setPalette(palette);
 }
+
+// One of the unread divider's lines: from `from` at its left end to `to` at its right.
+class UnreadDividerLine : public QWidget {
+public:
+    UnreadDividerLine(const QColor& from, const QColor& to, QWidget* parent)
+        : QWidget(parent)
+        , m_from(from)
+        , m_to(to)
+    {
+        setObjectName(QStringLiteral("unreadDividerLine"));
+        setFixedSize(100, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QLinearGradient fade(0, 0, width(), 0);
+        fade.setColorAt(0, m_from);
+        fade.setColorAt(1, m_to);
+        QPainter(this).fillRect(rect(), fade);
+    }
+
+private:
+    QColor m_from;
+    QColor m_to;
+};
 
 QLabel* smallLabel(const QString& text, QWidget* parent, int pixelSize)
 {
@@ -74,8 +104,7 @@ CustomTIMUIKitHistoryMessageListItem::CustomTIMUIKitHistoryMessageListItem(
         return;
     }
     if (message.elemType == ElemType::UnreadDivider) {
-        QWidget* label = notice(ChatTranslation::tr(QStringLiteral("以下为未读消息")));
-        setTextColour(label, theme.primaryColor);
+        buildUnreadDivider(theme);
         return;
     }
     if (message.elemType == ElemType::GroupTips) {
@@ -126,6 +155,37 @@ CustomTIMUIKitHistoryMessageListItem::CustomTIMUIKitHistoryMessageListItem(
         }
     }
     buildDefaultRow(isSelf);
+}
+
+void CustomTIMUIKitHistoryMessageListItem::buildUnreadDivider(const ChatTheme& theme)
+{
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("unreadDivider"));
+    auto* line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 20, 0, 20);
+    line->setSpacing(20);
+    const QColor primary = theme.primaryColor;
+    QLabel* label = smallLabel(ChatTranslation::tr(QStringLiteral("以下为未读消息")), box, 12);
+    label->setObjectName(QStringLiteral("unreadDividerText"));
+    QFont medium = label->font();
+    medium.setWeight(QFont::Medium);
+    label->setFont(medium);
+    // The primary colour where it reads on the list's ground (the app theme's
+    // dark blue does not on its dark ground).
+    setTextColour(label,
+        CustomTIMUIKitTextElem::readableOn(
+            primary.isValid() ? primary : QColor(0x14, 0x7A, 0xFF), palette().color(QPalette::Window)));
+    line->addStretch(1);
+    line->addWidget(new UnreadDividerLine(
+                        QColor::fromRgba(0x00C0E1FF), primary.isValid() ? primary : QColor(0xC0, 0xE1, 0xFF), box),
+        0, Qt::AlignVCenter);
+    line->addWidget(label);
+    QColor fadeOut = primary.isValid() ? primary : QColor(0x14, 0x7A, 0xFF);
+    fadeOut.setAlpha(0);
+    line->addWidget(new UnreadDividerLine(primary.isValid() ? primary : QColor(0x14, 0x7A, 0xFF), fadeOut, box), 0,
+        Qt::AlignVCenter);
+    line->addStretch(1);
+    layout()->addWidget(box);
 }
 
 QWidget* CustomTIMUIKitHistoryMessageListItem::notice(const QString& text, int pixelSize)
@@ -196,7 +256,6 @@ QWidget* CustomTIMUIKitHistoryMessageListItem::messageItemBuilder(const ChatMess
     switch (message.elemType) {
     case ElemType::Text: {
         auto* bubble = new CustomTIMUIKitTextElem(message, isSelf, jump, m_env.clearJumpLater);
-        bubble->setMaximumBubbleWidth(static_cast<int>(m_env.windowWidth * 0.7));
         content = bubble;
         if (const auto reply = replyOf(message)) {
             // The quoted message above the text; a click goes to it.
@@ -208,9 +267,7 @@ QWidget* CustomTIMUIKitHistoryMessageListItem::messageItemBuilder(const ChatMess
             quote->setObjectName(QStringLiteral("replyQuote"));
             quote->setWordWrap(true);
             quote->setCursor(Qt::PointingHandCursor);
-            quote->setMaximumWidth(static_cast<int>(m_env.windowWidth * 0.7));
-            quote->setMinimumWidth(std::min(
-                quote->fontMetrics().horizontalAdvance(reply->second) + 2, static_cast<int>(m_env.windowWidth * 0.7)));
+            quote->setProperty("plainText", reply->second);
             setTextColour(quote, ChatThemeModel::instance().theme().weakTextColor);
             quote->setTextFormat(Qt::RichText);
             quote->setText(
@@ -259,7 +316,6 @@ QWidget* CustomTIMUIKitHistoryMessageListItem::messageItemBuilder(const ChatMess
         auto* bubble = new CustomTIMUIKitTextElem(shown, isSelf, jump, m_env.clearJumpLater);
         bubble->findChild<QLabel*>(QStringLiteral("bubbleText"))
             ->setText(ChatMessageSummary::text(message).toHtmlEscaped());
-        bubble->setMaximumBubbleWidth(static_cast<int>(m_env.windowWidth * 0.7));
         content = bubble;
         break;
     }
@@ -279,10 +335,13 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
     auto* line = new QHBoxLayout(outer);
     line->setContentsMargins(isSelf ? 0 : 8, 0, isSelf ? 8 : 0, 12);
     line->setSpacing(10);
+    m_lineLayout = line;
+    m_isSelf = isSelf;
 
     QWidget* avatar = m_env.avatarBuilder ? m_env.avatarBuilder(m_message) : nullptr;
     if (avatar)
         avatar->setParent(outer);
+    m_avatar = avatar;
 
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
@@ -298,15 +357,16 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
 
     auto* bubbleLine = new QHBoxLayout;
     bubbleLine->setSpacing(6);
+    m_bubbleLine = bubbleLine;
     auto* status = new QVBoxLayout;
-    // Quick actions while the pointer is over the message (desktop).
+    status->setSpacing(0);
+    m_status = status;
+    // Quick actions while the pointer is over the message (desktop); the
+    // status column keeps the bar's height, not its width.
     m_hoverBar = new CustomMessageHoverBar(m_message, outer);
     connect(m_hoverBar, &CustomMessageHoverBar::tapped, this, &CustomTIMUIKitHistoryMessageListItem::onHoverTap);
-    QSizePolicy keep = m_hoverBar->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    m_hoverBar->setSizePolicy(keep);
     m_hoverBar->setVisible(false);
-    status->addWidget(m_hoverBar);
+    status->addSpacing(24);
     m_hoverCheck = new QTimer(this);
     m_hoverCheck->setInterval(HoverCheckMs);
     connect(m_hoverCheck, &QTimer::timeout, this, &CustomTIMUIKitHistoryMessageListItem::checkPointerStillOver);
@@ -325,26 +385,38 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
             if (m_env.resend)
                 m_env.resend(m_message);
         });
-        status->addWidget(failed);
+        status->addWidget(failed, 0, Qt::AlignRight);
     } else if (isSelf && !m_env.isGroup && m_env.showReadState
         && (m_message.status == MessageStatus::Sending || m_message.status == MessageStatus::Sent)) {
         QLabel* read = smallLabel(m_message.isPeerRead.value_or(false) ? ChatTranslation::tr(QStringLiteral("已读"))
                                                                        : ChatTranslation::tr(QStringLiteral("未读")),
             outer, 12);
         read->setObjectName(QStringLiteral("readState"));
-        setTextColour(read, theme.readStateColor);
-        status->addWidget(read);
+        setTextColour(
+            read, CustomTIMUIKitTextElem::readableOn(theme.readStateColor, palette().color(QPalette::Window)));
+        status->addWidget(read, 0, Qt::AlignRight);
     } else if (isSelf && m_env.isGroup && m_env.showReadState && m_message.needReadReceipt
         && (m_message.status == MessageStatus::Sending || m_message.status == MessageStatus::Sent)) {
         auto* read = new ChatGroupReadReceiptView(m_env.receipts, m_message.msgID, outer);
         QFont font = read->font();
         font.setPixelSize(12);
         read->setFont(font);
-        setTextColour(read, theme.readStateColor);
-        status->addWidget(read);
+        // As wide as its widest state from the start, so that a count coming
+        // in never takes room from the message.
+        const QFontMetrics metrics(font);
+        int widest = 0;
+        for (const QString& state :
+            { ChatTranslation::tr(QStringLiteral("全部已读")), ChatTranslation::tr(QStringLiteral("未读")),
+                QStringLiteral("999") + ChatTranslation::tr(QStringLiteral("人已读")) })
+            widest = std::max(widest, metrics.horizontalAdvance(state));
+        read->setMinimumWidth(widest + 2);
+        read->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setTextColour(
+            read, CustomTIMUIKitTextElem::readableOn(theme.readStateColor, palette().color(QPalette::Window)));
+        status->addWidget(read, 0, Qt::AlignRight);
     }
     m_content->setParent(outer);
-    m_content->setMaximumWidth(std::min(m_content->maximumWidth(), static_cast<int>(m_env.windowWidth * 0.77)));
+    m_contentMaximum = m_content->maximumWidth();
     m_content->installEventFilter(this);
     m_toolTip = new CustomMessageToolTip(this, m_hoverBar, m_message, m_env);
     QWidget* shownContent = m_content;
@@ -375,6 +447,7 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
         if (m_message.elemType == ElemType::Sound && m_message.localCustomInt && *m_message.localCustomInt != 1) {
             QLabel* dot = smallLabel(QStringLiteral("●"), outer, 10);
             dot->setObjectName(QStringLiteral("unplayedDot"));
+            m_unplayedDot = dot;
             setTextColour(dot, theme.cautionColor);
             bubbleLine->addWidget(dot, 0, Qt::AlignTop);
         }
@@ -382,6 +455,7 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
         bubbleLine->addStretch(1);
     }
     column->addLayout(bubbleLine);
+    m_shownContent = shownContent;
 
     if (!isSelf && avatar)
         line->addWidget(avatar, 0, Qt::AlignTop);
@@ -403,6 +477,7 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
     selectLine->addWidget(outer, 1);
     m_line = outer;
     static_cast<QVBoxLayout*>(layout())->addLayout(selectLine);
+    fitTo(m_env.rowWidth > 0 ? m_env.rowWidth : m_env.windowWidth);
     if (m_env.selection)
         connect(m_env.selection, &ChatMessageSelection::changed, this,
             &CustomTIMUIKitHistoryMessageListItem::followSelection);
@@ -418,6 +493,12 @@ void CustomTIMUIKitHistoryMessageListItem::followSelection()
     }
     if (m_line)
         m_line->setAttribute(Qt::WA_TransparentForMouseEvents, active);
+    // The check box takes its room from the message.
+    if (m_fittedWidth > 0) {
+        const int width = m_fittedWidth;
+        m_fittedWidth = 0;
+        fitTo(width);
+    }
     if (active && m_hoverBar)
         m_hoverBar->setVisible(false);
     if (active && m_toolTip)
@@ -425,6 +506,62 @@ void CustomTIMUIKitHistoryMessageListItem::followSelection()
 }
 
 QWidget* CustomTIMUIKitHistoryMessageListItem::hoverBar() const { return m_hoverBar; }
+
+void CustomTIMUIKitHistoryMessageListItem::fitTo(int width)
+{
+    if (!m_content || !m_lineLayout || width <= 0 || width == m_fittedWidth)
+        return;
+    m_fittedWidth = width;
+    // What the row gives the bubble line: its padding, the avatar and its gap,
+    // the check box in multi-select, then the marks beside the content.
+    const QMargins padding = m_lineLayout->contentsMargins();
+    int room = width - padding.left() - padding.right();
+    if (m_avatar)
+        room -= m_avatar->sizeHint().width() + m_lineLayout->spacing();
+    if (m_check && !m_check->isHidden()) {
+        const QMargins around = m_check->contentsMargins();
+        room -= m_check->sizeHint().width() + around.left() + around.right();
+    }
+    const int marks = m_status->sizeHint().width();
+    if (marks > 0)
+        room -= marks + m_bubbleLine->spacing();
+    if (m_unplayedDot)
+        room -= m_unplayedDot->sizeHint().width() + m_bubbleLine->spacing();
+    const int cap = std::max(0, std::min(room, static_cast<int>(width * ContentShare)));
+    m_content->setMaximumWidth(std::min(m_contentMaximum, cap));
+    QList<CustomTIMUIKitTextElem*> bubbles = m_content->findChildren<CustomTIMUIKitTextElem*>();
+    if (auto* bubble = qobject_cast<CustomTIMUIKitTextElem*>(m_content))
+        bubbles.prepend(bubble);
+    for (CustomTIMUIKitTextElem* bubble : std::as_const(bubbles))
+        bubble->setMaximumBubbleWidth(std::min(cap, static_cast<int>(m_env.windowWidth * 0.7)));
+    if (auto* quote = m_content->findChild<QLabel*>(QStringLiteral("replyQuote"))) {
+        quote->setMaximumWidth(cap);
+        const QString words = quote->property("plainText").toString();
+        quote->setMinimumWidth(std::min(quote->fontMetrics().horizontalAdvance(words) + 2, cap));
+    }
+    placeHoverBar();
+}
+
+void CustomTIMUIKitHistoryMessageListItem::placeHoverBar()
+{
+    if (!m_hoverBar || !m_shownContent || !m_line)
+        return;
+    m_hoverBar->adjustSize();
+    const QRect content = m_shownContent->geometry();
+    const int gap = m_bubbleLine ? m_bubbleLine->spacing() : 6;
+    int x = m_isSelf ? content.left() - gap - m_hoverBar->width() : content.right() + 1 + gap;
+    // A wide message leaves no room beside it: the bar then lies over its edge.
+    x = std::clamp(x, 0, std::max(0, m_line->width() - m_hoverBar->width()));
+    m_hoverBar->move(x, content.top());
+    m_hoverBar->raise();
+}
+
+void CustomTIMUIKitHistoryMessageListItem::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitTo(width());
+    placeHoverBar();
+}
 
 void CustomTIMUIKitHistoryMessageListItem::onHoverTap(const QString& id, const QPoint& inWindow)
 {
@@ -468,6 +605,7 @@ void CustomTIMUIKitHistoryMessageListItem::enterEvent(QEnterEvent* event)
     // A message still being sent has nothing to act on yet; in multi-select a tap chooses.
     const bool choosing = m_env.selection && m_env.selection->isActive();
     if (m_hoverBar && !m_message.msgID.isEmpty() && !choosing) {
+        placeHoverBar();
         m_hoverBar->setVisible(true);
         m_hoverCheck->start();
     }

@@ -12,10 +12,13 @@
 #include <functional>
 
 class QCheckBox;
+class QHBoxLayout;
+class QVBoxLayout;
 class QTimer;
 namespace kolvane::chat {
 class ChatReadReceiptModel;
-}
+struct ChatTheme;
+} // namespace kolvane::chat
 class CustomMessageHoverBar;
 class CustomMessageToolTip;
 
@@ -49,6 +52,8 @@ public:
         std::function<QWidget*(const kolvane::chat::ChatMessage& message)> avatarBuilder;
         CustomMessageItemBuilder builders;
         int windowWidth = 1000;
+        // The width the list gives its rows; 0: not known yet.
+        int rowWidth = 0;
         // Milliseconds since the epoch.
         std::function<qint64()> now;
     };
@@ -72,6 +77,11 @@ public:
     QCheckBox* checkBox() const { return m_check; }
     // Who recalled it: "您", else nickname, sender id, user id.
     static QString recallerName(const kolvane::chat::ChatMessage& message);
+    // Lays the message out for a row this wide: the content keeps to the room
+    // beside the avatar and the marks, at most 0.77 of the row, and its words
+    // wrap inside it. The list calls it before it measures the row.
+    void fitTo(int width);
+    static constexpr double ContentShare = 0.77;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -81,17 +91,23 @@ protected:
     void leaveEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* messageItemBuilder(const kolvane::chat::ChatMessage& message, bool isSelf);
     QWidget* notice(const QString& text, int pixelSize = 12);
     void buildDefaultRow(bool isSelf);
+    void buildUnreadDivider(const kolvane::chat::ChatTheme& theme);
     void onHoverTap(const QString& id, const QPoint& inWindow);
     void followSelection();
     // Hides the hover bar once the pointer is no longer over the row, also
     // where no leave event comes: a row scrolled or moved away under a still
     // pointer, a pointer that left while a dialog held it.
     void checkPointerStillOver();
+    // The hover bar floats beside the content, on the side away from the
+    // avatar, over the row rather than in its layout: shown or hidden, it
+    // takes no room from the message or its marks.
+    void placeHoverBar();
 
     kolvane::chat::ChatMessage m_message;
     Environment m_env;
@@ -102,4 +118,13 @@ private:
     CustomMessageToolTip* m_toolTip = nullptr;
     QCheckBox* m_check = nullptr;
     QWidget* m_line = nullptr;
+    QHBoxLayout* m_lineLayout = nullptr;
+    QHBoxLayout* m_bubbleLine = nullptr;
+    QVBoxLayout* m_status = nullptr;
+    QWidget* m_avatar = nullptr;
+    QWidget* m_shownContent = nullptr;
+    QWidget* m_unplayedDot = nullptr;
+    int m_contentMaximum = QWIDGETSIZE_MAX;
+    int m_fittedWidth = 0;
+    bool m_isSelf = true;
 };

@@ -52,11 +52,7 @@ CustomTIMUIKitTextElem::CustomTIMUIKitTextElem(
     // Whatever sits in the bubble (the text, the reactions under it) reads in the
     // chat's message colour, which the bubble is painted for, not in the
     // application's: in the dark appearance that is white, as the bubble may be.
-    const QColor ink = ChatThemeModel::instance().theme().chatMessageTextColor;
-    QPalette inked = palette();
-    for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
-        inked.setColor(role, ink);
-    setPalette(inked);
+    ChatThemeModel::inkWords(this, ChatThemeModel::instance().theme().chatMessageTextColor);
     const bool desktop = ChatFormFactor::instance().isDesktop();
     auto* column = new QVBoxLayout(this);
     if (desktop)
@@ -110,7 +106,13 @@ QColor CustomTIMUIKitTextElem::linkColor(const QColor& background)
     QColor link = ChatThemeModel::instance().theme().primaryColor;
     if (!link.isValid())
         link = QColor(0x7E, 0x91, 0xFA);
-    if (!background.isValid())
+    return readableOn(link, background);
+}
+
+QColor CustomTIMUIKitTextElem::readableOn(const QColor& colour, const QColor& background)
+{
+    QColor link = colour;
+    if (!background.isValid() || !colour.isValid())
         return link;
     const QColor end = relativeLuminance(background) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
     const QColor start = link;

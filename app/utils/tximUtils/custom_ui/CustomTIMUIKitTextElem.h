@@ -39,6 +39,9 @@ public:
     // A link colour that reads on the bubble (contrast of at least 4.5).
     static constexpr double MinimumLinkContrast = 4.5;
     static QColor linkColor(const QColor& background);
+    // `colour`, or, where it drowns in `background`, moved towards white or
+    // black (whichever the background is farther from) until it reads as text.
+    static QColor readableOn(const QColor& colour, const QColor& background);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
