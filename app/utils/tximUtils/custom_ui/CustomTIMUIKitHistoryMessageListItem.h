@@ -12,6 +12,7 @@
 #include <functional>
 
 class QCheckBox;
+class QDialog;
 class QTimer;
 namespace kolvane::chat {
 class ChatReadReceiptModel;
@@ -72,6 +73,8 @@ public:
     QCheckBox* checkBox() const { return m_check; }
     // Who recalled it: "您", else nickname, sender id, user id.
     static QString recallerName(const kolvane::chat::ChatMessage& message);
+    // Opens "您确定要重发这条消息么？" with "确定" (accepts) and "取消" over `parent`.
+    static QDialog* showResendMsgFailDialog(QWidget* parent);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
