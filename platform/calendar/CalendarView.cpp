@@ -1,5 +1,6 @@
 #include "platform/calendar/CalendarView.h"
 
+#include "platform/views/ResourceIcons.h"
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -900,13 +901,14 @@ void CalendarView::paintEvent(QPaintEvent*)
     p.setPen(pal.color(QPalette::WindowText));
     p.drawText(headerDateRect(), Qt::AlignVCenter | Qt::AlignLeft, headerText());
     p.setFont(font());
-    for (const auto& [r, glyph] : { std::pair { previousButtonRect(), QStringLiteral("‹") },
-             std::pair { nextButtonRect(), QStringLiteral("›") } }) {
+    for (const auto& [r, icon] : { std::pair { previousButtonRect(), ResourceIcons::Name::Back },
+             std::pair { nextButtonRect(), ResourceIcons::Name::Forward } }) {
         p.setPen(pal.color(QPalette::Mid));
         p.setBrush(pal.color(QPalette::Button));
         p.drawRoundedRect(r, 4, 4);
-        p.setPen(pal.color(QPalette::ButtonText));
-        p.drawText(r, Qt::AlignCenter, glyph);
+        const int side = std::min(16, std::min(r.width(), r.height()) - 4);
+        const QRect mark(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
+        p.drawPixmap(mark, ResourceIcons::pixmap(icon, pal.color(QPalette::ButtonText), side, devicePixelRatioF()));
     }
 
     const QList<Item> all = items();

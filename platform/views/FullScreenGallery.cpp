@@ -1,5 +1,6 @@
 #include "platform/views/FullScreenGallery.h"
 
+#include "platform/views/ResourceIcons.h"
 #include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
@@ -11,21 +12,15 @@
 namespace kolvane::views {
 
 namespace {
-QToolButton* glyphButton(const QString& glyph, int size, QWidget* parent)
+QToolButton* galleryButton(ResourceIcons::Name icon, int size, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    button->setText(glyph);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
-    QFont f = button->font();
-    f.setPixelSize(size);
-    button->setFont(f);
     // White over the black gallery, whatever the theme says.
-    QPalette pal = button->palette();
-    pal.setColor(QPalette::ButtonText, Qt::white);
-    pal.setColor(QPalette::WindowText, Qt::white);
-    button->setPalette(pal);
+    button->setIcon(ResourceIcons::icon(icon, Qt::white));
+    button->setIconSize(QSize(size, size));
     button->setFixedSize(size + 8, size + 8);
     return button;
 }
@@ -37,9 +32,9 @@ FullScreenGallery::FullScreenGallery(QWidget* host, int count, ZoomableGallery::
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
     m_gallery = new ZoomableGallery(this);
-    m_previous = glyphButton(QStringLiteral("‹"), ChevronSize, this);
-    m_next = glyphButton(QStringLiteral("›"), ChevronSize, this);
-    m_close = glyphButton(QStringLiteral("✕"), CloseSize, this);
+    m_previous = galleryButton(ResourceIcons::Name::Back, ChevronSize, this);
+    m_next = galleryButton(ResourceIcons::Name::Forward, ChevronSize, this);
+    m_close = galleryButton(ResourceIcons::Name::Close, CloseSize, this);
     connect(m_previous, &QToolButton::clicked, this, &FullScreenGallery::showPrevious);
     connect(m_next, &QToolButton::clicked, this, &FullScreenGallery::showNext);
     connect(m_close, &QToolButton::clicked, this, &QWidget::close);

@@ -8,6 +8,7 @@
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
+#include "platform/views/ResourceIcons.h"
 #include "router/Router.h"
 #include "router/SimpleRouteService.h"
 #include "services/core/GlobalData.h"
@@ -137,14 +138,16 @@ ChatPage::ChatPage(std::optional<ChatConversation> conversation, QWidget* parent
     header->setBackgroundRole(QPalette::Dark);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(8, 0, 12, 0);
-    auto* back = new QToolButton(header);
-    back->setObjectName(QStringLiteral("back"));
-    back->setIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
-    back->setText(QStringLiteral("‹"));
-    back->setAutoRaise(true);
-    back->setIconSize(QSize(20, 20));
-    connect(back, &QToolButton::clicked, this, &ChatPage::goBack);
-    row->addWidget(back);
+    m_back = new QToolButton(header);
+    m_back->setObjectName(QStringLiteral("back"));
+    ResourceIcons::setIcon(m_back, ResourceIcons::Name::Back, QPalette::BrightText);
+    m_back->setAutoRaise(true);
+    m_back->setIconSize(QSize(20, 20));
+    m_back->setCursor(Qt::PointingHandCursor);
+    // Known once the page is shown: as a page of its own, or inside the split view.
+    m_back->hide();
+    connect(m_back, &QToolButton::clicked, this, &ChatPage::goBack);
+    row->addWidget(m_back);
     m_title = new QLabel(header);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setTextFormat(Qt::PlainText);
@@ -282,8 +285,20 @@ void ChatPage::openOrderPictures()
     SimpleRouteService::routeToManageImagePage(m_isBuyer, *m_orderId);
 }
 
+bool ChatPage::canGoBack() const { return router().currentPage() == this && router().canPop(); }
+
+void ChatPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_back)
+        m_back->setVisible(canGoBack());
+}
+
 void ChatPage::goBack()
 {
+    // Inside the split view there is no page of its own to leave.
+    if (!canGoBack())
+        return;
     QCoro::connect(tximService().freshUnreadMessageCount(), &router(), [](qint64) {});
     router().pop();
 }
@@ -462,8 +477,9 @@ void ChatPage::showJoinRequests(const QString& groupID)
     list->setObjectName(QStringLiteral("joinRequestList"));
     column->addWidget(list);
     QPointer<QDialog> guard(dialog);
+    QPointer<CustomTIMUIKitChat> chat(m_chat);
     QCoro::connect(ChatKitCore::instance().sdk().getGroupApplicationList(), dialog,
-        [guard, list, groupID](const ChatResult<QList<ChatGroupApplication>>& answer) {
+        [guard, chat, list, groupID](const ChatResult<QList<ChatGroupApplication>>& answer) {
             if (!guard || !answer.ok())
                 return;
             for (const ChatGroupApplication& application : answer.data) {
@@ -483,11 +499,13 @@ void ChatPage::showJoinRequests(const QString& groupID)
                 line->addWidget(accept);
                 line->addWidget(refuse);
                 const QString from = application.fromUser;
-                const auto settle = [guard, list, item, accept, refuse](const ChatResult<>& result) {
+                const auto settle = [guard, chat, list, item, accept, refuse](const ChatResult<>& result) {
                     if (!guard || !result.ok())
                         return;
                     accept->setEnabled(false);
                     refuse->setEnabled(false);
+                    if (chat)
+                        chat->reloadJoinRequests();
                     Q_UNUSED(list);
                     Q_UNUSED(item);
                 };

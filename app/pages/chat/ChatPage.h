@@ -58,8 +58,12 @@ public:
     static bool isGroupCallMessage(const kolvane::chat::ChatMessage& message);
     CustomMessageItemBuilder messageBuilders();
 
+    // Opened as a page over another: the back arrow shows and leads there.
+    bool canGoBack() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void start();
@@ -77,6 +81,7 @@ private:
     std::optional<SimpleOrderInfoData> m_summary;
     bool m_isBuyer = false;
     QLabel* m_title = nullptr;
+    QToolButton* m_back = nullptr;
     QToolButton* m_orderPictures = nullptr;
     CustomTIMUIKitChat* m_chat = nullptr;
     // Dropped (nothing) once a message that is not the desk's arrives.

@@ -9,6 +9,7 @@
 #include "widgets/overlay/OverlayHost.h"
 #include "widgets/overlay/Toast.h"
 
+#include "platform/views/ResourceIcons.h"
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QCursor>
@@ -92,7 +93,7 @@ FilePage::FilePage(QWidget* parent)
     first->addStretch();
     auto* more = new QToolButton(this);
     more->setObjectName(QStringLiteral("fileMoreButton"));
-    more->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    ResourceIcons::setIcon(more, ResourceIcons::Name::More);
     more->setAutoRaise(true);
     first->addWidget(more);
     m_addButton->setObjectName(QStringLiteral("fileAddButton"));
@@ -114,7 +115,7 @@ FilePage::FilePage(QWidget* parent)
     second->addStretch();
     m_sortButton->setObjectName(QStringLiteral("fileSortButton"));
     m_sortButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_sortButton->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    ResourceIcons::setIcon(m_sortButton, ResourceIcons::Name::Sort);
     m_sortButton->setAutoRaise(true);
     m_sortButton->installEventFilter(this);
     second->addWidget(m_sortButton);
@@ -189,8 +190,7 @@ void FilePage::showView()
 {
     m_items->setCurrentIndex(m_grid ? 1 : 0);
     // The icon shows the view in use.
-    m_viewButton->setIcon(
-        style()->standardIcon(m_grid ? QStyle::SP_FileDialogContentsView : QStyle::SP_FileDialogListView));
+    ResourceIcons::setIcon(m_viewButton, m_grid ? ResourceIcons::Name::Grid : ResourceIcons::Name::List);
     m_viewButton->setToolTip(m_grid ? QStringLiteral("网格") : QStringLiteral("列表"));
 }
 

@@ -9,6 +9,7 @@
 #include "services/core/WindowService.h"
 #include "widgets/RoundAvatar.h"
 
+#include "platform/views/ResourceIcons.h"
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -195,8 +196,17 @@ void NavigationPage::buildSideBar(QVBoxLayout* layout)
         connect(button, &QPushButton::clicked, this, [this, position] { tapEntry(position); });
         layout->addWidget(button);
         m_buttons.insert(position, button);
-        if (entry.isGroup)
+        if (entry.isGroup) {
             m_open.insert(position, false);
+            auto* inner = new QHBoxLayout(button);
+            inner->setContentsMargins(0, 0, 10, 0);
+            inner->addStretch(1);
+            auto* mark = new QLabel(button);
+            mark->setObjectName(QStringLiteral("groupMark"));
+            mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+            inner->addWidget(mark);
+            m_groupMarks.insert(position, mark);
+        }
     }
     layout->addStretch(1);
 
@@ -217,7 +227,8 @@ void NavigationPage::buildSideBar(QVBoxLayout* layout)
     identityLayout->addWidget(m_name, 1);
     auto* gear = new QToolButton(m_footer);
     gear->setObjectName(QStringLiteral("gearButton"));
-    gear->setText(QStringLiteral("⚙"));
+    ResourceIcons::setIcon(gear, ResourceIcons::Name::Settings);
+    gear->setIconSize(QSize(18, 18));
     gear->setToolTip(QStringLiteral("设置"));
     gear->setAutoRaise(true);
     gear->setCursor(Qt::PointingHandCursor);
@@ -233,9 +244,13 @@ void NavigationPage::refreshSideBar()
     for (const NavigationEntry& entry : std::as_const(m_entries)) {
         QAbstractButton* button = m_buttons.value(entry.position);
         QString title = entry.group >= 0 ? QStringLiteral("    ") + entry.title : entry.title;
-        if (entry.isGroup)
-            title += m_open.value(entry.position) ? QStringLiteral("  ▾") : QStringLiteral("  ▸");
         button->setText(title);
+        if (QLabel* mark = m_groupMarks.value(entry.position)) {
+            const bool open = m_open.value(entry.position);
+            ResourceIcons::setPixmap(
+                mark, open ? ResourceIcons::Name::Expand : ResourceIcons::Name::Forward, 12, QPalette::ButtonText);
+            mark->setProperty("open", open);
+        }
         button->setVisible(entry.group < 0 || m_open.value(entry.group));
         const bool selected = entry.position == m_selected;
         if (button->property("selected").toBool() != selected) {

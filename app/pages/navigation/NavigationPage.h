@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app_export.h"
-#include "pages/navigation/NavigationEntry.h"
 #include "models/user/MyUserInfoData.h"
+#include "pages/navigation/NavigationEntry.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -97,6 +97,8 @@ private:
 
     QHash<int, QAbstractButton*> m_buttons;
     QHash<int, bool> m_open;
+    // The open/closed mark at the right end of a group's entry.
+    QHash<int, QLabel*> m_groupMarks;
     QWidget* m_dragStrip = nullptr;
     QStackedWidget* m_body = nullptr;
     QWidget* m_footer = nullptr;

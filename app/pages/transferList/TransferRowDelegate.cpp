@@ -3,6 +3,7 @@
 #include "pages/transferList/TransferTaskModel.h"
 #include "platform/chat/kit/ChatKitCore.h"
 
+#include "platform/views/ResourceIcons.h"
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,17 +13,15 @@ namespace {
 constexpr int Padding = TransferRowDelegate::Padding;
 constexpr int IconSide = 20;
 
-QIcon transferIconFor(const QString& kind)
+ResourceIcons::Name transferIconFor(const QString& kind)
 {
-    QStyle* style = QApplication::style();
     if (kind == QStringLiteral("folder"))
-        return style->standardIcon(QStyle::SP_DirIcon);
+        return ResourceIcons::Name::Folder;
     if (kind == QStringLiteral("archive"))
-        return QIcon::fromTheme(QStringLiteral("package-x-generic"), style->standardIcon(QStyle::SP_DriveFDIcon));
+        return ResourceIcons::Name::Archive;
     if (kind == QStringLiteral("text"))
-        return QIcon::fromTheme(
-            QStringLiteral("text-x-generic"), style->standardIcon(QStyle::SP_FileDialogDetailedView));
-    return style->standardIcon(QStyle::SP_FileIcon);
+        return ResourceIcons::Name::Text;
+    return ResourceIcons::Name::File;
 }
 } // namespace
 
@@ -91,9 +90,10 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setPen(palette.color(QPalette::Text));
     switch (index.column()) {
     case TransferTaskModel::NameColumn: {
-        const QIcon icon = transferIconFor(index.data(TransferTaskModel::IconKindRole).toString());
         const QRect iconRect(inner.left(), cell.top() + (cell.height() - IconSide) / 2, IconSide, IconSide);
-        icon.paint(painter, iconRect);
+        painter->drawPixmap(iconRect,
+            ResourceIcons::pixmap(transferIconFor(index.data(TransferTaskModel::IconKindRole).toString()),
+                option.palette.color(QPalette::Text), IconSide, painter->device()->devicePixelRatioF()));
         const QRect textRect = inner.adjusted(IconSide + Padding, 0, 0, 0);
         const QString name
             = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textRect.width());

@@ -3,6 +3,7 @@
 #include "services/core/LoggerManager.h"
 #include "services/drive/PictureCache.h"
 
+#include "platform/views/ResourceIcons.h"
 #include <QCoroFuture>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -124,10 +125,14 @@ void CachedBaiduImage::paintEvent(QPaintEvent*)
     if (m_state == State::Loading) {
         painter.fillRect(rect(), palette().color(QPalette::Mid));
         if (m_iconOn)
-            style()->standardIcon(QStyle::SP_FileIcon).paint(&painter, iconRect);
+            painter.drawPixmap(iconRect,
+                ResourceIcons::pixmap(
+                    ResourceIcons::Name::Picture, palette().color(QPalette::WindowText), side, devicePixelRatioF()));
         return;
     }
-    style()->standardIcon(QStyle::SP_MessageBoxWarning).paint(&painter, iconRect);
+    painter.drawPixmap(iconRect,
+        ResourceIcons::pixmap(
+            ResourceIcons::Name::Warning, palette().color(QPalette::WindowText), side, devicePixelRatioF()));
 }
 
 void CachedBaiduImage::mouseDoubleClickEvent(QMouseEvent* event)

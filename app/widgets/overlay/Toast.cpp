@@ -3,6 +3,7 @@
 #include "widgets/overlay/OverlayTimer.h"
 #include "widgets/overlay/ToastColumn.h"
 
+#include "platform/views/ResourceIcons.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -25,10 +26,12 @@ Toast::Toast(QWidget* host, Kind kind, const QString& text, int displayMs, const
     setAttribute(Qt::WA_StyledBackground);
     setProperty("tone", kind == Kind::Error ? "error" : "success");
 
-    auto* icon = new QLabel(kind == Kind::Error ? QStringLiteral("✕") : QStringLiteral("✓"), this);
+    auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("toastIcon"));
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(22, 22);
+    // In the ink the style sheet gives the mark.
+    ResourceIcons::setPixmap(icon, kind == Kind::Error ? ResourceIcons::Name::Close : ResourceIcons::Name::Check, 14);
 
     auto* message = new QLabel(text, this);
     message->setObjectName(QStringLiteral("toastText"));

@@ -1,9 +1,11 @@
 #include "widgets/upload/UploadPreparationDialog.h"
 
+#include "platform/views/ResourceIcons.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 UploadPreparationDialog::UploadPreparationDialog(int chosen, QWidget* parent)
@@ -61,12 +63,20 @@ void UploadPreparationDialog::setCount(int count)
         + QString::number(m_chosen) + QStringLiteral(" 个文件"));
 }
 
+void UploadPreparationDialog::showMark(ResourceIcons::Name icon, const QString& kind)
+{
+    // The kind's colour comes from the style sheet: polished again before it is read.
+    m_mark->setProperty("kind", kind);
+    m_mark->style()->unpolish(m_mark);
+    m_mark->style()->polish(m_mark);
+    ResourceIcons::setPixmap(m_mark, icon, 18);
+}
+
 void UploadPreparationDialog::setDone(int count)
 {
     m_state = State::Done;
     m_bar->hide();
-    m_mark->setText(QStringLiteral("✔"));
-    m_mark->setProperty("kind", QStringLiteral("primary"));
+    showMark(ResourceIcons::Name::Check, QStringLiteral("primary"));
     m_mark->show();
     m_text->setText(
         QStringLiteral("处理完成，共 ") + QString::number(count) + QStringLiteral(" 个文件，已准备好上传！"));
@@ -77,8 +87,7 @@ void UploadPreparationDialog::setFailed()
 {
     m_state = State::Failed;
     m_bar->hide();
-    m_mark->setText(QStringLiteral("✖"));
-    m_mark->setProperty("kind", QStringLiteral("danger"));
+    showMark(ResourceIcons::Name::Close, QStringLiteral("danger"));
     m_mark->show();
     m_text->setText(QStringLiteral("处理失败，请重试！"));
     m_button->setText(QStringLiteral("取消"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "platform/views/ResourceIcons.h"
 
 #include <QWidget>
 
@@ -34,6 +35,7 @@ Q_SIGNALS:
     void answered(bool start);
 
 private:
+    void showMark(ResourceIcons::Name icon, const QString& kind);
     int m_chosen;
     State m_state = State::Waiting;
     QProgressBar* m_bar;

@@ -3,27 +3,39 @@
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatConversationModel.h"
+#include "platform/chat/kit/ChatDefaultHead.h"
 
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace kolvane::chat {
 
-ChatForwardScreen::ChatForwardScreen(
-    QList<ChatMessage> messages, ChatForwarder::Mode mode, ChatConversation source, QWidget* parent)
+ChatForwardScreen::ChatForwardScreen(QList<ChatMessage> messages, ChatForwarder::Mode mode, ChatConversation source,
+    FaceBuilder faceBuilder, QWidget* parent)
     : QWidget(parent)
     , m_messages(std::move(messages))
     , m_mode(mode)
     , m_source(std::move(source))
+    , m_faceBuilder(std::move(faceBuilder))
 {
     setObjectName(QStringLiteral("forwardScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 0, 10, 0);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("forwardTargets"));
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     column->addWidget(m_list);
-    connect(m_list, &QListWidget::itemChanged, this, [this] { Q_EMIT targetsChanged(int(targets().size())); });
+    // A click anywhere on a row turns its check box.
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = m_list->row(item);
+        if (row >= 0 && row < m_checks.size())
+            m_checks.at(row)->toggle();
+    });
     const QList<ChatConversation> known = ChatConversationModel::instance().conversations();
     if (known.isEmpty())
         load();
@@ -41,19 +53,56 @@ QCoro::Task<> ChatForwardScreen::load()
     showConversations(page.data.conversationList);
 }
 
+QWidget* ChatForwardScreen::rowFor(const ChatConversation& conversation)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("forwardTarget_") + conversation.conversationID);
+    row->setFixedHeight(RowHeight);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 10, 12, 11);
+    line->setSpacing(12);
+    auto* check = new QCheckBox(row);
+    check->setObjectName(QStringLiteral("forwardCheck"));
+    connect(check, &QCheckBox::toggled, this, [this] { Q_EMIT targetsChanged(int(targets().size())); });
+    line->addWidget(check);
+    m_checks.append(check);
+    QWidget* face = m_faceBuilder ? m_faceBuilder(conversation, FaceSide) : nullptr;
+    if (!face) {
+        auto* head = new QLabel;
+        head->setPixmap(ChatDefaultHead::picture(conversation.type, FaceSide));
+        face = head;
+    }
+    face->setParent(row);
+    face->setObjectName(QStringLiteral("forwardFace"));
+    face->setFixedSize(FaceSide, FaceSide);
+    // The clicks on the face count for the row.
+    face->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(face);
+    // The name as the conversation list gives it; peer-chosen, so plain text.
+    auto* name = new QLabel(row);
+    name->setObjectName(QStringLiteral("forwardName"));
+    name->setTextFormat(Qt::PlainText);
+    name->setText(conversation.showName);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont font = name->font();
+    font.setPixelSize(14);
+    name->setFont(font);
+    line->addWidget(name, 1);
+    return row;
+}
+
 void ChatForwardScreen::showConversations(const QList<ChatConversation>& list)
 {
     m_conversations = list;
+    m_checks.clear();
     m_list->clear();
     for (const ChatConversation& conversation : list) {
-        // Peer-chosen names are plain item text.
-        const QString name = !conversation.showName.isEmpty()
-            ? conversation.showName
-            : (conversation.type == ConversationType::Group ? conversation.groupID : conversation.userID);
-        auto* item = new QListWidgetItem(name, m_list);
+        auto* item = new QListWidgetItem(m_list);
         item->setData(Qt::UserRole, conversation.conversationID);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setSizeHint(QSize(0, RowHeight));
+        m_list->setItemWidget(item, rowFor(conversation));
     }
     Q_EMIT loaded();
 }
@@ -61,8 +110,8 @@ void ChatForwardScreen::showConversations(const QList<ChatConversation>& list)
 QList<ChatConversation> ChatForwardScreen::targets() const
 {
     QList<ChatConversation> chosen;
-    for (int i = 0; i < m_list->count(); ++i) {
-        if (m_list->item(i)->checkState() == Qt::Checked && i < m_conversations.size())
+    for (qsizetype i = 0; i < m_checks.size() && i < m_conversations.size(); ++i) {
+        if (m_checks.at(i)->isChecked())
             chosen.append(m_conversations.at(i));
     }
     return chosen;
@@ -70,9 +119,9 @@ QList<ChatConversation> ChatForwardScreen::targets() const
 
 void ChatForwardScreen::setChecked(const QString& conversationID, bool checked)
 {
-    for (int i = 0; i < m_list->count(); ++i) {
-        if (m_list->item(i)->data(Qt::UserRole).toString() == conversationID)
-            m_list->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    for (qsizetype i = 0; i < m_checks.size() && i < m_conversations.size(); ++i) {
+        if (m_conversations.at(i).conversationID == conversationID)
+            m_checks.at(i)->setChecked(checked);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/chat/kit/ChatAtMemberPanel.h"
 #include "platform/chat/kit/ChatStickerPanel.h"
 #include "platform/chat/kit/ChatTranslation.h"
+#include "platform/views/ResourceIcons.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -33,14 +34,16 @@ ChatInputField::ChatInputField(ChatStickers::PathPart prefix, ChatStickers::Path
     m_stickerButton = new QToolButton(this);
     m_stickerButton->setObjectName(QStringLiteral("stickerButton"));
     m_stickerButton->setAutoRaise(true);
-    m_stickerButton->setText(QStringLiteral("😊"));
+    ResourceIcons::setIcon(m_stickerButton, ResourceIcons::Name::Smile);
+    m_stickerButton->setIconSize(QSize(20, 20));
     m_stickerButton->setCheckable(true);
     connect(m_stickerButton, &QToolButton::clicked, this, &ChatInputField::toggleStickerPanel);
     tools->addWidget(m_stickerButton);
     m_moreButton = new QToolButton(this);
     m_moreButton->setObjectName(QStringLiteral("moreButton"));
     m_moreButton->setAutoRaise(true);
-    m_moreButton->setText(QStringLiteral("＋"));
+    ResourceIcons::setIcon(m_moreButton, ResourceIcons::Name::Plus);
+    m_moreButton->setIconSize(QSize(20, 20));
     m_moreButton->setCheckable(true);
     connect(m_moreButton, &QToolButton::clicked, this, &ChatInputField::toggleMorePanel);
     tools->addWidget(m_moreButton);

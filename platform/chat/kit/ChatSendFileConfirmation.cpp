@@ -3,8 +3,8 @@
 #include "platform/channels/PluginChannel.h"
 #include "platform/chat/kit/ChatTranslation.h"
 
+#include "platform/views/ResourceIcons.h"
 #include <QDialogButtonBox>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -20,6 +20,21 @@ void openWithDesktop(const QString& path)
     QVariantList arguments;
     arguments << QFileInfo(path).absoluteFilePath();
     opener.invoke(QStringLiteral("openPath"), arguments, [](const kolvane::channels::ChannelReply&) {});
+}
+// By the name's ending: the few kinds people send most.
+ResourceIcons::Name fileTypeIcon(const QFileInfo& info)
+{
+    static const QStringList pictures = { "jpg", "jpeg", "png", "gif", "bmp", "webp", "heic" };
+    static const QStringList texts = { "txt", "md", "log", "csv" };
+    static const QStringList archives = { "zip", "rar", "7z", "tar", "gz", "xz" };
+    const QString suffix = info.suffix().toLower();
+    if (pictures.contains(suffix))
+        return ResourceIcons::Name::Picture;
+    if (texts.contains(suffix))
+        return ResourceIcons::Name::Text;
+    if (archives.contains(suffix))
+        return ResourceIcons::Name::Archive;
+    return ResourceIcons::Name::File;
 }
 } // namespace
 
@@ -82,10 +97,10 @@ ChatSendFileConfirmation::ChatSendFileConfirmation(
     QFont font = m_list->font();
     font.setPixelSize(16);
     m_list->setFont(font);
-    const QFileIconProvider icons;
+    const QColor ink = m_list->palette().color(QPalette::Text);
     for (const QString& path : paths) {
         const QFileInfo info(path);
-        auto* item = new QListWidgetItem(icons.icon(info), info.fileName(), m_list);
+        auto* item = new QListWidgetItem(ResourceIcons::icon(fileTypeIcon(info), ink), info.fileName(), m_list);
         item->setData(Qt::UserRole, path);
         item->setToolTip(path);
     }

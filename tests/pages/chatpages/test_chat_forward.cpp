@@ -1,8 +1,8 @@
-#include "ChatRows.h"
 #include "ChatFixture.h"
+#include "ChatRows.h"
 #include "ChatServiceDouble.h"
-#include "SuiteMain.h"
 #include "PlatformDouble.h"
+#include "SuiteMain.h"
 #include "TestTasks.h"
 #include "demo/ChatActionsDemo.h"
 #include "demo/ChatMediaDemo.h"
@@ -20,15 +20,18 @@
 #include "platform/chat/net/NetworkChatSdk.h"
 #include "router/Router.h"
 #include "services/core/TlsTrust.h"
+#include "utils/tximUtils/custom_ui/CustomAvatar.h"
 #include "utils/tximUtils/custom_ui/CustomFileElem.h"
 #include "utils/tximUtils/custom_ui/CustomImageElem.h"
 #include "utils/tximUtils/custom_ui/CustomMergerElem.h"
 #include "utils/tximUtils/custom_ui/CustomMessageToolTip.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitChat.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitConversationItem.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitTextElem.h"
 #include "widgets/overlay/Toast.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,7 +46,6 @@
 using namespace kolvane::chat;
 using namespace chatfixture;
 using namespace chatrows;
-
 
 // Forwarding pictures and files from the chat view, one by one and merged, and opening
 // a merged forward, all over the network client against the chat double: the files go
@@ -126,7 +128,8 @@ class TestChatForward : public QObject {
 
     QByteArray fetched(const QString& url)
     {
-        const auto saved = runTask(ChatFileDownloader::download(QUrl(url), QStringLiteral("got"), trusting().caCertificates));
+        const auto saved
+            = runTask(ChatFileDownloader::download(QUrl(url), QStringLiteral("got"), trusting().caCertificates));
         if (!saved)
             return {};
         QFile in(*saved);
@@ -158,8 +161,8 @@ private Q_SLOTS:
         QVERIFY2(m_service->start(0, &error), qPrintable(error));
         // The rows fetch pictures and files over the process's own trust.
         QVERIFY2(TlsTrust::install(m_service->fileServer()->caFile(), &error), qPrintable(error));
-        for (const auto& [id, nick] : { std::pair { Me, QStringLiteral("我") }, std::pair { Peer, QStringLiteral("对方") },
-                 std::pair { Other, QStringLiteral("另一位") } }) {
+        for (const auto& [id, nick] : { std::pair { Me, QStringLiteral("我") },
+                 std::pair { Peer, QStringLiteral("对方") }, std::pair { Other, QStringLiteral("另一位") } }) {
             ChatUserInfo user;
             user.userID = id;
             user.nickName = nick;
@@ -189,6 +192,42 @@ private Q_SLOTS:
         ChatClientManager::resetForTest();
         m_service.reset();
         ChatConversationModel::resetForTest();
+    }
+
+    void theTargetsLookLikeTheConversationList()
+    {
+        ChatPage* page = openChat(withUser(Other, QStringLiteral("另一位")));
+        CustomTIMUIKitChat* chat = page->chatView();
+        QTRY_VERIFY(!chat->history()->isLoading());
+        ChatMessage words = text(QStringLiteral("转给你"));
+        words.msgID = QStringLiteral("local-1");
+        chat->openForward({ words }, ChatForwarder::Mode::OneByOne);
+        ChatWidePopup* popup = chat->forwardPopup();
+        QVERIFY(popup);
+        auto* screen = popup->findChild<ChatForwardScreen*>();
+        QTRY_VERIFY(!screen->conversations().isEmpty());
+        const ChatConversation other = screen->conversations().first();
+        QCOMPARE(other.conversationID, QStringLiteral("c2c_") + Other);
+        auto* row = screen->findChild<QWidget*>(QStringLiteral("forwardTarget_c2c_") + Other);
+        QVERIFY(row);
+        QTRY_VERIFY(row->isVisible());
+        // The conversation list's face, name and row height; no raw id.
+        const CustomTIMUIKitConversationItem listRow(other, false, {});
+        QCOMPARE(row->height(), listRow.height());
+        QVERIFY(row->findChild<CustomAvatar*>());
+        QCOMPARE(
+            row->findChild<CustomAvatar*>()->size(), QSize(ChatForwardScreen::FaceSide, ChatForwardScreen::FaceSide));
+        auto* name = row->findChild<QLabel*>(QStringLiteral("forwardName"));
+        QCOMPARE(name->text(), QStringLiteral("另一位"));
+        // A click on the name picks the conversation; another lets it go.
+        QVERIFY(!popup->submitButton()->isEnabled());
+        QTest::mouseClick(name, Qt::LeftButton);
+        QCOMPARE(screen->targets().size(), 1);
+        QVERIFY(popup->submitButton()->isEnabled());
+        QTest::mouseClick(row->findChild<QCheckBox*>(QStringLiteral("forwardCheck")), Qt::LeftButton);
+        QVERIFY(screen->targets().isEmpty());
+        QVERIFY(!popup->submitButton()->isEnabled());
+        popup->close();
     }
 
     void picturesAndFilesAreForwardedAndOpen_data()

@@ -1,4 +1,5 @@
 #include "ChatServiceDouble.h"
+#include "NoIconTheme.h"
 #include "pages/chat/ChatGroupListPage.h"
 #include "pages/chat/ChatPage.h"
 #include "pages/chat/ContactListPage.h"
@@ -11,20 +12,26 @@
 #include "platform/chat/kit/ChatServiceLocator.h"
 #include "platform/chat/net/NetworkChatSdk.h"
 #include "router/Router.h"
+#include "router/SimpleRouteService.h"
 #include "utils/tximUtils/custom_ui/CustomAZListViewContainer.h"
 #include "utils/tximUtils/custom_ui/CustomAvatar.h"
 #include "utils/tximUtils/custom_ui/CustomContactList.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitChat.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitConversation.h"
+#include "utils/tximUtils/custom_ui/CustomTIMUIKitConversationItem.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitGroup.h"
 
 #include "SuiteMain.h"
 #include "TestTasks.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 using namespace kolvane::chat;
 
@@ -281,6 +288,103 @@ private Q_SLOTS:
         QVERIFY(!ChatConversationModel::instance().hasMore());
         QTest::qWait(50);
         QCOMPARE(m_service->operations().count(QStringLiteral("getConversationList")), 1);
+    }
+
+    void keysGoToTheChosenConversationsInput()
+    {
+        for (const char* id : { "zhang", "emma" }) {
+            addUser(QString::fromLatin1(id));
+            ChatSendOptions o;
+            o.receiver = QStringLiteral("me");
+            QVERIFY(m_service->sendAs(QString::fromLatin1(id), textMessage(QStringLiteral("在吗")), o).ok());
+        }
+        signIn();
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        QVERIFY(runTask(controller->refresh()));
+        ConversationListPage page;
+        page.resize(1000, 600);
+        page.show();
+        page.activateWindow();
+        QTRY_VERIFY(page.isActiveWindow());
+        QTRY_COMPARE(page.list()->rows().size(), 2);
+        // The first choice, then a switch: either way the keys typed next land in the input.
+        for (const QString& id : { QStringLiteral("c2c_zhang"), QStringLiteral("c2c_emma") }) {
+            auto* row = page.list()->findChild<CustomTIMUIKitConversationItem*>(id);
+            QVERIFY(row);
+            QTest::mouseClick(row, Qt::LeftButton);
+            QTRY_COMPARE(page.chatPage()->conversation()->conversationID, id);
+            QPlainTextEdit* input = page.chatPage()->chatView()->input();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(input));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hi"));
+            QCOMPARE(input->toPlainText(), QStringLiteral("hi"));
+            input->clear();
+        }
+    }
+
+    void theBackArrowShowsOnlyWhereItLeads()
+    {
+        addUser(QStringLiteral("zhang"), QStringLiteral("张先生"));
+        ChatSendOptions o;
+        o.receiver = QStringLiteral("me");
+        QVERIFY(m_service->sendAs(QStringLiteral("zhang"), textMessage(QStringLiteral("在吗")), o).ok());
+        signIn();
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        QVERIFY(runTask(controller->refresh()));
+        const NoIconTheme noTheme;
+
+        // In the split view nothing lies behind the chat.
+        {
+            ConversationListPage page;
+            page.resize(1000, 600);
+            page.show();
+            QTRY_COMPARE(page.list()->rows().size(), 1);
+            emit page.list()->findChild<CustomTIMUIKitConversationItem*>(QStringLiteral("c2c_zhang"))->tapped();
+            QTRY_VERIFY(page.chatPage()->isVisible());
+            auto* back = page.chatPage()->findChild<QToolButton*>(QStringLiteral("back"));
+            QVERIFY(back);
+            QVERIFY(!back->isVisible());
+            QVERIFY(!page.chatPage()->canGoBack());
+        }
+
+        // Opened over the contacts, it shows, drawn from our icons, and leads back there.
+        m_root->show();
+        router().go(QStringLiteral("contactListPage"));
+        QTRY_VERIFY(qobject_cast<ContactListPage*>(router().currentPage()));
+        SimpleRouteService::routeToChatPage(
+            ChatConversationModel::instance().conversation(QStringLiteral("c2c_zhang"))->toJson());
+        QTRY_VERIFY(qobject_cast<ChatPage*>(router().currentPage()));
+        auto* chat = qobject_cast<ChatPage*>(router().currentPage());
+        auto* back = chat->findChild<QToolButton*>(QStringLiteral("back"));
+        QTRY_VERIFY(back->isVisible());
+        QVERIFY(back->text().isEmpty());
+        QVERIFY(NoIconTheme::inkOf(back->icon(), back->parentWidget()->palette().color(QPalette::BrightText), 20) > 20);
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<ContactListPage*>(router().currentPage()));
+    }
+
+    void theConversationMenuDrawsItsOwnIcons()
+    {
+        addUser(QStringLiteral("zhang"), QStringLiteral("张先生"));
+        ChatSendOptions o;
+        o.receiver = QStringLiteral("me");
+        QVERIFY(m_service->sendAs(QStringLiteral("zhang"), textMessage(QStringLiteral("在吗")), o).ok());
+        signIn();
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        QVERIFY(runTask(controller->refresh()));
+        const NoIconTheme noTheme;
+        ConversationListPage page;
+        page.resize(1000, 600);
+        page.show();
+        QTRY_COMPARE(page.list()->rows().size(), 1);
+        page.list()->openMenuFor(*ChatConversationModel::instance().conversation(QStringLiteral("c2c_zhang")),
+            page.mapToGlobal(QPoint(100, 100)));
+        QVERIFY(page.list()->openMenu());
+        const QColor ink = page.list()->openMenu()->palette().color(QPalette::Text);
+        for (QAction* action : page.list()->openMenu()->actions())
+            QVERIFY2(NoIconTheme::inkOf(action->icon(), ink) > 10, qPrintable(action->text()));
     }
 
     void menuPinsAndDeletes()

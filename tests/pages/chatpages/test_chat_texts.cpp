@@ -1,4 +1,6 @@
+#include "NoIconTheme.h"
 #include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatMessageSummary.h"
 #include "platform/chat/kit/ChatPinyin.h"
 #include "platform/chat/kit/ChatPopupMenu.h"
@@ -10,6 +12,7 @@
 
 #include "SuiteMain.h"
 
+#include <QLabel>
 #include <QTest>
 #include <QTimeZone>
 
@@ -240,6 +243,52 @@ private Q_SLOTS:
             QCOMPARE(badges[0]->size(), muted ? QSize(10, 10) : QSize(18, 18));
             QCOMPARE(badges[0]->text().isEmpty(), muted);
         }
+    }
+
+    void rowMarksAreDrawnFromTheResources_data()
+    {
+        QTest::addColumn<std::optional<int>>("recvOpt");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("bell");
+        QTest::newRow("muted, sent") << std::optional<int>(2) << int(MessageStatus::Sent) << true;
+        QTest::newRow("muted, failed") << std::optional<int>() << int(MessageStatus::Failed) << true;
+        QTest::newRow("unmuted, sending") << std::optional<int>(0) << int(MessageStatus::Sending) << false;
+        QTest::newRow("unmuted, sent") << std::optional<int>(0) << int(MessageStatus::Sent) << false;
+    }
+    void rowMarksAreDrawnFromTheResources()
+    {
+        QFETCH(std::optional<int>, recvOpt);
+        QFETCH(int, status);
+        QFETCH(bool, bell);
+        const NoIconTheme noTheme;
+        ChatConversation c;
+        c.conversationID = QStringLiteral("c2c_u");
+        c.type = ConversationType::C2C;
+        c.userID = QStringLiteral("u");
+        c.unreadCount = 2;
+        c.recvOpt = recvOpt;
+        c.lastMessage = messageOf(ElemType::Text);
+        c.lastMessage->textElem = ChatTextElem { QStringLiteral("在吗") };
+        c.lastMessage->status = status;
+        CustomTIMUIKitConversationItem item(c, false, {});
+        const ChatTheme& theme = ChatKitCore::instance().theme();
+        auto* bellMark = item.findChild<QLabel*>(QStringLiteral("mutedBell"));
+        QCOMPARE(bellMark != nullptr, bell);
+        if (bellMark)
+            QVERIFY(NoIconTheme::inkOf(bellMark->pixmap(), QColor(0x99, 0x99, 0x99)) > 10);
+        auto* statusMark = item.findChild<QLabel*>(QStringLiteral("lastMessageStatus"));
+        QCOMPARE(statusMark != nullptr, status != MessageStatus::Sent);
+        if (statusMark) {
+            const QColor ink = status == MessageStatus::Failed ? theme.cautionColor : theme.weakTextColor;
+            QVERIFY(NoIconTheme::inkOf(statusMark->pixmap(), ink) > 10);
+        }
+        // No emoji or arrow stands in for an icon.
+        for (const QLabel* label : item.findChildren<QLabel*>()) {
+            for (const QChar glyph : QStringLiteral("↩⚠"))
+                QVERIFY2(!label->text().contains(glyph), qPrintable(label->text()));
+            QVERIFY2(!label->text().contains(QStringLiteral("🔕")), qPrintable(label->text()));
+        }
+        QCOMPARE(item.previewText(), QStringLiteral("在吗"));
     }
 
     void badgeFontShrinksWithItsText()

@@ -22,10 +22,12 @@
 #include "widgets/overlay/Toast.h"
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
@@ -206,6 +208,48 @@ private Q_SLOTS:
         runTask(chat->resend(chat->history()->rows().last()->message()));
         QTRY_COMPARE(chat->history()->rows().last()->message().status, MessageStatus::Sent);
         QCOMPARE(m_sdk->operations().count(QStringLiteral("resendMessage")), 1);
+        QCOMPARE(messageRows(chat->history()), 1);
+    }
+
+    void theFailedMarkAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("resends");
+        QTest::addColumn<int>("status");
+        QTest::newRow("确定") << "resendYes" << 1 << int(MessageStatus::Sent);
+        QTest::newRow("取消") << "resendNo" << 0 << int(MessageStatus::Failed);
+    }
+    void theFailedMarkAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, resends);
+        QFETCH(int, status);
+        ChatPage* page = openChat();
+        CustomTIMUIKitChat* chat = page->chatView();
+        QTRY_VERIFY(!chat->history()->isLoading());
+        ChatInjectedFailure failure;
+        failure.code = 6013;
+        failure.desc = QStringLiteral("失败");
+        m_sdk->injectFailure(QStringLiteral("sendMessage"), failure);
+        QVERIFY(!runTask(chat->sendText(QStringLiteral("再试一次"))));
+        m_sdk->clearFailures();
+        auto* failed = chat->history()->rows().last()->findChild<QToolButton*>(QStringLiteral("sendFailed"));
+        QVERIFY(failed);
+        QTest::mouseClick(failed, Qt::LeftButton);
+        // The click only asks.
+        auto* question = m_window->findChild<QDialog*>(QStringLiteral("resendQuestion"));
+        QVERIFY(question);
+        QTRY_VERIFY(question->isVisible());
+        QCOMPARE(question->findChild<QLabel*>(QStringLiteral("resendQuestionText"))->text(),
+            QStringLiteral("您确定要重发这条消息么？"));
+        QCOMPARE(question->findChild<QPushButton*>(QStringLiteral("resendYes"))->text(), QStringLiteral("确定"));
+        QCOMPARE(question->findChild<QPushButton*>(QStringLiteral("resendNo"))->text(), QStringLiteral("取消"));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_sdk->operations().count(QStringLiteral("resendMessage")), 0);
+        QTest::mouseClick(question->findChild<QPushButton*>(answer), Qt::LeftButton);
+        QTRY_VERIFY(!m_window->findChild<QDialog*>(QStringLiteral("resendQuestion")));
+        QTRY_COMPARE(int(chat->history()->rows().last()->message().status), status);
+        QCOMPARE(m_sdk->operations().count(QStringLiteral("resendMessage")), resends);
         QCOMPARE(messageRows(chat->history()), 1);
     }
 

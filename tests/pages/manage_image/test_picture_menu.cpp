@@ -54,6 +54,14 @@ ManageImagePageState::Picture picture(const QString& path, bool withOriginal = t
     return std::make_shared<BaiduImageFile>(file, original);
 }
 
+// "全选" with an empty box, or "取消全选" with a ticked one.
+bool showsSelectAll(ManageImagePage* page, bool ticked)
+{
+    const QAbstractButton* button = page->selectAllButton();
+    return button->text() == (ticked ? QStringLiteral("取消全选") : QStringLiteral("全选"))
+        && button->property("ticked").toBool() == ticked && !button->icon().isNull();
+}
+
 QStringList texts(const QList<ManageImagePageState::MenuEntry>& entries)
 {
     QStringList out;
@@ -372,7 +380,7 @@ private Q_SLOTS:
         ManageImagePage* page = open(false);
         QTRY_VERIFY_WITH_TIMEOUT(loaded(page), LoadMs);
         ManageImagePageState* s = page->state();
-        QCOMPARE(page->selectAllButton()->text(), QStringLiteral("☐ 全选"));
+        QVERIFY(showsSelectAll(page, false));
         QTest::mousePress(page->selectAllButton(), Qt::LeftButton);
         QTest::mouseRelease(page->selectAllButton(), Qt::LeftButton);
         QVERIFY(s->isSelectAll);
@@ -386,15 +394,15 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, delegate->checkRect(row).center());
         QCOMPARE(s->originalTabList.at(0)->selected.value(), qint64(0));
         QCOMPARE(s->originalTabList.at(1)->selected.value(), qint64(1));
-        QCOMPARE(page->selectAllButton()->text(), QStringLiteral("☐ 全选"));
+        QVERIFY(showsSelectAll(page, false));
         // Select all again, then on the refined tab the button reads "取消全选" and unticks there.
         page->selectAllInThisPage(true);
         page->tabView()->changed(2);
-        QCOMPARE(page->selectAllButton()->text(), QStringLiteral("☑ 取消全选"));
+        QVERIFY(showsSelectAll(page, true));
         QTest::mousePress(page->selectAllButton(), Qt::LeftButton);
         QTest::mouseRelease(page->selectAllButton(), Qt::LeftButton);
         QCOMPARE(s->refinedTabList.at(0)->selected.value(), qint64(0));
-        QCOMPARE(page->selectAllButton()->text(), QStringLiteral("☐ 全选"));
+        QVERIFY(showsSelectAll(page, false));
         // The view switch turns all tabs to grids.
         page->viewSwitchButton()->click();
         QCOMPARE(page->shownView(2), page->gridView(2));

@@ -22,6 +22,7 @@
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitChatInput.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -279,6 +280,61 @@ private Q_SLOTS:
         QCOMPARE(field->text(), QStringLiteral("@李先生 "));
         field->setText(QStringLiteral("没有提到谁"));
         QVERIFY(field->atUserList().isEmpty());
+    }
+
+    void theGroupsPanelsFollowTheService()
+    {
+        addUser(QStringLiteral("fourth"), QStringLiteral("新朋友"));
+        addUser(QStringLiteral("fifth"), QStringLiteral("路人"));
+        ChatPage* page = open(inGroup(QStringLiteral("外景组")));
+        CustomTIMUIKitChat* chat = page->chatView();
+        ChatInputField* field = inputOf(page)->field();
+        QTRY_VERIFY(field->isGroup());
+        auto* banner = chat->findChild<QLabel*>(QStringLiteral("joinRequestBanner"));
+        QVERIFY(banner);
+        QVERIFY(!banner->isVisible());
+
+        // Requests arrive while the group is open.
+        std::vector<std::unique_ptr<NetworkChatSdk>> applicants;
+        for (const QString& id : { QStringLiteral("fourth"), QStringLiteral("fifth") }) {
+            auto applicant = std::make_unique<NetworkChatSdk>(m_service->url(), options());
+            QVERIFY(runTask(applicant->initSdk(AppId, nullptr)).ok());
+            QVERIFY(runTask(applicant->login(id, m_service->signatureFor(id))).ok());
+            QVERIFY(runTask(applicant->joinGroup(GroupID, QStringLiteral("想加入"))).ok());
+            applicants.push_back(std::move(applicant));
+            QTRY_COMPARE(chat->pendingJoinRequests(), int(applicants.size()));
+        }
+        QVERIFY(banner->isVisible());
+        QVERIFY(banner->text().contains(QStringLiteral("2 条入群请求")));
+
+        // One accepted: the service announces the new member.
+        QVERIFY(
+            runTask(ChatClientManager::instance().sdk().acceptGroupApplication(GroupID, QStringLiteral("fourth"), {}))
+                .ok());
+        QTRY_COMPARE(chat->pendingJoinRequests(), 1);
+        QVERIFY(banner->text().contains(QStringLiteral("1 条入群请求")));
+        // The newcomer is offered after "@" without opening the group again.
+        field->editor()->setFocus();
+        QTest::keyClicks(field->editor(), QStringLiteral("@"));
+        QTRY_VERIFY(field->atMemberPanel()->isVisible());
+        QCOMPARE(field->atMemberPanel()->visibleCount(), 4);
+        field->editor()->insertPlainText(QStringLiteral("新"));
+        QCOMPARE(field->atMemberPanel()->visibleCount(), 1);
+        field->setText(QString());
+
+        // The other refused in the page's list: the service says nothing, the banner goes.
+        QTest::mouseClick(banner, Qt::LeftButton);
+        QDialog* requests = page->findChild<QDialog*>(QStringLiteral("joinRequests"));
+        QVERIFY(requests);
+        auto* list = requests->findChild<QListWidget*>(QStringLiteral("joinRequestList"));
+        QTRY_COMPARE(list->count(), 1);
+        QPushButton* refuse = nullptr;
+        for (QPushButton* button : list->findChildren<QPushButton*>())
+            refuse = button->text() == QStringLiteral("拒绝") ? button : refuse;
+        QVERIFY(refuse);
+        refuse->click();
+        QTRY_COMPARE(chat->pendingJoinRequests(), 0);
+        QVERIFY(!banner->isVisible());
     }
 
     void noAtPanelInAOneToOneChat()

@@ -22,6 +22,7 @@
 #include "widgets/overlay/OverlayHost.h"
 #include "widgets/upload/UploadProgressOverlay.h"
 
+#include "platform/views/ResourceIcons.h"
 #include <QDebug>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -163,9 +164,11 @@ QWidget* EditContentPage::headerWidget()
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(12, 8, 16, 8);
-    auto* back = new QPushButton(QStringLiteral("‹"), header);
+    auto* back = new QPushButton(header);
     back->setObjectName(QStringLiteral("backButton"));
     back->setFlat(true);
+    ResourceIcons::setIcon(back, ResourceIcons::Name::Back);
+    back->setIconSize(QSize(20, 20));
     back->setCursor(Qt::PointingHandCursor);
     back->setProperty("kind", QStringLiteral("link"));
     connect(back, &QPushButton::clicked, this, [] { router().pop(); });

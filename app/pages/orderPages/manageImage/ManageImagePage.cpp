@@ -16,6 +16,7 @@
 #include "widgets/baidu/DriveThumbnails.h"
 #include "widgets/overlay/OverlayHost.h"
 
+#include "platform/views/ResourceIcons.h"
 #include <QCoroTask>
 #include <QCursor>
 #include <QEvent>
@@ -145,10 +146,9 @@ QWidget* ManageImagePage::headerWidget()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 0, 20, 10);
     row->setSpacing(10);
-    m_back = new QLabel(QStringLiteral("‹"), header);
-    QFont backFont = m_back->font();
-    backFont.setPixelSize(20);
-    m_back->setFont(backFont);
+    m_back = new QLabel(header);
+    m_back->setObjectName(QStringLiteral("back"));
+    ResourceIcons::setPixmap(m_back, ResourceIcons::Name::Back, 20);
     m_theme = new QLabel(header);
     m_theme->setTextFormat(Qt::PlainText);
     QFont themeFont = m_theme->font();
@@ -403,9 +403,12 @@ void ManageImagePage::updateFooter()
 {
     if (!m_viewSwitch)
         return;
-    // Glyphs of the grid and the list stand in for the desktop icon font.
-    m_viewSwitch->setText((m_state->isGridView ? QStringLiteral("▦") : QStringLiteral("☰")) + QStringLiteral(" 视图"));
-    m_selectAll->setText(m_state->isSelectAll ? QStringLiteral("☑ 取消全选") : QStringLiteral("☐ 全选"));
+    ResourceIcons::setIcon(m_viewSwitch, m_state->isGridView ? ResourceIcons::Name::Grid : ResourceIcons::Name::List);
+    m_viewSwitch->setText(QStringLiteral("视图"));
+    ResourceIcons::setIcon(
+        m_selectAll, m_state->isSelectAll ? ResourceIcons::Name::CheckboxOn : ResourceIcons::Name::CheckboxOff);
+    m_selectAll->setProperty("ticked", m_state->isSelectAll);
+    m_selectAll->setText(m_state->isSelectAll ? QStringLiteral("取消全选") : QStringLiteral("全选"));
     const bool selectedTab = m_state->currentIndex == 1;
     m_upload->setVisible(!selectedTab);
     m_download->setVisible(!selectedTab);

@@ -7,6 +7,7 @@
 #include "utils/SafeFileName.h"
 #include "widgets/DialogManager.h"
 
+#include "platform/views/ResourceIcons.h"
 #include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -83,9 +84,11 @@ void RefinedHistoryDialog::openOver(QWidget* context)
     m_title->setTextFormat(Qt::PlainText);
     m_title->setProperty("kind", "title");
     m_title->setAlignment(Qt::AlignCenter);
-    m_close = new QPushButton(QStringLiteral("✕"), this);
+    m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("historyClose"));
     m_close->setProperty("kind", "danger");
+    ResourceIcons::setIcon(m_close, ResourceIcons::Name::Close);
+    m_close->setIconSize(QSize(14, 14));
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setFixedSize(28, 28);
     connect(m_close, &QPushButton::clicked, this, [this] { DialogManager::finish(this, 0); });

@@ -1,6 +1,7 @@
 #include "utils/tximUtils/custom_ui/CustomContactList.h"
 
 #include "platform/chat/kit/ChatFriendshipModel.h"
+#include "platform/views/ResourceIcons.h"
 #include "utils/tximUtils/custom_ui/CustomAZListViewContainer.h"
 #include "utils/tximUtils/custom_ui/CustomAvatar.h"
 
@@ -27,8 +28,12 @@ CustomListRow::CustomListRow(QWidget* leading, const QString& name, bool chevron
     font.setPixelSize(14);
     label->setFont(font);
     row->addWidget(label, 1);
-    if (chevron)
-        row->addWidget(new QLabel(QStringLiteral("›"), this));
+    if (chevron) {
+        auto* mark = new QLabel(this);
+        mark->setObjectName(QStringLiteral("chevron"));
+        ResourceIcons::setPixmap(mark, ResourceIcons::Name::Forward, 14, QPalette::PlaceholderText);
+        row->addWidget(mark);
+    }
 }
 
 void CustomListRow::paintEvent(QPaintEvent*)

@@ -3,6 +3,7 @@
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
+#include "platform/views/ResourceIcons.h"
 #include "utils/tximUtils/custom_message/CustomMessageJson.h"
 
 #include <QFrame>
@@ -44,24 +45,19 @@ CustomMessageHoverBar::CustomMessageHoverBar(const ChatMessage& message, QWidget
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
-    const QColor iconColour = ChatThemeModel::instance().theme().weakTextColor;
+    QColor iconColour = ChatThemeModel::instance().theme().weakTextColor;
+    if (!iconColour.isValid())
+        iconColour = palette().color(QPalette::ButtonText);
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         const Item& item = m_items.at(i);
         auto* button = new HoverItemButton(box);
         button->setObjectName(QStringLiteral("hover_") + item.id);
-        button->setText(item.icon);
+        button->setIcon(ResourceIcons::icon(item.icon, iconColour));
+        button->setIconSize(QSize(14, 14));
         button->setToolTip(item.name);
         button->setAccessibleName(item.name);
         button->setAutoRaise(true);
         button->setFixedSize(22, 22);
-        QFont f = button->font();
-        f.setPixelSize(13);
-        button->setFont(f);
-        if (iconColour.isValid()) {
-            QPalette palette = button->palette();
-            palette.setColor(QPalette::ButtonText, iconColour);
-            button->setPalette(palette);
-        }
         const QString id = item.id;
         connect(button, &QToolButton::clicked, this, [this, button, id] {
             const QPoint at = button->releasedAt.value_or(button->mapTo(button->window(), button->rect().center()));
@@ -83,13 +79,15 @@ CustomMessageHoverBar::CustomMessageHoverBar(const ChatMessage& message, QWidget
 QList<CustomMessageHoverBar::Item> CustomMessageHoverBar::items(const ChatMessage& message)
 {
     QList<Item> list;
+    list.append(Item {
+        QStringLiteral("reaction"), ChatTranslation::tr(QStringLiteral("表情回应")), ResourceIcons::Name::Smile });
     list.append(
-        Item { QStringLiteral("reaction"), ChatTranslation::tr(QStringLiteral("表情回应")), QStringLiteral("☺") });
-    list.append(Item { QStringLiteral("reply"), ChatTranslation::tr(QStringLiteral("回复")), QStringLiteral("↩") });
+        Item { QStringLiteral("reply"), ChatTranslation::tr(QStringLiteral("回复")), ResourceIcons::Name::Reply });
     if (!isVoteMessage(message))
-        list.append(
-            Item { QStringLiteral("forward"), ChatTranslation::tr(QStringLiteral("转发")), QStringLiteral("➦") });
-    list.append(Item { QStringLiteral("more"), ChatTranslation::tr(QStringLiteral("更多")), QStringLiteral("⋯") });
+        list.append(Item {
+            QStringLiteral("forward"), ChatTranslation::tr(QStringLiteral("转发")), ResourceIcons::Name::Share });
+    list.append(
+        Item { QStringLiteral("more"), ChatTranslation::tr(QStringLiteral("更多")), ResourceIcons::Name::More });
     return list;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "platform/chat/ChatMessage.h"
+#include "platform/views/ResourceIcons.h"
 
 #include <QWidget>
 
@@ -16,7 +17,7 @@ public:
     struct Item {
         QString id; // "reaction", "reply", "forward", "more"
         QString name;
-        QString icon;
+        ResourceIcons::Name icon;
     };
 
     explicit CustomMessageHoverBar(const kolvane::chat::ChatMessage& message, QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include "platform/chat/kit/ChatMediaFiles.h"
 #include "platform/chat/kit/ChatMessageUpdates.h"
 #include "platform/chat/kit/ChatVoicePlayer.h"
+#include "platform/views/ResourceIcons.h"
 #include "widgets/CustomSnackbar.h"
 
 #include <QCoroTask>
@@ -63,7 +64,11 @@ bool CustomSoundElem::isPlaying() const
     return !key(m_message).isEmpty() && ChatVoicePlayer::instance().playing() == key(m_message);
 }
 
-void CustomSoundElem::showState() { m_button->setText(isPlaying() ? QStringLiteral("■") : QStringLiteral("▶")); }
+void CustomSoundElem::showState()
+{
+    ResourceIcons::setIcon(m_button, isPlaying() ? ResourceIcons::Name::Stop : ResourceIcons::Name::Play);
+    m_button->setIconSize(QSize(16, 16));
+}
 
 void CustomSoundElem::toggle()
 {

@@ -13,6 +13,8 @@
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
 #include "platform/chat/kit/ChatWidePopup.h"
+#include "platform/views/ResourceIcons.h"
+#include "utils/tximUtils/custom_ui/CustomAvatar.h"
 #include "utils/tximUtils/custom_ui/CustomMessageHoverBar.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitChatInput.h"
 #include "widgets/CustomSnackbar.h"
@@ -25,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace kolvane::chat;
@@ -101,7 +104,9 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
     m_replyText->setTextFormat(Qt::PlainText);
     m_replyText->setProperty("kind", QStringLiteral("weak"));
     replyLine->addWidget(m_replyText, 1);
-    auto* cancelReply = new QPushButton(QStringLiteral("✕"), m_replyBar);
+    auto* cancelReply = new QPushButton(m_replyBar);
+    ResourceIcons::setIcon(cancelReply, ResourceIcons::Name::Close);
+    cancelReply->setIconSize(QSize(14, 14));
     cancelReply->setObjectName(QStringLiteral("cancelReply"));
     cancelReply->setFlat(true);
     connect(cancelReply, &QPushButton::clicked, this, [this] {
@@ -139,6 +144,7 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
         if (!ids.isEmpty())
             remove(ids);
     });
+    ChatKitCore::instance().sdk().addGroupListener(this);
 }
 
 void CustomTIMUIKitChat::followSelection()
@@ -185,7 +191,8 @@ void CustomTIMUIKitChat::openForward(QList<ChatMessage> messages, ChatForwarder:
     }
     if (m_forwardPopup)
         m_forwardPopup->close();
-    auto* screen = new ChatForwardScreen(messages, mode, *m_conversation);
+    auto* screen = new ChatForwardScreen(messages, mode, *m_conversation,
+        [](const ChatConversation& c, int side) { return new CustomAvatar(c.faceUrl, side, std::nullopt, c.type); });
     auto* popup = new ChatWidePopup(this, ChatTranslation::tr(QStringLiteral("转发")), screen,
         ChatTranslation::tr(QStringLiteral("发送")), 0.5, 0.8);
     m_forwardPopup = popup;
@@ -209,7 +216,44 @@ void CustomTIMUIKitChat::openForward(QList<ChatMessage> messages, ChatForwarder:
     popup->open();
 }
 
-CustomTIMUIKitChat::~CustomTIMUIKitChat() { saveDraft(); }
+CustomTIMUIKitChat::~CustomTIMUIKitChat()
+{
+    ChatKitCore::instance().sdk().removeGroupListener(this);
+    saveDraft();
+}
+
+bool CustomTIMUIKitChat::isOpenGroup(const QString& groupID) const
+{
+    return m_conversation && m_conversation->type == ConversationType::Group && !groupID.isEmpty()
+        && m_conversation->groupID == groupID;
+}
+
+void CustomTIMUIKitChat::reloadJoinRequests()
+{
+    if (m_conversation && m_conversation->type == ConversationType::Group)
+        refreshJoinRequests(m_generation);
+}
+
+void CustomTIMUIKitChat::onMemberEnter(const QString& groupID, const QList<ChatGroupMember>&)
+{
+    if (!isOpenGroup(groupID))
+        return;
+    // An accepted request brings its applicant in.
+    reloadJoinRequests();
+    m_inputArea->reloadMembers();
+}
+
+void CustomTIMUIKitChat::onMemberLeave(const QString& groupID, const ChatGroupMember&)
+{
+    if (isOpenGroup(groupID))
+        m_inputArea->reloadMembers();
+}
+
+void CustomTIMUIKitChat::onReceiveJoinApplication(const QString& groupID, const ChatGroupMember&, const QString&)
+{
+    if (isOpenGroup(groupID))
+        reloadJoinRequests();
+}
 
 void CustomTIMUIKitChat::showSendFailure(int code, const QString& desc)
 {
@@ -237,6 +281,12 @@ void CustomTIMUIKitChat::setConversation(const ChatConversation& conversation)
     m_history->open(conversation);
     if (conversation.type == ConversationType::Group)
         refreshJoinRequests(m_generation);
+    // Keys typed next are for this conversation. Later than now: the click that
+    // chose it is still being handled and would keep the focus where it landed.
+    QTimer::singleShot(0, this, [this, generation = m_generation] {
+        if (generation == m_generation)
+            m_inputArea->field()->requestFocus();
+    });
 }
 
 void CustomTIMUIKitChat::saveDraft()

@@ -2,11 +2,12 @@
 
 #include "app_export.h"
 #include "platform/chat/ChatConversation.h"
-#include "platform/chat/kit/ChatForwarder.h"
-#include "platform/chat/kit/ChatWidePopup.h"
 #include "platform/chat/ChatCreatedMessage.h"
+#include "platform/chat/ChatGroupListener.h"
 #include "platform/chat/ChatResult.h"
+#include "platform/chat/kit/ChatForwarder.h"
 #include "platform/chat/kit/ChatStickers.h"
+#include "platform/chat/kit/ChatWidePopup.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
 
 #include <QCoroTask>
@@ -25,8 +26,10 @@ class ChatReactionModel;
 // The chat of one conversation under the page's header: a banner of pending
 // join requests in a group, the message history and the input. Switching to
 // another conversation keeps the view: the draft of the one left is saved,
-// the new one's draft and newest messages come in.
-class APP_EXPORT CustomTIMUIKitChat : public QWidget {
+// the new one's draft and newest messages come in, and the input takes the
+// keys. While a group is open, its banner and the members offered after "@"
+// follow the service's news of requests and members.
+class APP_EXPORT CustomTIMUIKitChat : public QWidget, public kolvane::chat::ChatGroupListener {
     Q_OBJECT
 public:
     struct Settings {
@@ -50,6 +53,14 @@ public:
     QPlainTextEdit* input() const;
     CustomTIMUIKitChatInput* inputArea() const { return m_inputArea; }
     int pendingJoinRequests() const { return m_pendingRequests; }
+    // Counts the open group's pending requests again: the service announces
+    // none when a request is refused.
+    void reloadJoinRequests();
+
+    void onMemberEnter(const QString& groupID, const QList<kolvane::chat::ChatGroupMember>& members) override;
+    void onMemberLeave(const QString& groupID, const kolvane::chat::ChatGroupMember& member) override;
+    void onReceiveJoinApplication(
+        const QString& groupID, const kolvane::chat::ChatGroupMember& member, const QString& reason) override;
 
     // Sends the input's text and empties the input.
     void sendInput();
@@ -82,6 +93,7 @@ protected:
 private:
     void showSendFailure(int code, const QString& desc);
     void saveDraft();
+    bool isOpenGroup(const QString& groupID) const;
     QCoro::Task<> refreshJoinRequests(quint64 generation);
     void onMessageAction(const kolvane::chat::ChatMessage& message, const QString& action);
     void followSelection();

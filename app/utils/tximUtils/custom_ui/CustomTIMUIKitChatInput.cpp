@@ -93,6 +93,12 @@ void CustomTIMUIKitChatInput::setConversation(const ChatConversation& conversati
         loadMembers(m_generation);
 }
 
+void CustomTIMUIKitChatInput::reloadMembers()
+{
+    if (m_conversation && m_conversation->type == ConversationType::Group && !m_conversation->groupID.isEmpty())
+        loadMembers(m_generation);
+}
+
 QCoro::Task<> CustomTIMUIKitChatInput::loadMembers(quint64 generation)
 {
     QPointer<CustomTIMUIKitChatInput> self(this);

@@ -47,6 +47,8 @@ public:
     kolvane::chat::ChatFileDropOverlay* dropOverlay() const { return m_overlay; }
 
     void setConversation(const kolvane::chat::ChatConversation& conversation);
+    // Asks for the open group's members again (one came or went).
+    void reloadMembers();
 
     // The drag and drop steps the host's file-drop plug-in reports.
     void dragEntered();

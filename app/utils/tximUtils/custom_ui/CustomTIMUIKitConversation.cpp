@@ -4,6 +4,7 @@
 #include "platform/chat/kit/ChatConversationModel.h"
 #include "platform/chat/kit/ChatFriendshipModel.h"
 #include "platform/chat/kit/ChatPopupMenu.h"
+#include "platform/views/ResourceIcons.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -128,17 +129,19 @@ void CustomTIMUIKitConversation::openMenuFor(const ChatConversation& conversatio
         m_menu->close();
     m_menu = new ChatPopupMenu(this);
     auto controller = m_controller;
-    m_menu->addAction(QIcon::fromTheme(QStringLiteral("edit-clear-all")), QStringLiteral("清除消息"), this,
+    const QColor ink = m_menu->palette().color(QPalette::Text);
+    m_menu->addAction(ResourceIcons::icon(ResourceIcons::Name::ClearAll, ink), QStringLiteral("清除消息"), this,
         [this, controller, conversation] {
             QCoro::connect(controller->clearHistory(conversation), this, [](auto) {});
         });
-    m_menu->addAction(QIcon::fromTheme(conversation.isPinned ? QStringLiteral("go-bottom") : QStringLiteral("go-top")),
+    m_menu->addAction(
+        ResourceIcons::icon(conversation.isPinned ? ResourceIcons::Name::PinBottom : ResourceIcons::Name::PinTop, ink),
         conversation.isPinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"), this,
         [this, controller, conversation] {
             QCoro::connect(
                 controller->pinConversation(conversation.conversationID, !conversation.isPinned), this, [](auto) {});
         });
-    m_menu->addAction(QIcon::fromTheme(QStringLiteral("edit-delete")), QStringLiteral("删除会话"), this,
+    m_menu->addAction(ResourceIcons::icon(ResourceIcons::Name::Delete, ink), QStringLiteral("删除会话"), this,
         [this, controller, conversation] {
             QCoro::connect(controller->deleteConversation(conversation.conversationID), this, [](auto) {});
         });

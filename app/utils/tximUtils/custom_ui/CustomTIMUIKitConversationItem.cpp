@@ -5,6 +5,7 @@
 #include "platform/chat/kit/ChatMessageSummary.h"
 #include "platform/chat/kit/ChatTimeText.h"
 #include "platform/chat/kit/ChatUnreadBadge.h"
+#include "platform/views/ResourceIcons.h"
 #include "services/core/Clock.h"
 #include "utils/tximUtils/custom_ui/CustomAvatar.h"
 
@@ -22,6 +23,16 @@ QLabel* elided(const QString& text, QWidget* parent)
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+const QColor MutedBellColour(0x99, 0x99, 0x99);
+
+QLabel* conversationIcon(ResourceIcons::Name name, const QColor& colour, int side, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(ResourceIcons::pixmap(name, colour, side, parent->devicePixelRatioF()));
+    label->setFixedSize(side, side);
     return label;
 }
 
@@ -86,15 +97,22 @@ CustomTIMUIKitConversationItem::CustomTIMUIKitConversationItem(
             preview->setTextFormat(Qt::RichText);
             preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             QString html;
+            if (!hasDraft && conversation.lastMessage) {
+                const int status = conversation.lastMessage->status;
+                if (status == MessageStatus::Sending || status == MessageStatus::Failed) {
+                    QLabel* mark = status == MessageStatus::Sending
+                        ? conversationIcon(ResourceIcons::Name::Reply, theme.weakTextColor, 16, this)
+                        : conversationIcon(ResourceIcons::Name::Error, theme.cautionColor, 16, this);
+                    mark->setObjectName(QStringLiteral("lastMessageStatus"));
+                    secondLine->addWidget(mark);
+                    secondLine->addSpacing(2);
+                }
+            }
             if (hasDraft) {
                 html = QStringLiteral("<span style=\"color:%1\">[草稿] </span>").arg(theme.draftColor.name())
                     + conversation.draftText->toHtmlEscaped();
             } else {
                 const ChatMessage& last = *conversation.lastMessage;
-                if (last.status == MessageStatus::Sending)
-                    html += QStringLiteral("<span style=\"color:%1\">↩ </span>").arg(theme.weakTextColor.name());
-                else if (last.status == MessageStatus::Failed)
-                    html += QStringLiteral("<span style=\"color:%1\">⚠ </span>").arg(theme.cautionColor.name());
                 const QString at = ChatMessageSummary::atPrefix(conversation.groupAtInfoList);
                 if (!at.isEmpty())
                     html += QStringLiteral("<span style=\"color:%1\">%2</span>")
@@ -110,8 +128,8 @@ CustomTIMUIKitConversationItem::CustomTIMUIKitConversationItem(
             secondLine->addWidget(preview, 1);
         }
         if (m_muted) {
-            auto* bell = new QLabel(QStringLiteral("🔕"), this);
-            setColour(bell, theme.weakTextColor);
+            QLabel* bell = conversationIcon(ResourceIcons::Name::BellOff, MutedBellColour, 14, this);
+            bell->setObjectName(QStringLiteral("mutedBell"));
             secondLine->addWidget(bell);
         }
         column->addLayout(secondLine);

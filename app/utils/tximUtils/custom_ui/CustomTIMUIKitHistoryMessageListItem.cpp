@@ -8,6 +8,7 @@
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTimeText.h"
 #include "platform/chat/kit/ChatTranslation.h"
+#include "platform/views/ResourceIcons.h"
 #include "utils/tximUtils/custom_ui/CustomMediaElemBuilder.h"
 #include "utils/tximUtils/custom_ui/CustomMergerElem.h"
 #include "utils/tximUtils/custom_ui/CustomMessageHoverBar.h"
@@ -18,12 +19,15 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -232,6 +236,35 @@ bool CustomTIMUIKitHistoryMessageListItem::isReplyMessage(const ChatMessage& mes
     return reply != json.end() && reply->is_object() && reply->value("messageID", nlohmann::ordered_json()).is_string();
 }
 
+QDialog* CustomTIMUIKitHistoryMessageListItem::showResendMsgFailDialog(QWidget* parent)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("resendQuestion"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString question = ChatTranslation::tr(QStringLiteral("您确定要重发这条消息么？"));
+    dialog->setWindowTitle(question);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(20, 20, 20, 12);
+    column->setSpacing(16);
+    auto* text = new QLabel(question, dialog);
+    text->setObjectName(QStringLiteral("resendQuestionText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setProperty("kind", QStringLiteral("title"));
+    column->addWidget(text);
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* yes = buttons->addButton(ChatTranslation::tr(QStringLiteral("确定")), QDialogButtonBox::AcceptRole);
+    yes->setObjectName(QStringLiteral("resendYes"));
+    yes->setProperty("kind", QStringLiteral("primary"));
+    QPushButton* no = buttons->addButton(ChatTranslation::tr(QStringLiteral("取消")), QDialogButtonBox::RejectRole);
+    no->setObjectName(QStringLiteral("resendNo"));
+    no->setProperty("kind", QStringLiteral("danger"));
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    dialog->open();
+    return dialog;
+}
+
 QString CustomTIMUIKitHistoryMessageListItem::recallerName(const ChatMessage& message)
 {
     if (message.isSelf.value_or(true))
@@ -374,16 +407,20 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
     if (isSelf && m_message.status == MessageStatus::Failed) {
         auto* failed = new QToolButton(outer);
         failed->setObjectName(QStringLiteral("sendFailed"));
-        failed->setText(QStringLiteral("!"));
+        failed->setIcon(ResourceIcons::icon(ResourceIcons::Name::Error, theme.cautionColor));
+        failed->setIconSize(QSize(18, 18));
         failed->setFixedSize(18, 18);
         failed->setAutoRaise(true);
-        failed->setToolTip(ChatTranslation::tr(QStringLiteral("您确定要重发这条消息么？")));
-        QPalette palette = failed->palette();
-        palette.setColor(QPalette::ButtonText, theme.cautionColor);
-        failed->setPalette(palette);
+        // A send that failed may have reached the peer after all: sending it
+        // again is the user's choice, never one stray click's.
+        // The question belongs to the window: the history may rebuild this row
+        // while it is open.
         connect(failed, &QToolButton::clicked, this, [this] {
-            if (m_env.resend)
-                m_env.resend(m_message);
+            QDialog* question = showResendMsgFailDialog(window());
+            connect(question, &QDialog::accepted, question, [resend = m_env.resend, message = m_message] {
+                if (resend)
+                    resend(message);
+            });
         });
         status->addWidget(failed, 0, Qt::AlignRight);
     } else if (isSelf && !m_env.isGroup && m_env.showReadState
@@ -445,10 +482,12 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
     } else {
         bubbleLine->addWidget(shownContent, 0, Qt::AlignBottom);
         if (m_message.elemType == ElemType::Sound && m_message.localCustomInt && *m_message.localCustomInt != 1) {
-            QLabel* dot = smallLabel(QStringLiteral("●"), outer, 10);
+            auto* dot = new QLabel(outer);
             dot->setObjectName(QStringLiteral("unplayedDot"));
             m_unplayedDot = dot;
-            setTextColour(dot, theme.cautionColor);
+            dot->setPixmap(
+                ResourceIcons::pixmap(ResourceIcons::Name::Dot, theme.cautionColor, 10, outer->devicePixelRatioF()));
+            dot->setFixedSize(10, 10);
             bubbleLine->addWidget(dot, 0, Qt::AlignTop);
         }
         bubbleLine->addLayout(status);

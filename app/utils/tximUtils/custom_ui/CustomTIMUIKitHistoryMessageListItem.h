@@ -14,6 +14,7 @@
 class QCheckBox;
 class QHBoxLayout;
 class QVBoxLayout;
+class QDialog;
 class QTimer;
 namespace kolvane::chat {
 class ChatReadReceiptModel;
@@ -82,6 +83,8 @@ public:
     // wrap inside it. The list calls it before it measures the row.
     void fitTo(int width);
     static constexpr double ContentShare = 0.77;
+    // Opens "您确定要重发这条消息么？" with "确定" (accepts) and "取消" over `parent`.
+    static QDialog* showResendMsgFailDialog(QWidget* parent);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

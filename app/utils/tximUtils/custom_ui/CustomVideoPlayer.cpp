@@ -2,6 +2,7 @@
 
 #include "platform/channels/PluginChannel.h"
 #include "platform/channels/PluginEvents.h"
+#include "platform/views/ResourceIcons.h"
 #include "widgets/CustomSnackbar.h"
 
 #include <QEvent>
@@ -23,7 +24,8 @@ CustomVideoPlayer::CustomVideoPlayer(QWidget* context, const QString& path)
     m_play->setFixedSize(48, 48);
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("videoClose"));
-    m_close->setText(QStringLiteral("✕"));
+    ResourceIcons::setIcon(m_close, ResourceIcons::Name::Close);
+    m_close->setIconSize(QSize(16, 16));
     m_close->setFixedSize(28, 28);
     connect(m_play, &QToolButton::clicked, this, &CustomVideoPlayer::togglePlay);
     connect(m_close, &QToolButton::clicked, this, &QWidget::close);
@@ -96,7 +98,8 @@ void CustomVideoPlayer::togglePlay()
 void CustomVideoPlayer::setPlaying(bool playing)
 {
     m_playing = playing;
-    m_play->setText(playing ? QStringLiteral("❚❚") : QStringLiteral("▶"));
+    ResourceIcons::setIcon(m_play, playing ? ResourceIcons::Name::Pause : ResourceIcons::Name::Play);
+    m_play->setIconSize(QSize(28, 28));
 }
 
 void CustomVideoPlayer::place()
