@@ -160,12 +160,15 @@ private Q_SLOTS:
         auto task = ImageUploader::pickImageWithMemory(picked, "drive-token", "小王", &m_host->window(), 812, false);
         QTRY_VERIFY(dialog() && dialog()->state() == UploadPreparationDialog::State::Done);
         QCOMPARE(dialog()->bodyText(), QStringLiteral("处理完成，共 5 个文件，已准备好上传！"));
-        QVERIFY(toastsShownIn(&m_host->window()).contains(ImageUploader::NotAPictureText));
+        QVERIFY(!toastsShownIn(&m_host->window()).contains(ImageUploader::NotAPictureText));
         click();
         QStringList titles;
         for (const TransfersModel& t : runTask(std::move(task)))
             titles << t.title;
         QCOMPARE(titles, (QStringList { "IMG_2.png", "IMG_3.jpg", "IMG_4.heic" }));
+        // Said over the page once the dialog has closed, where it can be read.
+        QTRY_VERIFY(!dialog());
+        QVERIFY(toastsShownIn(&m_host->window()).contains(ImageUploader::NotAPictureText));
     }
 
     void readablePicturesKeepTheirOrderAndSaySoOnce()
