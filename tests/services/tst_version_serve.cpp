@@ -2,6 +2,7 @@
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
 #include "ScriptedPlugin.h"
+#include "ShownToasts.h"
 #include "SuiteMain.h"
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
@@ -19,7 +20,6 @@
 #include "widgets/dialogManager/ConfirmDialog.h"
 #include "widgets/dialogManager/DownloadProgressDialog.h"
 #include "widgets/overlay/ModalBarrier.h"
-#include "widgets/overlay/Toast.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -44,14 +44,6 @@ template <typename T> T* visibleDialog(QWidget* window)
                 return dialog;
     }
     return nullptr;
-}
-
-QStringList shownToasts(QWidget* window)
-{
-    QStringList texts;
-    for (Toast* toast : window->findChildren<Toast*>())
-        texts.append(toast->text());
-    return texts;
 }
 
 void click(QWidget* dialog, const QString& name)
@@ -303,7 +295,7 @@ private Q_SLOTS:
         QCOMPARE(m_exits, QList<int> { 0 });
         QVERIFY(console.contains("文件下载完成：" + path));
         QVERIFY(console.contains("安装完成：" + path));
-        QVERIFY(shownToasts(m_window.get()).isEmpty());
+        QVERIFY(toastsShownIn(m_window.get()).isEmpty());
 
         // The package host gets a plain request, without the server's headers.
         const QList<RecordedRequest> download = m_platform.server().requestsTo(url.path());
@@ -361,7 +353,7 @@ private Q_SLOTS:
 
         QVERIFY2(console.contains(line), qPrintable(console.lines().join('\n')));
         QVERIFY(!visibleDialog<DownloadProgressDialog>(m_window.get()));
-        QTRY_COMPARE(shownToasts(m_window.get()), QStringList { toast });
+        QTRY_COMPARE(toastsShownIn(m_window.get()), QStringList { toast });
         QVERIFY(m_opener.calls.isEmpty());
         QVERIFY(m_exits.isEmpty());
         QCOMPARE(filesInUpdateFolder(), QStringList());
@@ -386,7 +378,7 @@ private Q_SLOTS:
         updateAndAnswer(true, serve);
         QVERIFY2(
             console.contains("下载出错：the package address names no file"), qPrintable(console.lines().join('\n')));
-        QTRY_COMPARE(shownToasts(m_window.get()), QStringList { "下载出错！" });
+        QTRY_COMPARE(toastsShownIn(m_window.get()), QStringList { "下载出错！" });
         QVERIFY(!visibleDialog<DownloadProgressDialog>(m_window.get()));
         QCOMPARE(m_platform.server().requests().size(), 1); // the version check only
         QCOMPARE(QDir(m_support->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
@@ -423,7 +415,7 @@ private Q_SLOTS:
         // The download went well: the user learns where the package is and that it did not open.
         const QString path = QDir::toNativeSeparators(updateFolder() + "/kolvanedisk-9.0.0.deb");
         QTRY_COMPARE(
-            shownToasts(m_window.get()), QStringList { "更新包已下载到 " + path + "，但无法打开，请手动安装" });
+            toastsShownIn(m_window.get()), QStringList { "更新包已下载到 " + path + "，但无法打开，请手动安装" });
         QCOMPARE(filesInUpdateFolder(), QStringList { "kolvanedisk-9.0.0.deb" });
     }
 
@@ -452,7 +444,7 @@ private Q_SLOTS:
         QCOMPARE(filesInUpdateFolder(), QStringList());
         QVERIFY(m_opener.calls.isEmpty());
         QVERIFY(m_exits.isEmpty());
-        QVERIFY(shownToasts(m_window.get()).isEmpty());
+        QVERIFY(toastsShownIn(m_window.get()).isEmpty());
     }
 
     // "取消" pressed while the update folder is still being looked up: the

@@ -103,8 +103,6 @@ QCoro::Task<QList<TransfersModel>> ImageUploader::pickImageWithMemory(
             if (isAcceptedFile(files.last().name, files.last().size) && !isReadablePicture(path))
                 refused = true;
         }
-        if (refused)
-            showErrorToast(dialogContext, NotAPictureText);
         // Named: a lambda turned into a std::function inside the co_await would be a temporary (g++ 12).
         const std::function<void(const PickedFile&)> accept
             = [pickedList, tasks, accessToken, buyerName, orderId, isRefinedPic](const PickedFile& file) {
@@ -121,6 +119,9 @@ QCoro::Task<QList<TransfersModel>> ImageUploader::pickImageWithMemory(
               };
         QWidget* const host = dialogContext;
         const bool start = co_await prepareUploads(host, files, accept);
+        // Said once the preparation dialog is gone: over it the toast would be hidden.
+        if (refused && dialogContext)
+            showErrorToast(dialogContext, NotAPictureText);
         if (!start) {
             tasks->clear();
             pickedList.items->clear();

@@ -208,6 +208,22 @@ private Q_SLOTS:
         QCOMPARE(queued().size(), 1);
     }
 
+    void aDriveNameWithADirectionOverrideIsSavedAsItReads()
+    {
+        // Shown with the override, "live\u202E6gpj.exe_0000.jpg" would read "live6gpj.exe_0000.jpg" backwards.
+        m_world.putPictures("未处理原图", 1, true, QStringLiteral("live\u202E6gpj.exe_"));
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        answerFolder(m_target->path());
+        QVERIFY(runTask(OrderPictureDownloads::of(*state).downloadOne(state->unprocessedList.first(), false, false)));
+        QCOMPARE(
+            scriptedFileDialog().calls.first().arguments.value(1).toString(), QStringLiteral("live6gpj.exe_0000.jpg"));
+        QCOMPARE(queued().size(), 1);
+        QCOMPARE(queued().first()->title, QStringLiteral("live6gpj.exe_0000.jpg"));
+        QCOMPARE(queued().first()->savePath, m_target->path() + QStringLiteral("/live6gpj.exe_0000.jpg"));
+    }
+
     void copyingTheNamesOfThePicturesToRefine()
     {
         m_world.putPictures("待精修", 2, true, "b");

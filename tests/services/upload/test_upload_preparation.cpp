@@ -1,11 +1,11 @@
 #include "PictureFixtures.h"
 #include "ScriptedPlugin.h"
+#include "ShownToasts.h"
 #include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "services/upload/ImageUploader.h"
 #include "services/upload/UploadPreparation.h"
-#include "widgets/overlay/Toast.h"
 #include "widgets/upload/UploadPreparationDialog.h"
 
 #include <QFileInfo>
@@ -16,16 +16,6 @@
 
 // The preparation dialog that looks at the chosen files before they become
 // upload tasks.
-namespace {
-QStringList shownToasts(QWidget* window)
-{
-    QStringList texts;
-    for (Toast* toast : window->findChildren<Toast*>())
-        texts.append(toast->text());
-    return texts;
-}
-} // namespace
-
 class TestUploadPreparation : public QObject {
     Q_OBJECT
     std::unique_ptr<TestPluginHost> m_host;
@@ -170,12 +160,15 @@ private Q_SLOTS:
         auto task = ImageUploader::pickImageWithMemory(picked, "drive-token", "小王", &m_host->window(), 812, false);
         QTRY_VERIFY(dialog() && dialog()->state() == UploadPreparationDialog::State::Done);
         QCOMPARE(dialog()->bodyText(), QStringLiteral("处理完成，共 5 个文件，已准备好上传！"));
-        QVERIFY(shownToasts(&m_host->window()).contains(ImageUploader::NotAPictureText));
+        QVERIFY(!toastsShownIn(&m_host->window()).contains(ImageUploader::NotAPictureText));
         click();
         QStringList titles;
         for (const TransfersModel& t : runTask(std::move(task)))
             titles << t.title;
         QCOMPARE(titles, (QStringList { "IMG_2.png", "IMG_3.jpg", "IMG_4.heic" }));
+        // Said over the page once the dialog has closed, where it can be read.
+        QTRY_VERIFY(!dialog());
+        QVERIFY(toastsShownIn(&m_host->window()).contains(ImageUploader::NotAPictureText));
     }
 
     void readablePicturesKeepTheirOrderAndSaySoOnce()
@@ -184,11 +177,11 @@ private Q_SLOTS:
         const QString b = fixtures::write(m_dir.filePath("r2.webp"), QByteArray(512, '\x01'));
         const QString c = fixtures::write(m_dir.filePath("r3.bmp"), fixtures::picture(QSize(16, 16), "bmp"));
         QWidget* const page = &m_host->window();
-        const qsizetype before = shownToasts(page).count(ImageUploader::NotAPictureText);
+        const qsizetype before = toastsShownIn(page).count(ImageUploader::NotAPictureText);
         QCOMPARE(ImageUploader::readablePictures(page, { a, c }), (QStringList { a, c }));
-        QCOMPARE(shownToasts(page).count(ImageUploader::NotAPictureText), before);
+        QCOMPARE(toastsShownIn(page).count(ImageUploader::NotAPictureText), before);
         QCOMPARE(ImageUploader::readablePictures(page, { a, b, c }), (QStringList { a, c }));
-        QCOMPARE(shownToasts(page).count(ImageUploader::NotAPictureText), before + 1);
+        QCOMPARE(toastsShownIn(page).count(ImageUploader::NotAPictureText), before + 1);
     }
 };
 

@@ -248,7 +248,8 @@ QCoro::Task<bool> OrderPictureDownloads::downloadOne(Picture picture, bool isRef
     if (!picture)
         co_return false;
     const QPointer<OrderPictureDownloads> self(this);
-    const std::optional<QString> path = co_await pickSaveFile(picture->file.fileName());
+    const std::optional<QString> path
+        = co_await pickSaveFile(SafeFileName::withoutFormatCharacters(picture->file.fileName()));
     if (!self || !path)
         co_return false;
     (isRefined ? refinedDownloadList : originalDownloadList).append(entryOf(picture));
