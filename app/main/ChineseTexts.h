@@ -4,9 +4,9 @@
 
 // The user reads Chinese only, Qt's own dialogs and pickers included: Qt's
 // Chinese translations and a Chinese locale (24-hour times, Chinese month
-// and day names) for the whole process. Loaded once, at the entry, before
-// any window: the translation file is mapped, not parsed, so it costs
-// next to nothing at start-up.
+// and day names) for the whole process, the host's window included. Loaded
+// once, at the entry: the translation file is mapped, not parsed, so it
+// costs next to nothing at start-up.
 class APP_EXPORT ChineseTexts {
 public:
     // Idempotent. Without the translations installed Qt's words stay

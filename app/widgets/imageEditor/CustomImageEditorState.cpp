@@ -287,9 +287,14 @@ void CustomImageEditorState::toTextEditorPage()
         m_panelController->showPanel();
         if (!result)
             return;
-        // The page gives the corner where the words were typed on screen;
-        // with the area turned, that spot lies elsewhere in the area.
-        const QPointF corner = turnTransform().inverted().map(QPointF(result->left, result->top));
+        // The page gives the corner where the words were typed on screen.
+        // With the area turned the caption shows turned too: its box is
+        // placed so that, as seen, it still begins at that corner.
+        const QTransform turn = turnTransform();
+        const QTransform back = turn.inverted();
+        const QPointF typed(result->left, result->top);
+        const QRectF seen = turn.mapRect(QRectF(back.map(typed), result->layoutSize()));
+        const QPointF corner = back.map(typed + (typed - seen.topLeft()));
         result->left = corner.x();
         result->top = corner.y();
         addText(result);

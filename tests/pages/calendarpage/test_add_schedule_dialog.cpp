@@ -141,13 +141,14 @@ private Q_SLOTS:
     // rows and the calendar show them.
     void thePickersReadInChineseAndIn24Hours()
     {
-        // As at start-up: before any window.
-        ChineseTexts::install();
+        // As at start-up: the host's window is there before the library is entered.
         QWidget window;
         window.resize(1000, 600);
         window.show();
+        ChineseTexts::install();
         Clock::setForTest([] { return QDateTime(QDate(2026, 12, 17), QTime(15, 10), Qt::LocalTime); });
-        auto* d = new AddScheduleDialog(0, [] {}, &window);
+        auto* d = new AddScheduleDialog(
+            0, [] {}, &window);
         d->show();
         QTest::mouseClick(button(d, "startTimeRow"), Qt::LeftButton);
         QTimeEdit* time = nullptr;

@@ -91,6 +91,38 @@ private Q_SLOTS:
         QVERIFY(!captions[0]->isSelected);
     }
 
+    // On a turned area the caption shows turned; as seen it still begins
+    // where the words were typed (the field's corner, less the top bar).
+    void aCaptionTypedOnATurnedAreaBeginsWhereItWasTyped_data()
+    {
+        QTest::addColumn<int>("turns");
+        for (int turns = 0; turns < 4; ++turns)
+            QTest::addRow("%d turns", turns) << turns;
+    }
+    void aCaptionTypedOnATurnedAreaBeginsWhereItWasTyped()
+    {
+        QFETCH(int, turns);
+        EditorWindow fixture;
+        QVERIFY(fixture.decoded());
+        CustomImageEditorState& state = fixture.editor->state();
+        for (int i = 0; i < turns; ++i)
+            state.rotateCanvasPlate();
+        fixture.tap(OperateType::text);
+        TextEditorPage* page = pageOf(fixture);
+        QVERIFY(page);
+        page->field()->setPlainText(QStringLiteral("看这里"));
+        const QPoint fieldAt = page->field()->mapTo(fixture.window.get(), QPoint(0, 0));
+        QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("captionDoneButton")), Qt::LeftButton);
+        QTRY_VERIFY(!pageOf(fixture));
+        QCOMPARE(state.textModels().size(), 1);
+        const QRectF box = state.textModels().first()->box();
+        QRectF seen;
+        for (const QPointF& corner : { box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight() })
+            seen |= QRectF(fixture.area()->fromCaptured(corner), QSizeF(0.001, 0.001));
+        QVERIFY2((seen.topLeft() - QPointF(fieldAt.x(), fieldAt.y() - 44)).manhattanLength() < 1,
+            qPrintable(QStringLiteral("seen from %1, %2").arg(seen.left()).arg(seen.top())));
+    }
+
     void captionBoxes()
     {
         FloatTextModel empty(QString(), FloatTextModel::Style { Qt::red, 20, QFont::Normal }, 0, 0);
