@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,6 +135,42 @@ private Q_SLOTS:
                     lowestInk = y;
         QVERIFY(lowestInk > cell.top() + coverRows);
         QVERIFY2(lowestInk < cell.bottom() - OrderCardDelegate::RowGap, qPrintable(QString::number(lowestInk)));
+    }
+
+    void aCardIsPaintedOnceAndCopiedAfterItsCoverHasArrived()
+    {
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(QColor(200, 30, 30));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        m_world.platform().server().on("GET", QStringLiteral("/covers/red.png"),
+            [png](const RecordedRequest&) { return SandboxResponse::bytes(png, "image/png"); });
+        QList<OrdersEndpoint::Order> orders = OrderListFixture::orders(3);
+        for (OrdersEndpoint::Order& order : orders)
+            order.row["cover_url"] = "/covers/red.png";
+        m_world.reset(orders);
+        ManageOrderPage* page = makePage();
+        QTRY_COMPARE(page->grid()->model()->rowCount(), 3);
+        QListView* grid = page->grid();
+        auto* delegate = qobject_cast<OrderCardDelegate*>(grid->itemDelegate());
+        QVERIFY(delegate);
+        const QRect cell = grid->visualRect(grid->model()->index(0, 0));
+        const QPoint coverCentre(cell.center().x(), cell.top() + 75);
+        // Painted with its placeholder while the cover is on its way, then with the cover.
+        QTRY_COMPARE(grid->viewport()->grab().toImage().pixelColor(coverCentre), QColor(200, 30, 30));
+        grid->viewport()->repaint();
+        const int painted = delegate->cards().paints();
+        const QImage shown = grid->viewport()->grab().toImage();
+        for (int frame = 0; frame < 3; ++frame)
+            grid->viewport()->repaint();
+        QCOMPARE(delegate->cards().paints(), painted);
+        QCOMPARE(grid->viewport()->grab().toImage(), shown);
+        // The cover's corners are rounded off down to the view's ground.
+        const QPoint cardCorner(cell.left() + OrderCardDelegate::ColumnGap / 2, cell.top());
+        QCOMPARE(shown.pixelColor(cardCorner), grid->viewport()->palette().color(grid->viewport()->backgroundRole()));
+        QCOMPARE(shown.pixelColor(cardCorner + QPoint(8, 8)), QColor(200, 30, 30));
     }
 
     void noOrdersShowTheEmptyText()

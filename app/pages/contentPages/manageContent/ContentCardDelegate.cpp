@@ -116,6 +116,58 @@ QPixmap ContentCardDelegate::roundedCover(
     return pixmap;
 }
 
+QPixmap ContentCardDelegate::panel(const QSize& card, qreal ratio, const QPalette& palette) const
+{
+    const QString key = QStringLiteral("%1x%2@%3 %4 %5")
+                            .arg(card.width())
+                            .arg(card.height())
+                            .arg(ratio)
+                            .arg(palette.color(QPalette::Shadow).rgba())
+                            .arg(palette.color(QPalette::Base).rgba());
+    if (key == m_panelKey)
+        return m_panel;
+    // Every card of a grid has the same: painted once.
+    QPixmap pixmap(QSize(card.width(), card.height() + ShadowDrop) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    // The shadow: a faint copy of the panel shape 2 px lower; then the panel.
+    QColor shade = palette.color(QPalette::Shadow);
+    shade.setAlpha(28);
+    p.setPen(Qt::NoPen);
+    p.setBrush(shade);
+    const QRect shape(QPoint(0, 0), card);
+    p.drawRoundedRect(shape.translated(0, ShadowDrop), CardRadius, CardRadius);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(palette.color(QPalette::Base));
+    p.drawRoundedRect(shape, CardRadius, CardRadius);
+    p.end();
+    m_panel = pixmap;
+    m_panelKey = key;
+    return m_panel;
+}
+
+QPixmap ContentCardDelegate::eye(qreal ratio) const
+{
+    if (!m_eye.isNull() && qFuzzyCompare(m_eye.devicePixelRatio(), ratio))
+        return m_eye;
+    // The same on every card: drawn once, in white at 70 %.
+    constexpr int EyeWidth = 14;
+    QPixmap pixmap(QSize(EyeWidth + 2 * EyeMargin, 10 + 2 * EyeMargin) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor onPicture(Qt::white);
+    onPicture.setAlphaF(0.7);
+    p.setPen(QPen(onPicture, 1.4));
+    p.setBrush(Qt::NoBrush);
+    drawEye(&p, QRectF(EyeMargin, EyeMargin + 0.5, EyeWidth, 9));
+    p.end();
+    m_eye = pixmap;
+    return m_eye;
+}
+
 QStringList ContentCardDelegate::titleLines(const QString& title, const QFont& font, int width) const
 {
     const QString key = QString::number(width) + QLatin1Char(' ') + font.key() + QLatin1Char(' ') + title;
@@ -134,19 +186,28 @@ void ContentCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const ContentWaterfallData* post = m_model->postAt(index.row());
     if (!post)
         return;
+    const QRect card = cardRect(option.rect);
+    // The shadow reaches below the card.
+    const QRect area = card.adjusted(0, 0, 0, ShadowDrop);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QSize coverPixels = coverRect(card).size() * ratio;
+    NetworkPictureCache& pictures = NetworkPictureCache::instance();
+    const bool settled = post->coverUrl.isEmpty() || !pictures.picture(post->coverUrl, coverPixels).isNull()
+        || pictures.hasFailed(post->coverUrl, coverPixels);
+    const QString key = m_cards.styleKey(option.font, option.palette) + QString::number(post->numViews)
+        + QLatin1Char('\n') + post->coverUrl + QLatin1Char('\n') + post->title;
+    m_cards.draw(painter, area, key, settled, [this, post, &option](QPainter* p, const QRect& where) {
+        paintCard(p, QRect(where.topLeft(), where.size() - QSize(0, ShadowDrop)), *post, option);
+    });
+}
+
+void ContentCardDelegate::paintCard(
+    QPainter* painter, const QRect& card, const ContentWaterfallData& shown, const QStyleOptionViewItem& option) const
+{
+    const ContentWaterfallData* post = &shown;
     painter->save();
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QRect card = cardRect(option.rect);
-    // The shadow: a faint copy of the panel shape 2 px lower; then the panel.
-    QColor shade = option.palette.color(QPalette::Shadow);
-    shade.setAlpha(28);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(shade);
-    painter->drawRoundedRect(card.translated(0, 2), CardRadius, CardRadius);
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setBrush(option.palette.color(QPalette::Base));
-    painter->drawRoundedRect(card, CardRadius, CardRadius);
-    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->drawPixmap(card.topLeft(), panel(card.size(), ratio, option.palette));
     const QRect cover = coverRect(card);
     painter->drawPixmap(cover.topLeft(), roundedCover(post->coverUrl, cover.size(), ratio, option.palette));
 
@@ -165,7 +226,9 @@ void ContentCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     onPicture.setAlphaF(0.7);
     painter->setPen(QPen(onPicture, 1.4));
     painter->setBrush(Qt::NoBrush);
-    drawEye(painter, QRectF(countBox.left() - 6 - eyeWidth, countBox.center().y() - 4.5, eyeWidth, 9));
+    // The eye lies half a pixel down from a whole row; its pixmap keeps that.
+    const QPoint eyeAt(countBox.left() - 6 - eyeWidth - EyeMargin, countBox.center().y() - 5 - EyeMargin);
+    painter->drawPixmap(eyeAt, eye(ratio));
     painter->setFont(countFont);
     painter->drawText(countBox, Qt::AlignRight | Qt::AlignVCenter, views);
 

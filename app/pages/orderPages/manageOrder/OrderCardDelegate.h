@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app_export.h"
+#include "widgets/cardGrid/CardPixmapCache.h"
 
+#include <QFont>
 #include <QSize>
 #include <QStyledItemDelegate>
 
@@ -38,8 +40,18 @@ public:
     // The signed-in user's counterpart in the order: the seller when the user
     // is its buyer, the buyer otherwise.
     static bool showsSeller(const ManageOrderData& order, qint64 userId);
+    const CardPixmapCache& cards() const { return m_cards; }
 
 private:
+    // The theme line, the avatar line and their gaps below the cover.
+    int underCoverHeight(const QFont& font) const;
+    void paintCard(QPainter* painter, const QRect& card, const ManageOrderData& order, const QString& avatarUrl,
+        const QString& name, const QStyleOptionViewItem& option) const;
+
     const OrderCardModel* m_model;
+    // A few screens of whole cards.
+    CardPixmapCache m_cards { 24 * 1024 };
+    mutable QFont m_underCoverFont;
+    mutable int m_underCover = -1;
     QSize m_cell { MaxCardWidth + ColumnGap, MaxCardWidth * 4 / 3 + RowGap };
 };
