@@ -604,26 +604,15 @@ QCoro::Task<> TransfersProvider::endSession()
             task->baiduTask->accessToken.clear();
         list.append(*task);
     }
-    m_tasks.clear();
-    m_controllers.clear();
-    m_savedStatus.clear();
-    m_inFlight.clear();
-    m_lastQuotaCheck = 0;
-    m_dirty = false;
-    m_writing = false;
-    m_writeAgainAtOnce = false;
-    m_saveTimer.stop();
-    Q_EMIT listReset();
-    Q_EMIT changed();
+    empty();
     // An earlier write still on its way must not land over this last one.
     while (m_writesInFlight > 0)
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     co_await ConstantTransferList::setData(owner, std::move(list));
 }
 
-void TransfersProvider::resetForTest()
+void TransfersProvider::empty()
 {
-    ++m_generation;
     m_tasks.clear();
     m_controllers.clear();
     m_savedStatus.clear();
@@ -632,9 +621,15 @@ void TransfersProvider::resetForTest()
     m_dirty = false;
     m_writing = false;
     m_writeAgainAtOnce = false;
-    m_storeWrites = 0;
     m_saveTimer.stop();
-    m_sinceWrite.restart();
     Q_EMIT listReset();
     Q_EMIT changed();
+}
+
+void TransfersProvider::resetForTest()
+{
+    ++m_generation;
+    m_storeWrites = 0;
+    m_sinceWrite.restart();
+    empty();
 }

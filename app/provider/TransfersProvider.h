@@ -148,6 +148,8 @@ private:
     void save(bool statusChanged);
     QCoro::Task<> writeNow();
     void flushAtQuit();
+    // No tasks, nothing to store and no write awaited, as at the start of a run.
+    void empty();
 
     QList<Task> m_tasks;
     QHash<QString, std::shared_ptr<Registered>> m_controllers;

@@ -8,7 +8,11 @@
 #include "services/core/Storage.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
+
+#include <qt6keychain/keychain.h>
 
 using nlohmann::ordered_json;
 
@@ -63,13 +67,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value"); // JSON text
         QTest::addColumn<bool>("protectedKey");
-        QTest::newRow("token") << "MyToken" << R"("tok-secret-000111")" << true;
-        QTest::newRow("configuration") << "AppConfig" << R"({"Encrypt":"salt-secret-222","TximAppId":7})" << true;
-        QTest::newRow("drive authorisation") << "BaiduDiskAuth" << R"({"access_token":"drive-secret-333"})" << true;
-        QTest::newRow("transfer list") << "TransferList" << R"([{"accessToken":"drive-secret-444"}])" << true;
-        QTest::newRow("text") << "MyConstantPhone" << R"("13800000000")" << false;
-        QTest::newRow("integer") << "MyUserId" << "42" << false;
-        QTest::newRow("list in order") << "orders" << R"([{"b":1,"a":2}])" << false;
+        QTest::newRow("token") << "MyToken"
+                               << R"("tok-secret-000111")" << true;
+        QTest::newRow("configuration") << "AppConfig"
+                                       << R"({"Encrypt":"salt-secret-222","TximAppId":7})" << true;
+        QTest::newRow("drive authorisation") << "BaiduDiskAuth"
+                                             << R"({"access_token":"drive-secret-333"})" << true;
+        QTest::newRow("transfer list") << "TransferList"
+                                       << R"([{"accessToken":"drive-secret-444"}])" << true;
+        QTest::newRow("text") << "MyConstantPhone"
+                              << R"("13800000000")" << false;
+        QTest::newRow("integer") << "MyUserId"
+                                 << "42" << false;
+        QTest::newRow("list in order") << "orders"
+                                       << R"([{"b":1,"a":2}])" << false;
     }
     void valuesSurviveARestart()
     {
@@ -87,7 +98,7 @@ private Q_SLOTS:
         const QByteArray file = preferencesFile();
         QCOMPARE(file.contains(key.toUtf8()), !protectedKey);
         if (protectedKey) {
-            for (const char* secret : {"tok-secret", "salt-secret", "drive-secret"})
+            for (const char* secret : { "tok-secret", "salt-secret", "drive-secret" })
                 QVERIFY(!file.contains(secret));
             const CredentialStore::Result kept = runTask(CredentialStore::read(Service, key));
             QCOMPARE(kept.status, CredentialStore::Status::Ok);
@@ -108,10 +119,12 @@ private Q_SLOTS:
 
     void readsOfWhatIsNotJsonGiveNothing()
     {
-        m_host->registry().handler(kolvane::channels::channelOf(kolvane::channels::plugin::Preferences))
-            ->handle({"set", {"broken", "{not json"}}, [](const kolvane::channels::ChannelReply&) {});
-        m_host->registry().handler(kolvane::channels::channelOf(kolvane::channels::plugin::Preferences))
-            ->handle({"set", {"isShowOnlineStatus", true}}, [](const kolvane::channels::ChannelReply&) {});
+        m_host->registry()
+            .handler(kolvane::channels::channelOf(kolvane::channels::plugin::Preferences))
+            ->handle({ "set", { "broken", "{not json" } }, [](const kolvane::channels::ChannelReply&) {});
+        m_host->registry()
+            .handler(kolvane::channels::channelOf(kolvane::channels::plugin::Preferences))
+            ->handle({ "set", { "isShowOnlineStatus", true } }, [](const kolvane::channels::ChannelReply&) {});
         restart();
         QVERIFY(!Storage::getData("broken").has_value());
         QVERIFY(!Storage::getData("missing").has_value());
@@ -120,8 +133,9 @@ private Q_SLOTS:
 
     void aProtectedKeyInThePlainFileIsIgnored()
     {
-        m_host->registry().handler(kolvane::channels::channelOf(kolvane::channels::plugin::Preferences))
-            ->handle({"set", {"MyToken", "\"planted\""}}, [](const kolvane::channels::ChannelReply&) {});
+        m_host->registry()
+            .handler(kolvane::channels::channelOf(kolvane::channels::plugin::Preferences))
+            ->handle({ "set", { "MyToken", "\"planted\"" } }, [](const kolvane::channels::ChannelReply&) {});
         restart();
         QVERIFY(!Storage::getData("MyToken").has_value());
     }
@@ -141,6 +155,35 @@ private Q_SLOTS:
         QVERIFY(!runTask(Storage::remove("MyConstantPhone")));
         QCOMPARE(console.linesStartingWith("存储数据失败: ").size(), 2);
         m_host = std::make_unique<TestPluginHost>();
+    }
+
+    // A job's end announced in the very pass in which its wait times out:
+    // the wait ends as timed out, the announcement reaches nothing that has
+    // gone, and the job still ends in the store.
+    void anEndAnnouncedAsTheWaitTimesOutReachesNothingGone()
+    {
+        const std::chrono::milliseconds usual = CredentialStore::timeout;
+        auto* const job = new QKeychain::WritePasswordJob(Service);
+        job->setKey(QStringLiteral("announced"));
+        job->setTextData(QStringLiteral("kept"));
+        // Due with the wait's own time-out and set before it, so it comes first in that pass.
+        QTimer announce;
+        announce.setSingleShot(true);
+        connect(&announce, &QTimer::timeout, job, [job] { Q_EMIT job->finished(job); });
+        announce.start(0);
+        CredentialStore::timeout = std::chrono::milliseconds(0);
+        const CredentialStore::Result waited = runTask(CredentialStore::run(job));
+        CredentialStore::timeout = usual;
+        QCOMPARE(waited.status, CredentialStore::Status::Unavailable);
+        QVERIFY(waited.error.startsWith(QStringLiteral("no answer from the credential store")));
+        // The loop runs on and delivers the announcement; the job ends in
+        // the store and goes by itself.
+        const QPointer<QKeychain::Job> left(job);
+        QTRY_VERIFY(left.isNull());
+        const CredentialStore::Result read = runTask(CredentialStore::read(Service, QStringLiteral("announced")));
+        QCOMPARE(read.status, CredentialStore::Status::Ok);
+        QCOMPARE(read.value, QStringLiteral("kept"));
+        runTask(CredentialStore::remove(Service, QStringLiteral("announced")));
     }
 };
 

@@ -7,6 +7,10 @@
 
 #include <chrono>
 
+namespace QKeychain {
+class Job;
+}
+
 // The desktop's credential store (Secret Service, through QtKeychain). Every
 // job is awaited with a time-out, and no insecure fallback is ever allowed.
 class APP_EXPORT CredentialStore {
@@ -21,6 +25,10 @@ public:
     static QCoro::Task<Result> read(QString service, QString key);
     static QCoro::Task<Result> write(QString service, QString key, QString value);
     static QCoro::Task<Result> remove(QString service, QString key);
+    // Starts the job and waits for its end within the time-out. The job is
+    // left to the store until its end: deleted then, or by itself when the
+    // wait was given up before.
+    static QCoro::Task<Result> run(QKeychain::Job* job);
 
-    static inline std::chrono::milliseconds timeout{5000};
+    static inline std::chrono::milliseconds timeout { 5000 };
 };

@@ -339,13 +339,7 @@ private Q_SLOTS:
 
     void aDriveUploadGoesToTheOrderFolder()
     {
-        const Task task = upload("d", picture("d.png", QSize(300, 200)), 31);
-        task->isBaiduDisk = true;
-        BaiduTransferTask drive;
-        drive.accessToken = DriveToken;
-        drive.orderDirName = QStringLiteral("31_小李");
-        drive.isRefinedPic = true;
-        task->baiduTask = drive;
+        const Task task = driveUpload("d", picture("d.png", QSize(300, 200)));
         std::shared_ptr<BaiduImageFile> picture;
         QList<qint64> progress;
         connect(&queue(), &TransfersProvider::taskChanged, this, [&progress](const Task& t) {
@@ -642,17 +636,19 @@ private Q_SLOTS:
         const Task underWay = driveUpload("a-under-way", picture("a-under-way.png", QSize(300, 200)));
         GlobalData::isCloudSpaceFull = true;
         // The account leaves while its upload's parts are on their way.
-        bool signedOut = false;
+        bool leaving = false;
+        bool left = false;
         connect(&m_drive.server(), &SandboxServer::requestReceived, this, [&](const RecordedRequest& request) {
-            if (request.path != DriveDouble::UploadPath || signedOut)
+            if (request.path != DriveDouble::UploadPath || leaving)
                 return;
-            signedOut = true;
-            Logout::call();
+            leaving = true;
+            QCoro::connect(Logout::call(), this, [&left] { left = true; });
         });
         runTask(queue().startUploadTask({ underWay }, m_page.get()));
         disconnect(&m_drive.server(), &SandboxServer::requestReceived, this, nullptr);
-        QVERIFY(signedOut);
-        QTRY_COMPARE(GlobalData::userId, 0);
+        QVERIFY(leaving);
+        QTRY_VERIFY_WITH_TIMEOUT(left, 20000);
+        QCOMPARE(GlobalData::userId, 0);
         // The run that outlived the session left nothing in the queue.
         QVERIFY(queue().tasks().isEmpty());
         QVERIFY(!GlobalData::isCloudSpaceFull);
