@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -47,25 +48,40 @@ void spin(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// One frame: the change, the events it posted, the paint.
-double frameMs(QAbstractScrollArea* view, const std::function<void()>& change)
+// The UI thread's own processor time: on a machine that others load, the
+// wall time of a frame also holds the time the thread waited for a processor.
+double threadCpuMs()
 {
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// One frame: the change, the events it posted, the paint; its processor time
+// goes to `cpu` when given.
+double frameMs(QAbstractScrollArea* view, const std::function<void()>& change, std::vector<double>* cpu = nullptr)
+{
+    const double cpuStart = threadCpuMs();
     QElapsedTimer t;
     t.start();
     change();
     QCoreApplication::processEvents();
     view->viewport()->repaint();
-    return t.nsecsElapsed() / 1e6;
+    const double wall = t.nsecsElapsed() / 1e6;
+    if (cpu)
+        cpu->push_back(threadCpuMs() - cpuStart);
+    return wall;
 }
 
-std::vector<double> scrollUp(QAbstractScrollArea* view)
+std::vector<double> scrollUp(QAbstractScrollArea* view, std::vector<double>* cpu)
 {
     std::vector<double> frames;
     QScrollBar* bar = view->verticalScrollBar();
     bar->setValue(bar->maximum());
     QCoreApplication::processEvents();
     for (int value = bar->maximum() - 300; value > 0; value -= 300)
-        frames.push_back(frameMs(view, [bar, value] { bar->setValue(value); }));
+        frames.push_back(frameMs(
+            view, [bar, value] { bar->setValue(value); }, cpu));
     return frames;
 }
 
@@ -127,7 +143,7 @@ int main(int argc, char* argv[])
     conversation.type = ConversationType::C2C;
     conversation.userID = Peer;
 
-    std::vector<double> scrollFrames, sendFrames, bareScroll, bareSend;
+    std::vector<double> scrollFrames, sendFrames, bareScroll, bareSend, scrollCpu, bareScrollCpu;
     int liveRows = 0;
     for (int round = 0; round < rounds; ++round) {
         CustomTIMUIKitHistoryMessageList list;
@@ -144,7 +160,7 @@ int main(int argc, char* argv[])
                 static_cast<long long>(list.messages().size()), Messages);
             return 2;
         }
-        for (double f : scrollUp(&list))
+        for (double f : scrollUp(&list, &scrollCpu))
             scrollFrames.push_back(f);
         liveRows = std::max(liveRows, static_cast<int>(list.rows().size()));
 
@@ -178,7 +194,7 @@ int main(int argc, char* argv[])
         bare.show();
         bare.scrollToBottom();
         QCoreApplication::processEvents();
-        for (double f : scrollUp(&bare))
+        for (double f : scrollUp(&bare, &bareScrollCpu))
             bareScroll.push_back(f);
         bare.scrollToBottom();
         QCoreApplication::processEvents();
@@ -194,6 +210,7 @@ int main(int argc, char* argv[])
     }
 
     print("scroll 2,000 messages:", scrollFrames, bareScroll);
+    print("  its UI thread's processor time:", scrollCpu, bareScrollCpu);
     print("send one with 2,000 shown:", sendFrames, bareSend);
     std::printf("most rows alive at once: %d of %d entries and more\n", liveRows, Messages);
     const double slowest = std::max(figuresOf(scrollFrames).slowest, figuresOf(sendFrames).slowest);

@@ -35,6 +35,7 @@ public:
     // last press on the message is used; without that, the menu stands by the row.
     void open(std::optional<QPoint> tapInWindow, bool fromHoverBar, bool stickersOnly);
     void rememberTapDown(const QPoint& inWindow) { m_lastTapDown = inWindow; }
+    void setHoverBar(QWidget* hoverBar) { m_hoverBar = hoverBar; }
     bool isOpen() const { return m_popover && m_popover->isOpen(); }
     kolvane::chat::ChatPopover* popover() const { return m_popover; }
     void close();

@@ -394,15 +394,8 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
     auto* status = new QVBoxLayout;
     status->setSpacing(0);
     m_status = status;
-    // Quick actions while the pointer is over the message (desktop); the
-    // status column keeps the bar's height, not its width.
-    m_hoverBar = new CustomMessageHoverBar(m_message, outer);
-    connect(m_hoverBar, &CustomMessageHoverBar::tapped, this, &CustomTIMUIKitHistoryMessageListItem::onHoverTap);
-    m_hoverBar->setVisible(false);
+    // The status column keeps the hover bar's height, not its width.
     status->addSpacing(24);
-    m_hoverCheck = new QTimer(this);
-    m_hoverCheck->setInterval(HoverCheckMs);
-    connect(m_hoverCheck, &QTimer::timeout, this, &CustomTIMUIKitHistoryMessageListItem::checkPointerStillOver);
     status->addStretch(1);
     if (isSelf && m_message.status == MessageStatus::Failed) {
         auto* failed = new QToolButton(outer);
@@ -455,7 +448,7 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
     m_content->setParent(outer);
     m_contentMaximum = m_content->maximumWidth();
     m_content->installEventFilter(this);
-    m_toolTip = new CustomMessageToolTip(this, m_hoverBar, m_message, m_env);
+    m_toolTip = new CustomMessageToolTip(this, nullptr, m_message, m_env);
     QWidget* shownContent = m_content;
     if (m_env.reactions && !m_message.msgID.isEmpty()) {
         // The reactions under the text inside a text bubble, else under the content.
@@ -507,13 +500,8 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
     auto* selectLine = new QHBoxLayout;
     selectLine->setContentsMargins(0, 0, 0, 0);
     selectLine->setSpacing(0);
-    m_check = new QCheckBox(this);
-    m_check->setObjectName(QStringLiteral("selectCheck"));
-    m_check->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_check->setFocusPolicy(Qt::NoFocus);
-    m_check->setContentsMargins(isSelf ? 16 : 0, 10, 12, 0);
-    selectLine->addWidget(m_check, 0, Qt::AlignTop);
     selectLine->addWidget(outer, 1);
+    m_selectLine = selectLine;
     m_line = outer;
     static_cast<QVBoxLayout*>(layout())->addLayout(selectLine);
     fitTo(m_env.rowWidth > 0 ? m_env.rowWidth : m_env.windowWidth);
@@ -526,6 +514,9 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
 void CustomTIMUIKitHistoryMessageListItem::followSelection()
 {
     const bool active = m_env.selection && m_env.selection->isActive() && !m_message.msgID.isEmpty();
+    const bool checkWasShown = m_check && !m_check->isHidden();
+    if (active)
+        checkBox();
     if (m_check) {
         m_check->setVisible(active);
         m_check->setChecked(active && m_env.selection->contains(m_message.msgID));
@@ -533,7 +524,7 @@ void CustomTIMUIKitHistoryMessageListItem::followSelection()
     if (m_line)
         m_line->setAttribute(Qt::WA_TransparentForMouseEvents, active);
     // The check box takes its room from the message.
-    if (m_fittedWidth > 0) {
+    if (m_fittedWidth > 0 && checkWasShown != active) {
         const int width = m_fittedWidth;
         m_fittedWidth = 0;
         fitTo(width);
@@ -544,13 +535,59 @@ void CustomTIMUIKitHistoryMessageListItem::followSelection()
         m_toolTip->close();
 }
 
-QWidget* CustomTIMUIKitHistoryMessageListItem::hoverBar() const { return m_hoverBar; }
+QWidget* CustomTIMUIKitHistoryMessageListItem::hoverBar()
+{
+    if (m_hoverBar || !m_line)
+        return m_hoverBar;
+    // Quick actions while the pointer is over the message (desktop).
+    m_hoverBar = new CustomMessageHoverBar(m_message, m_line);
+    m_hoverBar->setVisible(false);
+    connect(m_hoverBar, &CustomMessageHoverBar::tapped, this, &CustomTIMUIKitHistoryMessageListItem::onHoverTap);
+    m_hoverCheck = new QTimer(this);
+    m_hoverCheck->setInterval(HoverCheckMs);
+    connect(m_hoverCheck, &QTimer::timeout, this, &CustomTIMUIKitHistoryMessageListItem::checkPointerStillOver);
+    if (m_toolTip)
+        m_toolTip->setHoverBar(m_hoverBar);
+    placeHoverBar();
+    return m_hoverBar;
+}
+
+QCheckBox* CustomTIMUIKitHistoryMessageListItem::checkBox()
+{
+    if (m_check || !m_selectLine)
+        return m_check;
+    m_check = new QCheckBox(this);
+    m_check->setObjectName(QStringLiteral("selectCheck"));
+    m_check->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_check->setFocusPolicy(Qt::NoFocus);
+    m_check->setContentsMargins(m_isSelf ? 16 : 0, 10, 12, 0);
+    m_check->hide();
+    m_selectLine->insertWidget(0, m_check, 0, Qt::AlignTop);
+    return m_check;
+}
+
+int CustomTIMUIKitHistoryMessageListItem::heightForWidth(int width) const
+{
+    if (width != m_measuredWidth) {
+        m_measuredHeight = QWidget::heightForWidth(width);
+        m_measuredWidth = width;
+    }
+    return m_measuredHeight;
+}
+
+bool CustomTIMUIKitHistoryMessageListItem::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        m_measuredWidth = -1;
+    return QWidget::event(event);
+}
 
 void CustomTIMUIKitHistoryMessageListItem::fitTo(int width)
 {
     if (!m_content || !m_lineLayout || width <= 0 || width == m_fittedWidth)
         return;
     m_fittedWidth = width;
+    m_measuredWidth = -1;
     // What the row gives the bubble line: its padding, the avatar and its gap,
     // the check box in multi-select, then the marks beside the content.
     const QMargins padding = m_lineLayout->contentsMargins();
@@ -643,7 +680,8 @@ void CustomTIMUIKitHistoryMessageListItem::enterEvent(QEnterEvent* event)
 {
     // A message still being sent has nothing to act on yet; in multi-select a tap chooses.
     const bool choosing = m_env.selection && m_env.selection->isActive();
-    if (m_hoverBar && !m_message.msgID.isEmpty() && !choosing) {
+    if (m_line && !m_message.msgID.isEmpty() && !choosing) {
+        hoverBar();
         placeHoverBar();
         m_hoverBar->setVisible(true);
         m_hoverCheck->start();

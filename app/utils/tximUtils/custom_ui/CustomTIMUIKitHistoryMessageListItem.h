@@ -71,11 +71,16 @@ public:
     static bool isReplyMessage(const kolvane::chat::ChatMessage& message);
     // The quoted message's id and "sender: abstract" of a reply, else nothing.
     static std::optional<std::pair<QString, QString>> replyOf(const kolvane::chat::ChatMessage& message);
-    QWidget* hoverBar() const;
+    // Made when first needed: most rows are never hovered.
+    QWidget* hoverBar();
     // How often a shown hover bar checks that the pointer is still there.
     static constexpr int HoverCheckMs = 200;
     CustomMessageToolTip* toolTip() const { return m_toolTip; }
-    QCheckBox* checkBox() const { return m_check; }
+    // Made when first needed, hidden outside multi-select.
+    QCheckBox* checkBox();
+    // The height at a width stands until the row's own layout is asked to
+    // change: the list asks every row in view again whenever one row changes.
+    int heightForWidth(int width) const override;
     // Who recalled it: "您", else nickname, sender id, user id.
     static QString recallerName(const kolvane::chat::ChatMessage& message);
     // Lays the message out for a row this wide: the content keeps to the room
@@ -95,6 +100,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QWidget* messageItemBuilder(const kolvane::chat::ChatMessage& message, bool isSelf);
@@ -127,6 +133,9 @@ private:
     QWidget* m_avatar = nullptr;
     QWidget* m_shownContent = nullptr;
     QWidget* m_unplayedDot = nullptr;
+    QHBoxLayout* m_selectLine = nullptr;
+    mutable int m_measuredWidth = -1;
+    mutable int m_measuredHeight = 0;
     int m_contentMaximum = QWIDGETSIZE_MAX;
     int m_fittedWidth = 0;
     bool m_isSelf = true;

@@ -181,12 +181,16 @@ void CustomTIMUIKitTextElem::setMaximumBubbleWidth(int width)
     setMaximumWidth(width);
     const QMargins margins = layout()->contentsMargins();
     const int room = std::max(0, width - margins.left() - margins.right());
-    int widest = 0;
-    for (const QString& line : m_text->text().split(QStringLiteral("<br>")))
-        widest = std::max(
-            widest, m_text->fontMetrics().horizontalAdvance(QTextDocumentFragment::fromHtml(line).toPlainText()));
+    // Measured once per text: a row is fitted again at every width it meets.
+    if (m_measuredText != m_text->text()) {
+        m_measuredText = m_text->text();
+        m_widestLine = 0;
+        for (const QString& line : m_measuredText.split(QStringLiteral("<br>")))
+            m_widestLine = std::max(m_widestLine,
+                m_text->fontMetrics().horizontalAdvance(QTextDocumentFragment::fromHtml(line).toPlainText()));
+    }
     // A word-wrapping label would otherwise take its narrowest width.
-    m_text->setMinimumWidth(std::min(widest + 2, room));
+    m_text->setMinimumWidth(std::min(m_widestLine + 2, room));
 }
 
 void CustomTIMUIKitTextElem::setShowJump(bool isShowJump)

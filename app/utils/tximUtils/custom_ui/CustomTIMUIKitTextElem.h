@@ -56,4 +56,6 @@ private:
     bool m_shining = false;
     int m_counter = 0;
     QLabel* m_text = nullptr;
+    QString m_measuredText;
+    int m_widestLine = 0;
 };
