@@ -214,6 +214,17 @@ ChatResult<> ChatServiceDouble::applyForFriendship(const QString& fromID, const 
     return added;
 }
 
+ChatResult<> ChatServiceDouble::applyToJoinGroup(const QString& fromID, const QString& groupID, const QString& message)
+{
+    ServiceActor actor;
+    const auto in = m_engine.login(&actor, fromID, signatureFor(fromID));
+    if (!in.ok())
+        return in;
+    auto applied = m_engine.joinGroup(&actor, groupID, message);
+    m_engine.logout(&actor);
+    return applied;
+}
+
 void ChatServiceDouble::clearFaults()
 {
     m_silenced.clear();

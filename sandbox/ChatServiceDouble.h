@@ -70,6 +70,8 @@ public:
     kolvane::chat::ChatResult<> befriend(const QString& userID, const QString& otherID);
     kolvane::chat::ChatResult<> reactAs(const QString& userID, const QString& msgID, const QString& reactionID);
     kolvane::chat::ChatResult<> applyForFriendship(const QString& fromID, const QString& toID, const QString& wording);
+    // `fromID` asks to join the group, as its own client would; the owner hears of it.
+    kolvane::chat::ChatResult<> applyToJoinGroup(const QString& fromID, const QString& groupID, const QString& message);
 
     // Test controls. A silenced operation is never answered; a delayed one later.
     void silence(const QString& op) { m_silenced.insert(op, true); }
