@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -95,6 +96,9 @@ private:
     friend class ChatServiceSession;
     void accept();
     void record(const kolvane::chat::ChatRecordedCall& call);
+    // Signs `userID` in for the one act, as a client of its own would be.
+    kolvane::chat::ChatResult<> asUser(const QString& userID,
+        const std::function<kolvane::chat::ChatResult<>(kolvane::chat::ChatEngineObserver*)>& act);
     bool isSilenced(const QString& op) const { return m_silenced.contains(op); }
     // A refusal the tests asked for, used up by this request.
     std::optional<std::pair<int, QString>> takeFailure(const QString& op);

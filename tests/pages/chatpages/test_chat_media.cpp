@@ -97,6 +97,29 @@ class TestChatMedia : public QObject {
         return view;
     }
 
+    // The peer's video, served at `path`, in the opened chat once its thumbnail
+    // came; nothing when none came.
+    CustomVideoElem* peerSendsVideo(const QString& path, const QByteArray& avi, ChatPage** page)
+    {
+        m_files.on(
+            "GET", path, [avi](const RecordedRequest&) { return SandboxResponse::bytes(avi, "video/x-msvideo"); });
+        ChatMessage m;
+        m.elemType = ElemType::Video;
+        ChatVideoElem video;
+        video.duration = 1;
+        video.url = address(path);
+        m.videoElem = video;
+        fromPeer(m);
+        *page = openChat();
+        auto* view = shown<CustomVideoElem>(*page);
+        if (!view)
+            return nullptr;
+        if (!QTest::qWaitFor([view] { return !view->thumbnail().isNull() || view->thumbnailFailed(); }, 15000)
+            || view->thumbnailFailed())
+            return nullptr;
+        return view;
+    }
+
     void allowLoopback()
     {
         ChatLinkPreview::instance().setAddressPolicy([this](const QHostAddress& a) {
@@ -231,20 +254,9 @@ private Q_SLOTS:
         QImage later(first.size(), QImage::Format_RGB32);
         later.fill(Qt::white);
         const QByteArray avi = MediaSamples::mjpegAvi({ first, later, later }, 10);
-        m_files.on("GET", "/media/quarters.avi",
-            [avi](const RecordedRequest&) { return SandboxResponse::bytes(avi, "video/x-msvideo"); });
-        ChatMessage m;
-        m.elemType = ElemType::Video;
-        ChatVideoElem video;
-        video.duration = 1;
-        video.url = address("/media/quarters.avi");
-        m.videoElem = video;
-        fromPeer(m);
-        ChatPage* page = openChat();
-        auto* view = shown<CustomVideoElem>(page);
+        ChatPage* page = nullptr;
+        CustomVideoElem* view = peerSendsVideo(QStringLiteral("/media/quarters.avi"), avi, &page);
         QVERIFY(view);
-        QTRY_VERIFY_WITH_TIMEOUT(!view->thumbnail().isNull() || view->thumbnailFailed(), 15000);
-        QVERIFY(!view->thumbnailFailed());
         QCOMPARE(view->size(), QSize(200, 150));
         const QImage shown = view->grab().toImage();
         const auto near = [](const QColor& a, const QColor& b) {
@@ -263,20 +275,9 @@ private Q_SLOTS:
     {
         const QByteArray avi
             = MediaSamples::mjpegAvi(MediaSamples::colourFrames(QSize(160, 120), QColor(20, 160, 40), 4), 10);
-        m_files.on("GET", "/media/clip.avi",
-            [avi](const RecordedRequest&) { return SandboxResponse::bytes(avi, "video/x-msvideo"); });
-        ChatMessage m;
-        m.elemType = ElemType::Video;
-        ChatVideoElem video;
-        video.duration = 1;
-        video.url = address("/media/clip.avi");
-        m.videoElem = video;
-        fromPeer(m);
-        ChatPage* page = openChat();
-        auto* view = shown<CustomVideoElem>(page);
+        ChatPage* page = nullptr;
+        CustomVideoElem* view = peerSendsVideo(QStringLiteral("/media/clip.avi"), avi, &page);
         QVERIFY(view);
-        QTRY_VERIFY_WITH_TIMEOUT(!view->thumbnail().isNull() || view->thumbnailFailed(), 15000);
-        QVERIFY(!view->thumbnailFailed());
         QVERIFY(view->thumbnail().pixelColor(2, 2).green() > 120);
         QCOMPARE(view->size(), QSize(200, 150));
         QTest::mouseClick(view, Qt::LeftButton);

@@ -92,6 +92,21 @@ class TestChatPages : public QObject {
         m_service->clearRequests();
     }
 
+    // Each of `peers` has written to me; then I sign in and the conversations are loaded.
+    void signInAfterWordsFrom(const QList<std::pair<QString, QString>>& peers)
+    {
+        for (const auto& [id, nick] : peers) {
+            addUser(id, nick);
+            ChatSendOptions o;
+            o.receiver = QStringLiteral("me");
+            QVERIFY(m_service->sendAs(id, textMessage(QStringLiteral("在吗")), o).ok());
+        }
+        signIn();
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        QVERIFY(runTask(controller->refresh()));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -292,16 +307,7 @@ private Q_SLOTS:
 
     void keysGoToTheChosenConversationsInput()
     {
-        for (const char* id : { "zhang", "emma" }) {
-            addUser(QString::fromLatin1(id));
-            ChatSendOptions o;
-            o.receiver = QStringLiteral("me");
-            QVERIFY(m_service->sendAs(QString::fromLatin1(id), textMessage(QStringLiteral("在吗")), o).ok());
-        }
-        signIn();
-        auto controller = std::make_shared<ChatConversationController>();
-        ChatServiceLocator::instance().registerSingleton(controller);
-        QVERIFY(runTask(controller->refresh()));
+        signInAfterWordsFrom({ { QStringLiteral("zhang"), QString() }, { QStringLiteral("emma"), QString() } });
         ConversationListPage page;
         page.resize(1000, 600);
         page.show();
@@ -324,14 +330,7 @@ private Q_SLOTS:
 
     void theBackArrowShowsOnlyWhereItLeads()
     {
-        addUser(QStringLiteral("zhang"), QStringLiteral("张先生"));
-        ChatSendOptions o;
-        o.receiver = QStringLiteral("me");
-        QVERIFY(m_service->sendAs(QStringLiteral("zhang"), textMessage(QStringLiteral("在吗")), o).ok());
-        signIn();
-        auto controller = std::make_shared<ChatConversationController>();
-        ChatServiceLocator::instance().registerSingleton(controller);
-        QVERIFY(runTask(controller->refresh()));
+        signInAfterWordsFrom({ { QStringLiteral("zhang"), QStringLiteral("张先生") } });
         const NoIconTheme noTheme;
 
         // In the split view nothing lies behind the chat.
@@ -366,14 +365,7 @@ private Q_SLOTS:
 
     void theConversationMenuDrawsItsOwnIcons()
     {
-        addUser(QStringLiteral("zhang"), QStringLiteral("张先生"));
-        ChatSendOptions o;
-        o.receiver = QStringLiteral("me");
-        QVERIFY(m_service->sendAs(QStringLiteral("zhang"), textMessage(QStringLiteral("在吗")), o).ok());
-        signIn();
-        auto controller = std::make_shared<ChatConversationController>();
-        ChatServiceLocator::instance().registerSingleton(controller);
-        QVERIFY(runTask(controller->refresh()));
+        signInAfterWordsFrom({ { QStringLiteral("zhang"), QStringLiteral("张先生") } });
         const NoIconTheme noTheme;
         ConversationListPage page;
         page.resize(1000, 600);
