@@ -107,6 +107,14 @@ class TestChatPages : public QObject {
         QVERIFY(runTask(controller->refresh()));
     }
 
+    // `page` at the window's size, once its list shows `rows` conversations.
+    static bool showWithRows(ConversationListPage& page, int rows)
+    {
+        page.resize(1000, 600);
+        page.show();
+        return QTest::qWaitFor([&page, rows] { return page.list()->rows().size() == rows; });
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -309,11 +317,9 @@ private Q_SLOTS:
     {
         signInAfterWordsFrom({ { QStringLiteral("zhang"), QString() }, { QStringLiteral("emma"), QString() } });
         ConversationListPage page;
-        page.resize(1000, 600);
-        page.show();
+        QVERIFY(showWithRows(page, 2));
         page.activateWindow();
         QTRY_VERIFY(page.isActiveWindow());
-        QTRY_COMPARE(page.list()->rows().size(), 2);
         // The first choice, then a switch: either way the keys typed next land in the input.
         for (const QString& id : { QStringLiteral("c2c_zhang"), QStringLiteral("c2c_emma") }) {
             auto* row = page.list()->findChild<CustomTIMUIKitConversationItem*>(id);
@@ -336,9 +342,7 @@ private Q_SLOTS:
         // In the split view nothing lies behind the chat.
         {
             ConversationListPage page;
-            page.resize(1000, 600);
-            page.show();
-            QTRY_COMPARE(page.list()->rows().size(), 1);
+            QVERIFY(showWithRows(page, 1));
             emit page.list()->findChild<CustomTIMUIKitConversationItem*>(QStringLiteral("c2c_zhang"))->tapped();
             QTRY_VERIFY(page.chatPage()->isVisible());
             auto* back = page.chatPage()->findChild<QToolButton*>(QStringLiteral("back"));
@@ -368,9 +372,7 @@ private Q_SLOTS:
         signInAfterWordsFrom({ { QStringLiteral("zhang"), QStringLiteral("张先生") } });
         const NoIconTheme noTheme;
         ConversationListPage page;
-        page.resize(1000, 600);
-        page.show();
-        QTRY_COMPARE(page.list()->rows().size(), 1);
+        QVERIFY(showWithRows(page, 1));
         page.list()->openMenuFor(*ChatConversationModel::instance().conversation(QStringLiteral("c2c_zhang")),
             page.mapToGlobal(QPoint(100, 100)));
         QVERIFY(page.list()->openMenu());
