@@ -194,24 +194,30 @@ ChatResult<> ChatServiceDouble::befriend(const QString& userID, const QString& o
     auto applied = applyForFriendship(userID, otherID, {});
     if (!applied.ok())
         return applied;
-    ServiceActor actor;
-    const auto in = m_engine.login(&actor, otherID, signatureFor(otherID));
-    if (!in.ok())
-        return in;
-    auto accepted = m_engine.handleFriendApplication(&actor, userID, true);
-    m_engine.logout(&actor);
-    return accepted;
+    return asUser(
+        otherID, [&](ChatEngineObserver* actor) { return m_engine.handleFriendApplication(actor, userID, true); });
 }
 
 ChatResult<> ChatServiceDouble::applyForFriendship(const QString& fromID, const QString& toID, const QString& wording)
 {
+    return asUser(fromID, [&](ChatEngineObserver* actor) { return m_engine.addFriend(actor, toID, wording); });
+}
+
+ChatResult<> ChatServiceDouble::applyToJoinGroup(const QString& fromID, const QString& groupID, const QString& message)
+{
+    return asUser(fromID, [&](ChatEngineObserver* actor) { return m_engine.joinGroup(actor, groupID, message); });
+}
+
+ChatResult<> ChatServiceDouble::asUser(
+    const QString& userID, const std::function<ChatResult<>(ChatEngineObserver*)>& act)
+{
     ServiceActor actor;
-    const auto in = m_engine.login(&actor, fromID, signatureFor(fromID));
+    const auto in = m_engine.login(&actor, userID, signatureFor(userID));
     if (!in.ok())
         return in;
-    auto added = m_engine.addFriend(&actor, toID, wording);
+    auto done = act(&actor);
     m_engine.logout(&actor);
-    return added;
+    return done;
 }
 
 void ChatServiceDouble::clearFaults()

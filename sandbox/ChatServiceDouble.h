@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -70,6 +71,8 @@ public:
     kolvane::chat::ChatResult<> befriend(const QString& userID, const QString& otherID);
     kolvane::chat::ChatResult<> reactAs(const QString& userID, const QString& msgID, const QString& reactionID);
     kolvane::chat::ChatResult<> applyForFriendship(const QString& fromID, const QString& toID, const QString& wording);
+    // `fromID` asks to join the group, as its own client would; the owner hears of it.
+    kolvane::chat::ChatResult<> applyToJoinGroup(const QString& fromID, const QString& groupID, const QString& message);
 
     // Test controls. A silenced operation is never answered; a delayed one later.
     void silence(const QString& op) { m_silenced.insert(op, true); }
@@ -93,6 +96,9 @@ private:
     friend class ChatServiceSession;
     void accept();
     void record(const kolvane::chat::ChatRecordedCall& call);
+    // Signs `userID` in for the one act, as a client of its own would be.
+    kolvane::chat::ChatResult<> asUser(const QString& userID,
+        const std::function<kolvane::chat::ChatResult<>(kolvane::chat::ChatEngineObserver*)>& act);
     bool isSilenced(const QString& op) const { return m_silenced.contains(op); }
     // A refusal the tests asked for, used up by this request.
     std::optional<std::pair<int, QString>> takeFailure(const QString& op);

@@ -78,7 +78,9 @@ QList<QImage> MediaSamples::colourFrames(const QSize& size, const QColor& colour
         QImage frame(size, QImage::Format_RGB32);
         frame.fill(colour);
         QPainter p(&frame);
-        const int x = count > 1 ? (size.width() - side) * i / (count - 1) : 0;
+        // Clear of the edges: a square flush with one looks like a fault of the picture.
+        const int margin = side / 2;
+        const int x = margin + (count > 1 ? (size.width() - side - 2 * margin) * i / (count - 1) : 0);
         p.fillRect(QRect(x, (size.height() - side) / 2, side, side), Qt::white);
         frames.append(frame);
     }

@@ -27,7 +27,10 @@ public:
     // A send written as the desk on the service side (the demo's own desk card,
     // a script) signs this session out; the desk signs in again to go on
     // answering, once that send is through.
-    void engineKickedOffline() override { QTimer::singleShot(0, this, [this] { signIn(); }); }
+    void engineKickedOffline() override
+    {
+        QTimer::singleShot(0, this, [this] { signIn(); });
+    }
 
     void engineNewMessage(const ChatMessage& message) override
     {
@@ -143,17 +146,26 @@ void ChatDemo::install(ChatServiceDouble& chat, qint64 userId)
 
     new AnsweringPeer(chat, CustomerService);
 
+    // Someone waits to join the photographers' group; someone else asks while the account is signed in.
+    const QString zhao = QStringLiteral("txim20010");
+    const QString sun = QStringLiteral("txim20011");
+    engine.addUser(user(zhao, QStringLiteral("赵同学")));
+    engine.addUser(user(sun, QStringLiteral("孙摄影")));
+    chat.applyToJoinGroup(zhao, DiscussGroup, QStringLiteral("想跟大家学习拍摄"));
+
     // A new customer asks to be a friend a little after the account first signs in.
     const QString wang = QStringLiteral("txim20006");
     engine.addUser(user(wang, QStringLiteral("王女士")));
     auto asked = std::make_shared<bool>(false);
     QObject::connect(
-        &chat, &ChatServiceDouble::requestReceived, &chat, [&chat, me, wang, asked](const ChatRecordedCall& call) {
+        &chat, &ChatServiceDouble::requestReceived, &chat, [&chat, me, wang, sun, asked](const ChatRecordedCall& call) {
             if (*asked || call.operation != QLatin1String("login")
                 || call.arguments.value("userID", std::string()) != me.toStdString())
                 return;
             *asked = true;
             QTimer::singleShot(3000, &chat,
                 [&chat, me, wang] { chat.applyForFriendship(wang, me, QStringLiteral("您好，想预约婚纱照拍摄")); });
+            QTimer::singleShot(20000, &chat,
+                [&chat, sun] { chat.applyToJoinGroup(sun, DiscussGroup, QStringLiteral("也想加入交流群")); });
         });
 }

@@ -267,6 +267,12 @@ private Q_SLOTS:
         QCOMPARE(login.operation, QStringLiteral("login"));
         QVERIFY(!login.arguments.contains("userSig"));
         QCOMPARE(login.arguments["hasUserSig"].get<bool>(), true);
+        // Someone waits to join the demo's photographers' group.
+        const auto requests = runTask(ChatKitCore::instance().sdk().getGroupApplicationList());
+        QVERIFY(requests.ok());
+        QCOMPARE(requests.data.size(), 1);
+        QCOMPARE(requests.data.first().groupID, ChatDemo::DiscussGroup);
+        QCOMPARE(requests.data.first().handleStatus, 0);
         // The demo's new customer asks to be a friend a little after the sign-in.
         QTRY_COMPARE_WITH_TIMEOUT(GlobalData::tximTotalUnreadFriendApplicationCount().value(), 1, 10000);
     }

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QStringList>
 
+#include <cstdlib>
+
 // While it lives, no desktop icon theme can be found, as on a desktop that
 // installs none: whatever draws an icon must take it from our resources.
 class NoIconTheme {
@@ -28,7 +30,8 @@ public:
     NoIconTheme(const NoIconTheme&) = delete;
     NoIconTheme& operator=(const NoIconTheme&) = delete;
 
-    // Pixels at least half opaque in `colour`: the ink of an icon.
+    // Pixels at least half opaque in `colour` (give or take the rounding of
+    // their blending): the ink of an icon.
     static int inkOf(const QImage& image, const QColor& colour)
     {
         int count = 0;
@@ -36,8 +39,8 @@ public:
         for (int y = 0; y < plain.height(); ++y) {
             for (int x = 0; x < plain.width(); ++x) {
                 const QColor pixel = plain.pixelColor(x, y);
-                count += pixel.alpha() >= 128 && pixel.red() == colour.red() && pixel.green() == colour.green()
-                        && pixel.blue() == colour.blue()
+                count += pixel.alpha() >= 128 && std::abs(pixel.red() - colour.red()) <= 8
+                        && std::abs(pixel.green() - colour.green()) <= 8 && std::abs(pixel.blue() - colour.blue()) <= 8
                     ? 1
                     : 0;
             }

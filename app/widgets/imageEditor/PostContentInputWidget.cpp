@@ -16,6 +16,7 @@
 #include "widgets/imageEditor/PostTextPatterns.h"
 #include "widgets/imageEditor/RichTextEditingController.h"
 
+#include "platform/views/ResourceIcons.h"
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -375,8 +376,10 @@ void PostContentInputWidget::refreshPopup()
         column->setSpacing(0);
         auto* closeRow = new QHBoxLayout;
         closeRow->addStretch(1);
-        auto* close = new QPushButton(QStringLiteral("×"), m_popup);
+        auto* close = new QPushButton(m_popup);
         close->setObjectName(QStringLiteral("popupClose"));
+        ResourceIcons::setIcon(close, ResourceIcons::Name::Close);
+        close->setIconSize(QSize(12, 12));
         close->setFocusPolicy(Qt::NoFocus);
         close->setFlat(true);
         close->setFixedSize(24, 24);

@@ -29,6 +29,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -93,6 +94,29 @@ class TestChatMedia : public QObject {
                 return view != nullptr;
             },
             5000);
+        return view;
+    }
+
+    // The peer's video, served at `path`, in the opened chat once its thumbnail
+    // came; nothing when none came.
+    CustomVideoElem* peerSendsVideo(const QString& path, const QByteArray& avi, ChatPage** page)
+    {
+        m_files.on(
+            "GET", path, [avi](const RecordedRequest&) { return SandboxResponse::bytes(avi, "video/x-msvideo"); });
+        ChatMessage m;
+        m.elemType = ElemType::Video;
+        ChatVideoElem video;
+        video.duration = 1;
+        video.url = address(path);
+        m.videoElem = video;
+        fromPeer(m);
+        *page = openChat();
+        auto* view = shown<CustomVideoElem>(*page);
+        if (!view)
+            return nullptr;
+        if (!QTest::qWaitFor([view] { return !view->thumbnail().isNull() || view->thumbnailFailed(); }, 15000)
+            || view->thumbnailFailed())
+            return nullptr;
         return view;
     }
 
@@ -214,24 +238,46 @@ private Q_SLOTS:
         QCOMPARE(m_files.requestsTo("/media/voice.wav").size(), 1);
     }
 
+    // A first frame with a colour in each quarter: the bubble shows all four,
+    // each in its own corner, so the frame is whole and nothing lies over it.
+    void aVideoThumbnailIsTheWholeFirstFrame()
+    {
+        QImage first(320, 240, QImage::Format_RGB32);
+        QPainter paint(&first);
+        const QList<QColor> quarters { QColor(220, 30, 30), QColor(30, 200, 30), QColor(30, 30, 220),
+            QColor(230, 220, 30) };
+        paint.fillRect(0, 0, 160, 120, quarters[0]);
+        paint.fillRect(160, 0, 160, 120, quarters[1]);
+        paint.fillRect(0, 120, 160, 120, quarters[2]);
+        paint.fillRect(160, 120, 160, 120, quarters[3]);
+        paint.end();
+        QImage later(first.size(), QImage::Format_RGB32);
+        later.fill(Qt::white);
+        const QByteArray avi = MediaSamples::mjpegAvi({ first, later, later }, 10);
+        ChatPage* page = nullptr;
+        CustomVideoElem* view = peerSendsVideo(QStringLiteral("/media/quarters.avi"), avi, &page);
+        QVERIFY(view);
+        QCOMPARE(view->size(), QSize(200, 150));
+        const QImage shown = view->grab().toImage();
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) < 50 && std::abs(a.green() - b.green()) < 50
+                && std::abs(a.blue() - b.blue()) < 50;
+        };
+        const int w = shown.width();
+        const int h = shown.height();
+        const QList<QPoint> corners { QPoint(w / 8, h / 8), QPoint(w * 7 / 8, h / 8), QPoint(w / 8, h * 7 / 8),
+            QPoint(w * 7 / 8, h * 6 / 8) };
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(near(shown.pixelColor(corners[i]), quarters[i]), qPrintable(shown.pixelColor(corners[i]).name()));
+    }
+
     void aVideoShowsItsFirstFrameAndPlaysInTheClient()
     {
         const QByteArray avi
             = MediaSamples::mjpegAvi(MediaSamples::colourFrames(QSize(160, 120), QColor(20, 160, 40), 4), 10);
-        m_files.on("GET", "/media/clip.avi",
-            [avi](const RecordedRequest&) { return SandboxResponse::bytes(avi, "video/x-msvideo"); });
-        ChatMessage m;
-        m.elemType = ElemType::Video;
-        ChatVideoElem video;
-        video.duration = 1;
-        video.url = address("/media/clip.avi");
-        m.videoElem = video;
-        fromPeer(m);
-        ChatPage* page = openChat();
-        auto* view = shown<CustomVideoElem>(page);
+        ChatPage* page = nullptr;
+        CustomVideoElem* view = peerSendsVideo(QStringLiteral("/media/clip.avi"), avi, &page);
         QVERIFY(view);
-        QTRY_VERIFY_WITH_TIMEOUT(!view->thumbnail().isNull() || view->thumbnailFailed(), 15000);
-        QVERIFY(!view->thumbnailFailed());
         QVERIFY(view->thumbnail().pixelColor(2, 2).green() > 120);
         QCOMPARE(view->size(), QSize(200, 150));
         QTest::mouseClick(view, Qt::LeftButton);

@@ -92,6 +92,29 @@ class TestChatPages : public QObject {
         m_service->clearRequests();
     }
 
+    // Each of `peers` has written to me; then I sign in and the conversations are loaded.
+    void signInAfterWordsFrom(const QList<std::pair<QString, QString>>& peers)
+    {
+        for (const auto& [id, nick] : peers) {
+            addUser(id, nick);
+            ChatSendOptions o;
+            o.receiver = QStringLiteral("me");
+            QVERIFY(m_service->sendAs(id, textMessage(QStringLiteral("在吗")), o).ok());
+        }
+        signIn();
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        QVERIFY(runTask(controller->refresh()));
+    }
+
+    // `page` at the window's size, once its list shows `rows` conversations.
+    static bool showWithRows(ConversationListPage& page, int rows)
+    {
+        page.resize(1000, 600);
+        page.show();
+        return QTest::qWaitFor([&page, rows] { return page.list()->rows().size() == rows; });
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -292,22 +315,11 @@ private Q_SLOTS:
 
     void keysGoToTheChosenConversationsInput()
     {
-        for (const char* id : { "zhang", "emma" }) {
-            addUser(QString::fromLatin1(id));
-            ChatSendOptions o;
-            o.receiver = QStringLiteral("me");
-            QVERIFY(m_service->sendAs(QString::fromLatin1(id), textMessage(QStringLiteral("在吗")), o).ok());
-        }
-        signIn();
-        auto controller = std::make_shared<ChatConversationController>();
-        ChatServiceLocator::instance().registerSingleton(controller);
-        QVERIFY(runTask(controller->refresh()));
+        signInAfterWordsFrom({ { QStringLiteral("zhang"), QString() }, { QStringLiteral("emma"), QString() } });
         ConversationListPage page;
-        page.resize(1000, 600);
-        page.show();
+        QVERIFY(showWithRows(page, 2));
         page.activateWindow();
         QTRY_VERIFY(page.isActiveWindow());
-        QTRY_COMPARE(page.list()->rows().size(), 2);
         // The first choice, then a switch: either way the keys typed next land in the input.
         for (const QString& id : { QStringLiteral("c2c_zhang"), QStringLiteral("c2c_emma") }) {
             auto* row = page.list()->findChild<CustomTIMUIKitConversationItem*>(id);
@@ -324,22 +336,13 @@ private Q_SLOTS:
 
     void theBackArrowShowsOnlyWhereItLeads()
     {
-        addUser(QStringLiteral("zhang"), QStringLiteral("张先生"));
-        ChatSendOptions o;
-        o.receiver = QStringLiteral("me");
-        QVERIFY(m_service->sendAs(QStringLiteral("zhang"), textMessage(QStringLiteral("在吗")), o).ok());
-        signIn();
-        auto controller = std::make_shared<ChatConversationController>();
-        ChatServiceLocator::instance().registerSingleton(controller);
-        QVERIFY(runTask(controller->refresh()));
+        signInAfterWordsFrom({ { QStringLiteral("zhang"), QStringLiteral("张先生") } });
         const NoIconTheme noTheme;
 
         // In the split view nothing lies behind the chat.
         {
             ConversationListPage page;
-            page.resize(1000, 600);
-            page.show();
-            QTRY_COMPARE(page.list()->rows().size(), 1);
+            QVERIFY(showWithRows(page, 1));
             emit page.list()->findChild<CustomTIMUIKitConversationItem*>(QStringLiteral("c2c_zhang"))->tapped();
             QTRY_VERIFY(page.chatPage()->isVisible());
             auto* back = page.chatPage()->findChild<QToolButton*>(QStringLiteral("back"));
@@ -366,19 +369,10 @@ private Q_SLOTS:
 
     void theConversationMenuDrawsItsOwnIcons()
     {
-        addUser(QStringLiteral("zhang"), QStringLiteral("张先生"));
-        ChatSendOptions o;
-        o.receiver = QStringLiteral("me");
-        QVERIFY(m_service->sendAs(QStringLiteral("zhang"), textMessage(QStringLiteral("在吗")), o).ok());
-        signIn();
-        auto controller = std::make_shared<ChatConversationController>();
-        ChatServiceLocator::instance().registerSingleton(controller);
-        QVERIFY(runTask(controller->refresh()));
+        signInAfterWordsFrom({ { QStringLiteral("zhang"), QStringLiteral("张先生") } });
         const NoIconTheme noTheme;
         ConversationListPage page;
-        page.resize(1000, 600);
-        page.show();
-        QTRY_COMPARE(page.list()->rows().size(), 1);
+        QVERIFY(showWithRows(page, 1));
         page.list()->openMenuFor(*ChatConversationModel::instance().conversation(QStringLiteral("c2c_zhang")),
             page.mapToGlobal(QPoint(100, 100)));
         QVERIFY(page.list()->openMenu());

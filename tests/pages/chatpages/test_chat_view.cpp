@@ -75,6 +75,25 @@ class TestChatView : public QObject {
 
     ChatPage* openChat() { return openChatPage(m_window.get()); }
 
+    // The chat with the peer, whose last row is a text the client failed to send
+    // (the client sends again from then on); nothing when it went otherwise.
+    CustomTIMUIKitChat* chatWithAFailedSend()
+    {
+        CustomTIMUIKitChat* chat = openChat()->chatView();
+        if (!QTest::qWaitFor([chat] { return !chat->history()->isLoading(); }))
+            return nullptr;
+        ChatInjectedFailure failure;
+        failure.code = 6013;
+        failure.desc = QStringLiteral("失败");
+        m_sdk->injectFailure(QStringLiteral("sendMessage"), failure);
+        const bool sent = runTask(chat->sendText(QStringLiteral("再试一次")));
+        m_sdk->clearFailures();
+        if (sent || chat->history()->rows().isEmpty()
+            || chat->history()->rows().last()->message().status != MessageStatus::Failed)
+            return nullptr;
+        return chat;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -193,18 +212,10 @@ private Q_SLOTS:
 
     void aFailedSendIsResentOnce()
     {
-        ChatPage* page = openChat();
-        CustomTIMUIKitChat* chat = page->chatView();
-        QTRY_VERIFY(!chat->history()->isLoading());
-        ChatInjectedFailure failure;
-        failure.code = 6013;
-        failure.desc = QStringLiteral("失败");
-        m_sdk->injectFailure(QStringLiteral("sendMessage"), failure);
-        QVERIFY(!runTask(chat->sendText(QStringLiteral("再试一次"))));
-        QCOMPARE(chat->history()->rows().last()->message().status, MessageStatus::Failed);
+        CustomTIMUIKitChat* chat = chatWithAFailedSend();
+        QVERIFY(chat);
         auto* failed = chat->history()->rows().last()->findChild<QWidget*>(QStringLiteral("sendFailed"));
         QVERIFY(failed);
-        m_sdk->clearFailures();
         runTask(chat->resend(chat->history()->rows().last()->message()));
         QTRY_COMPARE(chat->history()->rows().last()->message().status, MessageStatus::Sent);
         QCOMPARE(m_sdk->operations().count(QStringLiteral("resendMessage")), 1);
@@ -224,15 +235,8 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(int, resends);
         QFETCH(int, status);
-        ChatPage* page = openChat();
-        CustomTIMUIKitChat* chat = page->chatView();
-        QTRY_VERIFY(!chat->history()->isLoading());
-        ChatInjectedFailure failure;
-        failure.code = 6013;
-        failure.desc = QStringLiteral("失败");
-        m_sdk->injectFailure(QStringLiteral("sendMessage"), failure);
-        QVERIFY(!runTask(chat->sendText(QStringLiteral("再试一次"))));
-        m_sdk->clearFailures();
+        CustomTIMUIKitChat* chat = chatWithAFailedSend();
+        QVERIFY(chat);
         auto* failed = chat->history()->rows().last()->findChild<QToolButton*>(QStringLiteral("sendFailed"));
         QVERIFY(failed);
         QTest::mouseClick(failed, Qt::LeftButton);

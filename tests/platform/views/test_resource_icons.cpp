@@ -4,7 +4,9 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 // The client's icon set, drawn with no desktop icon theme at all: every icon
 // comes out of the resources in the colour asked for.
@@ -44,6 +46,29 @@ private Q_SLOTS:
         const QPixmap fromIcon = ResourceIcons::icon(icon, Qt::white).pixmap(QSize(16, 16));
         QVERIFY(!fromIcon.isNull());
         QVERIFY(NoIconTheme::inkOf(fromIcon.toImage(), Qt::white) > 0);
+    }
+
+    // A widget is coloured by its style sheet or its window only after it was
+    // made: its icon takes the colour it has then, and each later one.
+    void anIconFollowsItsWidgetsColours()
+    {
+        QWidget window;
+        auto* button = new QToolButton(&window);
+        auto* label = new QLabel(&window);
+        ResourceIcons::setIcon(button, ResourceIcons::Name::Back);
+        ResourceIcons::setPixmap(label, ResourceIcons::Name::Close, 16);
+        for (const QColor& ink : { QColor(0x20, 0xC0, 0x40), QColor(0xE0, 0x30, 0x90) }) {
+            window.setStyleSheet(QStringLiteral("QToolButton, QLabel { color: %1; }").arg(ink.name()));
+            window.show();
+            QVERIFY(NoIconTheme::inkOf(button->icon(), ink, 20) > 20);
+            QVERIFY(NoIconTheme::inkOf(label->pixmap(), ink) > 20);
+        }
+        // Asked again, the icon changes and keeps following.
+        ResourceIcons::setIcon(button, ResourceIcons::Name::Forward);
+        const QImage forward = button->icon().pixmap(QSize(20, 20)).toImage();
+        const QImage back = ResourceIcons::pixmap(ResourceIcons::Name::Back, QColor(0xE0, 0x30, 0x90), 20).toImage();
+        QVERIFY(forward.convertToFormat(QImage::Format_ARGB32) != back.convertToFormat(QImage::Format_ARGB32));
+        QVERIFY(NoIconTheme::inkOf(forward, QColor(0xE0, 0x30, 0x90)) > 20);
     }
 };
 
