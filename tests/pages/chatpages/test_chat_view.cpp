@@ -523,15 +523,26 @@ private Q_SLOTS:
         QTRY_COMPARE(messageRows(page->chatView()->history()), 5);
         QCoreApplication::processEvents();
 
-        QList<QLabel*> words = page->chatView()->findChildren<QLabel*>(QStringLiteral("bubbleText"));
+        // What is shown: rows the list let go may linger hidden a moment.
+        const auto shown = [&page](const QString& name) {
+            QList<QLabel*> labels;
+            for (QLabel* label : page->chatView()->findChildren<QLabel*>(name)) {
+                if (label->isVisible())
+                    labels.append(label);
+            }
+            return labels;
+        };
+        QList<QLabel*> words = shown(QStringLiteral("bubbleText"));
         QCOMPARE(words.size(), 3);
-        auto* desk = page->chatView()->findChild<QWidget*>(QStringLiteral("deskCard"));
+        QWidget* desk = nullptr;
+        for (QWidget* card : page->chatView()->findChildren<QWidget*>(QStringLiteral("deskCard")))
+            desk = card->isVisible() ? card : desk;
         QVERIFY(desk);
         words += desk->findChildren<QLabel*>();
         for (const char* notice : { "timeDivider", "unreadDividerText" }) {
-            auto* label = page->chatView()->findChild<QLabel*>(QString::fromLatin1(notice));
-            QVERIFY2(label, notice);
-            words.append(label);
+            const QList<QLabel*> labels = shown(QString::fromLatin1(notice));
+            QVERIFY2(labels.size() == 1, notice);
+            words.append(labels.first());
         }
         const QImage shot = ScreenColours::shot(&root);
         for (QLabel* label : std::as_const(words)) {

@@ -722,9 +722,9 @@ void CustomTIMUIKitHistoryMessageList::retire(Entry& entry)
     if (!entry.row)
         return;
     // A row may be the sender of the change being handled: it goes once
-    // control is back in the event loop.
+    // control is back in the event loop. It stays where it is until then:
+    // taken out of the list, it would be styled again, all of it.
     entry.row->hide();
-    entry.row->setParent(nullptr);
     entry.row->deleteLater();
     entry.row = nullptr;
 }
