@@ -73,6 +73,19 @@ class TestChatView : public QObject {
 
     ChatPage* openChat() { return openChatPage(m_window.get()); }
 
+    // The customer-service desk's card, from the peer.
+    void sayDeskCard()
+    {
+        ChatMessage card;
+        card.elemType = ElemType::Custom;
+        card.customElem = ChatCustomElem {
+            QStringLiteral(
+                "{\"src\":\"customer_service\",\"type\":\"card\",\"title\":\"服务评价\",\"text\":\"已结束\"}"),
+            {}, {}
+        };
+        say(Peer, Me, card);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -437,14 +450,7 @@ private Q_SLOTS:
         const auto asked = m_service->sendAs(Peer, text(QStringLiteral("样片修好了")), options);
         QVERIFY(asked.ok());
         QVERIFY(m_service->reactAs(Peer, asked.data.msgID, QStringLiteral("😎")).ok());
-        ChatMessage card;
-        card.elemType = ElemType::Custom;
-        card.customElem = ChatCustomElem {
-            QStringLiteral(
-                "{\"src\":\"customer_service\",\"type\":\"card\",\"title\":\"服务评价\",\"text\":\"已结束\"}"),
-            {}, {}
-        };
-        say(Peer, Me, card);
+        sayDeskCard();
         ChatPage* page = openChat();
         QTRY_COMPARE(messageRows(page->chatView()->history()), 2);
 
@@ -489,14 +495,7 @@ private Q_SLOTS:
         addUser(*m_service, Peer, QStringLiteral("周小满"));
         say(Peer, Me, text(QStringLiteral("您好，样片收到了吗？")));
         say(Peer, Me, text(QStringLiteral("以上是我想要的风格，参考一下~ https://example.com/style")));
-        ChatMessage card;
-        card.elemType = ElemType::Custom;
-        card.customElem = ChatCustomElem {
-            QStringLiteral(
-                "{\"src\":\"customer_service\",\"type\":\"card\",\"title\":\"服务评价\",\"text\":\"已结束\"}"),
-            {}, {}
-        };
-        say(Peer, Me, card);
+        sayDeskCard();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         const QPalette palette = QApplication::palette();
