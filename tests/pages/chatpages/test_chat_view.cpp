@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -549,6 +550,38 @@ private Q_SLOTS:
             QVERIFY2(contrast >= 4.5,
                 qPrintable(QStringLiteral("%1 (%2): %3").arg(label->text()).arg(label->objectName()).arg(contrast)));
         }
+    }
+
+    // Inside a bubble, words on a card that the style sheet paints read on the
+    // card, not in the bubble's ink: the card's words keep the card's colours.
+    void aCardInABubbleKeepsItsOwnWords()
+    {
+        const QPalette palette = QApplication::palette();
+        const QString sheet = qApp->styleSheet();
+        const auto unstyle = qScopeGuard([&palette, &sheet] {
+            qApp->setStyleSheet(sheet);
+            QApplication::setPalette(palette);
+        });
+        const AppTheme theme = AppTheme::forAppearance(AppTheme::Appearance::Dark, InitStep::appTheme());
+        theme.apply();
+        QWidget bubble;
+        ChatThemeModel::inkWords(&bubble, Qt::black);
+        auto* column = new QVBoxLayout(&bubble);
+        auto* plain = new QLabel(QStringLiteral("气泡里的字"), &bubble);
+        auto* card = new QWidget(&bubble);
+        card->setProperty("kind", QStringLiteral("card"));
+        card->setAttribute(Qt::WA_StyledBackground, true);
+        auto* onCard = new QLabel(QStringLiteral("卡片上的字"), card);
+        (new QVBoxLayout(card))->addWidget(onCard);
+        column->addWidget(plain);
+        column->addWidget(card);
+        bubble.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+        QCOMPARE(plain->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QCOMPARE(onCard->palette().color(QPalette::WindowText), theme.textColor());
+        const double contrast
+            = ScreenColours::textContrast(ScreenColours::shot(&bubble), ScreenColours::areaOf(&bubble, onCard));
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
     }
 
     // The demo's desk answers each text, also after the demo world has written
