@@ -5,9 +5,11 @@
 // engine through the in-process client, a page at a time, as a reader loads them.
 
 #include "ChatServiceDouble.h"
+#include "main/AppTheme.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/InProcessChatSdk.h"
+#include "utils/tximUtils/InitStep.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
 
 #include <QApplication>
@@ -113,6 +115,8 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the client draws it: the app's palette, font and style sheet.
+    AppTheme::forAppearance(AppTheme::Appearance::Dark, InitStep::appTheme()).apply();
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
 
     constexpr qint64 AppId = 1400000001;

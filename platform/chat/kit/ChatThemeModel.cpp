@@ -49,14 +49,16 @@ public:
     {
     }
 
-    void take(QWidget* widget)
+    void take(QWidget* widget, bool ground = false)
     {
-        if (!widget->testAttribute(Qt::WA_SetPalette)) {
-            QPalette palette = widget->palette();
-            for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
-                palette.setColor(role, m_ink);
-            widget->setPalette(palette);
-        }
+        // A widget with colours of its own (a card the style sheet paints)
+        // keeps them, and so do the words on it.
+        if (widget->testAttribute(Qt::WA_SetPalette) && !ground)
+            return;
+        QPalette palette = widget->palette();
+        for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+            palette.setColor(role, m_ink);
+        widget->setPalette(palette);
         widget->installEventFilter(this);
         for (QObject* child : widget->children()) {
             if (auto* inner = qobject_cast<QWidget*>(child); inner && !inner->isWindow())
@@ -84,7 +86,7 @@ void ChatThemeModel::inkWords(QWidget* ground, const QColor& ink)
 {
     if (!ground || !ink.isValid())
         return;
-    (new GroundWordsInk(ink, ground))->take(ground);
+    (new GroundWordsInk(ink, ground))->take(ground, true);
 }
 
 } // namespace kolvane::chat

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -638,21 +639,39 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("unread");
         QTest::addColumn<int>("olderPages"); // loaded before it shows
-        QTest::newRow("in the newest page") << 5 << 0;
-        QTest::newRow("the whole newest page") << 20 << 0;
-        QTest::newRow("below the newest page") << 25 << 1;
+        // A message the page does not show comes before the older page.
+        QTest::addColumn<bool>("hiddenComes");
+        QTest::newRow("in the newest page") << 5 << 0 << false;
+        QTest::newRow("the whole newest page") << 20 << 0 << false;
+        QTest::newRow("below the newest page") << 25 << 1 << false;
+        QTest::newRow("below it, a hidden message came") << 25 << 1 << true;
     }
     void theUnreadDividerStandsAboveTheFirstUnread()
     {
         QFETCH(int, unread);
         QFETCH(int, olderPages);
+        QFETCH(bool, hiddenComes);
         conversationOf(60);
         const QList<ChatMessage> all = everything(60);
         ChatConversation conversation = withPeer();
         conversation.unreadCount = unread;
-        CustomTIMUIKitHistoryMessageList* list = openList(conversation);
+        const QString hidden = QStringLiteral("不显示的消息");
+        m_list = std::make_unique<CustomTIMUIKitHistoryMessageList>();
+        m_list->setHooks({ {}, [hidden](const ChatMessage& m) { return !m.textElem || m.textElem->text != hidden; } });
+        m_list->resize(800, 500);
+        m_list->show();
+        m_list->open(conversation);
+        CustomTIMUIKitHistoryMessageList* list = m_list.get();
         QTRY_COMPARE(list->messages().size(), 20);
         QTRY_VERIFY(!list->isLoading());
+        if (hiddenComes) {
+            QSignalSpy received(list, &CustomTIMUIKitHistoryMessageList::changed);
+            ChatSendOptions options;
+            options.receiver = Me;
+            QVERIFY(m_service->sendAs(Peer, text(hidden), options).ok());
+            QTRY_VERIFY(!received.isEmpty());
+            QCOMPARE(list->messages().size(), 20);
+        }
         const auto dividerIndex = [list] { return list->indexOf(CustomTIMUIKitHistoryMessageList::UnreadDividerID); };
         for (int page = 0; page < olderPages; ++page) {
             QCOMPARE(dividerIndex(), -1);

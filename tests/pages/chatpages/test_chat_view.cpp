@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +93,19 @@ class TestChatView : public QObject {
             || chat->history()->rows().last()->message().status != MessageStatus::Failed)
             return nullptr;
         return chat;
+    }
+
+    // The customer-service desk's card, from the peer.
+    void sayDeskCard()
+    {
+        ChatMessage card;
+        card.elemType = ElemType::Custom;
+        card.customElem = ChatCustomElem {
+            QStringLiteral(
+                "{\"src\":\"customer_service\",\"type\":\"card\",\"title\":\"服务评价\",\"text\":\"已结束\"}"),
+            {}, {}
+        };
+        say(Peer, Me, card);
     }
 
 private Q_SLOTS:
@@ -485,14 +499,7 @@ private Q_SLOTS:
         const auto asked = m_service->sendAs(Peer, text(QStringLiteral("样片修好了")), options);
         QVERIFY(asked.ok());
         QVERIFY(m_service->reactAs(Peer, asked.data.msgID, QStringLiteral("😎")).ok());
-        ChatMessage card;
-        card.elemType = ElemType::Custom;
-        card.customElem = ChatCustomElem {
-            QStringLiteral(
-                "{\"src\":\"customer_service\",\"type\":\"card\",\"title\":\"服务评价\",\"text\":\"已结束\"}"),
-            {}, {}
-        };
-        say(Peer, Me, card);
+        sayDeskCard();
         ChatPage* page = openChat();
         QTRY_COMPARE(messageRows(page->chatView()->history()), 2);
 
@@ -537,14 +544,7 @@ private Q_SLOTS:
         addUser(*m_service, Peer, QStringLiteral("周小满"));
         say(Peer, Me, text(QStringLiteral("您好，样片收到了吗？")));
         say(Peer, Me, text(QStringLiteral("以上是我想要的风格，参考一下~ https://example.com/style")));
-        ChatMessage card;
-        card.elemType = ElemType::Custom;
-        card.customElem = ChatCustomElem {
-            QStringLiteral(
-                "{\"src\":\"customer_service\",\"type\":\"card\",\"title\":\"服务评价\",\"text\":\"已结束\"}"),
-            {}, {}
-        };
-        say(Peer, Me, card);
+        sayDeskCard();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         const QPalette palette = QApplication::palette();
@@ -571,15 +571,26 @@ private Q_SLOTS:
         QTRY_COMPARE(messageRows(page->chatView()->history()), 5);
         QCoreApplication::processEvents();
 
-        QList<QLabel*> words = page->chatView()->findChildren<QLabel*>(QStringLiteral("bubbleText"));
+        // What is shown: rows the list let go may linger hidden a moment.
+        const auto shown = [&page](const QString& name) {
+            QList<QLabel*> labels;
+            for (QLabel* label : page->chatView()->findChildren<QLabel*>(name)) {
+                if (label->isVisible())
+                    labels.append(label);
+            }
+            return labels;
+        };
+        QList<QLabel*> words = shown(QStringLiteral("bubbleText"));
         QCOMPARE(words.size(), 3);
-        auto* desk = page->chatView()->findChild<QWidget*>(QStringLiteral("deskCard"));
+        QWidget* desk = nullptr;
+        for (QWidget* card : page->chatView()->findChildren<QWidget*>(QStringLiteral("deskCard")))
+            desk = card->isVisible() ? card : desk;
         QVERIFY(desk);
         words += desk->findChildren<QLabel*>();
         for (const char* notice : { "timeDivider", "unreadDividerText" }) {
-            auto* label = page->chatView()->findChild<QLabel*>(QString::fromLatin1(notice));
-            QVERIFY2(label, notice);
-            words.append(label);
+            const QList<QLabel*> labels = shown(QString::fromLatin1(notice));
+            QVERIFY2(labels.size() == 1, notice);
+            words.append(labels.first());
         }
         const QImage shot = ScreenColours::shot(&root);
         for (QLabel* label : std::as_const(words)) {
@@ -587,6 +598,38 @@ private Q_SLOTS:
             QVERIFY2(contrast >= 4.5,
                 qPrintable(QStringLiteral("%1 (%2): %3").arg(label->text()).arg(label->objectName()).arg(contrast)));
         }
+    }
+
+    // Inside a bubble, words on a card that the style sheet paints read on the
+    // card, not in the bubble's ink: the card's words keep the card's colours.
+    void aCardInABubbleKeepsItsOwnWords()
+    {
+        const QPalette palette = QApplication::palette();
+        const QString sheet = qApp->styleSheet();
+        const auto unstyle = qScopeGuard([&palette, &sheet] {
+            qApp->setStyleSheet(sheet);
+            QApplication::setPalette(palette);
+        });
+        const AppTheme theme = AppTheme::forAppearance(AppTheme::Appearance::Dark, InitStep::appTheme());
+        theme.apply();
+        QWidget bubble;
+        ChatThemeModel::inkWords(&bubble, Qt::black);
+        auto* column = new QVBoxLayout(&bubble);
+        auto* plain = new QLabel(QStringLiteral("气泡里的字"), &bubble);
+        auto* card = new QWidget(&bubble);
+        card->setProperty("kind", QStringLiteral("card"));
+        card->setAttribute(Qt::WA_StyledBackground, true);
+        auto* onCard = new QLabel(QStringLiteral("卡片上的字"), card);
+        (new QVBoxLayout(card))->addWidget(onCard);
+        column->addWidget(plain);
+        column->addWidget(card);
+        bubble.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+        QCOMPARE(plain->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QCOMPARE(onCard->palette().color(QPalette::WindowText), theme.textColor());
+        const double contrast
+            = ScreenColours::textContrast(ScreenColours::shot(&bubble), ScreenColours::areaOf(&bubble, onCard));
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
     }
 
     // The demo's desk answers each text, also after the demo world has written

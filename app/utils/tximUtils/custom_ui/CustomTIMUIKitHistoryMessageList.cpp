@@ -37,7 +37,7 @@ CustomTIMUIKitHistoryMessageList::CustomTIMUIKitHistoryMessageList(QWidget* pare
     // The dots sit in the band above the oldest row, never over a row.
     m_loadingDots = new QLabel(QStringLiteral("• • •"), m_body);
     m_loadingDots->setObjectName(QStringLiteral("loadingDots"));
-    m_loadingDots->setAlignment(Qt::AlignHCenter);
+    m_loadingDots->setAlignment(Qt::AlignCenter);
     m_loadingDots->setProperty("kind", QStringLiteral("weak"));
     m_loadingDots->hide();
     m_tongue = new QToolButton(viewport());
@@ -345,7 +345,7 @@ void CustomTIMUIKitHistoryMessageList::onRecvNewMessage(const ChatMessage& messa
         return;
     if (m_hooks.beforeAdd)
         m_hooks.beforeAdd(message);
-    if (!message.isSelf.value_or(true))
+    if (!message.isSelf.value_or(true) && (!m_hooks.isShown || m_hooks.isShown(message)))
         ++m_othersSinceOpen;
     if (!m_atNewest && (!m_hooks.isShown || m_hooks.isShown(message)))
         ++m_newWhileAway;
@@ -722,9 +722,9 @@ void CustomTIMUIKitHistoryMessageList::retire(Entry& entry)
     if (!entry.row)
         return;
     // A row may be the sender of the change being handled: it goes once
-    // control is back in the event loop.
+    // control is back in the event loop. It stays where it is until then:
+    // taken out of the list, it would be styled again, all of it.
     entry.row->hide();
-    entry.row->setParent(nullptr);
     entry.row->deleteLater();
     entry.row = nullptr;
 }

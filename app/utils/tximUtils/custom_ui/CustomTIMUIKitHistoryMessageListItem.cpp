@@ -575,10 +575,19 @@ int CustomTIMUIKitHistoryMessageListItem::heightForWidth(int width) const
     return m_measuredHeight;
 }
 
+QSize CustomTIMUIKitHistoryMessageListItem::minimumSizeHint() const
+{
+    if (!m_minimumSize)
+        m_minimumSize = QWidget::minimumSizeHint();
+    return *m_minimumSize;
+}
+
 bool CustomTIMUIKitHistoryMessageListItem::event(QEvent* event)
 {
-    if (event->type() == QEvent::LayoutRequest)
+    if (event->type() == QEvent::LayoutRequest) {
         m_measuredWidth = -1;
+        m_minimumSize.reset();
+    }
     return QWidget::event(event);
 }
 
@@ -588,6 +597,7 @@ void CustomTIMUIKitHistoryMessageListItem::fitTo(int width)
         return;
     m_fittedWidth = width;
     m_measuredWidth = -1;
+    m_minimumSize.reset();
     // What the row gives the bubble line: its padding, the avatar and its gap,
     // the check box in multi-select, then the marks beside the content.
     const QMargins padding = m_lineLayout->contentsMargins();

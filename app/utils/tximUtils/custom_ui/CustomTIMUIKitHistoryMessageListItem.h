@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QHBoxLayout;
@@ -81,6 +82,7 @@ public:
     // The height at a width stands until the row's own layout is asked to
     // change: the list asks every row in view again whenever one row changes.
     int heightForWidth(int width) const override;
+    QSize minimumSizeHint() const override;
     // Who recalled it: "您", else nickname, sender id, user id.
     static QString recallerName(const kolvane::chat::ChatMessage& message);
     // Lays the message out for a row this wide: the content keeps to the room
@@ -136,6 +138,7 @@ private:
     QHBoxLayout* m_selectLine = nullptr;
     mutable int m_measuredWidth = -1;
     mutable int m_measuredHeight = 0;
+    mutable std::optional<QSize> m_minimumSize;
     int m_contentMaximum = QWIDGETSIZE_MAX;
     int m_fittedWidth = 0;
     bool m_isSelf = true;
