@@ -32,7 +32,7 @@
 
 namespace {
 constexpr int Entries = 2000;
-constexpr double TargetRatio = 2.0;
+constexpr double TargetRatio = 1.5;
 const QString Order = QStringLiteral("20251201_周以安");
 
 void spin(const std::function<bool()>& done)
