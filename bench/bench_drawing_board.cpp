@@ -21,6 +21,7 @@
 
 namespace {
 constexpr int Samples = 200;
+constexpr double TargetUs = 100;
 
 QPointF sampleAt(int index)
 {
@@ -100,10 +101,13 @@ int main(int argc, char* argv[])
     EditorPictureArea* area = editor->pictureArea();
     const double reference = referenceCost(area->size());
     std::printf("reference: one segment on a bare image  %8.1f us\n", reference);
+    double longest = 0;
     for (int length : { 100, 5000 }) {
         const double cost = boardCost(area, editor->state().liveBoard(), length);
         std::printf(
             "board: new point, stroke of %5d points %8.1f us  (%.1f x reference)\n", length, cost, cost / reference);
+        longest = cost;
     }
-    return 0;
+    std::printf("target: at most %.0f us at 5,000 points, whatever the length\n", TargetUs);
+    return longest <= TargetUs ? 0 : 1;
 }

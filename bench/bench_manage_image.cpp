@@ -5,6 +5,7 @@
 // Then the tiles: how many drive requests each uncached tile costs, and that
 // tiles already in the picture cache cost none.
 
+#include "BenchSupport.h"
 #include "DriveAuthEndpoint.h"
 #include "DriveDouble.h"
 #include "demo/DriveDemo.h"
@@ -32,16 +33,10 @@
 
 namespace {
 constexpr int Entries = 2000;
-constexpr double TargetRatio = 2.0;
+constexpr double TargetRatio = 1.5;
 const QString Order = QStringLiteral("20251201_周以安");
 
-void spin(const std::function<bool()>& done)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using bench::spin;
 
 template <typename T> T wait(QCoro::Task<T>&& task) { return QCoro::waitFor(std::move(task)); }
 
@@ -166,18 +161,7 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    const QString token = DriveAuthEndpoint::ensureAccount(drive, 10001);
-    const QStringList folders { "未处理原图", "已推荐原图", "顾客初选", "待精修", "已精修" };
-    const int counts[] = { 1000, 20, 40, 140, 200 }; // compressed copies; each has its original
-    const QByteArray tile = DriveDemo::picture(1, QSize(480, 320), 70);
-    int put = 0;
-    for (int f = 0; f < folders.size(); ++f) {
-        for (int i = 0; i < counts[f]; ++i, ++put) {
-            const QString tail = QStringLiteral("/%1/IMG_%2.jpg").arg(folders.at(f)).arg(put, 5, 10, QLatin1Char('0'));
-            drive.putFile(token, "/apps/Ostrela/" + Order + "/压缩" + tail, tile);
-            drive.putFile(token, "/apps/Ostrela/" + Order + "/原图" + tail, tile);
-        }
-    }
+    const QString token = bench::putOrderPictures(drive, Order, { 1000, 20, 40, 140, 200 });
     auto manager = std::make_shared<BaiduDiskManager>(token);
     const QList<DriveFileEntry> listing = wait(manager->getImgList(Entries, Order, true));
     std::printf("listing: %lld entries in %lld requests\n", static_cast<long long>(listing.size()),
@@ -213,23 +197,9 @@ int main(int argc, char* argv[])
         ManageImagePageState state;
         state.sortListing(listing);
         state.getOriginalPicList();
-        QListView view;
-        PictureListModel model;
-        PictureDelegate delegate(&state, &model, &thumbnails, false);
-        view.setModel(&model);
-        view.setItemDelegate(&delegate);
-        model.setPictures(state.unprocessedList);
-        view.resize(1000, 700);
-        view.show();
-        view.viewport()->repaint();
-        int shown = 0;
-        for (int r = 0; r < model.rowCount(); ++r) {
-            if (view.visualRect(model.index(r)).intersects(view.viewport()->rect()))
-                ++shown;
-        }
-        int ready = 0;
-        QObject::connect(&thumbnails, &DriveThumbnails::ready, [&ready] { ++ready; });
-        spin([&] { return ready >= shown; });
+        bench::FirstTab tab(&state, &thumbnails, QSize(1000, 700));
+        const int shown = tab.shownRows();
+        tab.waitForTiles();
         const int sent = static_cast<int>(drive.accepted().size());
         if (pass == 0) {
             tiles = shown;

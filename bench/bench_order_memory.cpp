@@ -6,28 +6,23 @@
 // (a shown empty window) measured in the same process before, as a reference.
 // Target: at most 120 MiB.
 
+#include "BenchSupport.h"
 #include "DriveAuthEndpoint.h"
 #include "DriveDouble.h"
 #include "demo/DriveDemo.h"
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
-#include "pages/orderPages/manageImage/PictureDelegate.h"
-#include "pages/orderPages/manageImage/PictureListModel.h"
 #include "services/core/Settings.h"
 #include "services/core/TlsTrust.h"
 #include "services/drive/BaiduDiskManager.h"
 #include "services/drive/HiveServe.h"
-#include "widgets/baidu/DriveThumbnails.h"
 
 #include <QApplication>
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QListView>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <functional>
 
 namespace {
 constexpr int Pictures = 2000;
@@ -46,14 +41,6 @@ double peakMiB()
     return -1;
 }
 
-void spin(const std::function<bool()>& done)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 // The child: the drive double with the order's pictures (each compressed copy
 // with its original), its address, certificate and token on three lines.
 int serveDouble()
@@ -64,18 +51,7 @@ int serveDouble()
         std::fprintf(stderr, "bench_order_memory: %s\n", qPrintable(error));
         return 2;
     }
-    const QString token = DriveAuthEndpoint::ensureAccount(drive, 10001);
-    const QStringList folders { "未处理原图", "已推荐原图", "顾客初选", "待精修", "已精修" };
-    const int counts[] = { 1400, 40, 60, 200, 300 };
-    const QByteArray tile = DriveDemo::picture(1, QSize(480, 320), 70);
-    int put = 0;
-    for (int f = 0; f < folders.size(); ++f) {
-        for (int i = 0; i < counts[f]; ++i, ++put) {
-            const QString tail = QStringLiteral("/%1/IMG_%2.jpg").arg(folders.at(f)).arg(put, 5, 10, QLatin1Char('0'));
-            drive.putFile(token, "/apps/Ostrela/" + Order + "/压缩" + tail, tile);
-            drive.putFile(token, "/apps/Ostrela/" + Order + "/原图" + tail, tile);
-        }
-    }
+    const QString token = bench::putOrderPictures(drive, Order, { 1400, 40, 60, 200, 300 });
     std::printf("%s\n%s\n%s\n", qPrintable(drive.baseUrl().toString()), qPrintable(drive.caFile()), qPrintable(token));
     std::fflush(stdout);
     return QCoreApplication::exec();
@@ -85,12 +61,7 @@ int serveDouble()
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/docs").toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useHome(home.path());
     if (argc > 1 && qstrcmp(argv[1], "--double") == 0) {
         QCoreApplication app(argc, argv);
         return serveDouble();
@@ -133,29 +104,15 @@ int main(int argc, char* argv[])
     state.getOriginalPicList();
     DriveThumbnails thumbnails;
     thumbnails.setDrive(manager);
-    QListView view;
-    PictureListModel model;
-    PictureDelegate delegate(&state, &model, &thumbnails, false);
-    view.setModel(&model);
-    view.setItemDelegate(&delegate);
-    model.setPictures(state.unprocessedList);
-    view.resize(1000, 600);
-    view.show();
-    view.viewport()->repaint();
-    int shown = 0;
-    for (int r = 0; r < model.rowCount(); ++r) {
-        if (view.visualRect(model.index(r)).intersects(view.viewport()->rect()))
-            ++shown;
-    }
-    int ready = 0;
-    QObject::connect(&thumbnails, &DriveThumbnails::ready, [&ready] { ++ready; });
-    spin([&] { return ready >= shown; });
-    view.viewport()->repaint();
+    bench::FirstTab tab(&state, &thumbnails, QSize(1000, 600));
+    const int shown = tab.shownRows();
+    const int ready = tab.waitForTiles();
+    tab.view.viewport()->repaint();
     const double peak = peakMiB();
     child.kill();
     child.waitForFinished();
     std::printf("order of %lld entries open, first tab %d pictures, %d of %d tiles shown\n",
-        static_cast<long long>(listing.size()), model.rowCount(), ready, shown);
+        static_cast<long long>(listing.size()), tab.rows(), ready, shown);
     std::printf("peak resident memory: %.1f MiB (target <= %.0f); bare Qt application with a window: %.1f MiB\n", peak,
         TargetMiB, bareMiB);
     return ready >= shown && shown > 0 && peak <= TargetMiB ? 0 : 1;

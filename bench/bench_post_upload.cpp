@@ -6,6 +6,7 @@
 // process, so what the doubles hold is not counted. The pictures are written
 // to a temporary folder and removed at the end.
 
+#include "BenchSupport.h"
 #include "ObjectStoreDouble.h"
 #include "PlatformDouble.h"
 #include "services/core/ConstConfig.h"
@@ -134,12 +135,7 @@ QCoro::Task<> uploadOne(QString path, int* done, int* ok)
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/docs").toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useHome(home.path());
     if (argc > 1 && qstrcmp(argv[1], "--doubles") == 0) {
         QCoreApplication app(argc, argv);
         return serveDoubles();

@@ -373,6 +373,24 @@ private Q_SLOTS:
     }
 
     // One flag for the page: "全选" on one tab, the other tab reads "取消全选".
+    void thePiecesRowsShareArePaintedOnce()
+    {
+        m_world.putPictures("未处理原图", 6);
+        ManageImagePage* page = open(false);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page), LoadMs);
+        QListView* list = page->listView(0);
+        QVERIFY(page->model(0)->rowCount() >= 6);
+        auto* delegate = static_cast<PictureDelegate*>(list->itemDelegate());
+        list->viewport()->repaint();
+        const int painted = delegate->stamps().paints();
+        QVERIFY(painted > 0);
+        const QImage shown = list->viewport()->grab().toImage();
+        list->viewport()->repaint();
+        // Six rows of check boxes, grounds and tags again, none painted anew.
+        QCOMPARE(delegate->stamps().paints(), painted);
+        QCOMPARE(list->viewport()->grab().toImage(), shown);
+    }
+
     void selectAllIsOneFlagForThePage()
     {
         m_world.putPictures("未处理原图", 3);

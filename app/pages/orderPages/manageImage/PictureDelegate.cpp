@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 #include <cmath>
@@ -100,32 +101,72 @@ QRect PictureDelegate::nameRect(const QRect& cell, const QString& name) const
         return QRect(pic.left(), pic.bottom() + 1 + 5, pic.width(), NameHeight);
     }
     const QRect pic = pictureRect(cell);
-    const QFontMetrics fm(sized(QApplication::font(), 14));
-    const int width = std::min(fm.horizontalAdvance(name) + 2, std::max(0, cell.width() / 3));
+    const int width = std::min(
+        metricsOf(sized(QApplication::font(), 14)).horizontalAdvance(name) + 2, std::max(0, cell.width() / 3));
     return QRect(pic.right() + 1 + 12, cell.top(), width, cell.height());
 }
 
 void PictureDelegate::paintPicture(QPainter* painter, const QRect& box, const DriveFileEntry& file, qreal radius) const
 {
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(box), radius, radius);
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const int side = static_cast<int>(std::ceil(box.width() * dpr));
     const QImage image = m_thumbnails ? m_thumbnails->thumbnail(file, side) : QImage();
     if (image.isNull()) {
-        painter->fillPath(clip, QApplication::palette().color(QPalette::Midlight));
-    } else {
-        painter->setClipPath(clip);
-        // Covering the square, centred.
-        const QSizeF scaled = QSizeF(image.size()).scaled(QSizeF(box.size()), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(box.left() + (box.width() - scaled.width()) / 2,
-            box.top() + (box.height() - scaled.height()) / 2, scaled.width(), scaled.height());
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->drawImage(target, image);
+        // The same ground on every row still waiting for its picture.
+        const QColor ground = QApplication::palette().color(QPalette::Midlight);
+        m_stamps.draw(painter, box, QStringLiteral("ground %1 %2\n").arg(radius).arg(ground.rgba()), true,
+            [radius, ground](QPainter* p, const QRect& where) {
+                QPainterPath shape;
+                shape.addRoundedRect(QRectF(where), radius, radius);
+                p->setRenderHint(QPainter::Antialiasing);
+                p->fillPath(shape, ground);
+            });
+        return;
     }
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(box), radius, radius);
+    painter->setClipPath(clip);
+    // Covering the square, centred.
+    const QSizeF scaled = QSizeF(image.size()).scaled(QSizeF(box.size()), Qt::KeepAspectRatioByExpanding);
+    const QRectF target(box.left() + (box.width() - scaled.width()) / 2,
+        box.top() + (box.height() - scaled.height()) / 2, scaled.width(), scaled.height());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(target, image);
     painter->restore();
+}
+
+const QFontMetrics& PictureDelegate::metricsOf(const QFont& font) const
+{
+    if (!m_metrics || font != m_metricsFont) {
+        m_metricsFont = font;
+        m_metrics.emplace(font);
+    }
+    return *m_metrics;
+}
+
+const QString& PictureDelegate::fontKey(const QFont& font) const
+{
+    if (m_fontKey.isEmpty() || font != m_keyedFont) {
+        m_keyedFont = font;
+        m_fontKey = font.key();
+    }
+    return m_fontKey;
+}
+
+void PictureDelegate::drawCheck(
+    QPainter* painter, const QStyleOptionButton& check, QStyle* style, const QWidget* widget) const
+{
+    const QString key = QStringLiteral("check %1 %2 %3\n")
+                            .arg(check.state & QStyle::State_On ? 1 : 0)
+                            .arg(reinterpret_cast<quintptr>(style))
+                            .arg(check.palette.cacheKey());
+    m_stamps.draw(painter, check.rect, key, true, [&](QPainter* p, const QRect& where) {
+        QStyleOptionButton placed = check;
+        placed.rect = where;
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &placed, p, widget);
+    });
 }
 
 QList<PictureDelegate::SizedTag> PictureDelegate::sizedTags(
@@ -136,8 +177,13 @@ QList<PictureDelegate::SizedTag> PictureDelegate::sizedTags(
         return sized;
     const QList<ManageImagePageState::Tag> tags = m_state->tagsOf(picture);
     sized.reserve(tags.size());
-    for (const ManageImagePageState::Tag& tag : tags)
-        sized.append(SizedTag { tag, kolvane::views::GradientTag::sizeFor(base, tag.text, TagFont) });
+    for (const ManageImagePageState::Tag& tag : tags) {
+        const QString key = fontKey(base) + QLatin1Char('\n') + tag.text;
+        auto found = m_tagSizes.constFind(key);
+        if (found == m_tagSizes.constEnd())
+            found = m_tagSizes.insert(key, kolvane::views::GradientTag::sizeFor(base, tag.text, TagFont));
+        sized.append(SizedTag { tag, *found });
+    }
     return sized;
 }
 
@@ -147,8 +193,12 @@ void PictureDelegate::paintTags(
     for (const SizedTag& sized : tags) {
         if (at.x() + sized.size.width() > rightLimit)
             break;
-        kolvane::views::GradientTag::paint(painter, QRect(at, sized.size), base, sized.tag.text, TagFont,
-            sized.tag.golden ? kolvane::views::GoldenLabel::look() : kolvane::views::SimpleLabel::look());
+        const QString key = base.key()
+            + (sized.tag.golden ? QStringLiteral("\ngolden\n") : QStringLiteral("\nsimple\n")) + sized.tag.text;
+        m_stamps.draw(painter, QRect(at, sized.size), key, true, [&](QPainter* p, const QRect& where) {
+            kolvane::views::GradientTag::paint(p, where, base, sized.tag.text, TagFont,
+                sized.tag.golden ? kolvane::views::GoldenLabel::look() : kolvane::views::SimpleLabel::look());
+        });
         at.rx() += sized.size.width() + TagGap;
     }
 }
@@ -181,30 +231,35 @@ void PictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setPen(pal.color(QPalette::Text));
         const QString base = QFileInfo(name).completeBaseName();
         painter->drawText(nameBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, base);
-        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
+        drawCheck(painter, check, style, widget);
     } else {
-        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
+        drawCheck(painter, check, style, widget);
         const QRect pic = pictureRect(cell);
         if (showsPicture(picture->file)) {
             paintPicture(painter, pic, picture->file, 2);
         } else {
-            painter->setPen(QPen(GlyphGrey, 1.5));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(QRectF(pic).adjusted(2, 3, -2, -3), 2, 2);
-            painter->drawEllipse(QPointF(pic.left() + 7.5, pic.top() + 8.5), 1.5, 1.5);
+            m_stamps.draw(painter, pic, QStringLiteral("glyph"), true, [](QPainter* p, const QRect& where) {
+                p->setPen(QPen(GlyphGrey, 1.5));
+                p->setBrush(Qt::NoBrush);
+                p->drawRoundedRect(QRectF(where).adjusted(2, 3, -2, -3), 2, 2);
+                p->drawEllipse(QPointF(where.left() + 7.5, where.top() + 8.5), 1.5, 1.5);
+            });
         }
         const QRect nameBox = nameRect(cell, name);
         painter->setFont(sized(option.font, 14));
         painter->setPen(pal.color(QPalette::Text));
         painter->drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetrics(painter->font()).elidedText(name, Qt::ElideMiddle, nameBox.width()));
+            metricsOf(painter->font()).elidedText(name, Qt::ElideMiddle, nameBox.width()));
 
         // Trailing part, from the right: time, gap, size, gap, tags.
         const QRect timeBox(cell.right() - SidePad - TimeBox, cell.top(), TimeBox, cell.height());
         const QRect sizeBox(timeBox.left() - TrailingGap - SizeBox, cell.top(), SizeBox, cell.height());
         painter->setFont(sized(option.font, 13));
         painter->setPen(pal.color(QPalette::PlaceholderText));
-        painter->drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, timeText(*picture));
+        auto time = m_times.constFind(picture->file.localCtime);
+        if (time == m_times.constEnd())
+            time = m_times.insert(picture->file.localCtime, timeText(*picture));
+        painter->drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, *time);
         painter->drawText(sizeBox, Qt::AlignRight | Qt::AlignVCenter, sizeText(*picture));
         // Tags stand right after the name, as far as room allows.
         const QList<SizedTag> tags = sizedTags(option.font, picture);
@@ -219,8 +274,9 @@ void PictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                 QPoint(std::max(nameBox.right() + 12, tagsRight - tagsWidth), cell.center().y() - tagHeight / 2),
                 option.font, tags, tagsRight);
         }
-        painter->setPen(pal.color(QPalette::Midlight));
-        painter->drawLine(cell.left() + SidePad, cell.bottom(), cell.right() - SidePad, cell.bottom());
+        // A one-pixel row: filled, not stroked, as a line of width 1 would cover it.
+        painter->fillRect(
+            QRect(cell.left() + SidePad, cell.bottom(), cell.width() - 2 * SidePad, 1), pal.color(QPalette::Midlight));
     }
     painter->restore();
 }

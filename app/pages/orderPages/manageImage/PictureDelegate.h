@@ -2,10 +2,18 @@
 
 #include "app_export.h"
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
+#include "widgets/cardGrid/CardPixmapCache.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 
 #include <QStyledItemDelegate>
 
+class QStyleOptionButton;
+
 #include <functional>
+#include <optional>
 
 class DriveThumbnails;
 class PictureListModel;
@@ -17,6 +25,8 @@ class PictureListModel;
 class APP_EXPORT PictureDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
+    // The shared pieces of the rows (for tests: each is painted once).
+    const CardPixmapCache& stamps() const { return m_stamps; }
     static constexpr int RowHeight = 44;
     static constexpr int ListThumb = 20;
     static constexpr int SizeBox = 200;
@@ -60,6 +70,19 @@ public:
         const QModelIndex& index) override;
 
 private:
+    // The pieces drawn alike on many rows (tags, check boxes, the glyph of a
+    // picture not shown small) are painted once and copied after.
+    CardPixmapCache m_stamps { 2 * 1024 };
+    // A font's measures, made again only when the font asked for changes.
+    const QFontMetrics& metricsOf(const QFont& font) const;
+    void drawCheck(QPainter* painter, const QStyleOptionButton& check, QStyle* style, const QWidget* widget) const;
+    const QString& fontKey(const QFont& font) const;
+    mutable QFont m_keyedFont;
+    mutable QString m_fontKey;
+    mutable QFont m_metricsFont;
+    mutable std::optional<QFontMetrics> m_metrics;
+    mutable QHash<QString, QSize> m_tagSizes;
+    mutable QHash<qint64, QString> m_times;
     void paintPicture(QPainter* painter, const QRect& box, const DriveFileEntry& file, qreal radius) const;
     // A row's tags with their sizes, worked out once per paint of the row.
     struct SizedTag {
