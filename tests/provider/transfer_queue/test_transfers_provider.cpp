@@ -631,6 +631,8 @@ private Q_SLOTS:
         SessionLoads::setFileList
             = [](QList<TransfersModel> list) { TransfersProvider::instance().setFileList(std::move(list)); };
         const qint64 first = GlobalData::userId;
+        // The keyring outlives a run of the suite: the second account starts empty.
+        QVERIFY(runTask(ConstantTransferList::setData(first + 1, {})));
         const Task done = upload("a-done", picture("a-done.png"), 7, TransfersModel::Done);
         queue().updateData(done);
         const Task underWay = driveUpload("a-under-way", picture("a-under-way.png", QSize(300, 200)));
