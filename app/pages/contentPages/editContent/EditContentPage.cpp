@@ -463,7 +463,9 @@ QCoro::Task<> EditContentPage::saveAndClose(int status)
     if (!*alive || !saved)
         co_return;
     showSuccessToast(this, status == 0 ? QStringLiteral("发布成功") : QStringLiteral("存为草稿成功"));
-    router().pop();
+    // To the list the post now stands in, fetched anew: going back would show
+    // whatever lay beneath, an editor opened earlier or a list from before the save.
+    router().go(QStringLiteral("manageContent"), { { QStringLiteral("status"), QString::number(status) } });
 }
 
 void EditContentPage::freshAfterReorder(int from, int to)
