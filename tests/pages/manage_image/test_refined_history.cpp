@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using kolvane::channels::ChannelReply;
 
 namespace {
@@ -135,7 +137,12 @@ private Q_SLOTS:
         history.showRefinedPicHistory(page, picture, 3);
         auto* dialog = m_window->findChild<RefinedHistoryDialog*>();
         QVERIFY(dialog);
-        QCOMPARE(dialog->title(), QStringLiteral("单图重修次数不超过3次"));
+        // The title and the menu agree: a limit of 3 leaves a fresh picture two requests.
+        QCOMPARE(dialog->title(), QStringLiteral("单图重修次数不超过2次"));
+        page->state()->refineLimit = 3;
+        const auto entries = page->state()->imageOperateMenu(picture, true, true);
+        QVERIFY(std::any_of(entries.cbegin(), entries.cend(),
+            [](const auto& entry) { return entry.text == QStringLiteral("申请重修（剩余2次）"); }));
         QCOMPARE(dialog->blockCount(), 0);
         QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(!m_window->findChild<RefinedHistoryDialog*>());
