@@ -49,6 +49,9 @@ public:
         : QListView(parent)
     {
         setViewportMargins(0, 20, 0, 0);
+        // The room above is the list's own ground, not the window's.
+        setBackgroundRole(QPalette::Base);
+        setAutoFillBackground(true);
     }
 };
 
