@@ -58,6 +58,7 @@ void ManageImagePageState::sortListing(QList<DriveFileEntry> listing)
              &refinedDriveList, &unprocessedList, &recommendedList, &pickedList, &boughtList, &refinedList }) {
         list->clear();
     }
+    unprocessedPaged = 0;
     // Originals by file name, as positions in the listing: an entry is copied
     // only when it is matched (a later original of the same name wins).
     DriveFileEntry* const entries = listing.data();
@@ -190,10 +191,13 @@ void ManageImagePageState::getOriginalPicList(bool isRecommended, bool isPicked,
         }
         lastOriginalPageMs = now;
         if (hasMoreUnprocessed) {
-            const qsizetype begin = qsizetype(originalPage - 1) * PageSize;
-            const qsizetype end = std::min<qsizetype>(qsizetype(originalPage) * PageSize, unprocessedDriveList.size());
+            // From where the last page ended: a picture moved away meanwhile
+            // neither skips nor repeats one.
+            const qsizetype begin = std::min(unprocessedPaged, unprocessedDriveList.size());
+            const qsizetype end = std::min<qsizetype>(begin + PageSize, unprocessedDriveList.size());
             appendRange(unprocessedDriveList, begin, end, { &unprocessedList, &originalTabList });
-            if (unprocessedList.size() >= unprocessedDriveList.size()) {
+            unprocessedPaged = end;
+            if (unprocessedPaged >= unprocessedDriveList.size()) {
                 hasMoreUnprocessed = false;
             }
             changedList = true;
@@ -230,6 +234,7 @@ QCoro::Task<> ManageImagePageState::refreshOriginalPage()
     originalTabList.clear();
     recommendedList.clear();
     originalPage = 1;
+    unprocessedPaged = 0;
     hasMoreUnprocessed = true;
     hasMorePicked = true;
     // A refresh is a new first page: the spacing of scrolled pages does not hold it back.
@@ -650,6 +655,7 @@ QCoro::Task<> ManageImagePageState::runMenuAction(MenuAction action, Picture pic
             recommendedList.removeAll(picture);
             unprocessedList.append(picture);
         }
+        movedOnDrive(picture, recommending ? &recommendedDriveList : &unprocessedDriveList);
         emit changed();
         co_return;
     }
@@ -665,6 +671,7 @@ QCoro::Task<> ManageImagePageState::runMenuAction(MenuAction action, Picture pic
             pickedList.removeAll(picture);
             unprocessedList.append(picture);
         }
+        movedOnDrive(picture, picking ? &pickedDriveList : &unprocessedDriveList);
         emit changed();
         co_return;
     }
@@ -695,6 +702,7 @@ QCoro::Task<> ManageImagePageState::runMenuAction(MenuAction action, Picture pic
             co_return;
         boughtList.append(picture);
         originalTabList.removeAll(picture);
+        movedOnDrive(picture, &boughtDriveList);
         emit changed();
         co_return;
     case MenuAction::ShowPublicly:
@@ -724,6 +732,24 @@ QCoro::Task<> ManageImagePageState::runMenuAction(MenuAction action, Picture pic
         if (onDownload)
             onDownload(picture, isRefined, action == MenuAction::DownloadOriginal);
         co_return;
+    }
+}
+
+void ManageImagePageState::movedOnDrive(const Picture& picture, Pictures* to)
+{
+    const qsizetype at = unprocessedDriveList.indexOf(picture);
+    if (at >= 0) {
+        unprocessedDriveList.removeAt(at);
+        if (at < unprocessedPaged)
+            --unprocessedPaged;
+    }
+    for (Pictures* list : { &recommendedDriveList, &pickedDriveList, &boughtDriveList })
+        list->removeAll(picture);
+    if (to == &unprocessedDriveList) {
+        unprocessedDriveList.insert(std::min(unprocessedPaged, unprocessedDriveList.size()), picture);
+        ++unprocessedPaged;
+    } else if (to) {
+        to->append(picture);
     }
 }
 
