@@ -1,5 +1,7 @@
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 
+#include "pages/orderPages/manageImage/RefinedPictureHistory.h"
+
 #include "models/common/ResponseEnvelope.h"
 #include "models/order/OnlyOrderPhaseModel.h"
 #include "models/order/RefinedPicListModel.h"
@@ -13,6 +15,7 @@
 #include "widgets/CustomSnackbar.h"
 
 #include <QCoroTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QTimer>
 #include <QWidget>
@@ -543,14 +546,25 @@ QList<ManageImagePageState::Tag> ManageImagePageState::tagsOf(const Picture& pic
         tags.append(Tag { QStringLiteral("摄影推荐"), true });
     if (holds(pickedList) && !holds(boughtList))
         tags.append(Tag { QStringLiteral("顾客预选"), false });
-    const QString name = picture->file.fileName();
-    const bool shown = std::any_of(publicRefinedList.cbegin(), publicRefinedList.cend(),
-        [&name](const RefinedPicListData& r) { return r.name.mid(r.name.lastIndexOf(QLatin1Char('/')) + 1) == name; });
-    if (shown)
+    if (isShownPublicly(picture))
         tags.append(Tag { QStringLiteral("对外展示"), false });
-    if (lifePhoto && lifePhoto->name == path)
+    if (lifePhoto && (lifePhoto->name == path || laterVersionOf(lifePhoto->name, path)))
         tags.append(Tag { QStringLiteral("人生照片"), true });
     return tags;
+}
+
+bool ManageImagePageState::laterVersionOf(const QString& recordPath, const QString& picturePath)
+{
+    // A re-refined or re-uploaded picture stands for the one it replaced: the
+    // platform's records still name the first version, in the same folder.
+    const QString stem = QFileInfo(picturePath).completeBaseName();
+    if (!stem.contains(RefinedPictureHistory::EditMark) && !stem.contains(RefinedPictureHistory::ReloadMark))
+        return false;
+    const auto folderOf = [](const QString& path) { return path.left(path.lastIndexOf(QLatin1Char('/'))); };
+    const bool sameFolder = !recordPath.contains(QLatin1Char('/')) || folderOf(recordPath) == folderOf(picturePath);
+    return sameFolder
+        && RefinedPictureHistory::processHistoryFolderName(recordPath)
+        == RefinedPictureHistory::processHistoryFolderName(picturePath);
 }
 
 bool ManageImagePageState::isRecommended(const Picture& picture) const
@@ -572,8 +586,12 @@ bool ManageImagePageState::isShownPublicly(const Picture& picture) const
     if (!picture)
         return false;
     const QString name = picture->file.fileName();
-    return std::any_of(publicRefinedList.cbegin(), publicRefinedList.cend(),
-        [&name](const RefinedPicListData& r) { return r.name.mid(r.name.lastIndexOf(QLatin1Char('/')) + 1) == name; });
+    const QString& path = picture->file.path;
+    return std::any_of(
+        publicRefinedList.cbegin(), publicRefinedList.cend(), [&name, &path](const RefinedPicListData& r) {
+            const QString recordName = r.name.mid(r.name.lastIndexOf(QLatin1Char('/')) + 1);
+            return recordName == name || laterVersionOf(recordName, path);
+        });
 }
 
 int ManageImagePageState::reRefineCount(const Picture& picture)

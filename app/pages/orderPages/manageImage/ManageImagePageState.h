@@ -137,6 +137,10 @@ public:
     // is one of the four drive lists of the originals. A picture that lands
     // among the unprocessed ones is shown already and counts as paged in.
     void movedOnDrive(const Picture& picture, Pictures* to);
+    // True when the picture at `picturePath` is a later version (re-refined or
+    // re-uploaded) of the one a platform record names by `recordPath` (a whole
+    // drive path, or a file name alone).
+    static bool laterVersionOf(const QString& recordPath, const QString& picturePath);
     // Lists the order folder and refills the three tabs.
     QCoro::Task<> getImageFromBaiduDisk();
 
