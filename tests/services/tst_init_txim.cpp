@@ -1,20 +1,20 @@
-#include "SuiteMain.h"
-#include "TestPlatform.h"
+#include "ChatServiceDouble.h"
 #include "MemoryPreferences.h"
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
-#include "ChatServiceDouble.h"
-#include "demo/ChatDemo.h"
-#include "platform/chat/net/NetworkChatSdk.h"
+#include "SuiteMain.h"
+#include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "UserSigEndpoint.h"
+#include "demo/ChatDemo.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatEngine.h"
 #include "platform/chat/InProcessChatSdk.h"
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatServiceLocator.h"
 #include "platform/chat/kit/ChatThemeModel.h"
+#include "platform/chat/net/NetworkChatSdk.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/ConstantUserId.h"
 #include "services/core/GlobalData.h"
@@ -23,12 +23,12 @@
 #include "services/core/TlsTrust.h"
 #include "services/core/TokenService.h"
 #include "services/txim/tximService.h"
-#include "widgets/overlay/Toast.h"
 #include "utils/tximUtils/InitStep.h"
 #include "utils/tximUtils/InitTxim.h"
 #include "utils/tximUtils/TximListener.h"
 #include "utils/tximUtils/provider/LoginUserInfo.h"
 #include "widgets/overlay/FriendRequestNotice.h"
+#include "widgets/overlay/Toast.h"
 
 #include <QLabel>
 #include <QTest>
@@ -54,7 +54,7 @@ class TestInitTxim : public QObject {
     Q_OBJECT
     std::unique_ptr<TestPluginHost> m_host;
     MemoryPreferences m_preferences;
-    PlatformDouble m_platform{TximSalt};
+    PlatformDouble m_platform { TximSalt };
     std::unique_ptr<ChatEngine> m_engine;
     InProcessChatSdk* m_sdk = nullptr;
     std::unique_ptr<QWidget> m_window;
@@ -133,12 +133,13 @@ private Q_SLOTS:
 
         const QList<RecordedRequest> sig = m_platform.acceptedTo(SigPath);
         QCOMPARE(sig.size(), 1);
-        QCOMPARE(sig.first().query, (QList<QPair<QString, QString>>{{"user_id", "txim42"}}));
+        QCOMPARE(sig.first().query, (QList<QPair<QString, QString>> { { "user_id", "txim42" } }));
         QTRY_VERIFY(m_engine->isSignedIn(QStringLiteral("txim42")));
         QVERIFY(TximListener::instance().isInstalled());
         // The reply's token is the session's now.
         QCOMPARE(runTask(TokenService::getData()), QStringLiteral("token-from-sig"));
-        QCOMPARE(ChatThemeModel::instance().theme(), ChatTheme::builtInDarkTheme().overlaidOn(ChatTheme::defaultTheme()));
+        QCOMPARE(
+            ChatThemeModel::instance().theme(), ChatTheme::builtInDarkTheme().overlaidOn(ChatTheme::defaultTheme()));
     }
 
     void theAppThemeLastsUntilTheNextChatStartUp()
@@ -163,7 +164,8 @@ private Q_SLOTS:
         signIn(42);
         InitTxim afterSignIn;
         runTask(afterSignIn.initIMSDKAndAddIMListeners());
-        QCOMPARE(ChatThemeModel::instance().theme(), ChatTheme::builtInDarkTheme().overlaidOn(ChatTheme::defaultTheme()));
+        QCOMPARE(
+            ChatThemeModel::instance().theme(), ChatTheme::builtInDarkTheme().overlaidOn(ChatTheme::defaultTheme()));
     }
 
     void withoutAUserNoSignatureIsAskedAndNobodySignsIn()
@@ -199,7 +201,7 @@ private Q_SLOTS:
         InitTxim start;
         runTask(start.initIMSDKAndAddIMListeners());
         QVERIFY(!start.isInitialized());
-        QCOMPARE(chatToasts(m_window.get()), QStringList{QStringLiteral("即时通信 SDK初始化失败")});
+        QCOMPARE(chatToasts(m_window.get()), QStringList { QStringLiteral("即时通信 SDK初始化失败") });
         QVERIFY(!m_sdk->operations().contains(QStringLiteral("login")));
         QVERIFY(!TximListener::instance().isInstalled());
     }
@@ -253,7 +255,8 @@ private Q_SLOTS:
         runTask(start.initIMSDKAndAddIMListeners());
         QTRY_VERIFY(service.engine().isSignedIn(QStringLiteral("txim42")));
         QTRY_VERIFY(GlobalData::tximTotalUnreadMessageCount().value() > 0);
-        QCOMPARE(GlobalData::tximTotalUnreadMessageCount().value(), runTask(ChatKitCore::instance().sdk().getTotalUnreadMessageCount()).data);
+        QCOMPARE(GlobalData::tximTotalUnreadMessageCount().value(),
+            runTask(ChatKitCore::instance().sdk().getTotalUnreadMessageCount()).data);
         QVERIFY(chatToasts(m_window.get()).isEmpty());
         QVERIFY(m_window->findChildren<Toast*>().isEmpty());
         const auto login = service.requests().first();
@@ -278,7 +281,8 @@ private Q_SLOTS:
         NetworkChatSdk elsewhere(service.url(), clientOptions(service));
         ChatSdkListener quiet;
         QVERIFY(runTask(elsewhere.initSdk(1400000001, &quiet)).ok());
-        QVERIFY(runTask(elsewhere.login(QStringLiteral("txim42"), service.signatureFor(QStringLiteral("txim42")))).ok());
+        QVERIFY(
+            runTask(elsewhere.login(QStringLiteral("txim42"), service.signatureFor(QStringLiteral("txim42")))).ok());
 
         QTRY_VERIFY(!m_window->findChildren<Toast*>().isEmpty());
         QCOMPARE(m_window->findChildren<Toast*>().first()->text(), QStringLiteral("您的账号已在其他设备登录"));
@@ -296,17 +300,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("toasts");
-        QTest::newRow("@all not supported") << int(ChatErrorKind::InterfaceError) << 10004
-                                            << "group type Work not support @all"
-                                            << QStringList{"当前群组不支持@全体成员"};
+        QTest::newRow("@all not supported")
+            << int(ChatErrorKind::InterfaceError) << 10004 << "group type Work not support @all"
+            << QStringList { "当前群组不支持@全体成员" };
         QTest::newRow("10004 other text") << int(ChatErrorKind::InterfaceError) << 10004 << "invalid parameter"
-                                          << QStringList{"invalid parameter"};
-        QTest::newRow("-1 silent") << int(ChatErrorKind::InterfaceError) << -1 << "failed" << QStringList{};
-        QTest::newRow("-4 silent") << int(ChatErrorKind::InterfaceError) << -4 << "not initialised" << QStringList{};
-        QTest::newRow("no text shows the code") << int(ChatErrorKind::InterfaceError) << 1002 << QString()
-                                                << QStringList{"1002"};
-        QTest::newRow("information") << int(ChatErrorKind::Information) << 0 << "已复制" << QStringList{"已复制"};
-        QTest::newRow("internal prints only") << int(ChatErrorKind::Internal) << 0 << "boom" << QStringList{};
+                                          << QStringList { "invalid parameter" };
+        QTest::newRow("-1 silent") << int(ChatErrorKind::InterfaceError) << -1 << "failed" << QStringList {};
+        QTest::newRow("-4 silent") << int(ChatErrorKind::InterfaceError) << -4 << "not initialised" << QStringList {};
+        QTest::newRow("no text shows the code")
+            << int(ChatErrorKind::InterfaceError) << 1002 << QString() << QStringList { "1002" };
+        QTest::newRow("information") << int(ChatErrorKind::Information) << 0 << "已复制" << QStringList { "已复制" };
+        QTest::newRow("internal prints only") << int(ChatErrorKind::Internal) << 0 << "boom" << QStringList {};
     }
     void errorReports()
     {
@@ -373,18 +377,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("groupId");
         QTest::addColumn<bool>("failCreation");
         QTest::addColumn<bool>("sent");
-        QTest::addColumn<QString>("toastStart");
-        QTest::newRow("member of the order group") << "@KWDX#5" << false << true << QString();
-        QTest::newRow("not a member") << "@KWDX#6" << false << false << "发送消息失败";
-        QTest::newRow("no such group") << "@KWDX#404" << false << false << "发送消息失败";
-        QTest::newRow("creation fails") << "@KWDX#5" << true << false << "创建消息失败：";
+        QTest::addColumn<QString>("failureDesc");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("member of the order group") << "@KWDX#5" << false << true << QString() << QString();
+        // The service's English stays in the log.
+        QTest::newRow("not a member") << "@KWDX#6" << false << false << QString() << "发送消息失败";
+        QTest::newRow("no such group") << "@KWDX#404" << false << false << QString() << "发送消息失败";
+        QTest::newRow("creation fails") << "@KWDX#5" << true << false << "too long"
+                                        << "创建消息失败";
+        QTest::newRow("creation fails, said in Chinese") << "@KWDX#5" << true << false << "消息过长"
+                                                         << "创建消息失败：消息过长";
     }
     void sendingToAGroupAndItsFailures()
     {
         QFETCH(QString, groupId);
         QFETCH(bool, failCreation);
         QFETCH(bool, sent);
-        QFETCH(QString, toastStart);
+        QFETCH(QString, failureDesc);
+        QFETCH(QString, toast);
         ChatUserInfo other;
         other.userID = QStringLiteral("txim77");
         m_engine->addUser(other);
@@ -392,10 +402,10 @@ private Q_SLOTS:
         order5.groupID = QStringLiteral("@KWDX#5");
         order5.groupName = QStringLiteral("订单5");
         order5.groupType = QStringLiteral("Work");
-        QVERIFY(m_engine->createGroup(order5, {QStringLiteral("txim42"), QStringLiteral("txim77")}).ok());
+        QVERIFY(m_engine->createGroup(order5, { QStringLiteral("txim42"), QStringLiteral("txim77") }).ok());
         ChatGroupInfo order6 = order5;
         order6.groupID = QStringLiteral("@KWDX#6");
-        QVERIFY(m_engine->createGroup(order6, {QStringLiteral("txim77")}).ok());
+        QVERIFY(m_engine->createGroup(order6, { QStringLiteral("txim77") }).ok());
         signIn(42);
         InitTxim start;
         runTask(start.initIMSDKAndAddIMListeners());
@@ -403,19 +413,18 @@ private Q_SLOTS:
         if (failCreation) {
             ChatInjectedFailure failure;
             failure.code = 8001;
-            failure.desc = QStringLiteral("too long");
+            failure.desc = failureDesc;
             m_sdk->injectFailure(QStringLiteral("createTextMessage"), failure);
         }
         auto* page = new QWidget(m_window.get());
         tximService service;
         QCOMPARE(runTask(service.sendMessage(page, groupId, QStringLiteral("已上传原图"))), sent);
         const QList<Toast*> toasts = m_window->findChildren<Toast*>();
-        if (toastStart.isEmpty()) {
+        if (toast.isEmpty()) {
             QVERIFY(toasts.isEmpty());
         } else {
             QCOMPARE(toasts.size(), 1);
-            QVERIFY2(toasts.first()->text().startsWith(toastStart), qPrintable(toasts.first()->text()));
-            QVERIFY(toasts.first()->text().size() > toastStart.size());
+            QCOMPARE(toasts.first()->text(), toast);
         }
         QCOMPARE(m_sdk->operations().contains(QStringLiteral("sendMessage")), !failCreation);
     }
