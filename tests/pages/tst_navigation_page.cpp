@@ -66,6 +66,22 @@ QVariant statuses(QList<int> list) { return QVariant::fromValue(list); }
 
 class TestNavigationPage : public QObject {
     Q_OBJECT
+
+    // A shell the router does not hold (it loads nothing) in the app's root
+    // at the smallest window size, its footer naming `name`; shown.
+    static NavigationPage* shownShell(MyApp& root, const QString& name)
+    {
+        router().resetForTest();
+        root.resize(1000, 600);
+        auto* shell = new NavigationPage(new QWidget, &root);
+        shell->setGeometry(root.rect());
+        MyUserInfoData profile;
+        profile.name = name;
+        shell->setProfile(profile);
+        root.show();
+        return shell;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -243,15 +259,8 @@ private Q_SLOTS:
     void footerReadsOnTheDarkRoot()
     {
         // A shell the router does not hold loads nothing: only its looks count here.
-        router().resetForTest();
         MyApp root;
-        root.resize(1000, 600);
-        auto* shell = new NavigationPage(new QWidget, &root);
-        shell->setGeometry(root.rect());
-        MyUserInfoData profile;
-        profile.name = QStringLiteral("小林");
-        shell->setProfile(profile);
-        root.show();
+        NavigationPage* shell = shownShell(root, QStringLiteral("小林"));
         QVERIFY(QTest::qWaitForWindowExposed(&root));
         const QImage shot = ScreenColours::shot(&root);
         // The gear is the only way to the menu, sign-out included.
@@ -296,15 +305,9 @@ private Q_SLOTS:
 
     void aLongNameEndsInAnEllipsisInsideTheSideBar()
     {
-        router().resetForTest();
         MyApp root;
-        root.resize(1000, 600);
-        auto* shell = new NavigationPage(new QWidget, &root);
-        shell->setGeometry(root.rect());
-        MyUserInfoData profile;
-        profile.name = QStringLiteral("一位名字非常非常非常非常非常长的摄影师朋友");
-        shell->setProfile(profile);
-        root.show();
+        const QString longName = QStringLiteral("一位名字非常非常非常非常非常长的摄影师朋友");
+        NavigationPage* shell = shownShell(root, longName);
         QVERIFY(QTest::qWaitForWindowExposed(&root));
         auto* name = shell->footer()->findChild<QLabel*>("footerName");
         QVERIFY(name);
@@ -313,7 +316,7 @@ private Q_SLOTS:
         QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->contentsRect().width());
         const QRect gear = ScreenColours::areaOf(&root, shell->gearButton());
         QVERIFY(ScreenColours::areaOf(&root, name).right() < gear.left());
-        QCOMPARE(shell->footerName(), profile.name);
+        QCOMPARE(shell->footerName(), longName);
     }
 
     void startUpLoadsRunOncePerShell()

@@ -46,15 +46,12 @@ class TestPicturesPageLayout : public QObject {
     PicturesWorld& m_world = PicturesWorld::shared();
     std::unique_ptr<MyApp> m_root;
 
+    // The seller's page, loaded, where the shell puts it.
     ManageImagePage* openLoaded()
     {
-        auto* page = new ManageImagePage(PicturesWorld::OrderId, false, m_root.get());
-        page->setGeometry(QRect(QPoint(NavigationPage::SideBarWidth, 0), PageSize));
-        page->show();
-        const ManageImagePageState* s = page->state();
-        if (!QTest::qWaitFor(
-                [s] { return s->notLoading && s->loadCount > 0 && !s->hasMoreBought; }, picturespage::LoadMs))
-            return nullptr;
+        ManageImagePage* page = picturespage::openLoaded(m_root.get(), false);
+        if (page)
+            page->setGeometry(QRect(QPoint(NavigationPage::SideBarWidth, 0), PageSize));
         return page;
     }
 
