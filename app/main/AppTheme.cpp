@@ -155,6 +155,8 @@ QString AppTheme::styleSheet() const
         "QPushButton[kind=\"primary\"] { background: %1; color: %2; border: none; border-radius: 4px;"
         " padding: 6px 16px; min-height: 20px; }"
         "QPushButton[kind=\"primary\"]:hover { background: %3; }"
+        "QToolButton[kind=\"primary\"] { background: %1; color: %2; border: none; border-radius: 4px; }"
+        "QToolButton[kind=\"primary\"]:hover { background: %3; }"
         "QPushButton[kind=\"primary\"]:disabled { background: %4; color: %5; }"
         "QPushButton[kind=\"secondary\"] { background: %4; color: %6; border: 1px solid %7; border-radius: 4px;"
         " padding: 6px 16px; min-height: 20px; }"

@@ -1,6 +1,7 @@
 #include "utils/ManageImageUtils.h"
 
 #include "platform/channels/PluginChannel.h"
+#include "services/core/LoggerManager.h"
 #include "widgets/CustomSnackbar.h"
 
 #include <QPointer>
@@ -18,8 +19,10 @@ QCoro::Task<> open(QPointer<QWidget> context, QString path)
     const ChannelReply opened = co_await PluginChannel(plugin::UrlOpener).call(QStringLiteral("openPath"), arguments);
     if (opened.ok && opened.value.toBool())
         co_return;
-    const QString error = opened.ok ? QStringLiteral("the desktop could not open it") : opened.error;
-    showErrorToast(context.data(), ManageImageUtils::OpenErrorPrefix + error);
+    // The opener's own words are for the log; the user reads why in Chinese.
+    const QString detail = opened.ok ? QStringLiteral("the desktop could not open it") : opened.error;
+    LoggerManager::error(ManageImageUtils::OpenErrorPrefix + path + QStringLiteral(": ") + detail);
+    showErrorToast(context.data(), ManageImageUtils::OpenErrorPrefix + ManageImageUtils::CannotOpenText);
 }
 } // namespace
 

@@ -16,8 +16,11 @@ void showToast(QWidget* context, Toast::Kind kind, const QString& text, int disp
     });
 }
 
-void openTransferList() { router().go(QStringLiteral("transferList")); }
-void pushTransferList() { router().push(QStringLiteral("transferList")); }
+// A task just added waits or already runs: the list of those two holds it,
+// where the list of waiting tasks alone would be empty once it has started.
+const RouteQuery AddedTasks { { QStringLiteral("status"), QStringLiteral("1,2") } };
+void openTransferList() { router().go(QStringLiteral("transferList"), AddedTasks); }
+void pushTransferList() { router().push(QStringLiteral("transferList"), AddedTasks); }
 } // namespace
 
 void showErrorToast(QWidget* context, const QString& text)

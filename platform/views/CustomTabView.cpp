@@ -277,8 +277,17 @@ void CustomTabView::setFooter(QWidget* footer)
     if (footer) {
         footer->setParent(this);
         footer->show();
+        // A footer whose content changes (a longer label) asks for room again.
+        footer->installEventFilter(this);
     }
     relayout();
+}
+
+bool CustomTabView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_footer && event->type() == QEvent::LayoutRequest)
+        relayout();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CustomTabView::setTabWidthBounds(int minTabWidth, int maxTabWidth)

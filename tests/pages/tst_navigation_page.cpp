@@ -32,6 +32,7 @@
 #include "widgets/RoundAvatar.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScreen>
@@ -65,6 +66,22 @@ QVariant statuses(QList<int> list) { return QVariant::fromValue(list); }
 
 class TestNavigationPage : public QObject {
     Q_OBJECT
+
+    // A shell the router does not hold (it loads nothing) in the app's root
+    // at the smallest window size, its footer naming `name`; shown.
+    static NavigationPage* shownShell(MyApp& root, const QString& name)
+    {
+        router().resetForTest();
+        root.resize(1000, 600);
+        auto* shell = new NavigationPage(new QWidget, &root);
+        shell->setGeometry(root.rect());
+        MyUserInfoData profile;
+        profile.name = name;
+        shell->setProfile(profile);
+        root.show();
+        return shell;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -242,15 +259,8 @@ private Q_SLOTS:
     void footerReadsOnTheDarkRoot()
     {
         // A shell the router does not hold loads nothing: only its looks count here.
-        router().resetForTest();
         MyApp root;
-        root.resize(1000, 600);
-        auto* shell = new NavigationPage(new QWidget, &root);
-        shell->setGeometry(root.rect());
-        MyUserInfoData profile;
-        profile.name = QStringLiteral("小林");
-        shell->setProfile(profile);
-        root.show();
+        NavigationPage* shell = shownShell(root, QStringLiteral("小林"));
         QVERIFY(QTest::qWaitForWindowExposed(&root));
         const QImage shot = ScreenColours::shot(&root);
         // The gear is the only way to the menu, sign-out included.
@@ -259,6 +269,54 @@ private Q_SLOTS:
             const double contrast = ScreenColours::textContrast(shot, ScreenColours::areaOf(&root, widget));
             QVERIFY2(contrast >= 4.5, qPrintable(widget->objectName() + ": " + QString::number(contrast)));
         }
+    }
+
+    void theHighlightFollowsThePageShown_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<int>("highlighted");
+        // Where a sign-in lands: the orders without a status are the completed ones.
+        QTest::newRow("after sign-in") << "/manageOrder" << int(NavigationPage::OrdersCompleted);
+        QTest::newRow("orders in progress") << "/manageOrder?status=0" << int(NavigationPage::OrdersInProgress);
+        QTest::newRow("stopped orders") << "/manageOrder?status=2%2C10%2C11%2C12%2C110%2C111%2C112"
+                                        << int(NavigationPage::OrdersAborted);
+        QTest::newRow("drafts after saving one") << "/manageContent?status=1" << int(NavigationPage::WorksDrafts);
+        QTest::newRow("posts after publishing") << "/manageContent?status=0" << int(NavigationPage::WorksPublished);
+        QTest::newRow("a toast's link") << "/transferList?status=1%2C2" << int(NavigationPage::TransfersRunning);
+        QTest::newRow("calendar") << "/calendar" << int(NavigationPage::Schedule);
+    }
+
+    void theHighlightFollowsThePageShown()
+    {
+        QFETCH(QString, location);
+        QFETCH(int, highlighted);
+        QCOMPARE(m_shell->selected(), int(NavigationPage::Chat));
+        router().goPath(location);
+        QCOMPARE(router().location(), location);
+        QCOMPARE(router().shell(), m_shell);
+        QCOMPARE(m_shell->selected(), highlighted);
+        // Its group is open, so the highlighted row is in sight.
+        QVERIFY(!m_shell->entryButton(highlighted)->isHidden());
+        QVERIFY(m_shell->entryButton(highlighted)->property("selected").toBool());
+        // A page no entry names (an order's pictures) keeps the highlight.
+        router().push("manageImage", { { "order_id", "5" }, { "is_buyer", "true" } });
+        QCOMPARE(m_shell->selected(), highlighted);
+    }
+
+    void aLongNameEndsInAnEllipsisInsideTheSideBar()
+    {
+        MyApp root;
+        const QString longName = QStringLiteral("一位名字非常非常非常非常非常长的摄影师朋友");
+        NavigationPage* shell = shownShell(root, longName);
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        auto* name = shell->footer()->findChild<QLabel*>("footerName");
+        QVERIFY(name);
+        QTRY_VERIFY2(name->text().endsWith(QStringLiteral("…")), qPrintable(name->text()));
+        // What is drawn fits the label, and the label stays left of the gear.
+        QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->contentsRect().width());
+        const QRect gear = ScreenColours::areaOf(&root, shell->gearButton());
+        QVERIFY(ScreenColours::areaOf(&root, name).right() < gear.left());
+        QCOMPARE(shell->footerName(), longName);
     }
 
     void startUpLoadsRunOncePerShell()

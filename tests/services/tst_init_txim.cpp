@@ -387,18 +387,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("groupId");
         QTest::addColumn<bool>("failCreation");
         QTest::addColumn<bool>("sent");
-        QTest::addColumn<QString>("toastStart");
-        QTest::newRow("member of the order group") << "@KWDX#5" << false << true << QString();
-        QTest::newRow("not a member") << "@KWDX#6" << false << false << "发送消息失败";
-        QTest::newRow("no such group") << "@KWDX#404" << false << false << "发送消息失败";
-        QTest::newRow("creation fails") << "@KWDX#5" << true << false << "创建消息失败：";
+        QTest::addColumn<QString>("failureDesc");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("member of the order group") << "@KWDX#5" << false << true << QString() << QString();
+        // The service's English stays in the log.
+        QTest::newRow("not a member") << "@KWDX#6" << false << false << QString() << "发送消息失败";
+        QTest::newRow("no such group") << "@KWDX#404" << false << false << QString() << "发送消息失败";
+        QTest::newRow("creation fails") << "@KWDX#5" << true << false << "too long"
+                                        << "创建消息失败";
+        QTest::newRow("creation fails, said in Chinese") << "@KWDX#5" << true << false << "消息过长"
+                                                         << "创建消息失败：消息过长";
     }
     void sendingToAGroupAndItsFailures()
     {
         QFETCH(QString, groupId);
         QFETCH(bool, failCreation);
         QFETCH(bool, sent);
-        QFETCH(QString, toastStart);
+        QFETCH(QString, failureDesc);
+        QFETCH(QString, toast);
         ChatUserInfo other;
         other.userID = QStringLiteral("txim77");
         m_engine->addUser(other);
@@ -417,19 +423,18 @@ private Q_SLOTS:
         if (failCreation) {
             ChatInjectedFailure failure;
             failure.code = 8001;
-            failure.desc = QStringLiteral("too long");
+            failure.desc = failureDesc;
             m_sdk->injectFailure(QStringLiteral("createTextMessage"), failure);
         }
         auto* page = new QWidget(m_window.get());
         tximService service;
         QCOMPARE(runTask(service.sendMessage(page, groupId, QStringLiteral("已上传原图"))), sent);
         const QList<Toast*> toasts = m_window->findChildren<Toast*>();
-        if (toastStart.isEmpty()) {
+        if (toast.isEmpty()) {
             QVERIFY(toasts.isEmpty());
         } else {
             QCOMPARE(toasts.size(), 1);
-            QVERIFY2(toasts.first()->text().startsWith(toastStart), qPrintable(toasts.first()->text()));
-            QVERIFY(toasts.first()->text().size() > toastStart.size());
+            QCOMPARE(toasts.first()->text(), toast);
         }
         QCOMPARE(m_sdk->operations().contains(QStringLiteral("sendMessage")), !failCreation);
     }

@@ -135,19 +135,31 @@ private Q_SLOTS:
         QCOMPARE(visibleToasts(m_window.get()).size(), 0);
     }
 
+    void clickViewOpensTheTransferList_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("upload") << true;
+        QTest::newRow("download") << false;
+    }
+
     void clickViewOpensTheTransferList()
     {
+        QFETCH(bool, upload);
         ManualClock clock;
         QWidget root;
         router().attach(&root);
         router().go("photo");
-        uploadToast(m_page);
+        if (upload)
+            uploadToast(m_page);
+        else
+            downloadToast(m_page);
         Toast* toast = visibleToasts(m_window.get()).value(0);
         QVERIFY(toast);
         auto* link = toast->findChild<QLabel*>("toastAction");
         QVERIFY(link);
         Q_EMIT link->linkActivated(QStringLiteral("action"));
-        QCOMPARE(router().location(), QStringLiteral("/transferList"));
+        // The tasks waiting or running: where a task just added is, also once it has started.
+        QCOMPARE(router().location(), QStringLiteral("/transferList?status=1%2C2"));
         QVERIFY(toast->isDismissed());
     }
 

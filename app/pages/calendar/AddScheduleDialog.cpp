@@ -498,7 +498,10 @@ QCoro::Task<> AddScheduleDialog::save(bool hours)
         rebuild();
         co_return;
     }
-    showSuccessToast(this, QStringLiteral("保存成功"));
+    // A saved schedule is announced once, by the calendar's own notice (the
+    // saved callback has run); the hours have no other notice than this one.
+    if (hours)
+        showSuccessToast(this, QStringLiteral("保存成功"));
     close(1);
 }
 

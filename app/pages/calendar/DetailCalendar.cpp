@@ -175,6 +175,16 @@ QCoro::Task<> DetailCalendar::getUserCalendarList()
             });
     }
     m_calendar->setDataSource(m_source);
+    // A detail dialog still open shows the appointment as fetched now (after
+    // an edit made from it), not as it was when it opened.
+    if (m_detail) {
+        for (const CalendarAppointment& appointment : m_source->appointments()) {
+            if (appointment.id == m_detailId) {
+                fillDetail(m_detail, appointment);
+                break;
+            }
+        }
+    }
     Q_EMIT calendarApplied();
 }
 
@@ -247,7 +257,7 @@ QCoro::Task<> DetailCalendar::_tapAppDialog(CalendarTapDetails details, QList<Ca
     card->setAutoFillBackground(true);
     card->setFixedWidth(360);
     auto* layout = new QVBoxLayout(card);
-    auto* title = plainCalendarLabel(appointment.subject);
+    auto* title = plainCalendarLabel(QString());
     title->setObjectName(QStringLiteral("detailTitle"));
     QFont bold = title->font();
     bold.setBold(true);
@@ -276,18 +286,16 @@ QCoro::Task<> DetailCalendar::_tapAppDialog(CalendarTapDetails details, QList<Ca
     person->addWidget(name, 1);
     layout->addLayout(person);
 
-    for (const auto& [key, text] :
-        { std::pair { QStringLiteral("detailType"), QStringLiteral("类型：") + appointment.notes },
-            std::pair { QStringLiteral("detailStart"),
-                QStringLiteral("开始时间：") + FormatDate::dateTime2Str(appointment.startTime) },
-            std::pair { QStringLiteral("detailEnd"),
-                QStringLiteral("结束时间：") + FormatDate::dateTime2Str(appointment.endTime) },
-            std::pair { QStringLiteral("detailLocation"), QStringLiteral("地址：") + appointment.location } }) {
-        auto* line = plainCalendarLabel(text);
+    for (const QString& key : { QStringLiteral("detailType"), QStringLiteral("detailStart"),
+             QStringLiteral("detailEnd"), QStringLiteral("detailLocation") }) {
+        auto* line = plainCalendarLabel(QString());
         line->setObjectName(key);
         line->setWordWrap(true);
         layout->addWidget(line);
     }
+    fillDetail(card, appointment);
+    m_detail = card;
+    m_detailId = appointment.id;
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -311,6 +319,19 @@ QCoro::Task<> DetailCalendar::_tapAppDialog(CalendarTapDetails details, QList<Ca
     }
     layout->addLayout(buttons);
     co_await DialogManager::open(this, card);
+}
+
+void DetailCalendar::fillDetail(QWidget* card, const CalendarAppointment& appointment)
+{
+    const auto set = [card](const QString& name, const QString& text) {
+        if (auto* label = card->findChild<QLabel*>(name))
+            label->setText(text);
+    };
+    set(QStringLiteral("detailTitle"), appointment.subject);
+    set(QStringLiteral("detailType"), QStringLiteral("类型：") + appointment.notes);
+    set(QStringLiteral("detailStart"), QStringLiteral("开始时间：") + FormatDate::dateTime2Str(appointment.startTime));
+    set(QStringLiteral("detailEnd"), QStringLiteral("结束时间：") + FormatDate::dateTime2Str(appointment.endTime));
+    set(QStringLiteral("detailLocation"), QStringLiteral("地址：") + appointment.location);
 }
 
 QCoro::Task<> DetailCalendar::deleteSchedule(QWidget* detail, QPushButton* button, qint64 id)

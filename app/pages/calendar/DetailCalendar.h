@@ -64,6 +64,8 @@ private:
     QCoro::Task<> deleteSchedule(QWidget* detail, QPushButton* button, qint64 id);
     void refresh();
     void paintResourceHeader(QPainter& painter, const QRect& rect, const kolvane::calendar::CalendarResource& resource);
+    // Writes an appointment's values into the open detail dialog.
+    static void fillDetail(QWidget* card, const kolvane::calendar::CalendarAppointment& appointment);
 
     qint64 m_userId;
     kolvane::calendar::CalendarController* m_controller;
@@ -75,4 +77,8 @@ private:
     std::shared_ptr<const MeetingDataSource> m_source;
     QHash<QUrl, QPixmap> m_avatars;
     quint64 m_fetchSerial = 0;
+    // The detail dialog on screen and the appointment it shows: an edit made
+    // from it is shown there once the calendar has been fetched again.
+    QPointer<QWidget> m_detail;
+    qint64 m_detailId = 0;
 };

@@ -3,7 +3,6 @@
 #include "widgets/DialogManager.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 
 BottomSheetFrame::BottomSheetFrame(QWidget* window, QWidget* sheet, double heightFraction)
     : m_window(window)
@@ -38,6 +37,7 @@ void BottomSheetFrame::mousePressEvent(QMouseEvent* event)
 
 void BottomSheetFrame::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::AlternateBase));
+    // Nothing above the sheet: an opaque ground there read as an empty half
+    // of the dialog. The page stays in sight under the barrier's veil, and a
+    // click there still closes the sheet.
 }

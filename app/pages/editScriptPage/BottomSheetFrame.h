@@ -6,8 +6,8 @@
 #include <QWidget>
 
 // A view shown as a sheet at the bottom centre of the window, on a plain
-// ground over an opaque light backdrop that hides the page; a click on the
-// backdrop closes it. Shown through DialogManager::open (which lays it over
+// ground; above it the page shows under the dialog veil, and a click there
+// closes the sheet. Shown through DialogManager::open (which lays it over
 // the window); the sheet takes `heightFraction` of the window's height, or its
 // own height when the fraction is 0.
 class APP_EXPORT BottomSheetFrame : public QWidget {

@@ -2,6 +2,7 @@
 
 #include "pages/editScriptPage/PagedPictureArea.h"
 #include "pages/editScriptPage/ScriptLinkOpener.h"
+#include "widgets/historyScriptWaterfall/ShotTiles.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -75,7 +76,7 @@ ScriptDetailView::ScriptDetailView(const MovieScriptData& shot, int position, QW
     add(QStringLiteral("焦段："), shot.focalLength);
     add(QStringLiteral("景别："), shot.shootingScale);
     add(QStringLiteral("时长："), shot.duration);
-    add(QStringLiteral("机位："), shot.cameraPosition);
+    add(ShotTiles::CameraPositionLabel, shot.cameraPosition);
     add(QStringLiteral("运镜："), shot.movement);
     add(QStringLiteral("音乐："), shot.music);
     add(QStringLiteral("口播："), shot.dialog);

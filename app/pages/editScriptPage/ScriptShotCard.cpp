@@ -36,7 +36,7 @@ ScriptShotCard::ScriptShotCard(const MovieScriptData& shot, int position, QWidge
     chips->setSpacing(2);
     for (const QString& text : { ShotTiles::labelled(QStringLiteral("焦段："), shot.focalLength),
              ShotTiles::labelled(QStringLiteral("时长："), shot.duration),
-             ShotTiles::labelled(QStringLiteral("视角："), shot.cameraPosition),
+             ShotTiles::labelled(ShotTiles::CameraPositionLabel, shot.cameraPosition),
              ShotTiles::labelled(QStringLiteral("景别："), shot.shootingScale) }) {
         QLabel* chip = ShotTiles::chip(text, 11, 1, this);
         m_chips << chip;

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 using kolvane::channels::ChannelReply;
 using kolvane::channels::PluginChannel;
@@ -37,6 +39,23 @@ QToolButton* linkButton(const QString& text, QWidget* parent)
     button->setProperty("kind", "link");
     button->setAutoRaise(true);
     return button;
+}
+
+// A caption over a group of entries that cannot be chosen. The desktop
+// styles draw a menu section as a bare line, so the text has its own label.
+void addCaption(QMenu* menu, const QString& text)
+{
+    auto* caption = new QWidgetAction(menu);
+    caption->setText(text);
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("menuCaption"));
+    label->setProperty("kind", "weak");
+    label->setTextFormat(Qt::PlainText);
+    label->setFixedHeight(44);
+    label->setContentsMargins(12, 0, 12, 0);
+    caption->setDefaultWidget(label);
+    caption->setEnabled(false);
+    menu->addAction(caption);
 }
 
 QCoro::Task<QString> pickOneFile()
@@ -97,10 +116,10 @@ FilePage::FilePage(QWidget* parent)
     more->setAutoRaise(true);
     first->addWidget(more);
     m_addButton->setObjectName(QStringLiteral("fileAddButton"));
-    m_addButton->setText(QStringLiteral("+"));
+    m_addButton->setIcon(QIcon(QStringLiteral(":/assets/icons/add.png")));
+    m_addButton->setIconSize(QSize(16, 16));
     m_addButton->setProperty("kind", "primary");
-    m_addButton->setStyleSheet(
-        QStringLiteral("QToolButton { border-radius: 4px; padding: 2px 8px; font-size: 16px; }"));
+    m_addButton->setStyleSheet(QStringLiteral("QToolButton { border-radius: 4px; padding: 4px 8px; }"));
     m_addButton->installEventFilter(this);
     first->addWidget(m_addButton);
 
@@ -252,9 +271,9 @@ void FilePage::buildSortMenu()
 
 void FilePage::buildAddMenu()
 {
-    m_addMenu->addSection(QStringLiteral("添加文件"));
+    addCaption(m_addMenu, QStringLiteral("添加文件"));
     connect(m_addMenu->addAction(QStringLiteral("上传文件")), &QAction::triggered, this, [this] { upload(); });
-    m_addMenu->addSection(QStringLiteral("添加到相博"));
+    addCaption(m_addMenu, QStringLiteral("添加到相博"));
     // These two only close the menu.
     m_addMenu->addAction(QStringLiteral("上传照片视频"));
     m_addMenu->addAction(QStringLiteral("照片文件夹"));

@@ -1,12 +1,14 @@
 #include "pages/navigation/NavigationPage.h"
 
 #include "pages/navigation/NavigationHooks.h"
+#include "router/RouteQuery.h"
 #include "router/Router.h"
 #include "router/SignOutRoute.h"
 #include "services/core/GetUserInfoServe.h"
 #include "services/core/GlobalData.h"
 #include "services/core/VersionServe.h"
 #include "services/core/WindowService.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/RoundAvatar.h"
 
 #include "platform/views/ResourceIcons.h"
@@ -60,6 +62,9 @@ NavigationPage::NavigationPage(QWidget* child, QWidget* parent)
 
     setNavigationBar();
     buildSideBar(sideLayout);
+    // The highlight names the page on screen, however it came there: a
+    // sign-in, a page's own action or a toast's link as well as a tap.
+    connect(&router(), &Router::locationChanged, this, &NavigationPage::followLocation);
 
     m_body = new QStackedWidget(this);
     m_body->setObjectName(QStringLiteral("navigationBody"));
@@ -221,7 +226,8 @@ void NavigationPage::buildSideBar(QVBoxLayout* layout)
     identityLayout->setContentsMargins(0, 0, 0, 0);
     m_avatar = new RoundAvatar(24, identity);
     m_avatar->setObjectName(QStringLiteral("footerAvatar"));
-    m_name = new QLabel(identity);
+    // A long name ends in "…" within the side bar rather than being cut off.
+    m_name = new ElidedLabel(QString(), identity);
     m_name->setObjectName(QStringLiteral("footerName"));
     identityLayout->addWidget(m_avatar);
     identityLayout->addWidget(m_name, 1);
@@ -261,6 +267,54 @@ void NavigationPage::refreshSideBar()
     }
 }
 
+int NavigationPage::entryForLocation(const QString& location)
+{
+    const qsizetype question = location.indexOf(QLatin1Char('?'));
+    const QString path = question < 0 ? location : location.left(question);
+    const RouteQuery query = question < 0 ? RouteQuery() : RouteQuery::fromQueryString(location.mid(question + 1));
+    const std::optional<QString> given = query.value(QStringLiteral("status"));
+    const QString status = given.value_or(QString());
+    const auto byStatus = [&status](const QStringList& statuses, int first, int fallback) {
+        const qsizetype index = statuses.indexOf(status);
+        return index < 0 ? fallback : first + int(index);
+    };
+    if (path == QStringLiteral("/conversationListPage"))
+        return ChatList;
+    if (path == QStringLiteral("/contactListPage"))
+        return ContactWall;
+    if (path == QStringLiteral("/manageOrder")) {
+        // Without a status the list is that of the completed orders.
+        return byStatus(
+            { statusOrders(0), statusOrders(1), statusOrders(2) }, OrdersInProgress, given ? -1 : int(OrdersCompleted));
+    }
+    if (path == QStringLiteral("/manageContent")) {
+        if (status == QStringLiteral("0"))
+            return WorksPublished;
+        return status == QStringLiteral("1") ? int(WorksDrafts) : -1;
+    }
+    if (path == QStringLiteral("/editContent")
+        && query.value(QStringLiteral("content_id")).value_or(QString()) == QStringLiteral("0"))
+        return WorksCreate;
+    if (path == QStringLiteral("/calendar"))
+        return Schedule;
+    if (path == QStringLiteral("/transferList"))
+        return byStatus({ statusTransfers(0), statusTransfers(1), statusTransfers(2) }, TransfersRunning, -1);
+    return -1;
+}
+
+void NavigationPage::followLocation(const QString& location)
+{
+    const int position = entryForLocation(location);
+    if (position < 0 || position == m_selected)
+        return;
+    m_selected = position;
+    // The highlighted row is shown: its group opens.
+    const int group = m_entries.value(position).group;
+    if (group >= 0)
+        m_open[group] = true;
+    refreshSideBar();
+}
+
 void NavigationPage::tapEntry(int position)
 {
     if (position < 0 || position >= m_entries.size())
@@ -277,14 +331,14 @@ void NavigationPage::tapEntry(int position)
 void NavigationPage::setProfile(const std::optional<MyUserInfoData>& profile)
 {
     m_profile = profile;
-    m_name->setText(profile ? profile->name : QString());
+    m_name->setFullText(profile ? profile->name : QString());
     if (profile && profile->avatarUrl.isEmpty())
         m_avatar->showPersonIcon();
     else
         m_avatar->setUrl(profile ? profile->avatarUrl : QString());
 }
 
-QString NavigationPage::footerName() const { return m_name->text(); }
+QString NavigationPage::footerName() const { return m_name->fullText(); }
 
 void NavigationPage::startUpLoads()
 {

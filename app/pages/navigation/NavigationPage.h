@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class ElidedLabel;
 class QAbstractButton;
 class QLabel;
 class QMenu;
@@ -56,6 +57,9 @@ public:
     void removeChild(QWidget* page);
 
     int selected() const { return m_selected; }
+    // The entry that names the page at a router location, or -1 when no entry
+    // does (a pushed page such as an order's pictures keeps the highlight).
+    static int entryForLocation(const QString& location);
     const QList<NavigationEntry>& entries() const { return m_entries; }
     // Taps a side-bar row as the user would.
     void tapEntry(int position);
@@ -83,6 +87,7 @@ private:
     void setNavigationBar();
     void buildSideBar(QVBoxLayout* layout);
     void refreshSideBar();
+    void followLocation(const QString& location);
     void startUpLoads();
     QCoro::Task<> getUserInfo();
     void openMenu();
@@ -103,7 +108,7 @@ private:
     QStackedWidget* m_body = nullptr;
     QWidget* m_footer = nullptr;
     RoundAvatar* m_avatar = nullptr;
-    QLabel* m_name = nullptr;
+    ElidedLabel* m_name = nullptr;
     QAbstractButton* m_gear = nullptr;
     QMenu* m_menu = nullptr;
 };

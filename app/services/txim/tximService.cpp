@@ -5,9 +5,11 @@
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatKitCore.h"
 #include "services/core/GlobalData.h"
+#include "services/core/LoggerManager.h"
 #include "widgets/CustomSnackbar.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QWidget>
 
 using namespace kolvane::chat;
@@ -24,6 +26,19 @@ ChatSendOptions groupTextOptions(const QString& msgID, const QString& groupId)
     options.needReadReceipt = false;
     return options;
 }
+// The chat client's description follows the text when the user can read
+// it; its English (the service's and the client's own words) goes to the log.
+QString failureText(const QString& text, const QString& separator, int code, const QString& desc)
+{
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    if (desc.isEmpty())
+        return text;
+    if (desc.contains(latin)) {
+        LoggerManager::error(text + QStringLiteral(": ") + QString::number(code) + QLatin1Char(' ') + desc);
+        return text;
+    }
+    return text + separator + desc;
+}
 } // namespace
 
 QCoro::Task<bool> tximService::sendMessage(QWidget* context, QString groupId, QString text)
@@ -32,12 +47,13 @@ QCoro::Task<bool> tximService::sendMessage(QWidget* context, QString groupId, QS
     ChatSdk& sdk = ChatKitCore::instance().sdk();
     const ChatResult<ChatCreatedMessage> created = co_await sdk.createTextMessage(text);
     if (!created.ok()) {
-        showErrorToast(page, QStringLiteral("创建消息失败：") + created.desc);
+        showErrorToast(
+            page, failureText(QStringLiteral("创建消息失败"), QStringLiteral("："), created.code, created.desc));
         co_return false;
     }
     const ChatResult<ChatMessage> sent = co_await sdk.sendMessage(groupTextOptions(created.data.id, groupId));
     if (!sent.ok()) {
-        showErrorToast(page, QStringLiteral("发送消息失败") + sent.desc);
+        showErrorToast(page, failureText(QStringLiteral("发送消息失败"), QString(), sent.code, sent.desc));
         co_return false;
     }
     co_return true;

@@ -7,10 +7,13 @@
 #include "services/core/TokenService.h"
 #include "services/upload/ImageUploader.h"
 #include "widgets/CustomSnackbar.h"
+#include "widgets/upload/BatchProgress.h"
 
 #include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 using Json = nlohmann::ordered_json;
 
@@ -118,11 +121,19 @@ QCoro::Task<QList<ContentImageUrlData>> UpdateContentServe::uploadContentImageAf
 {
     QList<ContentImageUrlData> results;
     results.reserve(files.size());
-    for (const QString& file : files) {
+    // The handler hears the share of the whole list: a file's own fraction
+    // would read 100% at the end of each file while the next ones wait.
+    auto batch = std::make_shared<BatchProgress>();
+    for (qsizetype i = 0; i < files.size(); ++i)
+        batch->add(quint64(i), QFileInfo(files.at(i)).size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString& file = files.at(i);
         const qint64 sizeKiB = QFileInfo(file).size() / 1024;
-        const ImageUploader::Progress report = [progress](qint64 sent, qint64 total) {
-            if (progress && total > 0)
-                progress(double(sent) / double(total), true);
+        const ImageUploader::Progress report = [progress, batch, i](qint64 sent, qint64 total) {
+            if (!progress || total <= 0)
+                return;
+            batch->report(quint64(i), double(sent) / double(total));
+            progress(batch->share(), true);
         };
         const std::optional<UploadUrlsModel> urls
             = co_await ImageUploader::uploadHighDefiAndCompressedImages(nullptr, file, report);
@@ -133,6 +144,7 @@ QCoro::Task<QList<ContentImageUrlData>> UpdateContentServe::uploadContentImageAf
             picture.originalImageSize = sizeKiB;
         }
         results.append(picture);
+        batch->finish(quint64(i));
     }
     if (progress)
         progress(1.0, false);

@@ -1,6 +1,7 @@
 #include "widgets/cardGrid/CardGridPage.h"
 
 #include "pages/orderPages/manageOrder/OrderListIcons.h"
+#include "widgets/cardGrid/IconGridWidth.h"
 #include "widgets/cardGrid/PagedListState.h"
 
 #include <QAction>
@@ -135,9 +136,9 @@ QWidget* CardGridPage::headerWidget()
     m_search->setFixedSize(400, 40);
     m_search->setPlaceholderText(m_names.placeholder);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 20px; padding: 0 8px 0 16px; }"));
-    QAction* searchAction = m_search->addAction(
-        QIcon(OrderListIcons::pixmap(OrderListIcons::Kind::Search, ink, 20, devicePixelRatioF())),
-        QLineEdit::TrailingPosition);
+    QAction* searchAction
+        = m_search->addAction(QIcon(OrderListIcons::pixmap(OrderListIcons::Kind::Search, ink, 20, devicePixelRatioF())),
+            QLineEdit::TrailingPosition);
     searchAction->setObjectName(QStringLiteral("searchAction"));
     connect(searchAction, &QAction::triggered, m_paged, &PagedListState::search);
     connect(m_search, &QLineEdit::returnPressed, m_paged, &PagedListState::search);
@@ -246,7 +247,7 @@ QMenu* CardGridPage::infoMenu(const QString& objectName, QWidget* box, const QPo
 void CardGridPage::updateGrid()
 {
     m_body->setCurrentWidget(cardCount() == 0 ? static_cast<QWidget*>(m_empty) : m_grid);
-    const QSize cell = cellSize(m_grid->viewport()->width());
+    const QSize cell = cellSize(iconGridWidth(m_grid));
     if (cell != m_grid->gridSize()) {
         setDelegateCellSize(cell);
         m_grid->setGridSize(cell);

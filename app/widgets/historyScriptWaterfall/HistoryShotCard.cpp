@@ -61,7 +61,7 @@ HistoryShotCard::HistoryShotCard(const MovieScriptData& shot, QWidget* parent)
     };
     row(ShotTiles::labelled(QStringLiteral("焦段："), shot.focalLength),
         ShotTiles::labelled(QStringLiteral("时长："), shot.duration));
-    row(ShotTiles::labelled(QStringLiteral("视角："), shot.cameraPosition),
+    row(ShotTiles::labelled(ShotTiles::CameraPositionLabel, shot.cameraPosition),
         ShotTiles::labelled(QStringLiteral("景别："), shot.shootingScale));
     column->addWidget(ShotTiles::chip(ShotTiles::labelled(QStringLiteral("说明："), shot.notes), 10, 3, this));
     column->addStretch();

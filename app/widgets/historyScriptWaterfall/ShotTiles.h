@@ -28,6 +28,10 @@ APP_EXPORT QWidget* referenceTile(const QString& firstUrl, int side, QWidget* pa
 // A small tile: the picture under a dark veil bearing the icon, or a grey
 // tile with the icon.
 APP_EXPORT QWidget* smallTile(const QString& firstUrl, Icon icon, int side, QWidget* parent);
+// The camera position reads with one word wherever a shot is shown: cards,
+// history cards and the detail view.
+inline const QString CameraPositionLabel = QStringLiteral("机位：");
+
 // "焦段：" + value; the label alone for an absent value.
 APP_EXPORT QString labelled(const QString& label, const std::optional<QString>& value);
 // A grey chip of text of `pixelSize`, wrapping over at most `maxLines` lines.

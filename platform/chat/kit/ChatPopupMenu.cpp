@@ -17,7 +17,13 @@ void ChatPopupMenu::openAt(QWidget* anchor, const QPoint& globalClick)
 {
     QWidget* window = anchor->window();
     const QPoint inWindow = window->mapFromGlobal(globalClick);
-    popup(window->mapToGlobal(placement(inWindow, window->size())));
+    // The fixed room of the rule fits a small menu only; a taller or wider one
+    // (the style's 44-px items) is moved in further so it ends inside too.
+    QPoint at = placement(inWindow, window->size());
+    const QSize size = sizeHint();
+    at.setX(qMax(0, qMin(at.x(), window->width() - size.width())));
+    at.setY(qMax(0, qMin(at.y(), window->height() - size.height())));
+    popup(window->mapToGlobal(at));
 }
 
 } // namespace kolvane::chat

@@ -93,7 +93,9 @@ private Q_SLOTS:
         QCOMPARE(body["title"].get<std::string>(), std::string("器材保养"));
         QVERIFY(!body.contains("id"));
         QTRY_COMPARE(m_saved, 1);
-        QTRY_VERIFY(m_f.toastTexts().contains(QStringLiteral("保存成功")));
+        // The calendar's own notice (the saved callback) is the one a schedule gets.
+        QTest::qWait(50);
+        QVERIFY(!m_f.toastTexts().contains(QStringLiteral("保存成功")));
         QCOMPARE(m_f.calendar().schedules().size(), 1);
     }
 

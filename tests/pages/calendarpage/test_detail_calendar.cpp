@@ -5,9 +5,11 @@
 #include "platform/calendar/CalendarController.h"
 #include "platform/calendar/CalendarView.h"
 #include "services/calendar/CalendarServe.h"
+#include "widgets/autoUnfocusTextField/AutoUnfocusTextField.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -157,6 +159,34 @@ private Q_SLOTS:
         QVERIFY(m_f.toastTexts().contains(QStringLiteral("删除自定义日程成功")));
         QCOMPARE(m_f.platform().acceptedTo(CalendarServe::SaveCalendarPath).first().body,
             QByteArray(R"({"id":)") + QByteArray::number(id) + R"(,"is_delete":1})");
+    }
+
+    void anEditShowsFreshDetailsAndOneNotice()
+    {
+        m_f.calendar().addSchedule(
+            CalendarPageFixture::seconds(Day, QTime(9, 0)), CalendarPageFixture::seconds(Day, QTime(10, 0)), "保养");
+        open();
+        tapAppointment(0);
+        QTRY_VERIFY(detail());
+        QCOMPARE(detail()->findChild<QLabel*>(QStringLiteral("detailTitle"))->text(), QStringLiteral("保养"));
+        QTest::mouseClick(detail()->findChild<QPushButton*>(QStringLiteral("detailEdit")), Qt::LeftButton);
+        AddScheduleDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_f.window().findChild<AddScheduleDialog*>()));
+        // The schedule is read before its fields show it.
+        AutoUnfocusTextField* field = nullptr;
+        QTRY_VERIFY((field = dialog->findChild<AutoUnfocusTextField*>(QStringLiteral("titleField")))
+            && field->lineEdit()->text() == QStringLiteral("保养"));
+        field->lineEdit()->selectAll();
+        field->lineEdit()->insert(QStringLiteral("器材保养"));
+        QSignalSpy applied(m_page, &DetailCalendar::calendarApplied);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QVERIFY(applied.wait(10000));
+        QTRY_VERIFY(!m_f.window().findChild<AddScheduleDialog*>());
+        // The dialog beneath shows the schedule as saved.
+        QVERIFY(detail());
+        QCOMPARE(detail()->findChild<QLabel*>(QStringLiteral("detailTitle"))->text(), QStringLiteral("器材保养"));
+        // One notice says it.
+        QTRY_COMPARE(m_f.toastTexts(), QStringList { QStringLiteral("编辑自定义日程成功") });
     }
 
     void aFailedDeleteKeepsTheAppointmentAndTheDialog()

@@ -1,4 +1,5 @@
 #include "NoIconTheme.h"
+#include "main/MyApp.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatMessageSummary.h"
@@ -328,6 +329,36 @@ private Q_SLOTS:
         QCOMPARE(ChatPopupMenu::placement(QPoint(990, 100), QSize(1000, 600)), QPoint(920, 100));
         QCOMPARE(ChatPopupMenu::placement(QPoint(100, 590), QSize(1000, 600)), QPoint(100, 470));
         QCOMPARE(ChatPopupMenu::placement(QPoint(100, 100), QSize(1000, 600)), QPoint(100, 100));
+    }
+
+    void aMenuOfTheAppsStyleEndsInsideTheWindow_data()
+    {
+        QTest::addColumn<QPoint>("click");
+        QTest::newRow("bottom right corner") << QPoint(995, 595);
+        QTest::newRow("near the bottom") << QPoint(300, 560);
+        QTest::newRow("inside") << QPoint(200, 150);
+    }
+
+    void aMenuOfTheAppsStyleEndsInsideTheWindow()
+    {
+        QFETCH(QPoint, click);
+        MyApp root;
+        root.resize(1000, 600);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        auto* menu = new ChatPopupMenu(&root);
+        for (const char* text : { "清除消息", "置顶会话", "删除会话" })
+            menu->addAction(QString::fromUtf8(text));
+        menu->openAt(&root, root.mapToGlobal(click));
+        QTRY_VERIFY(menu->isVisible());
+        const QRect window(root.mapToGlobal(QPoint(0, 0)), root.size());
+        QVERIFY2(window.contains(menu->geometry()),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(menu->x()).arg(menu->y()).arg(menu->width()).arg(menu->height())));
+        // Where there is room, it opens at the click.
+        if (click == QPoint(200, 150))
+            QCOMPARE(menu->pos(), root.mapToGlobal(click));
+        menu->close();
     }
 };
 

@@ -13,6 +13,7 @@
 #include "pages/contentPages/editContent/ContentPictureTile.h"
 #include "pages/contentPages/editContent/EditContentPage.h"
 #include "pages/contentPages/editContent/TextFieldForPostContent.h"
+#include "pages/contentPages/manageContent/ManageContentPage.h"
 #include "platform/views/FullScreenGallery.h"
 #include "platform/views/ReorderableGrid.h"
 #include "platform/views/StyledTextField.h"
@@ -32,6 +33,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStyle>
@@ -216,15 +218,53 @@ private Q_SLOTS:
         QCOMPARE(m_content->post(id)->pictures.size(), 3);
     }
 
-    void publishingClosesTheEditorWithItsToast()
+    void savingLeadsToTheListThatHoldsThePost_data()
     {
+        QTest::addColumn<bool>("draft");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("publish") << false << "/manageContent?status=0"
+                                 << "发布成功";
+        QTest::newRow("save a draft") << true << "/manageContent?status=1"
+                                      << "存为草稿成功";
+    }
+
+    void savingLeadsToTheListThatHoldsThePost()
+    {
+        QFETCH(bool, draft);
+        QFETCH(QString, location);
+        QFETCH(QString, toast);
+        // An editor opened earlier lies beneath: it is not where the save leads.
+        openEditor(0);
         EditContentPage* page = openEditor(0);
-        fill(page);
+        const QString title = draft ? QStringLiteral("刚存的草稿") : QStringLiteral("刚发布的");
+        fill(page, title);
         page->handleSelectedFiles({ picture("p.jpg") });
         QTRY_COMPARE(page->pictures().size(), 1);
         QTRY_COMPARE(page->runningUploads(), 0);
-        page->publishButton()->click();
-        QTRY_COMPARE(router().location(), QStringLiteral("/photo"));
+        (draft ? page->draftButton() : page->publishButton())->click();
+        QTRY_COMPARE(router().location(), location);
+        QVERIFY(!router().canPop());
+        const auto notices = [] {
+            QStringList texts;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                for (Toast* shown : top->findChildren<Toast*>())
+                    if (shown->kind() == Toast::Kind::Success)
+                        texts.append(shown->text());
+            return texts;
+        };
+        QTRY_VERIFY(notices().contains(toast));
+        // The list is fetched after the save: it holds the new post.
+        auto* list = qobject_cast<ManageContentPage*>(router().currentPage());
+        QVERIFY(list);
+        const auto listed = [list, &title] {
+            const QAbstractItemModel* model = list->grid()->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                if (model->index(row, 0).data().toString() == title)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(listed());
     }
 
     void theChecksRunInOrder_data()

@@ -231,6 +231,10 @@ private Q_SLOTS:
         QCOMPARE(page->currentShotIndex(), 1);
         QCOMPARE(detail->title(), QStringLiteral("镜头2详情"));
         QCOMPARE(detail->rowTexts().first(), QStringLiteral("焦段：35mm"));
+        // The card and the detail name the camera position with one word.
+        QVERIFY(detail->rowTexts().contains(QStringLiteral("机位：平视")));
+        QVERIFY2(page->card(1)->chipTexts().contains(QStringLiteral("机位：平视")),
+            qPrintable(page->card(1)->chipTexts().join(QLatin1Char('|'))));
         QCOMPARE(detail->linkRow()->text(), QStringLiteral("https://example.com/2"));
         QTest::mouseClick(detail->linkRow(), Qt::LeftButton);
         QTRY_COMPARE(world().opener().methodsCalled(), QStringList { "openUrl" });

@@ -1,5 +1,6 @@
 #include "ScriptPageFixture.h"
 #include "SuiteMain.h"
+#include "main/AppTheme.h"
 #include "pages/editScriptPage/BottomSheetFrame.h"
 #include "pages/editScriptPage/EditScriptPage.h"
 #include "pages/editScriptPage/ScriptShotCard.h"
@@ -12,7 +13,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -98,6 +101,35 @@ private Q_SLOTS:
     }
     void init() { world().reset(); }
     void cleanup() { world().finish(); }
+
+    void thePageStaysInSightAboveTheSheet()
+    {
+        // The app's look at the window's smallest size; put back after.
+        const QPalette palette = QApplication::palette();
+        const QFont font = QApplication::font();
+        const auto restore = qScopeGuard([&] {
+            qApp->setStyleSheet(QString());
+            QApplication::setPalette(palette);
+            QApplication::setFont(font);
+        });
+        AppTheme::forAppearance(AppTheme::Appearance::Light, {}).apply();
+        world().window().resize(1000, 600);
+        EditScriptPage* page = openOn({ shotWith({}), shotWith({}), shotWith({}) });
+        QVERIFY(page);
+        auto* frame = world().window().findChild<BottomSheetFrame*>();
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->isVisible());
+        const QRect sheet(frame->sheet()->mapTo(&world().window(), QPoint(0, 0)), frame->sheet()->size());
+        const QRect above(frame->mapTo(&world().window(), QPoint(0, 0)), QSize(frame->width(), sheet.top()));
+        QVERIFY2(above.height() > 100, qPrintable(QString::number(above.height())));
+        // The cards of the page show there, dimmed: not one flat ground.
+        const QImage shot = world().window().grab().toImage();
+        QSet<QRgb> colours;
+        for (int y = above.top(); y < above.bottom(); y += 2)
+            for (int x = above.left(); x < above.right(); x += 2)
+                colours.insert(shot.pixel(x, y));
+        QVERIFY2(colours.size() > 8, qPrintable(QString::number(colours.size())));
+    }
 
     void reorderedPicturesAreSavedInTheirNewOrder()
     {

@@ -122,6 +122,38 @@ private slots:
         QCOMPARE(s.originalTabList.size(), 123);
     }
 
+    // Pictures moved on the drive between pages: the next pages neither skip
+    // nor repeat one, and the count follows the drive.
+    void aMoveBetweenPagesKeepsThePagingWhole()
+    {
+        ManageImagePageState s;
+        s.sortListing(pictures("/压缩/未处理原图", 120));
+        refill(s);
+        QCOMPARE(s.unprocessedList.size(), 50);
+        // One shown picture recommended, one withdrawn back, and one not yet shown confirmed.
+        const ManageImagePageState::Picture shown = s.unprocessedList.at(5);
+        s.unprocessedList.removeAll(shown);
+        s.movedOnDrive(shown, &s.recommendedDriveList);
+        const ManageImagePageState::Picture unseen = s.unprocessedDriveList.at(80);
+        s.movedOnDrive(unseen, &s.boughtDriveList);
+        QCOMPARE(s.unprocessedDriveList.size(), 118);
+        QCOMPARE(s.recommendedDriveList, ManageImagePageState::Pictures { shown });
+        for (int page = 0; page < 3; ++page) {
+            g_nowMs += 600;
+            s.originalScrolled(false, 1000, 1000);
+        }
+        QVERIFY(!s.hasMoreUnprocessed);
+        QCOMPARE(s.unprocessedList, s.unprocessedDriveList);
+        QVERIFY(!s.unprocessedList.contains(shown));
+        QVERIFY(!s.unprocessedList.contains(unseen));
+        // Withdrawn again: shown once more, counted once.
+        s.unprocessedList.append(shown);
+        s.movedOnDrive(shown, &s.unprocessedDriveList);
+        QCOMPARE(s.unprocessedDriveList.size(), 119);
+        QCOMPARE(s.unprocessedList.count(shown), 1);
+        QVERIFY(s.recommendedDriveList.isEmpty());
+    }
+
     void customerChoicesShowTheFirst50()
     {
         ManageImagePageState s;

@@ -280,9 +280,22 @@ private Q_SLOTS:
         if (to == "未处理原图")
             QVERIFY(s->unprocessedList.contains(target));
 
+        // The counts as the page shows them now, before any new load.
+        QStringList titles;
+        for (int tab = 0; tab < ManageImagePage::TabCount; ++tab)
+            titles.append(page->tabTitle(tab));
+        const QList<qsizetype> sizes { s->unprocessedDriveList.size(), s->recommendedDriveList.size(),
+            s->pickedDriveList.size(), s->boughtDriveList.size() };
+
         // A new load finds it by its folder.
         ManageImagePage* again = open(isBuyer);
         QTRY_VERIFY_WITH_TIMEOUT(loaded(again), LoadMs);
+        // The page counted as the drive now holds them: a new load shows the same.
+        QCOMPARE(again->tabTitle(0), titles.at(0));
+        QCOMPARE((QList<qsizetype> { again->state()->unprocessedDriveList.size(),
+                     again->state()->recommendedDriveList.size(), again->state()->pickedDriveList.size(),
+                     again->state()->boughtDriveList.size() }),
+            sizes);
         const auto named = [](const ManageImagePageState::Pictures& list) {
             QStringList names;
             for (const auto& p : list)

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using kolvane::channels::ChannelReply;
 
 namespace {
@@ -136,7 +138,12 @@ private Q_SLOTS:
         history.showRefinedPicHistory(page, picture, 3);
         auto* dialog = m_window->findChild<RefinedHistoryDialog*>();
         QVERIFY(dialog);
-        QCOMPARE(dialog->title(), QStringLiteral("单图重修次数不超过3次"));
+        // The title and the menu agree: a limit of 3 leaves a fresh picture two requests.
+        QCOMPARE(dialog->title(), QStringLiteral("单图重修次数不超过2次"));
+        page->state()->refineLimit = 3;
+        const auto entries = page->state()->imageOperateMenu(picture, true, true);
+        QVERIFY(std::any_of(entries.cbegin(), entries.cend(),
+            [](const auto& entry) { return entry.text == QStringLiteral("申请重修（剩余2次）"); }));
         QCOMPARE(dialog->blockCount(), 0);
         QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(!m_window->findChild<RefinedHistoryDialog*>());
@@ -182,12 +189,18 @@ private Q_SLOTS:
     void aReRefineStoresTheEditAndKeepsTheOldVersion()
     {
         putRefined(QStringLiteral("a.jpg"));
+        putRefined(QStringLiteral("b.jpg"));
+        // The platform shows a.jpg publicly and has it as the life photo.
+        OrderPicturesEndpoint::OrderPictures& facts = m_world.pictures()->orders[PicturesWorld::OrderId];
+        facts.refined.push_back(OrderPicturesEndpoint::refinedRecord(1, QStringLiteral("a.jpg"), true, false));
+        facts.refined.push_back(OrderPicturesEndpoint::refinedRecord(2, refined(true, "a.jpg"), false, true));
         ManageImagePage* page = openLoaded(true);
         QVERIFY(page);
         ManageImagePageState* state = page->state();
         RefinedPictureHistory& history = RefinedPictureHistory::of(*state);
         const auto picture = named(state, QStringLiteral("a.jpg"));
         QVERIFY(picture);
+        QTRY_VERIFY(!state->publicRefinedList.isEmpty() && state->lifePhoto);
         const QString edited
             = fixtures::write(m_dir.filePath(QStringLiteral("a_edit.jpg")), fixtures::picture(QSize(80, 60), "png"));
         QSignalSpy finished(&history, &RefinedPictureHistory::requestFinished);
@@ -201,8 +214,14 @@ private Q_SLOTS:
             QVERIFY(exists(refined(compressed, QStringLiteral("a历史修改/a.jpg"))));
             QVERIFY(!exists(refined(compressed, QStringLiteral("a.jpg"))));
         }
-        QCOMPARE(state->refinedList.size(), 1);
-        QCOMPARE(state->refinedList.first()->file.fileName(), QStringLiteral("a_edit.jpg"));
+        QCOMPARE(state->refinedList.size(), 2);
+        const auto edit = named(state, QStringLiteral("a_edit.jpg"));
+        QVERIFY(edit);
+        // The new version keeps what the platform says of the picture; the other one gets nothing of it.
+        using Tag = ManageImagePageState::Tag;
+        QCOMPARE(state->tagsOf(edit), QList<Tag>({ Tag { "对外展示", false }, Tag { "人生照片", true } }));
+        QVERIFY(state->isShownPublicly(edit));
+        QVERIFY(state->tagsOf(named(state, QStringLiteral("b.jpg"))).isEmpty());
         QCOMPARE(OrderChat::shared().notices(),
             (QList<QPair<QString, QString>>(
                 { { "@KWDX#7", QStringLiteral("我想要重修这张图：a.jpg，要求已上传请及时查看。") } })));

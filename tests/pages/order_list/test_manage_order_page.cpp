@@ -6,6 +6,7 @@
 #include "pages/orderPages/manageOrder/OrderCardDelegate.h"
 #include "router/Router.h"
 #include "services/core/FormatDate.h"
+#include "widgets/cardGrid/IconGridWidth.h"
 #include "widgets/overlay/Toast.h"
 
 #include <QAction>
@@ -171,6 +172,44 @@ private Q_SLOTS:
         const QPoint cardCorner(cell.left() + OrderCardDelegate::ColumnGap / 2, cell.top());
         QCOMPARE(shown.pixelColor(cardCorner), grid->viewport()->palette().color(grid->viewport()->backgroundRole()));
         QCOMPARE(shown.pixelColor(cardCorner + QPoint(8, 8)), QColor(200, 30, 30));
+    }
+
+    void aRowOfCardsFillsTheGridsWidth_data()
+    {
+        QTest::addColumn<int>("layoutWidth");
+        // Widths the cells divide exactly, and one they do not.
+        QTest::newRow("four columns exactly") << 4 * (OrderCardDelegate::MaxCardWidth + OrderCardDelegate::ColumnGap);
+        QTest::newRow("eight hundred") << 800;
+        QTest::newRow("uneven") << 733;
+    }
+
+    void aRowOfCardsFillsTheGridsWidth()
+    {
+        QFETCH(int, layoutWidth);
+        // One row of cards: no scroll bar shows.
+        m_world.reset(OrderListFixture::orders(4));
+        ManageOrderPage* page = makePage();
+        QListView* grid = page->grid();
+        QTRY_COMPARE(grid->model()->rowCount(), 4);
+        page->resize(page->width() + layoutWidth - iconGridWidth(grid), page->height());
+        QTRY_COMPARE(iconGridWidth(grid), layoutWidth);
+        QVERIFY(!grid->verticalScrollBar()->isVisible());
+        const int columns = OrderCardDelegate::columnCount(layoutWidth);
+        QVERIFY(columns <= 4);
+        const auto firstRow = [grid] {
+            int count = 0;
+            const int top = grid->visualRect(grid->model()->index(0, 0)).top();
+            for (int row = 0; row < grid->model()->rowCount(); ++row)
+                count += grid->visualRect(grid->model()->index(row, 0)).top() == top ? 1 : 0;
+            return count;
+        };
+        QTRY_COMPARE(grid->gridSize(), OrderCardDelegate::cellSize(layoutWidth));
+        // As many cards stand in the row as the rule gives: none wraps.
+        QCOMPARE(firstRow(), columns);
+        // No band wider than the bar's room and a pixel a column is left at the right.
+        const QRect last = grid->visualRect(grid->model()->index(columns - 1, 0));
+        const int band = grid->viewport()->width() - 1 - last.right();
+        QVERIFY2(band <= columns + grid->viewport()->width() - layoutWidth, qPrintable(QString::number(band)));
     }
 
     void noOrdersShowTheEmptyText()

@@ -2,12 +2,14 @@
 #include "ObjectStoreDouble.h"
 #include "PictureFixtures.h"
 #include "PlatformDouble.h"
+#include "ScreenColours.h"
 #include "ScriptedPlugin.h"
 #include "SuiteMain.h"
 #include "TestObjectStore.h"
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "main/MyApp.h"
 #include "pages/file/FilePage.h"
 #include "provider/TransfersProvider.h"
 #include "services/core/GlobalData.h"
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWidgetAction>
 
 using Json = nlohmann::ordered_json;
 using kolvane::channels::ChannelReply;
@@ -171,6 +174,49 @@ private Q_SLOTS:
         QTest::mousePress(page.addButton(), Qt::LeftButton);
         QTRY_VERIFY(page.addMenu()->isVisible());
         page.addMenu()->close();
+    }
+
+    void theAddMenuShowsItsCaptionsAndTheButtonItsPlus()
+    {
+        MyApp root(nullptr, AppTheme::Appearance::Light);
+        root.resize(1000, 600);
+        auto* page = new FilePage(&root);
+        page->setGeometry(root.rect());
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+
+        // A blue button with a white plus, not a text sign.
+        QToolButton* add = page->addButton();
+        QVERIFY(add->text().isEmpty());
+        const QImage button = add->grab().toImage();
+        const QRect inner = QRect(QPoint(0, 0), button.size() / button.devicePixelRatio()).adjusted(3, 3, -3, -3);
+        const QColor ground = button.pixelColor(inner.topLeft());
+        QVERIFY2(ground.blue() > ground.red() + 60, qPrintable(ground.name()));
+        const QColor centre = button.pixelColor(inner.center());
+        QVERIFY2(qMin(centre.red(), qMin(centre.green(), centre.blue())) > 230, qPrintable(centre.name()));
+
+        QTest::mousePress(add, Qt::LeftButton);
+        QMenu* menu = page->addMenu();
+        QTRY_VERIFY(menu->isVisible());
+        const QImage shot = menu->grab().toImage();
+        const QColor menuGround = shot.pixelColor(2, menu->actionGeometry(menu->actions().at(1)).center().y());
+        for (QAction* action : menu->actions()) {
+            const QString text = action->text();
+            if (text != QStringLiteral("添加文件") && text != QStringLiteral("添加到相博"))
+                continue;
+            auto* caption = qobject_cast<QWidgetAction*>(action);
+            QVERIFY2(caption && !caption->isEnabled(), qPrintable(text));
+            const QRect box = menu->actionGeometry(action);
+            QCOMPARE(box.height(), 44);
+            // Written, not a bare line: ink on many rows of the caption's box.
+            QSet<int> inkRows;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    if (shot.pixelColor(x, y) != menuGround)
+                        inkRows.insert(y);
+            QVERIFY2(inkRows.size() >= 8, qPrintable(text + QStringLiteral(": ") + QString::number(inkRows.size())));
+        }
+        menu->close();
     }
 
     void aSegmentOfTheBreadcrumbCutsThePathThere()

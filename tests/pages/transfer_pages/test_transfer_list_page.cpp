@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -412,10 +413,19 @@ private Q_SLOTS:
         QCOMPARE(m_opener.calls.first().arguments, (QVariantList { download->savePath }));
     }
 
+    void aFileThatCannotBeOpenedSaysWhy_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the opener fails") << false;
+        QTest::newRow("the desktop declines") << true;
+    }
+
     void aFileThatCannotBeOpenedSaysWhy()
     {
-        m_opener.on("openPath", [](const QVariantList&) {
-            return ChannelReply::failure(QStringLiteral("openPath: no such file or folder"));
+        QFETCH(bool, refused);
+        m_opener.on("openPath", [refused](const QVariantList&) {
+            return refused ? ChannelReply::success(false)
+                           : ChannelReply::failure(QStringLiteral("openPath: no such file or folder"));
         });
         queue().updateData(task("gone", 1, 10));
         TransferListPage page({ 1 });
@@ -424,8 +434,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         page.act(page.taskAt(0), QStringLiteral("查看"));
         QTRY_VERIFY(!page.findChildren<Toast*>().isEmpty());
-        QCOMPARE(page.findChildren<Toast*>().first()->text(),
-            ManageImageUtils::OpenErrorPrefix + QStringLiteral("openPath: no such file or folder"));
+        // The opener's English stays in the log; the user reads why in Chinese.
+        const QString shown = page.findChildren<Toast*>().first()->text();
+        QCOMPARE(shown, ManageImageUtils::OpenErrorPrefix + QStringLiteral("系统无法打开该位置"));
+        QVERIFY2(!shown.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(shown));
     }
 
     void resumingATaskOfAnEarlierRunChangesNothing()

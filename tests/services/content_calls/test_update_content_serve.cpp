@@ -324,6 +324,28 @@ private Q_SLOTS:
         }
     }
 
+    void theReportsTellTheWholeListsShare()
+    {
+        // A small picture done first must not read as the whole list done
+        // while a large one still goes.
+        const QString small = fixtures::write(m_dir.filePath("s.png"), fixtures::picture(QSize(40, 30), "png"));
+        const QString large = fixtures::write(m_dir.filePath("l.bmp"), fixtures::picture(QSize(800, 600), "bmp"));
+        QVERIFY(QFileInfo(large).size() > 20 * QFileInfo(small).size());
+        QList<double> reports;
+        const QList<ContentImageUrlData> result = runTask(UpdateContentServe::uploadContentImageAfterSelect(
+            [&reports](double fraction, bool uploading) {
+                if (uploading)
+                    reports.append(fraction);
+            },
+            { small, large }));
+        QCOMPARE(result.size(), 2);
+        QVERIFY(reports.size() >= 2);
+        for (qsizetype i = 1; i < reports.size(); ++i)
+            QVERIFY2(reports.at(i) >= reports.at(i - 1), qPrintable(QString::number(reports.at(i))));
+        // Once the small one is done, the list is still far from done.
+        QVERIFY2(reports.first() < 0.2, qPrintable(QString::number(reports.first())));
+    }
+
     void aFailedFirstFileLeavesAnEmptyRecordAndShowsNothing()
     {
         const QString b = fixtures::write(m_dir.filePath("b2.png"), fixtures::picture(QSize(300, 200), "png"));

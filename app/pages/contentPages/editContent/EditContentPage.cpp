@@ -358,18 +358,21 @@ QCoro::Task<> EditContentPage::uploadFile(QString file)
     ++m_running;
     refreshButtons();
     const qint64 sizeKiB = QFileInfo(file).size() / 1024;
+    const quint64 upload = ++m_lastUpload;
+    m_batch.add(upload, QFileInfo(file).size());
     const QPointer<EditContentPage> self(this);
     // Named before the await: g++ 12 destroys a temporary made inside a
     // co_await expression twice.
-    const ImageUploader::Progress progress = [self](qint64 sent, qint64 total) {
+    const ImageUploader::Progress progress = [self, upload](qint64 sent, qint64 total) {
         if (self && total > 0)
-            self->onUploadProgress(double(sent) / double(total));
+            self->onUploadProgress(upload, double(sent) / double(total));
     };
     const std::optional<UploadUrlsModel> urls
         = co_await ImageUploader::uploadHighDefiAndCompressedImages(this, file, progress);
     if (!*alive)
         co_return;
     --m_running;
+    m_batch.finish(upload);
     if (urls) {
         ContentImageUrlData picture;
         picture.originalImageUrl = urls->originalImageUrl;
@@ -383,14 +386,18 @@ QCoro::Task<> EditContentPage::uploadFile(QString file)
     if (m_running == 0) {
         m_overlay->setOverlayVisible(false);
         m_progress = 0;
+        m_batch.clear();
     }
     refreshButtons();
 }
 
-void EditContentPage::onUploadProgress(double fraction)
+void EditContentPage::onUploadProgress(quint64 upload, double fraction)
 {
-    m_progress = fraction;
-    m_overlay->setProgress(fraction);
+    // Uploads run side by side: the overlay shows the batch's share, not the
+    // fraction the last reporting file gave.
+    m_batch.report(upload, fraction);
+    m_progress = m_batch.share();
+    m_overlay->setProgress(m_progress);
     m_overlay->setOverlayVisible(m_running > 0);
 }
 
@@ -462,7 +469,9 @@ QCoro::Task<> EditContentPage::saveAndClose(int status)
     if (!*alive || !saved)
         co_return;
     showSuccessToast(this, status == 0 ? QStringLiteral("发布成功") : QStringLiteral("存为草稿成功"));
-    router().pop();
+    // To the list the post now stands in, fetched anew: going back would show
+    // whatever lay beneath, an editor opened earlier or a list from before the save.
+    router().go(QStringLiteral("manageContent"), { { QStringLiteral("status"), QString::number(status) } });
 }
 
 void EditContentPage::freshAfterReorder(int from, int to)

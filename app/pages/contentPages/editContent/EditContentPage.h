@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "models/content/ContentImageUrlData.h"
+#include "widgets/upload/BatchProgress.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -85,7 +86,7 @@ private:
     QWidget* leftColumn();
     QCoro::Task<> initContentInfo();
     QCoro::Task<> uploadFile(QString file);
-    void onUploadProgress(double fraction);
+    void onUploadProgress(quint64 upload, double fraction);
     void rebuildGrid();
     void refreshButtons();
 
@@ -96,6 +97,8 @@ private:
     QString m_singlePriceText;
     QString m_groupPriceText;
     double m_progress = 0;
+    BatchProgress m_batch;
+    quint64 m_lastUpload = 0;
     int m_running = 0;
     bool m_saving = false;
     bool m_loaded = false;

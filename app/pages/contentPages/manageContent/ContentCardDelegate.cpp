@@ -67,7 +67,10 @@ int ContentCardDelegate::columnCount(int viewWidth)
 QSize ContentCardDelegate::cellSize(int viewWidth)
 {
     const int columns = columnCount(viewWidth);
-    const int cellWidth = std::max(ColumnGap + 40, viewWidth / columns);
+    // The icon layout wraps a row that reaches the view's last pixel, so the
+    // cells share one pixel less than the width: a width they divide exactly
+    // would push the last card of every row into the next.
+    const int cellWidth = std::max(ColumnGap + 40, (viewWidth - 1) / columns);
     const int cardWidth = cellWidth - ColumnGap;
     return QSize(cellWidth, cardWidth * 4 / 3 + RowGap);
 }

@@ -15,6 +15,7 @@
 #include "services/drive/PictureCache.h"
 #include "widgets/baidu/DriveThumbnails.h"
 #include "widgets/overlay/OverlayHost.h"
+#include "widgets/cardGrid/IconGridWidth.h"
 
 #include "platform/views/ResourceIcons.h"
 #include <QCoroTask>
@@ -41,9 +42,24 @@ enum StackPage { IndicatorPage = 0, ListPage = 1, GridPage = 2 };
 const QString EmptyTexts[ManageImagePage::TabCount]
     = { QStringLiteral("暂无数据"), QStringLiteral("摄影师暂时还没有上传呦"), QStringLiteral("暂无图片") };
 
+// 20 px of room above the first row, kept out of the viewport. A style
+// sheet's padding would do it too, but it also narrows the width the icon
+// layout lays its rows out in, by a frame the viewport does not have.
+class PaddedListView : public QListView {
+public:
+    explicit PaddedListView(QWidget* parent)
+        : QListView(parent)
+    {
+        setViewportMargins(0, 20, 0, 0);
+        // The room above is the list's own ground, not the window's.
+        setBackgroundRole(QPalette::Base);
+        setAutoFillBackground(true);
+    }
+};
+
 QListView* makeView(bool grid, QWidget* parent)
 {
-    auto* view = new QListView(parent);
+    auto* view = new PaddedListView(parent);
     view->setFrameShape(QFrame::NoFrame);
     view->setMouseTracking(true);
     view->setSelectionMode(QAbstractItemView::NoSelection);
@@ -51,8 +67,6 @@ QListView* makeView(bool grid, QWidget* parent)
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setUniformItemSizes(true);
-    // 20 px of room above the first row (a size only).
-    view->setStyleSheet(QStringLiteral("QListView { padding-top: 20px; }"));
     if (grid) {
         view->setViewMode(QListView::IconMode);
         view->setFlow(QListView::LeftToRight);
@@ -172,7 +186,7 @@ bool ManageImagePage::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::Resize) {
         for (int tab = 0; tab < m_pages.size(); ++tab) {
-            if (watched == m_pages.at(tab).grid)
+            if (watched == m_pages.at(tab).grid->viewport())
                 updateGridCells(tab);
         }
     }
@@ -199,7 +213,8 @@ QWidget* ManageImagePage::makeTab(int tab)
     page.grid->setModel(page.model);
     page.list->setItemDelegate(page.listDelegate);
     page.grid->setItemDelegate(page.gridDelegate);
-    page.grid->installEventFilter(this);
+    // The viewport's resizes come with the view's and with its frame's.
+    page.grid->viewport()->installEventFilter(this);
     // Right click or long press on a row or tile: the picture menu.
     for (const bool grid : { false, true }) {
         QListView* view = grid ? page.grid : page.list;
@@ -230,7 +245,7 @@ QWidget* ManageImagePage::makeTab(int tab)
 void ManageImagePage::updateGridCells(int tab)
 {
     const TabPage& page = m_pages.at(tab);
-    const QSize cell = PictureDelegate::cellSize(page.grid->viewport()->width());
+    const QSize cell = PictureDelegate::cellSize(iconGridWidth(page.grid));
     page.gridDelegate->setCellSize(cell);
     if (page.grid->gridSize() != cell)
         page.grid->setGridSize(cell);
@@ -378,7 +393,9 @@ QWidget* ManageImagePage::footerWidget()
     m_selectAll = selectAll;
     const auto addAction = [footer, row](const QString& text, int width) {
         auto* button = new QPushButton(text, footer);
-        button->setFixedSize(width, 26);
+        // Only a least width: the style's padding decides the height, and a
+        // fixed box smaller than that cut the words' lower half.
+        button->setMinimumWidth(width);
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::NoFocus);
         button->setProperty("kind", QStringLiteral("secondary"));

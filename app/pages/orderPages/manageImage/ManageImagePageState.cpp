@@ -1,5 +1,7 @@
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 
+#include "pages/orderPages/manageImage/RefinedPictureHistory.h"
+
 #include "models/common/ResponseEnvelope.h"
 #include "models/order/OnlyOrderPhaseModel.h"
 #include "models/order/RefinedPicListModel.h"
@@ -13,6 +15,7 @@
 #include "widgets/CustomSnackbar.h"
 
 #include <QCoroTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QTimer>
 #include <QWidget>
@@ -58,6 +61,7 @@ void ManageImagePageState::sortListing(QList<DriveFileEntry> listing)
              &refinedDriveList, &unprocessedList, &recommendedList, &pickedList, &boughtList, &refinedList }) {
         list->clear();
     }
+    unprocessedPaged = 0;
     // Originals by file name, as positions in the listing: an entry is copied
     // only when it is matched (a later original of the same name wins).
     DriveFileEntry* const entries = listing.data();
@@ -190,10 +194,13 @@ void ManageImagePageState::getOriginalPicList(bool isRecommended, bool isPicked,
         }
         lastOriginalPageMs = now;
         if (hasMoreUnprocessed) {
-            const qsizetype begin = qsizetype(originalPage - 1) * PageSize;
-            const qsizetype end = std::min<qsizetype>(qsizetype(originalPage) * PageSize, unprocessedDriveList.size());
+            // From where the last page ended: a picture moved away meanwhile
+            // neither skips nor repeats one.
+            const qsizetype begin = std::min(unprocessedPaged, unprocessedDriveList.size());
+            const qsizetype end = std::min<qsizetype>(begin + PageSize, unprocessedDriveList.size());
             appendRange(unprocessedDriveList, begin, end, { &unprocessedList, &originalTabList });
-            if (unprocessedList.size() >= unprocessedDriveList.size()) {
+            unprocessedPaged = end;
+            if (unprocessedPaged >= unprocessedDriveList.size()) {
                 hasMoreUnprocessed = false;
             }
             changedList = true;
@@ -230,6 +237,7 @@ QCoro::Task<> ManageImagePageState::refreshOriginalPage()
     originalTabList.clear();
     recommendedList.clear();
     originalPage = 1;
+    unprocessedPaged = 0;
     hasMoreUnprocessed = true;
     hasMorePicked = true;
     // A refresh is a new first page: the spacing of scrolled pages does not hold it back.
@@ -538,14 +546,25 @@ QList<ManageImagePageState::Tag> ManageImagePageState::tagsOf(const Picture& pic
         tags.append(Tag { QStringLiteral("摄影推荐"), true });
     if (holds(pickedList) && !holds(boughtList))
         tags.append(Tag { QStringLiteral("顾客预选"), false });
-    const QString name = picture->file.fileName();
-    const bool shown = std::any_of(publicRefinedList.cbegin(), publicRefinedList.cend(),
-        [&name](const RefinedPicListData& r) { return r.name.mid(r.name.lastIndexOf(QLatin1Char('/')) + 1) == name; });
-    if (shown)
+    if (isShownPublicly(picture))
         tags.append(Tag { QStringLiteral("对外展示"), false });
-    if (lifePhoto && lifePhoto->name == path)
+    if (lifePhoto && (lifePhoto->name == path || laterVersionOf(lifePhoto->name, path)))
         tags.append(Tag { QStringLiteral("人生照片"), true });
     return tags;
+}
+
+bool ManageImagePageState::laterVersionOf(const QString& recordPath, const QString& picturePath)
+{
+    // A re-refined or re-uploaded picture stands for the one it replaced: the
+    // platform's records still name the first version, in the same folder.
+    const QString stem = QFileInfo(picturePath).completeBaseName();
+    if (!stem.contains(RefinedPictureHistory::EditMark) && !stem.contains(RefinedPictureHistory::ReloadMark))
+        return false;
+    const auto folderOf = [](const QString& path) { return path.left(path.lastIndexOf(QLatin1Char('/'))); };
+    const bool sameFolder = !recordPath.contains(QLatin1Char('/')) || folderOf(recordPath) == folderOf(picturePath);
+    return sameFolder
+        && RefinedPictureHistory::processHistoryFolderName(recordPath)
+        == RefinedPictureHistory::processHistoryFolderName(picturePath);
 }
 
 bool ManageImagePageState::isRecommended(const Picture& picture) const
@@ -567,8 +586,12 @@ bool ManageImagePageState::isShownPublicly(const Picture& picture) const
     if (!picture)
         return false;
     const QString name = picture->file.fileName();
-    return std::any_of(publicRefinedList.cbegin(), publicRefinedList.cend(),
-        [&name](const RefinedPicListData& r) { return r.name.mid(r.name.lastIndexOf(QLatin1Char('/')) + 1) == name; });
+    const QString& path = picture->file.path;
+    return std::any_of(
+        publicRefinedList.cbegin(), publicRefinedList.cend(), [&name, &path](const RefinedPicListData& r) {
+            const QString recordName = r.name.mid(r.name.lastIndexOf(QLatin1Char('/')) + 1);
+            return recordName == name || laterVersionOf(recordName, path);
+        });
 }
 
 int ManageImagePageState::reRefineCount(const Picture& picture)
@@ -650,6 +673,7 @@ QCoro::Task<> ManageImagePageState::runMenuAction(MenuAction action, Picture pic
             recommendedList.removeAll(picture);
             unprocessedList.append(picture);
         }
+        movedOnDrive(picture, recommending ? &recommendedDriveList : &unprocessedDriveList);
         emit changed();
         co_return;
     }
@@ -665,6 +689,7 @@ QCoro::Task<> ManageImagePageState::runMenuAction(MenuAction action, Picture pic
             pickedList.removeAll(picture);
             unprocessedList.append(picture);
         }
+        movedOnDrive(picture, picking ? &pickedDriveList : &unprocessedDriveList);
         emit changed();
         co_return;
     }
@@ -695,6 +720,7 @@ QCoro::Task<> ManageImagePageState::runMenuAction(MenuAction action, Picture pic
             co_return;
         boughtList.append(picture);
         originalTabList.removeAll(picture);
+        movedOnDrive(picture, &boughtDriveList);
         emit changed();
         co_return;
     case MenuAction::ShowPublicly:
@@ -724,6 +750,24 @@ QCoro::Task<> ManageImagePageState::runMenuAction(MenuAction action, Picture pic
         if (onDownload)
             onDownload(picture, isRefined, action == MenuAction::DownloadOriginal);
         co_return;
+    }
+}
+
+void ManageImagePageState::movedOnDrive(const Picture& picture, Pictures* to)
+{
+    const qsizetype at = unprocessedDriveList.indexOf(picture);
+    if (at >= 0) {
+        unprocessedDriveList.removeAt(at);
+        if (at < unprocessedPaged)
+            --unprocessedPaged;
+    }
+    for (Pictures* list : { &recommendedDriveList, &pickedDriveList, &boughtDriveList })
+        list->removeAll(picture);
+    if (to == &unprocessedDriveList) {
+        unprocessedDriveList.insert(std::min(unprocessedPaged, unprocessedDriveList.size()), picture);
+        ++unprocessedPaged;
+    } else if (to) {
+        to->append(picture);
     }
 }
 

@@ -84,6 +84,9 @@ public:
     std::optional<RefinedPicListData> lifePhoto;
 
     int originalPage = 1;
+    // How many entries of the unprocessed drive list the original tab has
+    // paged in; pictures moved on the drive change the list under it.
+    qsizetype unprocessedPaged = 0;
     int refinedPage = 1;
     bool hasMoreUnprocessed = true;
     bool hasMorePicked = true;
@@ -129,6 +132,15 @@ public:
     // Sorts one recursive listing of the order folder into the five drive
     // lists (emptying them and the shown lists first) and attaches originals.
     void sortListing(QList<DriveFileEntry> listing);
+    // After a picture was moved on the drive (or added to it): the drive lists
+    // hold it where the drive now does, so counts agree with the drive; `to`
+    // is one of the four drive lists of the originals. A picture that lands
+    // among the unprocessed ones is shown already and counts as paged in.
+    void movedOnDrive(const Picture& picture, Pictures* to);
+    // True when the picture at `picturePath` is a later version (re-refined or
+    // re-uploaded) of the one a platform record names by `recordPath` (a whole
+    // drive path, or a file name alone).
+    static bool laterVersionOf(const QString& recordPath, const QString& picturePath);
     // Lists the order folder and refills the three tabs.
     QCoro::Task<> getImageFromBaiduDisk();
 

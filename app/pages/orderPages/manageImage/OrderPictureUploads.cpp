@@ -85,7 +85,7 @@ QCoro::Task<> originalDone(std::shared_ptr<Batch> batch, TransfersProvider::Uplo
     dropPending(*batch, task.path);
     if (batch->state && result.uploadBaiduRes) {
         batch->state->unprocessedList.append(result.uploadBaiduRes);
-        batch->state->unprocessedDriveList.append(result.uploadBaiduRes);
+        batch->state->movedOnDrive(result.uploadBaiduRes, &batch->state->unprocessedDriveList);
         emit batch->state->changed();
     }
     advancePhase(*batch, 5, 6);

@@ -26,6 +26,12 @@ constexpr int TagFont = 10;
 // The glyph of a picture that is not shown small (no theme role is this grey).
 const QColor GlyphGrey(0x7F, 0x7F, 0x7F);
 
+const QImage& failedMark()
+{
+    static const QImage mark(QStringLiteral(":/assets/icons/picture_failed.png"));
+    return mark;
+}
+
 QFont sized(QFont f, int px)
 {
     f.setPixelSize(px);
@@ -121,6 +127,16 @@ void PictureDelegate::paintPicture(QPainter* painter, const QRect& box, const Dr
                 p->setRenderHint(QPainter::Antialiasing);
                 p->fillPath(shape, ground);
             });
+        // A picture that could not be fetched or decoded says so; a plain
+        // ground alone would read as one still loading.
+        if (m_thumbnails && m_thumbnails->failed(file)) {
+            const int mark = std::min(box.width(), box.height()) * 3 / 5;
+            const QRect markBox(box.center().x() - mark / 2 + 1, box.center().y() - mark / 2 + 1, mark, mark);
+            painter->save();
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->drawImage(markBox, failedMark());
+            painter->restore();
+        }
         return;
     }
     painter->save();

@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 using kolvane::views::BeforeAfter;
 
 namespace {
@@ -51,7 +53,11 @@ RefinedHistoryDialog::RefinedHistoryDialog(RefinedPictureHistory& history, std::
 
 QString RefinedHistoryDialog::title() const
 {
-    return QStringLiteral("单图重修次数不超过") + QString::number(m_limit) + QStringLiteral("次");
+    // The title names the requests one picture allows, as the menu counts
+    // them: a refined picture counts as its first version, so a limit of
+    // three leaves two requests.
+    const qint64 requests = std::max<qint64>(0, m_limit - 1);
+    return QStringLiteral("单图重修次数不超过") + QString::number(requests) + QStringLiteral("次");
 }
 
 int RefinedHistoryDialog::effectiveIndex() const
