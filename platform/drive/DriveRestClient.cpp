@@ -1,4 +1,5 @@
 #include "platform/drive/DriveRestClient.h"
+#include "platform/json/JsonText.h"
 #include "platform/network/ReplyPtr.h"
 
 #include <QCoreApplication>
@@ -31,12 +32,10 @@ DriveReply readDriveReply(const QString& place, QNetworkReply* reply, bool errno
     const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
     if (status == 0)
         return DriveReply::failure(place + QStringLiteral(": no reply (%1)").arg(reply->error()));
-    nlohmann::ordered_json body;
-    try {
-        body = nlohmann::ordered_json::parse(bytes.toStdString());
-    } catch (const std::exception&) {
+    std::optional<nlohmann::ordered_json> parsed = JsonText::read(bytes);
+    if (!parsed)
         return DriveReply::failure(place + QStringLiteral(": status %1, the reply is not JSON").arg(status));
-    }
+    nlohmann::ordered_json body = std::move(*parsed);
     if (!body.is_object())
         return DriveReply::failure(place + QStringLiteral(": status %1, the reply is not an object").arg(status));
     auto errorNumber = body.find("errno");

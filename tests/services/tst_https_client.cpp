@@ -293,6 +293,20 @@ private Q_SLOTS:
         QVERIFY(!envelope->ok());
     }
 
+    // 24 KB of nested lists: refused as a malformed reply, not read into a
+    // value that would overflow the stack when copied.
+    void aReplyNestedTooDeepIsNoReply()
+    {
+        m_platform.on("GET", "/mobileapp/deep", [](const RecordedRequest&) {
+            return SandboxResponse::json(
+                R"({"code":0,"data":)" + QByteArray(12000, '[') + QByteArray(12000, ']') + "}");
+        });
+        HttpsClient client;
+        MessageCapture console;
+        QVERIFY(!runTask(client.get("mobileapp/deep")).has_value());
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), 1);
+    }
+
     void aReplyThatIsNotJsonArrivesAsText()
     {
         m_platform.on("GET", "/mobileapp/text",

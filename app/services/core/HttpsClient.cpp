@@ -1,5 +1,6 @@
 #include "services/core/HttpsClient.h"
 
+#include "platform/json/JsonText.h"
 #include "platform/network/ReplyPtr.h"
 #include "services/core/Clock.h"
 #include "services/core/ConstConfig.h"
@@ -233,12 +234,10 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
         const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
         if (!isJsonType(reply->header(QNetworkRequest::ContentTypeHeader).toString()))
             co_return nlohmann::ordered_json(QString::fromUtf8(bytes).toStdString());
-        try {
-            co_return nlohmann::ordered_json::parse(bytes.toStdString());
-        } catch (const std::exception&) {
+        std::optional<nlohmann::ordered_json> parsed = JsonText::read(bytes);
+        if (!parsed)
             reportFailure(where + QStringLiteral(": the reply is not valid JSON"));
-            co_return std::nullopt;
-        }
+        co_return parsed;
     } catch (const std::exception& e) {
         reportFailure(QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(method), path, QString::fromUtf8(e.what())));
         co_return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatMessageUpdates.h"
+#include "platform/json/JsonText.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
@@ -181,8 +182,7 @@ std::optional<ChatLinkPreviewData> ChatLinkPreview::stored(const QString& localC
 {
     if (localCustomData.isEmpty())
         return std::nullopt;
-    const QByteArray data = localCustomData.toUtf8();
-    const auto json = ordered_json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    const auto json = JsonText::read(localCustomData).value_or(ordered_json());
     if (!json.is_object())
         return std::nullopt;
     const auto it = json.find("linkPreview");
@@ -205,8 +205,7 @@ bool ChatLinkPreview::needsFetch(const ChatMessage& message)
         return false;
     if (message.localCustomData.isEmpty())
         return true;
-    const QByteArray data = message.localCustomData.toUtf8();
-    const auto json = ordered_json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    const auto json = JsonText::read(message.localCustomData).value_or(ordered_json());
     // Unreadable local data counts as no preview, and nothing is fetched.
     if (!json.is_object())
         return false;
@@ -215,8 +214,7 @@ bool ChatLinkPreview::needsFetch(const ChatMessage& message)
 
 QString ChatLinkPreview::withPreview(const QString& localCustomData, const ChatLinkPreviewData& preview)
 {
-    const QByteArray data = localCustomData.toUtf8();
-    auto json = ordered_json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    auto json = JsonText::read(localCustomData).value_or(ordered_json());
     if (!json.is_object())
         json = ordered_json::object();
     ordered_json kept = ordered_json::object();
