@@ -269,6 +269,31 @@ private Q_SLOTS:
         QVERIFY2(lines.first().contains("mobileapp/partial"), qPrintable(lines.first()));
     }
 
+    // The server acted on the request and closed without answering: had the
+    // request gone out again, a sign-in or a new entry would count twice.
+    void aLostReplyIsOneRequestAndNothing_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("GET") << QByteArray("GET");
+        QTest::newRow("POST") << QByteArray("POST");
+    }
+    void aLostReplyIsOneRequestAndNothing()
+    {
+        QFETCH(QByteArray, method);
+        m_platform.on(method, "/mobileapp/lost", [](const RecordedRequest&) { return SandboxResponse::unanswered(); });
+        HttpsClient client;
+        HttpsClient::closeIdleConnectionsForTest();
+        MessageCapture console;
+        const auto reply = method == "GET" ? runTask(client.get("mobileapp/lost"))
+                                           : runTask(client.post("mobileapp/lost", { { "title", "会议" } }));
+        QVERIFY(!reply.has_value());
+        QCOMPARE(m_platform.acceptedTo("mobileapp/lost").size(), 1);
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), 1);
+        // The next call is answered as usual.
+        QVERIFY(ResponseEnvelope::read(runTask(client.get("mobileapp/ping"))).has_value());
+        QCOMPARE(m_platform.acceptedTo("mobileapp/lost").size(), 1);
+    }
+
     void aRefusedConnectionGivesNothing()
     {
         QTcpServer closed;
