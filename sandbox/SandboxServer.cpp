@@ -76,6 +76,13 @@ SandboxResponse SandboxResponse::silent()
     return r;
 }
 
+SandboxResponse SandboxResponse::unanswered()
+{
+    SandboxResponse r;
+    r.lost = true;
+    return r;
+}
+
 SandboxServer::SandboxServer(QObject* parent)
     : QAbstractHttpServer(parent)
 {
@@ -156,6 +163,10 @@ bool SandboxServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     const Handler handler
         = m_handlers.value(QString::fromLatin1(recorded.method) + QLatin1Char(' ') + recorded.path, m_fallback);
     const SandboxResponse response = handler(recorded);
+    if (response.lost || losesRepliesTo(recorded.path)) {
+        socket->disconnectFromHost();
+        return true;
+    }
 
     auto responder = std::make_unique<QHttpServerResponder>(makeResponder(request, socket));
     if (response.never) {

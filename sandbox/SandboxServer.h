@@ -43,6 +43,7 @@ struct SandboxResponse {
     bool withoutLength = false; // no Content-Length: the body ends when the connection closes
     qsizetype stallAfter = -1; // send only this many bytes of the body, then hold the connection
     bool closeAfterStall = false; // with stallAfter: close the connection instead of holding it
+    bool lost = false; // the request is taken, then the connection closes without a byte of answer
 
     std::function<void()> onAnswered; // called once the answer is written
 
@@ -50,6 +51,7 @@ struct SandboxResponse {
     static SandboxResponse bytes(const QByteArray& body, const QByteArray& contentType, int status = 200);
     static SandboxResponse statusOnly(int status);
     static SandboxResponse silent();
+    static SandboxResponse unanswered();
 };
 
 // A loopback HTTPS server for tests and local runs: it makes its own
@@ -75,6 +77,14 @@ public:
     void on(const QByteArray& method, const QString& path, Handler handler);
     void setFallback(Handler handler);
     void clearHandlers();
+    // Requests to these paths ("*": to every path) are handled as usual, so
+    // whatever they change is changed, and then the connection closes without
+    // an answer, as when a reply is lost on the way back.
+    void loseRepliesTo(const QStringList& paths) { m_lostPaths = paths; }
+    bool losesRepliesTo(const QString& path) const
+    {
+        return m_lostPaths.contains(path) || m_lostPaths.contains(QStringLiteral("*"));
+    }
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString& path) const;
@@ -97,6 +107,7 @@ private:
     QString m_caFile;
     quint16 m_port = 0;
     QHash<QString, Handler> m_handlers;
+    QStringList m_lostPaths;
     Handler m_fallback;
     QList<RecordedRequest> m_requests;
     std::vector<std::unique_ptr<QHttpServerResponder>> m_held;

@@ -5,6 +5,7 @@
 #include "ChatServiceDouble.h"
 #include "DriveAuthEndpoint.h"
 #include "DriveDouble.h"
+#include "ObjectStoreDouble.h"
 #include "PlatformDouble.h"
 #include "UpdatePublisher.h"
 #include "UserSigEndpoint.h"
@@ -53,6 +54,11 @@ int main(int argc, char* argv[])
         QStringLiteral("Version announced as the latest (default 99.0.0)."), QStringLiteral("version"),
         QStringLiteral("99.0.0"));
     parser.addOption(updateVersionOption);
+    QCommandLineOption loseRepliesOption(QStringLiteral("lose-replies"),
+        QStringLiteral("Paths, separated by commas (\"*\": every path), whose requests are handled as usual and "
+                       "then answered by closing the connection, as when a reply is lost; each is printed."),
+        QStringLiteral("paths"));
+    parser.addOption(loseRepliesOption);
     parser.process(app);
 
     QHash<QString, QString> settings;
@@ -183,6 +189,17 @@ int main(int argc, char* argv[])
     if (!Settings::write(Settings::filePath(), settings, &error)) {
         std::fprintf(stderr, "kolvane-sandbox: could not write settings: %s\n", qPrintable(error));
         return 1;
+    }
+
+    const QStringList lostPaths = parser.value(loseRepliesOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (SandboxServer* served : { &server, &drive.server(), &ObjectStoreDemo::store()->server() }) {
+        served->loseRepliesTo(lostPaths);
+        QObject::connect(served, &SandboxServer::requestReceived, [served](const RecordedRequest& request) {
+            if (!served->losesRepliesTo(request.path))
+                return;
+            std::printf("kolvane-sandbox: reply lost: %s %s\n", request.method.constData(), qPrintable(request.path));
+            std::fflush(stdout);
+        });
     }
 
     std::printf("kolvane-sandbox: serving %s\n", qPrintable(server.baseUrl().toString()));

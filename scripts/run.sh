@@ -33,7 +33,8 @@ run_client() {
   local sandbox=$!
   trap 'kill '"$sandbox"' 2>/dev/null || true' EXIT
   for _ in $(seq 1 100); do
-    grep -q 'ready' "$run/sandbox.log" 2>/dev/null && break
+    # The whole line: an error such as "address already in use" holds "ready" too.
+    grep -qx 'kolvane-sandbox: ready' "$run/sandbox.log" 2>/dev/null && break
     kill -0 "$sandbox" 2>/dev/null || { cat "$run/sandbox.log"; exit 1; }
     sleep 0.1
   done

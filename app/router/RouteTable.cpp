@@ -21,6 +21,7 @@
 #include "pages/placeholder/SettingsPage.h"
 #include "pages/placeholder/SubscribePage.h"
 #include "pages/transferList/TransferListPage.h"
+#include "platform/json/JsonText.h"
 
 #include <QDebug>
 #include <QUrl>
@@ -51,8 +52,8 @@ std::optional<QVariantMap> conversationArguments(const RouteQuery& query)
         return std::nullopt;
     }
     const QString text = QUrl::fromPercentEncoding(encoded->toUtf8());
-    const auto parsed = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    const auto parsed = JsonText::read(text);
+    if (!parsed || !parsed->is_object()) {
         qWarning().noquote() << "聊天页的会话参数无法解析";
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "platform/chat/ChatSignature.h"
 
+#include "platform/json/JsonText.h"
+
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <nlohmann/json.hpp>
@@ -7,22 +9,22 @@
 namespace kolvane::chat {
 
 namespace {
-    QByteArray seal(const QByteArray& key, const QString& userID, qint64 expiresAt)
-    {
-        return QMessageAuthenticationCode::hash(
-            userID.toUtf8() + '\n' + QByteArray::number(expiresAt), key, QCryptographicHash::Sha256)
-            .toHex();
-    }
+QByteArray seal(const QByteArray& key, const QString& userID, qint64 expiresAt)
+{
+    return QMessageAuthenticationCode::hash(
+        userID.toUtf8() + '\n' + QByteArray::number(expiresAt), key, QCryptographicHash::Sha256)
+        .toHex();
+}
 
-    bool sameBytes(const QByteArray& a, const QByteArray& b)
-    {
-        if (a.size() != b.size())
-            return false;
-        unsigned char diff = 0;
-        for (qsizetype i = 0; i < a.size(); ++i)
-            diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-        return diff == 0;
-    }
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
 } // namespace
 
 QString ChatSignature::make(const QByteArray& key, const QString& userID, qint64 expiresAtSeconds)
@@ -43,7 +45,7 @@ ChatSignature::Check ChatSignature::verify(
         signature.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return Check::Invalid;
-    const auto j = nlohmann::json::parse(decoded.decoded.toStdString(), nullptr, false);
+    const auto j = JsonText::read<nlohmann::json>(decoded.decoded).value_or(nlohmann::json());
     if (!j.is_object() || !j.contains("userID") || !j["userID"].is_string() || !j.contains("expire")
         || !j["expire"].is_number_integer() || !j.contains("sig") || !j["sig"].is_string())
         return Check::Invalid;

@@ -1,15 +1,17 @@
 #include "platform/drive/DriveRestClient.h"
+#include "platform/json/JsonText.h"
 #include "platform/network/ReplyPtr.h"
+#include "platform/network/SingleSend.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QHostAddress>
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSaveFile>
+#include <QUuid>
 
 #include <memory>
 
@@ -31,12 +33,10 @@ DriveReply readDriveReply(const QString& place, QNetworkReply* reply, bool errno
     const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
     if (status == 0)
         return DriveReply::failure(place + QStringLiteral(": no reply (%1)").arg(reply->error()));
-    nlohmann::ordered_json body;
-    try {
-        body = nlohmann::ordered_json::parse(bytes.toStdString());
-    } catch (const std::exception&) {
+    std::optional<nlohmann::ordered_json> parsed = JsonText::read(bytes);
+    if (!parsed)
         return DriveReply::failure(place + QStringLiteral(": status %1, the reply is not JSON").arg(status));
-    }
+    nlohmann::ordered_json body = std::move(*parsed);
     if (!body.is_object())
         return DriveReply::failure(place + QStringLiteral(": status %1, the reply is not an object").arg(status));
     auto errorNumber = body.find("errno");
@@ -149,7 +149,7 @@ QCoro::Task<DriveReply> DriveRestClient::get(QString path, Params query) const
         const QString place = where("GET", url);
         if (!isAcceptableUrl(url))
             co_return DriveReply::failure(place + QStringLiteral(": the drive address is not usable"));
-        ReplyPtr reply(network()->get(driveRequestFor(url)));
+        ReplyPtr reply(SingleSend::send(*network(), driveRequestFor(url), "GET"));
         co_await qCoro(reply.get()).waitForFinished();
         co_return readDriveReply(place, reply.get());
     } catch (const std::exception& e) {
@@ -166,7 +166,7 @@ QCoro::Task<DriveReply> DriveRestClient::postForm(QString path, Params query, Pa
             co_return DriveReply::failure(place + QStringLiteral(": the drive address is not usable"));
         QNetworkRequest request = driveRequestFor(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        ReplyPtr reply(network()->post(request, encodeParams(form)));
+        ReplyPtr reply(SingleSend::send(*network(), request, "POST", encodeParams(form)));
         co_await qCoro(reply.get()).waitForFinished();
         co_return readDriveReply(place, reply.get());
     } catch (const std::exception& e) {
@@ -182,19 +182,23 @@ QCoro::Task<DriveReply> DriveRestClient::postFile(
         const QString place = where("POST", url);
         if (!isAcceptableUrl(url))
             co_return DriveReply::failure(place + QStringLiteral(": the drive address is not usable"));
-        auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        QHttpPart part;
         QString quotedName = fileName;
         quotedName.replace(QLatin1Char('"'), QStringLiteral("%22"))
             .replace(QLatin1Char('\r'), QString())
             .replace(QLatin1Char('\n'), QString());
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-            QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(field, quotedName).toUtf8());
-        part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
-        part.setBody(content);
-        multipart->append(part);
-        ReplyPtr reply(network()->post(driveRequestFor(url), multipart));
-        multipart->setParent(reply.get());
+        // Written out here rather than by QHttpMultiPart, whose body Qt could
+        // read a second time.
+        const QByteArray boundary = "kolvane-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+        QByteArray body;
+        body += "--" + boundary + "\r\n";
+        body += "Content-Disposition: "
+            + QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(field, quotedName).toUtf8() + "\r\n";
+        body += "Content-Type: application/octet-stream\r\n\r\n";
+        body += content;
+        body += "\r\n--" + boundary + "--\r\n";
+        QNetworkRequest request = driveRequestFor(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "multipart/form-data; boundary=" + boundary);
+        ReplyPtr reply(SingleSend::send(*network(), request, "POST", std::move(body)));
         co_await qCoro(reply.get()).waitForFinished();
         co_return readDriveReply(place, reply.get(), false);
     } catch (const std::exception& e) {
@@ -220,7 +224,7 @@ QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString desti
             co_return DriveReply::failure(
                 place + QStringLiteral(": cannot write %1: %2").arg(destination, file->errorString()));
 
-        ReplyPtr reply(network()->get(driveRequestFor(url)));
+        ReplyPtr reply(SingleSend::send(*network(), driveRequestFor(url), "GET"));
         QNetworkReply* raw = reply.get();
         auto writeFailed = std::make_shared<bool>(false);
         auto statusOk = [raw] {

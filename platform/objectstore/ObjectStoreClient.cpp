@@ -1,6 +1,7 @@
 #include "platform/objectstore/ObjectStoreClient.h"
 
 #include "platform/network/ReplyPtr.h"
+#include "platform/network/SingleSend.h"
 #include "platform/objectstore/ObjectStoreSignature.h"
 
 #include <QCoroNetworkReply>
@@ -64,7 +65,7 @@ QCoro::Task<ObjectStorePutOutcome> ObjectStoreClient::putObject(
         request.setRawHeader(name, value);
     request.setRawHeader("Authorization", ObjectStoreSignature::authorization(credentials.accessKeyId, signature));
 
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network->put(request, file.get()));
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(SingleSend::send(*m_network, request, "PUT", std::move(file)));
     if (progress) {
         QObject::connect(
             reply.get(), &QNetworkReply::uploadProgress, reply.get(), [progress](qint64 sent, qint64 total) {

@@ -44,8 +44,15 @@ private Q_SLOTS:
             { "--port", "0", "--chat-port", "0", "--drive-port", "0" });
         QVERIFY(m_sandbox.waitForStarted());
         QString printed;
+        // The whole line: "ready" alone is also in an error such as "address already in use".
+        static const QRegularExpression ready(
+            QStringLiteral("^kolvane-sandbox: ready$"), QRegularExpression::MultilineOption);
         // The sandbox draws its demo pictures before it is ready: room for a loaded machine.
-        QTRY_VERIFY_WITH_TIMEOUT((printed += QString::fromUtf8(m_sandbox.readAll())).contains("ready"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT((printed += QString::fromUtf8(m_sandbox.readAll())).contains(ready)
+                || m_sandbox.state() == QProcess::NotRunning,
+            60000);
+        printed += QString::fromUtf8(m_sandbox.readAll());
+        QVERIFY2(printed.contains(ready), qPrintable(printed));
         const QRegularExpressionMatch account
             = QRegularExpression("any 11-digit phone and code (\\S+) or password (\\S+)").match(printed);
         QVERIFY2(account.hasMatch(), qPrintable(printed));

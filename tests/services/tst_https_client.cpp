@@ -269,6 +269,31 @@ private Q_SLOTS:
         QVERIFY2(lines.first().contains("mobileapp/partial"), qPrintable(lines.first()));
     }
 
+    // The server acted on the request and closed without answering: had the
+    // request gone out again, a sign-in or a new entry would count twice.
+    void aLostReplyIsOneRequestAndNothing_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("GET") << QByteArray("GET");
+        QTest::newRow("POST") << QByteArray("POST");
+    }
+    void aLostReplyIsOneRequestAndNothing()
+    {
+        QFETCH(QByteArray, method);
+        m_platform.on(method, "/mobileapp/lost", [](const RecordedRequest&) { return SandboxResponse::unanswered(); });
+        HttpsClient client;
+        HttpsClient::closeIdleConnectionsForTest();
+        MessageCapture console;
+        const auto reply = method == "GET" ? runTask(client.get("mobileapp/lost"))
+                                           : runTask(client.post("mobileapp/lost", { { "title", "会议" } }));
+        QVERIFY(!reply.has_value());
+        QCOMPARE(m_platform.acceptedTo("mobileapp/lost").size(), 1);
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), 1);
+        // The next call is answered as usual.
+        QVERIFY(ResponseEnvelope::read(runTask(client.get("mobileapp/ping"))).has_value());
+        QCOMPARE(m_platform.acceptedTo("mobileapp/lost").size(), 1);
+    }
+
     void aRefusedConnectionGivesNothing()
     {
         QTcpServer closed;
@@ -291,6 +316,20 @@ private Q_SLOTS:
         QCOMPARE(envelope->code, 3);
         QCOMPARE(envelope->message, QStringLiteral("余额不足"));
         QVERIFY(!envelope->ok());
+    }
+
+    // 24 KB of nested lists: refused as a malformed reply, not read into a
+    // value that would overflow the stack when copied.
+    void aReplyNestedTooDeepIsNoReply()
+    {
+        m_platform.on("GET", "/mobileapp/deep", [](const RecordedRequest&) {
+            return SandboxResponse::json(
+                R"({"code":0,"data":)" + QByteArray(12000, '[') + QByteArray(12000, ']') + "}");
+        });
+        HttpsClient client;
+        MessageCapture console;
+        QVERIFY(!runTask(client.get("mobileapp/deep")).has_value());
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), 1);
     }
 
     void aReplyThatIsNotJsonArrivesAsText()

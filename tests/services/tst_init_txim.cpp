@@ -242,9 +242,10 @@ private Q_SLOTS:
 
         QTRY_VERIFY(!m_window->findChildren<Toast*>().isEmpty());
         QCOMPARE(m_window->findChildren<Toast*>().first()->text(), QStringLiteral("您的账号已在其他设备登录"));
+        // Each is a later step of the sign-out than the last.
         QTRY_VERIFY(!runTask(TokenService::isUserLoggedIn()));
-        QCOMPARE(runTask(ConstantUserId::getData()), 0);
-        QCOMPARE(m_host->window().minimumSize(), QSize(400, 500));
+        QTRY_COMPARE(runTask(ConstantUserId::getData()), 0);
+        QTRY_COMPARE(m_host->window().minimumSize(), QSize(400, 500));
     }
 
     void overTheNetworkTheAccountSignsInAndCountsItsUnread()
@@ -297,7 +298,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_window->findChildren<Toast*>().isEmpty());
         QCOMPARE(m_window->findChildren<Toast*>().first()->text(), QStringLiteral("您的账号已在其他设备登录"));
         QTRY_VERIFY(!runTask(TokenService::isUserLoggedIn()));
-        QCOMPARE(m_host->window().minimumSize(), QSize(400, 500));
+        QTRY_COMPARE(m_host->window().minimumSize(), QSize(400, 500));
         // The first device stays out: it does not sign in again and throw the other out.
         QTest::qWait(300);
         QCOMPARE(service.operations().count(QStringLiteral("login")), 2);

@@ -277,14 +277,23 @@ private Q_SLOTS:
         old.write("old");
         old.close();
 
+        // Looked at when the package is asked for: a fast download has closed
+        // the dialog again before a test could see it.
+        bool progressWhileFetching = false;
+        const QMetaObject::Connection watch
+            = connect(&m_platform.server(), &SandboxServer::requestReceived, this, [&](const RecordedRequest& request) {
+                  if (request.path == url.path())
+                      progressWhileFetching = visibleDialog<DownloadProgressDialog>(m_window.get()) != nullptr;
+              });
         MessageCapture console;
         VersionServe serve;
         QCoro::Task<> flow = serve.update(m_window.get());
         QTRY_VERIFY(visibleDialog<ConfirmDialog>(m_window.get()));
         click(visibleDialog<ConfirmDialog>(m_window.get()), "confirmButton");
-        QTRY_VERIFY(visibleDialog<DownloadProgressDialog>(m_window.get()));
         QTRY_VERIFY_WITH_TIMEOUT(flow.isReady(), 10000);
+        disconnect(watch);
 
+        QVERIFY(progressWhileFetching);
         QVERIFY(!visibleDialog<DownloadProgressDialog>(m_window.get()));
         QCOMPARE(m_opener.methodsCalled(), QStringList { "openPath" });
         QCOMPARE(m_opener.calls.first().arguments, QVariantList { path });

@@ -1,6 +1,7 @@
 #include "models/common/JsonFields.h"
 
 #include "models/common/JsonRecord.h"
+#include "platform/json/JsonText.h"
 
 #include <cmath>
 
@@ -90,8 +91,11 @@ double JsonFields::lenientReal(const Json& object, const char* key)
 
 Json JsonFields::fromText(const QString& text)
 {
+    const std::string utf8 = text.toStdString();
+    if (!JsonText::withinDepth(utf8))
+        throw JsonReadError("nested too deep");
     try {
-        return Json::parse(text.toStdString());
+        return Json::parse(utf8);
     } catch (const Json::parse_error& e) {
         // Only the position: the parser's own message quotes the text it last
         // read, which may be part of a secret.

@@ -9,6 +9,7 @@
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
 #include "platform/views/ResourceIcons.h"
+#include "platform/json/JsonText.h"
 #include "router/Router.h"
 #include "router/SimpleRouteService.h"
 #include "services/core/GlobalData.h"
@@ -195,11 +196,11 @@ ChatPage::ChatPage(std::optional<ChatConversation> conversation, QWidget* parent
 
 std::optional<ChatConversation> ChatPage::decode(const QString& json)
 {
-    const auto parsed = nlohmann::ordered_json::parse(json.toStdString(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
+    const auto parsed = JsonText::read(json);
+    if (!parsed || !parsed->is_object())
         return std::nullopt;
     try {
-        return ChatConversation::fromJson(parsed);
+        return ChatConversation::fromJson(*parsed);
     } catch (const std::exception&) {
         return std::nullopt;
     }

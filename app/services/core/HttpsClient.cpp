@@ -1,6 +1,8 @@
 #include "services/core/HttpsClient.h"
 
+#include "platform/json/JsonText.h"
 #include "platform/network/ReplyPtr.h"
+#include "platform/network/SingleSend.h"
 #include "services/core/Clock.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/LogRedactor.h"
@@ -142,6 +144,12 @@ HttpsClient::HttpsClient()
 
 HttpsClient::Headers HttpsClient::sharedHeaders() { return shared().headers; }
 
+void HttpsClient::closeIdleConnectionsForTest()
+{
+    if (shared().network)
+        shared().network->clearConnectionCache();
+}
+
 QCoro::Task<HttpsClient::Headers> HttpsClient::_getUpdatedHeaders()
 {
     Headers headers;
@@ -195,7 +203,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
         std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-            body ? connection.network->sendCustomRequest(request, method, *body) : connection.network->get(request));
+            SingleSend::send(*connection.network, request, method, body.value_or(QByteArray())));
 
         // Qt has no connect time-out of its own: the request must be on the
         // wire within the limit. A time-out and a user abort look alike in
@@ -203,10 +211,18 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
         auto reason = std::make_shared<QString>();
         auto* connectTimer = new QTimer(reply.get());
         connectTimer->setSingleShot(true);
-        QObject::connect(reply.get(), &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
         QNetworkReply* raw = reply.get();
-        QObject::connect(connectTimer, &QTimer::timeout, raw, [raw, reason] {
-            *reason = QStringLiteral("connect time-out after %1 ms").arg(ConnectTimeoutMs);
+        // Qt tells of a request without a body going out only by the answer:
+        // a new connection is made once its TLS handshake is done, and one
+        // already open was made before; waiting for the answer is the
+        // receive time-out's part.
+        for (auto made : { &QNetworkReply::requestSent, &QNetworkReply::encrypted, &QNetworkReply::metaDataChanged })
+            QObject::connect(raw, made, connectTimer, &QTimer::stop);
+        auto connecting = std::make_shared<bool>(false);
+        QObject::connect(raw, &QNetworkReply::socketStartedConnecting, raw, [connecting] { *connecting = true; });
+        QObject::connect(connectTimer, &QTimer::timeout, raw, [raw, reason, connecting] {
+            *reason = *connecting ? QStringLiteral("connect time-out after %1 ms").arg(ConnectTimeoutMs)
+                                  : QStringLiteral("receive time-out after %1 ms").arg(ReceiveTimeoutMs);
             raw->abort();
         });
         connectTimer->start(ConnectTimeoutMs);
@@ -233,12 +249,10 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
         const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
         if (!isJsonType(reply->header(QNetworkRequest::ContentTypeHeader).toString()))
             co_return nlohmann::ordered_json(QString::fromUtf8(bytes).toStdString());
-        try {
-            co_return nlohmann::ordered_json::parse(bytes.toStdString());
-        } catch (const std::exception&) {
+        std::optional<nlohmann::ordered_json> parsed = JsonText::read(bytes);
+        if (!parsed)
             reportFailure(where + QStringLiteral(": the reply is not valid JSON"));
-            co_return std::nullopt;
-        }
+        co_return parsed;
     } catch (const std::exception& e) {
         reportFailure(QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(method), path, QString::fromUtf8(e.what())));
         co_return std::nullopt;

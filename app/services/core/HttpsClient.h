@@ -41,11 +41,14 @@ public:
 
     // The headers every request carries now (tests, diagnostics).
     static Headers sharedHeaders();
+    // Closes the shared connection's idle connections: the next request
+    // opens a new one, as the first of a run does (tests).
+    static void closeIdleConnectionsForTest();
 
     static constexpr int ConnectTimeoutMs = 5000;
     static constexpr int ReceiveTimeoutMs = 5000;
 
 private:
-    QCoro::Task<std::optional<nlohmann::ordered_json>> send(QByteArray method, QString path, QByteArray query,
-                                                            std::optional<QByteArray> body);
+    QCoro::Task<std::optional<nlohmann::ordered_json>> send(
+        QByteArray method, QString path, QByteArray query, std::optional<QByteArray> body);
 };

@@ -1,6 +1,7 @@
 #include "services/core/Storage.h"
 
 #include "platform/channels/PluginChannel.h"
+#include "platform/json/JsonText.h"
 #include "services/core/CredentialStore.h"
 #include "services/core/LogRedactor.h"
 
@@ -104,11 +105,7 @@ std::optional<nlohmann::ordered_json> Storage::getData(const QString& key)
     const auto it = s.texts.constFind(key);
     if (it == s.texts.constEnd())
         return std::nullopt;
-    try {
-        return nlohmann::ordered_json::parse(it->toStdString());
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return JsonText::read(*it);
 }
 
 std::optional<QString> Storage::getText(const QString& key)

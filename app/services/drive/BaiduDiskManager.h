@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,8 @@ public:
 
     // The most entries the drive gives for one picture-list request.
     static constexpr int ImageListPageSize = 1000;
+    // A `num` for a listing that reads every page there is.
+    static constexpr int Everything = std::numeric_limits<int>::max();
     // The pictures in AppFolder + relPath (and below it with `recursion`), at
     // most `num`, read page after page until a short one.
     QCoro::Task<QList<DriveFileEntry>> getImgList(int num, QString relPath, bool recursion = false);

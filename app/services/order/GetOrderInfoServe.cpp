@@ -1,6 +1,7 @@
 #include "services/order/GetOrderInfoServe.h"
 
 #include "models/order/SimpleOrderInfoModel.h"
+#include "platform/json/JsonText.h"
 #include "services/core/DecryptServe.h"
 #include "services/core/HttpsClient.h"
 #include "services/core/LoggerManager.h"
@@ -47,9 +48,8 @@ QCoro::Task<std::optional<QString>> GetOrderInfoServe::getSellerBaiduDiskAccess(
     try {
         const QString plain = DecryptServe::decryptAES(QString::fromStdString((*reply)["data"].get<std::string>()));
         // Parsed without exceptions: a parse error's text would quote the payload.
-        const Json access = Json::parse(plain.toStdString(), nullptr, false);
-        if (access.is_discarded() || !access.is_object() || !access.contains("access_token")
-            || !access["access_token"].is_string())
+        const Json access = JsonText::read(plain).value_or(Json());
+        if (!access.is_object() || !access.contains("access_token") || !access["access_token"].is_string())
             throw std::runtime_error("the access holds no token");
         const QString token = QString::fromStdString(access["access_token"].get<std::string>());
         if (token.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatThemeModel.h"
+#include "platform/json/JsonText.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -21,7 +22,7 @@ std::optional<std::string> deskType(const ChatMessage& message)
     const QByteArray data = message.customElem->data.toUtf8();
     if (data.isEmpty() || data.size() > 64 * 1024)
         return std::nullopt;
-    const Json json = Json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    const Json json = JsonText::read<Json>(data).value_or(Json());
     if (!json.is_object() || json.value("src", Json()) != "customer_service")
         return std::nullopt;
     const Json type = json.value("type", Json());
@@ -32,8 +33,7 @@ std::optional<std::string> deskType(const ChatMessage& message)
 
 QString textOf(const ChatMessage& message, const char* key)
 {
-    const QByteArray data = message.customElem->data.toUtf8();
-    const Json json = Json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    const Json json = JsonText::read<Json>(message.customElem->data).value_or(Json());
     const Json value = json.is_object() ? json.value(key, Json()) : Json();
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }

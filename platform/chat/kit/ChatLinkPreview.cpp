@@ -1,8 +1,11 @@
 #include "platform/chat/kit/ChatLinkPreview.h"
 
 #include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/kit/ChatLinkPage.h"
 #include "platform/chat/kit/ChatMessageUpdates.h"
+#include "platform/json/JsonText.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QElapsedTimer>
@@ -11,21 +14,18 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTextDocumentFragment>
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 using ordered_json = nlohmann::ordered_json;
 
 namespace kolvane::chat {
 
 namespace {
-constexpr int MaxTitle = 200;
-constexpr int MaxDescription = 300;
-
 // A name lookup that can be waited for with a time-out and is dropped when
 // nobody waits any more.
 class HostLookup : public QObject {
@@ -48,67 +48,39 @@ private:
     int m_id = -1;
 };
 
-QString plain(const QString& html, int limit)
-{
-    // Titles and attribute values are text with character references, never markup.
-    QString raw = html;
-    raw.replace(QLatin1Char('<'), QStringLiteral("&lt;")).replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    QString text = QTextDocumentFragment::fromHtml(raw).toPlainText().simplified();
-    if (text.size() > limit)
-        text = text.left(limit - 1) + QChar(0x2026);
-    return text;
-}
-
-QString attribute(const QString& tag, const QString& name)
-{
-    const QRegularExpression re(QStringLiteral("\\b%1\\s*=\\s*(\"([^\"]*)\"|'([^']*)'|([^\\s>]+))").arg(name),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(tag);
-    if (!m.hasMatch())
-        return {};
-    for (int i = 2; i <= 4; ++i)
-        if (m.capturedStart(i) >= 0)
-            return m.captured(i);
-    return {};
-}
-
-ChatLinkPreviewData parsePage(const QString& url, const QByteArray& body)
-{
-    const QString page = QString::fromUtf8(body);
-    ChatLinkPreviewData preview;
-    preview.url = url;
-    QString ogTitle;
-    QString ogDescription;
-    QString description;
-    static const QRegularExpression meta(
-        QStringLiteral("<meta\\b(?:[^>\"']|\"[^\"]*\"|'[^']*')*>"), QRegularExpression::CaseInsensitiveOption);
-    for (auto it = meta.globalMatch(page); it.hasNext();) {
-        const QString tag = it.next().captured(0);
-        const QString key
-            = (attribute(tag, QStringLiteral("property")) + attribute(tag, QStringLiteral("name"))).toLower();
-        const QString content = attribute(tag, QStringLiteral("content"));
-        if (key == QLatin1String("og:title") && ogTitle.isEmpty())
-            ogTitle = content;
-        else if (key == QLatin1String("og:description") && ogDescription.isEmpty())
-            ogDescription = content;
-        else if (key == QLatin1String("description") && description.isEmpty())
-            description = content;
-    }
-    static const QRegularExpression title(QStringLiteral("<title\\b[^>]*>(.*?)</title>"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    const QString titleText = title.match(page).captured(1);
-    preview.title = plain(!ogTitle.isEmpty() ? ogTitle : titleText, MaxTitle);
-    preview.description = plain(!ogDescription.isEmpty() ? ogDescription : description, MaxDescription);
-    preview.failed = preview.title.isEmpty() && preview.description.isEmpty();
-    return preview;
-}
-
 ChatLinkPreviewData failure(const QString& url)
 {
     ChatLinkPreviewData preview;
     preview.url = url;
     preview.failed = true;
     return preview;
+}
+
+// The IPv4 address that an IPv6 address stands for by its form: mapped
+// (::ffff:a.b.c.d), compatible (::a.b.c.d), NAT64 (64:ff9b::a.b.c.d) and 6to4
+// (2002:aabb:ccdd::). Each reaches that IPv4 host, so each is judged as it.
+std::optional<QHostAddress> embeddedIPv4(const QHostAddress& address)
+{
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return std::nullopt;
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    const auto zero = [&bytes](int from, int to) {
+        for (int i = from; i < to; ++i)
+            if (bytes[i] != 0)
+                return false;
+        return true;
+    };
+    const auto ipv4At = [&bytes](int at) {
+        return QHostAddress(quint32(bytes[at]) << 24 | quint32(bytes[at + 1]) << 16 | quint32(bytes[at + 2]) << 8
+            | quint32(bytes[at + 3]));
+    };
+    if (zero(0, 10) && ((bytes[10] == 0xff && bytes[11] == 0xff) || (bytes[10] == 0 && bytes[11] == 0)))
+        return ipv4At(12);
+    if (bytes[0] == 0x00 && bytes[1] == 0x64 && bytes[2] == 0xff && bytes[3] == 0x9b && zero(4, 12))
+        return ipv4At(12);
+    if (bytes[0] == 0x20 && bytes[1] == 0x02)
+        return ipv4At(2);
+    return std::nullopt;
 }
 
 bool isWebUrl(const QUrl& url)
@@ -143,11 +115,7 @@ bool ChatLinkPreview::isPublicAddress(const QHostAddress& given)
 {
     if (given.isNull())
         return false;
-    QHostAddress address = given;
-    bool mapped = false;
-    const quint32 v4 = given.toIPv4Address(&mapped);
-    if (mapped)
-        address = QHostAddress(v4);
+    const QHostAddress address = embeddedIPv4(given).value_or(given);
     if (address.isLoopback() || address.isLinkLocal() || address.isMulticast() || address.isBroadcast()
         || address.isUniqueLocalUnicast() || address.isSiteLocal() || address == QHostAddress::AnyIPv4
         || address == QHostAddress::AnyIPv6)
@@ -181,8 +149,7 @@ std::optional<ChatLinkPreviewData> ChatLinkPreview::stored(const QString& localC
 {
     if (localCustomData.isEmpty())
         return std::nullopt;
-    const QByteArray data = localCustomData.toUtf8();
-    const auto json = ordered_json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    const auto json = JsonText::read(localCustomData).value_or(ordered_json());
     if (!json.is_object())
         return std::nullopt;
     const auto it = json.find("linkPreview");
@@ -205,8 +172,7 @@ bool ChatLinkPreview::needsFetch(const ChatMessage& message)
         return false;
     if (message.localCustomData.isEmpty())
         return true;
-    const QByteArray data = message.localCustomData.toUtf8();
-    const auto json = ordered_json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    const auto json = JsonText::read(message.localCustomData).value_or(ordered_json());
     // Unreadable local data counts as no preview, and nothing is fetched.
     if (!json.is_object())
         return false;
@@ -215,8 +181,7 @@ bool ChatLinkPreview::needsFetch(const ChatMessage& message)
 
 QString ChatLinkPreview::withPreview(const QString& localCustomData, const ChatLinkPreviewData& preview)
 {
-    const QByteArray data = localCustomData.toUtf8();
-    auto json = ordered_json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    auto json = JsonText::read(localCustomData).value_or(ordered_json());
     if (!json.is_object())
         json = ordered_json::object();
     ordered_json kept = ordered_json::object();
@@ -321,7 +286,9 @@ QCoro::Task<ChatLinkPreviewData> ChatLinkPreview::fetch(QString url)
         }
         if (!ok || status < 200 || status >= 300 || body.size() > MaxBytes)
             co_return failure(url);
-        co_return parsePage(url, body);
+        // A page is a stranger's and may be made to be slow to read: never on the event loop.
+        QFuture<ChatLinkPreviewData> reading = ChatLinkPage::readAside(url, body);
+        co_return co_await reading;
     }
     co_return failure(url);
 }

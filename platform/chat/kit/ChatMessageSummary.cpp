@@ -2,6 +2,7 @@
 
 #include "platform/chat/ChatTypes.h"
 #include "utils/SafeFileName.h"
+#include "platform/json/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,8 +13,8 @@ bool customFlag(const QString& cloudCustomData, const char* key)
 {
     if (cloudCustomData.isEmpty())
         return false;
-    const auto json = nlohmann::json::parse(cloudCustomData.toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_object())
+    const auto json = JsonText::read<nlohmann::json>(cloudCustomData).value_or(nlohmann::json());
+    if (!json.is_object())
         return false;
     const auto it = json.find(key);
     return it != json.end() && it->is_boolean() && it->get<bool>();

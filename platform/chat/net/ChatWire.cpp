@@ -1,5 +1,7 @@
 #include "platform/chat/net/ChatWire.h"
 
+#include "platform/json/JsonText.h"
+
 namespace kolvane::chat {
 
 namespace {
@@ -8,9 +10,10 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 
 std::optional<ChatWireFrame> ChatWire::read(const QString& text)
 {
-    const auto parsed = ordered_json::parse(text.toStdString(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
+    const std::optional<ordered_json> read = JsonText::read(text);
+    if (!read || !read->is_object())
         return std::nullopt;
+    const ordered_json& parsed = *read;
     ChatWireFrame frame;
     const auto data = parsed.find("data");
     const auto event = parsed.find("event");

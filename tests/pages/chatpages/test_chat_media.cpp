@@ -10,6 +10,7 @@
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/InProcessChatSdk.h"
+#include "platform/chat/kit/ChatLinkPage.h"
 #include "platform/chat/kit/ChatLinkPreview.h"
 #include "platform/chat/kit/ChatMediaFiles.h"
 #include "platform/chat/kit/ChatVoicePlayer.h"
@@ -31,8 +32,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 using namespace kolvane::chat;
@@ -359,6 +363,16 @@ private Q_SLOTS:
         QTest::newRow("multicast v6") << "ff02::1" << false;
         QTest::newRow("unspecified") << "0.0.0.0" << false;
         QTest::newRow("v4-mapped private") << "::ffff:10.0.0.1" << false;
+        QTest::newRow("v4-mapped public") << "::ffff:93.184.216.34" << true;
+        QTest::newRow("v4-compatible loopback") << "::127.0.0.1" << false;
+        QTest::newRow("v4-compatible private") << "::192.168.1.1" << false;
+        QTest::newRow("NAT64 loopback") << "64:ff9b::127.0.0.1" << false;
+        QTest::newRow("NAT64 private") << "64:ff9b::10.0.0.1" << false;
+        QTest::newRow("NAT64 link-local") << "64:ff9b::a9fe:a9fe" << false;
+        QTest::newRow("NAT64 public") << "64:ff9b::93.184.216.34" << true;
+        QTest::newRow("6to4 loopback") << "2002:7f00:1::" << false;
+        QTest::newRow("6to4 private") << "2002:c0a8:101::1" << false;
+        QTest::newRow("6to4 public") << "2002:5db8:d822::1" << true;
         QTest::newRow("broadcast") << "255.255.255.255" << false;
     }
 
@@ -503,6 +517,99 @@ private Q_SLOTS:
             return SandboxResponse::bytes(page("<title>big</title>") + QByteArray(600 * 1024, ' '), "text/html");
         });
         QVERIFY(runTask(ChatLinkPreview::instance().fetch(address("/big"))).failed);
+    }
+
+    // What a page's head gives, its tags read as a browser reads them.
+    void aPageGivesItsTitleAndDescription_data()
+    {
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("og first")
+            << "<title>t</title><meta property=\"og:title\" content=\"O\"><meta name=description content='d'>"
+            << "O"
+            << "d";
+        QTest::newRow("the title without og") << "<TITLE lang=zh>标题 &amp; 更多</TITLE>"
+                                              << "标题 & 更多"
+                                              << "";
+        QTest::newRow("og description first")
+            << "<meta name=\"description\" content=\"plain\"><META PROPERTY=\"og:description\" CONTENT=\"og\">"
+            << ""
+            << "og";
+        QTest::newRow("> inside quotes") << "<meta content=\"x > y\" property=\"og:title\">"
+                                         << "x > y"
+                                         << "";
+        QTest::newRow("the first of an attribute")
+            << "<meta name=\"description\" name=\"x\" content=\"a\" content=\"b\">"
+            << ""
+            << "a";
+        QTest::newRow("not a meta tag") << "<metadata name=\"description\" content=\"no\"><title>t</title>"
+                                        << "t"
+                                        << "";
+        QTest::newRow("the page ends inside a tag") << "<title>t</title><meta name=\"description\" content=\"cut"
+                                                    << "t"
+                                                    << "";
+    }
+    void aPageGivesItsTitleAndDescription()
+    {
+        QFETCH(QString, head);
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        const ChatLinkPreviewData preview = ChatLinkPage::read(QStringLiteral("https://x/"), page(head));
+        QCOMPARE(preview.title, title);
+        QCOMPARE(preview.description, description);
+        QCOMPARE(preview.failed, title.isEmpty() && description.isEmpty());
+    }
+
+    // Pages of half a megabyte made to be slow to read: each gives what it holds.
+    void aHostilePageGivesItsPreview_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("title");
+        const QByteArray title = "<title>end</title>";
+        QTest::newRow("meta tags") << QByteArray("<meta name=\"k\" content=\"v\">").repeated(19000) + title << "end";
+        QTest::newRow("quotes that never close") << title + QByteArray("<meta content=\"").repeated(34000) << "end";
+        QTest::newRow("tags that never close") << title + QByteArray("<meta ").repeated(85000) << "end";
+        QTest::newRow("titles that never end") << QByteArray("<title>").repeated(74000) << "";
+    }
+    void aHostilePageGivesItsPreview()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, title);
+        QVERIFY(body.size() <= ChatLinkPreview::MaxBytes);
+        allowLoopback();
+        m_files.on(
+            "GET", "/hostile", [body](const RecordedRequest&) { return SandboxResponse::bytes(body, "text/html"); });
+        const ChatLinkPreviewData preview = runTask(ChatLinkPreview::instance().fetch(address("/hostile")));
+        QCOMPARE(preview.title, title);
+        QCOMPARE(preview.failed, title.isEmpty());
+    }
+
+    // While every worker is busy the page waits for one: the caller never
+    // reads it instead.
+    void aPageIsReadOnAWorker()
+    {
+        QSemaphore started;
+        QSemaphore hold;
+        // Declared last, so it has joined its worker before the semaphores go.
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        pool.start([&started, &hold] {
+            started.release();
+            hold.acquire();
+        });
+        started.acquire();
+        bool readWhileHeld = true;
+        QFuture<ChatLinkPreviewData> reading;
+        {
+            const auto release = qScopeGuard([&hold] { hold.release(); });
+            reading = ChatLinkPage::readAside(QStringLiteral("https://x/"), page("<title>t</title>"), &pool);
+            QCoreApplication::processEvents();
+            readWhileHeld = reading.isFinished();
+        }
+        pool.waitForDone();
+        QVERIFY(!readWhileHeld);
+        QCOMPARE(reading.result().title, QStringLiteral("t"));
     }
 
     void onlyWebAddressesAreFetched_data()

@@ -113,6 +113,21 @@ private Q_SLOTS:
         QCOMPARE(m_world.drive().acceptedWith(QStringLiteral("imagelist")).size(), 2);
     }
 
+    // 1250 pictures with their originals are 2500 entries, the last of them
+    // on a third page: every picture still finds its original.
+    void aListingOfThreePagesFindsEveryOriginal()
+    {
+        m_world.putPictures("未处理原图", 1250);
+        ManageImagePage* page = open();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page), LoadMs);
+        QCOMPARE(page->tabView()->tabText(0), QStringLiteral("原图    1250张"));
+        const ManageImagePageState::Pictures& pictures = page->state()->unprocessedDriveList;
+        QCOMPARE(pictures.size(), 1250);
+        for (const ManageImagePageState::Picture& picture : pictures)
+            QVERIFY2(picture->oriFile.has_value(), qPrintable(picture->file.path));
+        QCOMPARE(m_world.drive().acceptedWith(QStringLiteral("imagelist")).size(), 3);
+    }
+
     void theServerReadsFillTheState()
     {
         OrderPicturesEndpoint::OrderPictures& facts = m_world.pictures()->orders[PicturesWorld::OrderId];

@@ -96,7 +96,10 @@ public:
         });
         m_socket.open(url);
     }
-    bool waitConnected() { return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000); }
+    bool waitConnected()
+    {
+        return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    }
     std::optional<ChatWireFrame> call(const QString& op, const ordered_json& args)
     {
         const qint64 id = ++m_next;
@@ -492,6 +495,21 @@ private Q_SLOTS:
         QVERIFY(!b.ear.messages.last().localCustomInt);
     }
 
+    // A frame nested 20,000 levels deep is dropped like any malformed one.
+    void aFrameNestedTooDeepIsDropped()
+    {
+        signedIn("a", "u1");
+        auto& b = signedIn("b", "u2");
+        const QByteArray deep = QByteArray(20000, '[') + QByteArray(20000, ']');
+        m_service->pushToAll(
+            QStringLiteral(R"({"event":"%1","data":%2})").arg(ChatEvent::NewMessage, QString::fromLatin1(deep)));
+        ChatMessage after = textOf("after");
+        after.msgID = QStringLiteral("msg-after");
+        m_service->pushToAll(ChatWire::event(ChatEvent::NewMessage, after.toJson()));
+        QTRY_COMPARE(b.ear.messages.size(), 1);
+        QCOMPARE(b.ear.messages.first().msgID, QStringLiteral("msg-after"));
+    }
+
     void aFileArrivesWholeAndATooBigOneIsRefusedFirst()
     {
         auto& a = signedIn("a", "u1");
@@ -686,9 +704,9 @@ private Q_SLOTS:
         QVERIFY(inside.data.at(1).status != MessageStatus::Recalled);
 
         // u3 forwards it on to u1's group-less peer u1; u1 opens the outer and the inner one.
-        const auto y = sendCreated(
-            c, runTask(c.sdk->createMergerMessage(QStringList(x.data.msgID), QStringLiteral("转发"), {})),
-            QStringLiteral("u1"));
+        const auto y
+            = sendCreated(c, runTask(c.sdk->createMergerMessage(QStringList(x.data.msgID), QStringLiteral("转发"), {})),
+                QStringLiteral("u1"));
         QCOMPARE(y.code, 0);
         const auto outer = runTask(a.sdk->downloadMergerMessage(y.data.msgID));
         QCOMPARE(outer.code, 0);

@@ -136,6 +136,25 @@ private Q_SLOTS:
         QVERIFY(m_store.objects().isEmpty());
     }
 
+    // The store took the picture and closed without answering: the PUT went
+    // out once and counts as failed.
+    void aLostReplyIsOnePutAndAFailure()
+    {
+        const ObjectStoreDouble::Credentials issued = m_store.issue();
+        ObjectStoreClient client(locationOf(m_store), [issued] { return credentialsOf(issued); });
+        m_store.server().loseRepliesTo({ QStringLiteral("*") });
+        const ObjectStorePutOutcome lost = runTask(client.putObject(
+            "resource/lost.JPG", fileWith(QByteArray(64 * 1024, 'l')), "image/jpeg", QDateTime::currentDateTime()));
+        m_store.server().loseRepliesTo({});
+        QVERIFY(!lost.ok);
+        QCOMPARE(m_store.server().requests().size(), 1);
+
+        const ObjectStorePutOutcome next
+            = runTask(client.putObject("resource/next.JPG", fileWith("n"), "image/jpeg", QDateTime::currentDateTime()));
+        QVERIFY2(next.ok, qPrintable(next.error));
+        QCOMPARE(m_store.server().requests().size(), 2);
+    }
+
     void anUnreadableFileSendsNothing()
     {
         const ObjectStoreDouble::Credentials issued = m_store.issue();

@@ -143,7 +143,9 @@ QCoro::Task<> ManageImagePageState::getImageFromBaiduDisk()
     const std::shared_ptr<BaiduDiskManager> drive = baiduDiskClient;
     QList<DriveFileEntry> listing;
     if (drive)
-        listing = co_await drive->getImgList(ListingCount, orderDirName(), true);
+        // Every page: a picture whose original lies past a cap would show no
+        // size and could be neither fetched nor moved.
+        listing = co_await drive->getImgList(BaiduDiskManager::Everything, orderDirName(), true);
     if (!self)
         co_return;
     sortListing(std::move(listing));

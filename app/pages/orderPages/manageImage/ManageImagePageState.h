@@ -44,7 +44,6 @@ public:
     using Pictures = QList<Picture>;
 
     static constexpr int PageSize = 50;
-    static constexpr int ListingCount = 2000;
     static constexpr int PageSpacingMs = 500;
     static constexpr int RefreshDelayMs = 1000;
     static constexpr int RefineLimitAttribute = 16;

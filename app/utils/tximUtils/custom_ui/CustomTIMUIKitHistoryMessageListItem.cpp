@@ -9,6 +9,7 @@
 #include "platform/chat/kit/ChatTimeText.h"
 #include "platform/chat/kit/ChatTranslation.h"
 #include "platform/views/ResourceIcons.h"
+#include "platform/json/JsonText.h"
 #include "utils/tximUtils/custom_ui/CustomMediaElemBuilder.h"
 #include "utils/tximUtils/custom_ui/CustomMergerElem.h"
 #include "utils/tximUtils/custom_ui/CustomMessageHoverBar.h"
@@ -212,8 +213,7 @@ std::optional<std::pair<QString, QString>> CustomTIMUIKitHistoryMessageListItem:
 {
     if (!isReplyMessage(message))
         return std::nullopt;
-    const QByteArray data = message.cloudCustomData.toUtf8();
-    const auto json = nlohmann::ordered_json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    const auto json = JsonText::read(message.cloudCustomData).value_or(nlohmann::ordered_json());
     const auto& reply = json["messageReply"];
     const auto text = [&reply](const char* key) {
         const auto it = reply.find(key);
@@ -228,8 +228,7 @@ bool CustomTIMUIKitHistoryMessageListItem::isReplyMessage(const ChatMessage& mes
 {
     if (message.cloudCustomData.isEmpty())
         return false;
-    const QByteArray data = message.cloudCustomData.toUtf8();
-    const auto json = nlohmann::ordered_json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    const auto json = JsonText::read(message.cloudCustomData).value_or(nlohmann::ordered_json());
     if (!json.is_object())
         return false;
     const auto reply = json.find("messageReply");
