@@ -76,6 +76,8 @@ public:
     QList<RulerLabel> rulerLabels() const;
     // Drawn boxes of the appointment with this index, in drawing order.
     QList<QRect> appointmentRects(int index) const;
+    // The time beside an appointment in the schedule list under `date`'s heading.
+    QString scheduleTimeText(const CalendarAppointment& appointment, const QDate& date) const;
     QRect cellRect(const QDate& date) const; // month cells
     QRect moreRegionRect(const QDate& date) const; // empty when there is none
     QRect resourceHeaderRect(int resource) const;
