@@ -874,7 +874,18 @@ QRect CalendarView::resourceHeaderRect(int resource) const
     return {};
 }
 
-void CalendarView::paintAppointment(QPainter& p, const QRect& r, const CalendarAppointment& a, bool withTime) const
+QString CalendarView::boxText(const CalendarAppointment& a, const QDate& date) const
+{
+    const QDateTime start = a.startTime.toLocalTime();
+    // A box continuing from an earlier date gives no time: its start is not
+    // on this date, and "22:00" above "15:00" would read as out of order.
+    if (!start.isValid() || a.isAllDay || start.date() != date)
+        return a.subject;
+    return start.toString(QStringLiteral("H:mm")) + QLatin1Char(' ') + a.subject;
+}
+
+void CalendarView::paintAppointment(
+    QPainter& p, const QRect& r, const CalendarAppointment& a, const QDate& date, bool withTime) const
 {
     const QColor fill = a.color.isValid() ? a.color : palette().color(QPalette::Highlight);
     // The label stays inside its box, however small the box is.
@@ -884,9 +895,7 @@ void CalendarView::paintAppointment(QPainter& p, const QRect& r, const CalendarA
     p.setBrush(fill);
     p.drawRoundedRect(r, 3, 3);
     p.setPen(readableOn(fill));
-    QString text = a.subject;
-    if (withTime && a.startTime.isValid())
-        text = a.startTime.toLocalTime().toString(QStringLiteral("H:mm")) + QLatin1Char(' ') + text;
+    const QString text = withTime ? boxText(a, date) : a.subject;
     const QRect inner = r.adjusted(4, 1, -3, -1);
     const int flags = (inner.height() > 2 * fontMetrics().height() ? Qt::AlignTop | Qt::TextWordWrap : Qt::AlignVCenter)
         | Qt::AlignLeft;
@@ -1042,7 +1051,7 @@ void CalendarView::paintEvent(QPaintEvent*)
                 p.drawText(item.rect.adjusted(12, 2, -6, -2), Qt::AlignLeft | Qt::AlignVCenter,
                     a.subject + QStringLiteral("    ") + span);
             } else {
-                paintAppointment(p, item.rect, appointments.at(item.appointments.first()),
+                paintAppointment(p, item.rect, appointments.at(item.appointments.first()), item.date,
                     type == CalendarViewType::Month || type == CalendarViewType::Schedule);
             }
             if (type == CalendarViewType::Schedule) {

@@ -389,6 +389,10 @@ private Q_SLOTS:
         QCOMPARE(h.view.scheduleTimeText(list[2], saturday), QStringLiteral("6月14日\n22:00"));
         QCOMPARE(h.view.scheduleTimeText(list[2], QDate(2024, 6, 14)), QStringLiteral("22:00"));
         QCOMPARE(h.view.scheduleTimeText(list[0], saturday), QStringLiteral("15:00"));
+        // Its box on the second day names it without a time that is not that day's.
+        QCOMPARE(h.view.boxText(list[2], saturday), QStringLiteral("夜景"));
+        QCOMPARE(h.view.boxText(list[2], QDate(2024, 6, 14)), QStringLiteral("22:00 夜景"));
+        QCOMPARE(h.view.boxText(list[0], saturday), QStringLiteral("15:00 布展"));
     }
 
     void tappingADaySelectsItAndItsAgendaListsItsAppointments()
