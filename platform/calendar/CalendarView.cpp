@@ -70,6 +70,20 @@ std::optional<Segment> segmentOn(const CalendarAppointment& a, const QDate& date
     return Segment { from, to };
 }
 
+// The appointments found on one date, in the order they begin: one that began
+// the evening before comes first, and two that begin together keep the
+// source's order, whatever order the source lists them in.
+QList<int> coveringByStart(const QList<CalendarAppointment>& all, const QDate& date, int minimumMinutes)
+{
+    QList<int> covering;
+    for (int a = 0; a < all.size(); ++a)
+        if (segmentOn(all[a], date, minimumMinutes))
+            covering << a;
+    std::stable_sort(covering.begin(), covering.end(),
+        [&](int a, int b) { return all[a].startTime.toLocalTime() < all[b].startTime.toLocalTime(); });
+    return covering;
+}
+
 // Side by side: each box gets a lane, and every box of a cluster of
 // overlapping boxes shares the cluster's lane count.
 struct Placed {
@@ -581,12 +595,7 @@ QList<CalendarView::Item> CalendarView::monthItems() const
         if (neighbour && !m_settings.showTrailingAndLeadingDates)
             continue;
 
-        QList<int> covering;
-        for (int a = 0; a < all.size(); ++a)
-            if (segmentOn(all[a], date, m_settings.minimumAppointmentMinutes))
-                covering << a;
-        std::stable_sort(covering.begin(), covering.end(),
-            [&](int a, int b) { return segmentOn(all[a], date, 0)->from < segmentOn(all[b], date, 0)->from; });
+        const QList<int> covering = coveringByStart(all, date, m_settings.minimumAppointmentMinutes);
         const int limit = std::max(0, m_settings.monthAppointmentDisplayCount);
         const int total = int(covering.size());
         const int room = cell.rect.height() - MonthDayLabel - 2;
@@ -629,12 +638,7 @@ QList<CalendarView::Item> CalendarView::monthItems() const
     if (m_settings.showAgenda) {
         QDateTime selected = m_controller->selectedDate();
         const QDate day = selected.isValid() ? selected.toLocalTime().date() : displayDate().date();
-        QList<int> covering;
-        for (int a = 0; a < all.size(); ++a)
-            if (segmentOn(all[a], day, m_settings.minimumAppointmentMinutes))
-                covering << a;
-        std::stable_sort(covering.begin(), covering.end(),
-            [&](int a, int b) { return segmentOn(all[a], day, 0)->from < segmentOn(all[b], day, 0)->from; });
+        const QList<int> covering = coveringByStart(all, day, m_settings.minimumAppointmentMinutes);
         const QRect agenda(0, body.top() + gridHeight, width(), body.bottom() - (body.top() + gridHeight));
         for (int k = 0; k < covering.size(); ++k) {
             Item item;
@@ -790,12 +794,7 @@ QList<CalendarView::Item> CalendarView::scheduleItems() const
         if (!header.rect.isEmpty())
             out << header;
         y += ScheduleDateRow;
-        QList<int> covering;
-        for (int a = 0; a < all.size(); ++a)
-            if (segmentOn(all[a], date, m_settings.minimumAppointmentMinutes))
-                covering << a;
-        std::stable_sort(covering.begin(), covering.end(),
-            [&](int a, int b) { return segmentOn(all[a], date, 0)->from < segmentOn(all[b], date, 0)->from; });
+        const QList<int> covering = coveringByStart(all, date, m_settings.minimumAppointmentMinutes);
         for (int index : covering) {
             Item item;
             item.element = CalendarElement::Appointment;
@@ -809,6 +808,18 @@ QList<CalendarView::Item> CalendarView::scheduleItems() const
         }
     }
     return out;
+}
+
+QString CalendarView::scheduleTimeText(const CalendarAppointment& a, const QDate& date) const
+{
+    if (a.isAllDay)
+        return QStringLiteral("全天");
+    const QDateTime start = a.startTime.toLocalTime();
+    // Under a later date's heading a bare "22:00" would read as that evening,
+    // after the rows below it: the start carries its own date there.
+    if (start.date().isValid() && start.date() != date)
+        return start.toString(QStringLiteral("M月d日\n")) + start.toString(m_settings.timeFormat);
+    return start.toString(m_settings.timeFormat);
 }
 
 QList<QRect> CalendarView::appointmentRects(int index) const
@@ -863,7 +874,18 @@ QRect CalendarView::resourceHeaderRect(int resource) const
     return {};
 }
 
-void CalendarView::paintAppointment(QPainter& p, const QRect& r, const CalendarAppointment& a, bool withTime) const
+QString CalendarView::boxText(const CalendarAppointment& a, const QDate& date) const
+{
+    const QDateTime start = a.startTime.toLocalTime();
+    // A box continuing from an earlier date gives no time: its start is not
+    // on this date, and "22:00" above "15:00" would read as out of order.
+    if (!start.isValid() || a.isAllDay || start.date() != date)
+        return a.subject;
+    return start.toString(QStringLiteral("H:mm")) + QLatin1Char(' ') + a.subject;
+}
+
+void CalendarView::paintAppointment(
+    QPainter& p, const QRect& r, const CalendarAppointment& a, const QDate& date, bool withTime) const
 {
     const QColor fill = a.color.isValid() ? a.color : palette().color(QPalette::Highlight);
     // The label stays inside its box, however small the box is.
@@ -873,9 +895,7 @@ void CalendarView::paintAppointment(QPainter& p, const QRect& r, const CalendarA
     p.setBrush(fill);
     p.drawRoundedRect(r, 3, 3);
     p.setPen(readableOn(fill));
-    QString text = a.subject;
-    if (withTime && a.startTime.isValid())
-        text = a.startTime.toLocalTime().toString(QStringLiteral("H:mm")) + QLatin1Char(' ') + text;
+    const QString text = withTime ? boxText(a, date) : a.subject;
     const QRect inner = r.adjusted(4, 1, -3, -1);
     const int flags = (inner.height() > 2 * fontMetrics().height() ? Qt::AlignTop | Qt::TextWordWrap : Qt::AlignVCenter)
         | Qt::AlignLeft;
@@ -1031,14 +1051,15 @@ void CalendarView::paintEvent(QPaintEvent*)
                 p.drawText(item.rect.adjusted(12, 2, -6, -2), Qt::AlignLeft | Qt::AlignVCenter,
                     a.subject + QStringLiteral("    ") + span);
             } else {
-                paintAppointment(p, item.rect, appointments.at(item.appointments.first()),
+                paintAppointment(p, item.rect, appointments.at(item.appointments.first()), item.date,
                     type == CalendarViewType::Month || type == CalendarViewType::Schedule);
             }
             if (type == CalendarViewType::Schedule) {
                 const CalendarAppointment& a = appointments.at(item.appointments.first());
                 p.setPen(pal.color(QPalette::PlaceholderText));
-                p.drawText(QRect(12, item.rect.top(), 80, item.rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    a.isAllDay ? QStringLiteral("全天") : a.startTime.toLocalTime().toString(m_settings.timeFormat));
+                // The whole row's height: a start on another date takes two lines.
+                p.drawText(QRect(12, item.rect.top() - 3, 80, ScheduleRow), Qt::AlignLeft | Qt::AlignVCenter,
+                    scheduleTimeText(a, item.date));
             }
             break;
         case CalendarElement::MoreAppointmentRegion:

@@ -76,6 +76,10 @@ public:
     QList<RulerLabel> rulerLabels() const;
     // Drawn boxes of the appointment with this index, in drawing order.
     QList<QRect> appointmentRects(int index) const;
+    // The time beside an appointment in the schedule list under `date`'s heading.
+    QString scheduleTimeText(const CalendarAppointment& appointment, const QDate& date) const;
+    // The words in an appointment's box of the month cell or schedule list under `date`.
+    QString boxText(const CalendarAppointment& appointment, const QDate& date) const;
     QRect cellRect(const QDate& date) const; // month cells
     QRect moreRegionRect(const QDate& date) const; // empty when there is none
     QRect resourceHeaderRect(int resource) const;
@@ -112,7 +116,8 @@ private:
     QList<Item> timelineItems() const;
     QList<Item> scheduleItems() const;
     QList<QDate> scheduleDates() const;
-    void paintAppointment(QPainter& p, const QRect& r, const CalendarAppointment& a, bool withTime) const;
+    void paintAppointment(
+        QPainter& p, const QRect& r, const CalendarAppointment& a, const QDate& date, bool withTime) const;
 
     CalendarSettings m_settings;
     QPointer<CalendarController> m_controller;

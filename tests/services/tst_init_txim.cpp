@@ -314,8 +314,11 @@ private Q_SLOTS:
         QTest::newRow("@all not supported")
             << int(ChatErrorKind::InterfaceError) << 10004 << "group type Work not support @all"
             << QStringList { "当前群组不支持@全体成员" };
-        QTest::newRow("10004 other text") << int(ChatErrorKind::InterfaceError) << 10004 << "invalid parameter"
-                                          << QStringList { "invalid parameter" };
+        // The service's English goes to the console only; the user reads the code.
+        QTest::newRow("10004 other text")
+            << int(ChatErrorKind::InterfaceError) << 10004 << "invalid parameter" << QStringList { "10004" };
+        QTest::newRow("text in Chinese") << int(ChatErrorKind::InterfaceError) << 6014 << "即时通信 SDK未登录"
+                                         << QStringList { "即时通信 SDK未登录" };
         QTest::newRow("-1 silent") << int(ChatErrorKind::InterfaceError) << -1 << "failed" << QStringList {};
         QTest::newRow("-4 silent") << int(ChatErrorKind::InterfaceError) << -4 << "not initialised" << QStringList {};
         QTest::newRow("no text shows the code")

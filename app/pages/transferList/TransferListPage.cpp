@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -61,6 +62,19 @@ TransferListPage::TransferListPage(QList<int> statusList, QWidget* parent)
     // The columns are fitted to the viewport's width whenever it changes.
     m_view->viewport()->installEventFilter(this);
 
+    // An empty group says so rather than leaving a bare header: the user came
+    // here from a link or the side bar and should not wonder whether it failed.
+    m_empty = new QLabel(EmptyText, m_view->viewport());
+    m_empty->setObjectName(QStringLiteral("transferEmpty"));
+    m_empty->setTextFormat(Qt::PlainText);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setProperty("kind", QStringLiteral("weak"));
+    for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+        connect(m_filter, signal, this, &TransferListPage::followEmpty);
+    connect(m_filter, &QAbstractItemModel::modelReset, this, &TransferListPage::followEmpty);
+    connect(m_filter, &QAbstractItemModel::layoutChanged, this, &TransferListPage::followEmpty);
+    followEmpty();
+
     connect(m_delegate, &TransferRowDelegate::buttonClicked, this, [this](const QModelIndex& index, const QString& b) {
         act(index.data(TransferTaskModel::TaskRole).value<Task>(), b);
     });
@@ -72,8 +86,10 @@ TransferListPage::TransferListPage(QList<int> statusList, QWidget* parent)
 
 bool TransferListPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         fitColumns();
+        m_empty->setGeometry(m_view->viewport()->rect());
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -108,6 +124,8 @@ void TransferListPage::fitColumns()
         header->resizeSection(columns[i].first, columns[i].second - cut);
     }
 }
+
+void TransferListPage::followEmpty() { m_empty->setVisible(m_filter->rowCount() == 0); }
 
 Task TransferListPage::taskAt(int row) const
 {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QWidget>
 
+class QLabel;
 class QTableView;
 class TransferRowDelegate;
 class TransferTaskFilter;
@@ -27,11 +28,13 @@ public:
     // The name column's room on a narrow page, taken from the other columns'
     // spare room (never below what their content needs).
     static constexpr int NameLeastWidth = 240;
+    static inline const QString EmptyText = QStringLiteral("暂无数据");
 
     explicit TransferListPage(QList<int> statusList = { 1 }, QWidget* parent = nullptr);
 
     QList<int> statusList() const { return m_statusList; }
     QTableView* view() const { return m_view; }
+    QLabel* emptyText() const { return m_empty; }
     // The rows as shown: filtered and sorted.
     TransferTaskFilter* rows() const { return m_filter; }
     TransfersProvider::Task taskAt(int row) const;
@@ -46,10 +49,12 @@ protected:
 
 private:
     void fitColumns();
+    void followEmpty();
 
     QList<int> m_statusList;
     TransferTaskModel* m_model;
     TransferTaskFilter* m_filter;
     TransferRowDelegate* m_delegate;
     QTableView* m_view;
+    QLabel* m_empty = nullptr;
 };

@@ -18,12 +18,20 @@
 #include "widgets/CustomSnackbar.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 using namespace kolvane::chat;
 using Json = nlohmann::ordered_json;
 
 namespace {
 void toastTranslated(const QString& text) { ToastUtils::toast(ChatTranslation::tr(text)); }
+// The chat service describes most failures in English, which the user cannot
+// read: such a description counts as none (its words are in the console line).
+bool hasChinese(const QString& text)
+{
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    return text.contains(han);
+}
 
 // Kept out of the coroutine: g++ 12 mishandles braced initialisers there.
 Json userSigQuery(qint64 userId)
@@ -133,10 +141,8 @@ void InitTxim::onErrorReport(const ChatErrorReport& report)
         }
         if (report.code == -4 || report.code == -1)
             return;
-        if (report.errorText && !report.errorText->isEmpty())
-            toastTranslated(*report.errorText);
-        else
-            ToastUtils::toast(QString::number(report.code));
+        const QString text = report.errorText ? ChatTranslation::tr(*report.errorText) : QString();
+        ToastUtils::toast(hasChinese(text) ? text : QString::number(report.code));
         return;
     }
     case ChatErrorKind::Internal:

@@ -1,5 +1,5 @@
-#include "ChatRows.h"
 #include "ChatFixture.h"
+#include "ChatRows.h"
 #include "ChatServiceDouble.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
@@ -23,11 +23,11 @@
 #include "widgets/overlay/Toast.h"
 
 #include <QCheckBox>
-#include <QLabel>
-#include <QSignalSpy>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -43,7 +43,6 @@ ChatMessage poll()
     m.customElem = ChatCustomElem { QStringLiteral("{\"businessID\":\"group_poll\",\"title\":\"投票\"}"), {}, {} };
     return m;
 }
-
 
 // Collects what another signed-in user's client is told about reactions.
 class ReactionWatcher : public ChatMessageListener {
@@ -268,6 +267,39 @@ private Q_SLOTS:
         QCOMPARE(m_window->findChildren<Toast*>().first()->text(), CustomTIMUIKitChat::PollNotForwardedText);
     }
 
+    void aRefusedRecallOrDeleteIsToldInChinese_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("recall") << "revoke"
+                                << "revokeMessage" << CustomTIMUIKitChat::RevokeFailedText;
+        QTest::newRow("delete") << "delete"
+                                << "deleteMessages" << CustomTIMUIKitChat::DeleteFailedText;
+    }
+
+    void aRefusedRecallOrDeleteIsToldInChinese()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, operation);
+        QFETCH(QString, shown);
+        const QString id = say(Me, Peer, text(QStringLiteral("发错了")));
+        ChatPage* page = openChat();
+        CustomTIMUIKitChat* chat = loaded(page, { id });
+        QVERIFY(chat);
+        m_sdk->injectFailure(
+            operation, ChatInjectedFailure { 20016, QStringLiteral("message revoke time limit exceeded"), false });
+        rowOf(chat, id)->toolTip()->open(QPoint(200, 100), false, false);
+        auto* menu = openPopover(m_window.get())->findChild<ChatMessageMenu*>();
+        QVERIFY(menu && menu->itemIds().contains(action));
+        menu->trigger(action);
+        QTRY_VERIFY(!m_window->findChildren<Toast*>().isEmpty());
+        QCOMPARE(m_window->findChildren<Toast*>().first()->text(), shown);
+        // The message stays as it was.
+        QVERIFY(rowOf(chat, id));
+        QCOMPARE(rowOf(chat, id)->message().status, MessageStatus::Sent);
+    }
+
     void aReactionReachesThePeerAndIsTakenBack()
     {
         const QString id = say(Peer, Me, text(QStringLiteral("今天拍得怎么样")));
@@ -306,8 +338,8 @@ private Q_SLOTS:
         QTRY_VERIFY((panel = rowOf(chat, id)->findChild<ChatReactionPanel*>())
             && panel->reactorTexts() == QStringList(QStringLiteral("对方")));
         QVERIFY(runTask(m_sdk->addMessageReaction(id, QStringLiteral("👍"))).ok());
-        QTRY_COMPARE(rowOf(chat, id)->findChild<ChatReactionPanel*>()->reactorTexts(),
-            QStringList(QStringLiteral("对方、我")));
+        QTRY_COMPARE(
+            rowOf(chat, id)->findChild<ChatReactionPanel*>()->reactorTexts(), QStringList(QStringLiteral("对方、我")));
         QCOMPARE(rowOf(chat, id)->findChild<ChatReactionPanel*>()->chipTexts(), QStringList(QStringLiteral("👍 2")));
         // A tap on a name tells who it was.
         panel = rowOf(chat, id)->findChild<ChatReactionPanel*>();

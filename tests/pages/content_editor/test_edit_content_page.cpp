@@ -1,3 +1,4 @@
+#include "AppLook.h"
 #include "ContentEndpoints.h"
 #include "MemoryPreferences.h"
 #include "ObjectStoreDouble.h"
@@ -498,15 +499,8 @@ private Q_SLOTS:
     void theHeaderButtonsShowTheirWholeLabels()
     {
         QFETCH(bool, dark);
-        // The application's look as the running client has it; put back after.
-        const QPalette palette = QApplication::palette();
-        const QFont font = QApplication::font();
-        const auto restore = qScopeGuard([&] {
-            qApp->setStyleSheet(QString());
-            QApplication::setPalette(palette);
-            QApplication::setFont(font);
-        });
-        AppTheme::forAppearance(dark ? AppTheme::Appearance::Dark : AppTheme::Appearance::Light, {}).apply();
+        // The app's look as the running client has it, put back after.
+        const AppLook look(dark ? AppTheme::Appearance::Dark : AppTheme::Appearance::Light);
         EditContentPage* page = openEditor(0);
         for (QPushButton* button : { page->uploadButton(), page->draftButton(), page->publishButton() }) {
             button->ensurePolished();

@@ -1,5 +1,7 @@
+#include "AppLook.h"
 #include "ScriptPageFixture.h"
 #include "SuiteMain.h"
+#include "main/AppTheme.h"
 #include "pages/editScriptPage/EditScriptPage.h"
 #include "pages/editScriptPage/ScriptDetailView.h"
 #include "pages/editScriptPage/ScriptLinkOpener.h"
@@ -9,8 +11,11 @@
 #include "widgets/historyScriptWaterfall/HistoryShotCard.h"
 #include "widgets/historyScriptWaterfall/HistroyScriptWaterfall.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -200,6 +205,53 @@ private Q_SLOTS:
         QVERIFY(list[1]["focal_length"] == "h2" && list[1]["sort"] == 5 && list[1]["relation_id"] == 0);
         QTRY_VERIFY(!page->historyPicker());
         QTRY_COMPARE(page->grid()->count(), 5);
+    }
+
+    void theHistorysLastRowIsWholeAboveItsButtons()
+    {
+        // The app's look as the running client has it, put back after.
+        const AppLook look(AppTheme::Appearance::Light);
+        world().window().resize(1000, 600);
+        EditScriptPage* page = openWithThree();
+        QVERIFY(page);
+        const QString longWords
+            = QStringLiteral("逆光下让新人慢慢走向镜头，裙摆随风扬起，注意保留远处的山影和夕阳的余晖").repeated(3);
+        // Three pages, the last a short one: the end is reached by scrolling.
+        constexpr int Count = 45;
+        for (int i = 0; i < Count; ++i)
+            world().scripts().addHistory(
+                ScriptEndpoints::shot(i + 1, QStringLiteral("85mm 定焦 大光圈"), QStringLiteral("中近景"),
+                    QStringLiteral("侧面低机位仰拍"), QStringLiteral("十五秒"), longWords, QString(), {}));
+        QTest::mouseClick(page->importButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->historyPicker());
+        HistroyScriptWaterfall* picker = page->historyPicker();
+        QScrollBar* scroll = picker->grid()->verticalScrollBar();
+        for (const int loaded : { 20, 40, Count }) {
+            QTRY_COMPARE(picker->shots().size(), loaded);
+            QTRY_VERIFY(scroll->maximum() > 0);
+            world().advanceClock(HistroyScriptWaterfall::FetchGapMs + 1);
+            scroll->setValue(scroll->maximum());
+        }
+        QTRY_VERIFY(!picker->hasMore());
+        scroll->setValue(scroll->maximum());
+        QApplication::processEvents();
+        const QRect buttons = picker->backButton()->geometry().united(picker->importButton()->geometry());
+        const int barTop = picker->backButton()->parentWidget()->mapTo(picker, buttons.topLeft()).y();
+        QWidget* viewport = picker->grid()->viewport();
+        const QRect shown(viewport->mapTo(picker, QPoint(0, 0)), viewport->size());
+        // Every card of the last row lies whole in sight, clear of the buttons.
+        const QWidget* last = picker->card(Count - 1);
+        QVERIFY(last);
+        const int lastTop = last->mapTo(picker, QPoint(0, 0)).y();
+        for (int i = 0; i < Count; ++i) {
+            const QWidget* card = picker->card(i);
+            const QRect r(card->mapTo(picker, QPoint(0, 0)), card->size());
+            if (r.top() != lastTop)
+                continue;
+            QVERIFY2(shown.contains(r), qPrintable(QStringLiteral("card %1").arg(i)));
+            QVERIFY2(r.bottom() < barTop,
+                qPrintable(QStringLiteral("card %1 ends at %2, buttons at %3").arg(i).arg(r.bottom()).arg(barTop)));
+        }
     }
 
     void deletingTheSecondOfThreeKeepsTheOthersSorts()

@@ -1,3 +1,4 @@
+#include "AppLook.h"
 #include "ScriptPageFixture.h"
 #include "SuiteMain.h"
 #include "main/AppTheme.h"
@@ -104,15 +105,8 @@ private Q_SLOTS:
 
     void thePageStaysInSightAboveTheSheet()
     {
-        // The app's look at the window's smallest size; put back after.
-        const QPalette palette = QApplication::palette();
-        const QFont font = QApplication::font();
-        const auto restore = qScopeGuard([&] {
-            qApp->setStyleSheet(QString());
-            QApplication::setPalette(palette);
-            QApplication::setFont(font);
-        });
-        AppTheme::forAppearance(AppTheme::Appearance::Light, {}).apply();
+        // The app's look as the running client has it, put back after.
+        const AppLook look(AppTheme::Appearance::Light);
         world().window().resize(1000, 600);
         EditScriptPage* page = openOn({ shotWith({}), shotWith({}), shotWith({}) });
         QVERIFY(page);

@@ -16,8 +16,10 @@
 
 #include <QDateTime>
 #include <QHeaderView>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -232,6 +234,39 @@ private Q_SLOTS:
                 = ScreenColours::textContrast(shot, QRect(viewport->mapTo(&root, rect.topLeft()), rect.size()));
             QVERIFY2(contrast >= 4.0, qPrintable(button + QStringLiteral(": ") + QString::number(contrast)));
         }
+    }
+
+    void anEmptyGroupSaysSo()
+    {
+        fill();
+        MyApp root(nullptr, AppTheme::Appearance::Light);
+        root.resize(1000, 600);
+        // Nothing is running: the group the transfer toasts' link opens.
+        queue().removeTasksById(QStringLiteral("running"));
+        queue().removeTasksById(QStringLiteral("waiting"));
+        auto* page = new TransferListPage({ 1, 2 }, &root);
+        page->setGeometry(root.rect());
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QLabel* empty = page->emptyText();
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->text(), TransferListPage::EmptyText);
+        // Readable, whole and in the middle of the room under the header.
+        QWidget* viewport = page->view()->viewport();
+        QVERIFY(viewport->rect().contains(empty->geometry()));
+        const QRect words = QStyle::alignedRect(
+            Qt::LeftToRight, Qt::AlignCenter, empty->fontMetrics().size(0, empty->text()), empty->geometry());
+        QVERIFY(viewport->rect().contains(words));
+        const double contrast = ScreenColours::textContrast(
+            ScreenColours::shot(&root), QRect(viewport->mapTo(&root, words.topLeft()), words.size()));
+        QVERIFY2(contrast >= 3.0, qPrintable(QString::number(contrast)));
+
+        // A task coming in takes its place; the text comes back when the list empties again.
+        queue().updateData(task("again", 1, 9000));
+        QCOMPARE(shownIds(*page), QStringList { "again" });
+        QVERIFY(!empty->isVisible());
+        click(*page, 0, QStringLiteral("移除任务"));
+        QTRY_VERIFY(empty->isVisible());
     }
 
     void everyColumnShowsItsContentAtAnyWidth_data()

@@ -358,6 +358,43 @@ private Q_SLOTS:
         }
     }
 
+    void aDaysAppointmentsRunInTheOrderTheyBegin_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("agenda");
+        QTest::newRow("schedule") << int(CalendarViewType::Schedule) << false;
+        QTest::newRow("month cell") << int(CalendarViewType::Month) << false;
+        QTest::newRow("month agenda") << int(CalendarViewType::Month) << true;
+    }
+
+    void aDaysAppointmentsRunInTheOrderTheyBegin()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, agenda);
+        // Listed as a server may list them: not by their start.
+        const QList<CalendarAppointment> list { appointment(local(2024, 6, 15, 15), local(2024, 6, 15, 17), "布展"),
+            appointment(local(2024, 6, 15, 0), local(2024, 6, 15, 1), "零点"),
+            appointment(local(2024, 6, 14, 22), local(2024, 6, 15, 2), "夜景") };
+        Harness h(CalendarViewType(type), local(2024, 6, 15, 0), list);
+        const QDate saturday(2024, 6, 15);
+        QList<QString> order;
+        for (const CalendarView::Item& item : h.view.items())
+            if (item.element == CalendarElement::Appointment && item.date == saturday && item.inAgenda == agenda)
+                order << list.at(item.appointments.first()).subject;
+        // A small month cell shows the first of them and "+N" for the rest.
+        const QList<QString> begun { "夜景", "零点", "布展" };
+        QVERIFY(order.size() >= 2);
+        QCOMPARE(order, begun.mid(0, order.size()));
+        // Its start, 22:00 of the evening before, is said with its date beside the day's own times.
+        QCOMPARE(h.view.scheduleTimeText(list[2], saturday), QStringLiteral("6月14日\n22:00"));
+        QCOMPARE(h.view.scheduleTimeText(list[2], QDate(2024, 6, 14)), QStringLiteral("22:00"));
+        QCOMPARE(h.view.scheduleTimeText(list[0], saturday), QStringLiteral("15:00"));
+        // Its box on the second day names it without a time that is not that day's.
+        QCOMPARE(h.view.boxText(list[2], saturday), QStringLiteral("夜景"));
+        QCOMPARE(h.view.boxText(list[2], QDate(2024, 6, 14)), QStringLiteral("22:00 夜景"));
+        QCOMPARE(h.view.boxText(list[0], saturday), QStringLiteral("15:00 布展"));
+    }
+
     void tappingADaySelectsItAndItsAgendaListsItsAppointments()
     {
         Harness h(CalendarViewType::Month, local(2024, 6, 3, 9),

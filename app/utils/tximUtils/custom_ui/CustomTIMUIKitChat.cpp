@@ -255,10 +255,14 @@ void CustomTIMUIKitChat::onReceiveJoinApplication(const QString& groupID, const 
         reloadJoinRequests();
 }
 
-void CustomTIMUIKitChat::showSendFailure(int code, const QString& desc)
+void CustomTIMUIKitChat::showSendFailure(int code, const QString& desc) { showFailure(SendFailedText, code, desc); }
+
+// The chat client describes its failures in English; the user reads our own
+// words and the description goes to the log for whoever looks into it.
+void CustomTIMUIKitChat::showFailure(const QString& text, int code, const QString& desc)
 {
-    qInfo().noquote() << QStringLiteral("chat send failed: ") + QString::number(code) + QStringLiteral(" ") + desc;
-    showErrorToast(this, SendFailedText);
+    qInfo().noquote() << text + QStringLiteral(": ") + QString::number(code) + QStringLiteral(" ") + desc;
+    showErrorToast(this, text);
 }
 
 QPlainTextEdit* CustomTIMUIKitChat::input() const { return m_inputArea->field()->editor(); }
@@ -464,7 +468,7 @@ QCoro::Task<> CustomTIMUIKitChat::revoke(QString msgID)
     if (!self)
         co_return;
     if (!result.ok()) {
-        showErrorToast(this, result.desc);
+        showFailure(RevokeFailedText, result.code, result.desc);
         co_return;
     }
     m_history->onRecvMessageRevoked(msgID);
@@ -477,7 +481,7 @@ QCoro::Task<> CustomTIMUIKitChat::remove(QStringList msgIDs)
     if (!self)
         co_return;
     if (!result.ok()) {
-        showErrorToast(this, result.desc);
+        showFailure(DeleteFailedText, result.code, result.desc);
         co_return;
     }
     for (const QString& msgID : msgIDs)

@@ -84,14 +84,18 @@ public:
     void openForward(QList<kolvane::chat::ChatMessage> messages, kolvane::chat::ChatForwarder::Mode mode);
     kolvane::chat::ChatWidePopup* forwardPopup() const { return m_forwardPopup; }
     static inline const QString PollNotForwardedText = QStringLiteral("投票消息不支持转发");
-    // What a failed send, resend or forward shows; the chat client's own words go to the log only.
+    // What a failed send, resend, forward, recall or delete shows; the chat client's own words go to
+    // the log only.
     static inline const QString SendFailedText = QStringLiteral("发送消息失败");
+    static inline const QString RevokeFailedText = QStringLiteral("撤回失败");
+    static inline const QString DeleteFailedText = QStringLiteral("删除失败");
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showSendFailure(int code, const QString& desc);
+    void showFailure(const QString& text, int code, const QString& desc);
     void saveDraft();
     bool isOpenGroup(const QString& groupID) const;
     QCoro::Task<> refreshJoinRequests(quint64 generation);
