@@ -3,6 +3,7 @@
 #include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "main/AppTheme.h"
 #include "pages/chat/ChatPage.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
@@ -11,6 +12,7 @@
 #include "platform/chat/kit/ChatFaceElemView.h"
 #include "platform/chat/kit/ChatFileDropOverlay.h"
 #include "platform/chat/kit/ChatInputField.h"
+#include "platform/chat/kit/ChatMessageMenu.h"
 #include "platform/chat/kit/ChatSendFileConfirmation.h"
 #include "platform/chat/kit/ChatStickerPanel.h"
 #include "platform/chat/kit/ChatStickers.h"
@@ -18,10 +20,12 @@
 #include "platform/chat/net/ChatFileDownloader.h"
 #include "platform/chat/net/NetworkChatSdk.h"
 #include "router/Router.h"
+#include "utils/tximUtils/InitStep.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitChat.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitChatInput.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -30,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -207,6 +212,56 @@ private Q_SLOTS:
         const QImage shown = view.pixmap().toImage();
         const QImage placeholder = ChatStickers::placeholder(ChatFaceElemView::Size).toImage();
         QCOMPARE(shown == placeholder, resource.isEmpty());
+    }
+
+    // The emoji panel and the reaction picker draw their faces in colour,
+    // under the app's style sheet in either appearance, rather than in the
+    // outline some desktop fonts have for them.
+    void emojiAreDrawnInColour_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("picker");
+        for (const bool dark : { false, true }) {
+            const char* appearance = dark ? "dark" : "light";
+            QTest::addRow("%s, emoji panel", appearance) << dark << false;
+            QTest::addRow("%s, reaction picker", appearance) << dark << true;
+        }
+    }
+    void emojiAreDrawnInColour()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, picker);
+        const QPalette palette = QApplication::palette();
+        const QString sheet = qApp->styleSheet();
+        const auto unstyle = qScopeGuard([&palette, &sheet] {
+            qApp->setStyleSheet(sheet);
+            QApplication::setPalette(palette);
+        });
+        AppTheme::forAppearance(dark ? AppTheme::Appearance::Dark : AppTheme::Appearance::Light, InitStep::appTheme())
+            .apply();
+        QWidget* shown = nullptr;
+        QToolButton* face = nullptr;
+        if (picker) {
+            shown = new ChatMessageMenu({}, true, true, ChatMessageMenu::PanelSide::Above, m_window.get());
+            face = shown->findChild<QToolButton*>(QStringLiteral("reactionSticker_0"));
+        } else {
+            const auto none = [](const QString&) { return QString(); };
+            shown = new ChatStickerPanel(none, none, m_window.get());
+            shown->resize(478, 220);
+            face = shown->findChild<QToolButton*>(QStringLiteral("emoji"));
+        }
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(face);
+        QCOMPARE(face->text(), QStringLiteral("😀"));
+        const QImage drawn = face->grab().toImage();
+        int coloured = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                coloured += c.hsvSaturation() >= 100 && c.value() >= 100 ? 1 : 0;
+            }
+        QVERIFY2(coloured >= 40, qPrintable(QString::number(coloured)));
     }
 
     void aStickerFromThePanelReachesThePeerAndShowsInTheRow()
