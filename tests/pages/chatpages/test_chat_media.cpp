@@ -1,3 +1,4 @@
+#include "AppLook.h"
 #include "ChatFixture.h"
 #include "ChatServiceDouble.h"
 #include "MediaSamples.h"
@@ -7,7 +8,6 @@
 #include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
-#include "main/AppTheme.h"
 #include "pages/chat/ChatPage.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
@@ -18,7 +18,6 @@
 #include "platform/views/FullScreenGallery.h"
 #include "router/Router.h"
 #include "services/core/TlsTrust.h"
-#include "utils/tximUtils/InitStep.h"
 #include "utils/tximUtils/custom_ui/CustomFileElem.h"
 #include "utils/tximUtils/custom_ui/CustomImageElem.h"
 #include "utils/tximUtils/custom_ui/CustomLinkPreviewCard.h"
@@ -29,13 +28,11 @@
 #include "utils/tximUtils/custom_ui/CustomVideoElem.h"
 #include "utils/tximUtils/custom_ui/CustomVideoPlayer.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -295,14 +292,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         QFETCH(QColor, frame);
-        const QPalette palette = QApplication::palette();
-        const QString sheet = qApp->styleSheet();
-        const auto unstyle = qScopeGuard([&palette, &sheet] {
-            qApp->setStyleSheet(sheet);
-            QApplication::setPalette(palette);
-        });
-        AppTheme::forAppearance(dark ? AppTheme::Appearance::Dark : AppTheme::Appearance::Light, InitStep::appTheme())
-            .apply();
+        const AppLook look(dark);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString snapshot = folder.filePath(QStringLiteral("first.png"));

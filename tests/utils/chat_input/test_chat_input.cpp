@@ -1,9 +1,9 @@
+#include "AppLook.h"
 #include "ChatServiceDouble.h"
 #include "ScriptedPlugin.h"
 #include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
-#include "main/AppTheme.h"
 #include "pages/chat/ChatPage.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
@@ -20,12 +20,10 @@
 #include "platform/chat/net/ChatFileDownloader.h"
 #include "platform/chat/net/NetworkChatSdk.h"
 #include "router/Router.h"
-#include "utils/tximUtils/InitStep.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitChat.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitChatInput.h"
 #include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -34,7 +32,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -231,14 +228,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         QFETCH(bool, picker);
-        const QPalette palette = QApplication::palette();
-        const QString sheet = qApp->styleSheet();
-        const auto unstyle = qScopeGuard([&palette, &sheet] {
-            qApp->setStyleSheet(sheet);
-            QApplication::setPalette(palette);
-        });
-        AppTheme::forAppearance(dark ? AppTheme::Appearance::Dark : AppTheme::Appearance::Light, InitStep::appTheme())
-            .apply();
+        const AppLook look(dark);
         QWidget* shown = nullptr;
         QToolButton* face = nullptr;
         if (picker) {
