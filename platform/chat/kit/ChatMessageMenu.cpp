@@ -1,6 +1,7 @@
 #include "platform/chat/kit/ChatMessageMenu.h"
 
 #include "platform/chat/kit/ChatStickerReaction.h"
+#include "platform/chat/kit/ChatStickers.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -34,7 +35,7 @@ ChatMessageMenu::ChatMessageMenu(
             button->setText(stickers.at(i));
             button->setAutoRaise(true);
             button->setFixedSize(32, 32);
-            QFont f = button->font();
+            QFont f = ChatStickers::emojiFont(button->font());
             f.setPixelSize(18);
             button->setFont(f);
             connect(button, &QToolButton::clicked, this, [this, i] { Q_EMIT stickerChosen(i); });

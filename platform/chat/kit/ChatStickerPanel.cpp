@@ -4,6 +4,7 @@
 
 #include <QGridLayout>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,6 +39,8 @@ ChatStickerPanel::ChatStickerPanel(ChatStickers::PathPart prefix, ChatStickers::
     m_tabs->setDocumentMode(true);
     m_tabs->setTabPosition(QTabWidget::South);
     column->addWidget(m_tabs);
+    // The emoji tab is named by an emoji.
+    m_tabs->tabBar()->setFont(ChatStickers::emojiFont(m_tabs->tabBar()->font()));
 
     m_tabs->addTab(grid(m_tabs, 10,
                        [this](QGridLayout* layout, int columns) {
@@ -47,7 +50,7 @@ ChatStickerPanel::ChatStickerPanel(ChatStickers::PathPart prefix, ChatStickers::
                                button->setObjectName(QStringLiteral("emoji"));
                                button->setAutoRaise(true);
                                button->setText(all.at(i));
-                               QFont font = button->font();
+                               QFont font = ChatStickers::emojiFont(button->font());
                                font.setPointSize(16);
                                button->setFont(font);
                                button->setFixedSize(36, 36);

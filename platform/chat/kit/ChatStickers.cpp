@@ -36,6 +36,15 @@ const QList<ChatStickers::Set>& ChatStickers::sets()
     return all;
 }
 
+QFont ChatStickers::emojiFont(const QFont& base)
+{
+    QFont font = base;
+    QStringList families { QStringLiteral("Noto Color Emoji") };
+    families += base.families().isEmpty() ? QStringList { base.family() } : base.families();
+    font.setFamilies(families);
+    return font;
+}
+
 const QStringList& ChatStickers::emojis()
 {
     static const QStringList all = QStringLiteral("😀 😃 😄 😁 😆 😅 😂 😉 😊 😇 😍 😘 😋 😜 😐 😑 😶 😏 😴 😌 "

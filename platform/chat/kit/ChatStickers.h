@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 
+#include <QFont>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,10 @@ public:
     static const QString& folder();
     static const QList<Set>& sets();
     static const QStringList& emojis();
+    // `base` with the colour emoji font tried first, for a text of emoji alone:
+    // the desktop's own fonts draw many faces in outline, and which font a
+    // face falls back to would otherwise differ from one emoji to the next.
+    static QFont emojiFont(const QFont& base);
 
     // The resource path of the sticker's picture: prefix(name) + name + suffix(name)
     // under the bundled folders. Nothing for an empty name, one with a path separator

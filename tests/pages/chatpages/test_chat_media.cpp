@@ -1,7 +1,9 @@
+#include "AppLook.h"
 #include "ChatFixture.h"
 #include "ChatServiceDouble.h"
 #include "MediaSamples.h"
 #include "SandboxServer.h"
+#include "ScreenColours.h"
 #include "ScriptedPlugin.h"
 #include "SuiteMain.h"
 #include "TestPluginHost.h"
@@ -35,6 +37,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
@@ -273,6 +276,63 @@ private Q_SLOTS:
             QPoint(w * 7 / 8, h * 6 / 8) };
         for (int i = 0; i < 4; ++i)
             QVERIFY2(near(shown.pixelColor(corners[i]), quarters[i]), qPrintable(shown.pixelColor(corners[i]).name()));
+    }
+
+    // The play mark and the length stand on the picture itself: they read
+    // on a white, a black and the seeded clip's blue frame, in either
+    // appearance, under the app's style sheet.
+    void aVideosPlayMarkAndLengthReadOnAnyFrame_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("frame");
+        for (const bool dark : { false, true }) {
+            const char* appearance = dark ? "dark" : "light";
+            QTest::addRow("%s, white frame", appearance) << dark << QColor(Qt::white);
+            QTest::addRow("%s, black frame", appearance) << dark << QColor(Qt::black);
+            QTest::addRow("%s, blue frame", appearance) << dark << QColor(41, 104, 138);
+        }
+    }
+    void aVideosPlayMarkAndLengthReadOnAnyFrame()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, frame);
+        const AppLook look(dark);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString snapshot = folder.filePath(QStringLiteral("first.png"));
+        QImage first(320, 240, QImage::Format_RGB32);
+        first.fill(frame);
+        QVERIFY(first.save(snapshot));
+        ChatMessage m;
+        m.elemType = ElemType::Video;
+        ChatVideoElem video;
+        video.duration = 4;
+        video.snapshotPath = snapshot;
+        video.snapshotWidth = first.width();
+        video.snapshotHeight = first.height();
+        m.videoElem = video;
+        CustomVideoElem view(m, true, m_window.get());
+        view.show();
+        QTRY_VERIFY(!view.thumbnail().isNull());
+        const QImage shot = view.grab().toImage();
+        const QPoint centre = view.rect().center();
+        const double mark = ScreenColours::textContrast(shot, QRect(centre - QPoint(14, 14), QSize(28, 28)));
+        QVERIFY2(mark >= 4.5, qPrintable(QString::number(mark)));
+        // The length is all that differs from the frame in the lower right.
+        QRect length;
+        const int w = shot.width();
+        const int h = shot.height();
+        for (int y = h / 2; y < h - 3; ++y)
+            for (int x = w / 2; x < w - 3; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - frame.red()) + std::abs(c.green() - frame.green())
+                        + std::abs(c.blue() - frame.blue())
+                    > 24)
+                    length |= QRect(x, y, 1, 1);
+            }
+        QVERIFY(!length.isEmpty());
+        const double words = ScreenColours::textContrast(shot, length);
+        QVERIFY2(words >= 4.5, qPrintable(QString::number(words)));
     }
 
     void aVideoShowsItsFirstFrameAndPlaysInTheClient()

@@ -1,3 +1,4 @@
+#include "AppLook.h"
 #include "ChatServiceDouble.h"
 #include "ScriptedPlugin.h"
 #include "SuiteMain.h"
@@ -11,6 +12,7 @@
 #include "platform/chat/kit/ChatFaceElemView.h"
 #include "platform/chat/kit/ChatFileDropOverlay.h"
 #include "platform/chat/kit/ChatInputField.h"
+#include "platform/chat/kit/ChatMessageMenu.h"
 #include "platform/chat/kit/ChatSendFileConfirmation.h"
 #include "platform/chat/kit/ChatStickerPanel.h"
 #include "platform/chat/kit/ChatStickers.h"
@@ -207,6 +209,49 @@ private Q_SLOTS:
         const QImage shown = view.pixmap().toImage();
         const QImage placeholder = ChatStickers::placeholder(ChatFaceElemView::Size).toImage();
         QCOMPARE(shown == placeholder, resource.isEmpty());
+    }
+
+    // The emoji panel and the reaction picker draw their faces in colour,
+    // under the app's style sheet in either appearance, rather than in the
+    // outline some desktop fonts have for them.
+    void emojiAreDrawnInColour_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("picker");
+        for (const bool dark : { false, true }) {
+            const char* appearance = dark ? "dark" : "light";
+            QTest::addRow("%s, emoji panel", appearance) << dark << false;
+            QTest::addRow("%s, reaction picker", appearance) << dark << true;
+        }
+    }
+    void emojiAreDrawnInColour()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, picker);
+        const AppLook look(dark);
+        QWidget* shown = nullptr;
+        QToolButton* face = nullptr;
+        if (picker) {
+            shown = new ChatMessageMenu({}, true, true, ChatMessageMenu::PanelSide::Above, m_window.get());
+            face = shown->findChild<QToolButton*>(QStringLiteral("reactionSticker_0"));
+        } else {
+            const auto none = [](const QString&) { return QString(); };
+            shown = new ChatStickerPanel(none, none, m_window.get());
+            shown->resize(478, 220);
+            face = shown->findChild<QToolButton*>(QStringLiteral("emoji"));
+        }
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(face);
+        QCOMPARE(face->text(), QStringLiteral("😀"));
+        const QImage drawn = face->grab().toImage();
+        int coloured = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                coloured += c.hsvSaturation() >= 100 && c.value() >= 100 ? 1 : 0;
+            }
+        QVERIFY2(coloured >= 40, qPrintable(QString::number(coloured)));
     }
 
     void aStickerFromThePanelReachesThePeerAndShowsInTheRow()

@@ -95,20 +95,24 @@ void CustomVideoElem::paintEvent(QPaintEvent*)
         p.fillRect(rect(), palette().color(QPalette::Dark));
     else
         p.drawImage(rect(), m_thumbnail);
-    // The play mark: a round veil with a triangle.
+    // The play mark and the length lie on the picture, whatever its colours
+    // and the appearance: white on a dark veil reads on any frame.
+    const QColor veil(0, 0, 0, 160);
     const QPointF centre = QRectF(rect()).center();
     p.setPen(Qt::NoPen);
-    QColor veil = palette().color(QPalette::Shadow);
-    veil.setAlpha(140);
     p.setBrush(veil);
     p.drawEllipse(centre, 20, 20);
-    p.setBrush(palette().color(QPalette::Light));
+    p.setBrush(Qt::white);
     const QPolygonF triangle({ centre + QPointF(-7, -10), centre + QPointF(-7, 10), centre + QPointF(11, 0) });
     p.drawPolygon(triangle);
     const int seconds = m_message.videoElem ? std::max(0, m_message.videoElem->duration) : 0;
     const QString length = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    p.setPen(palette().color(QPalette::Light));
-    p.drawText(rect().adjusted(6, 4, -8, -6), Qt::AlignRight | Qt::AlignBottom, length);
+    const QRect words
+        = fontMetrics().boundingRect(rect().adjusted(6, 4, -8, -6), Qt::AlignRight | Qt::AlignBottom, length);
+    p.setBrush(veil);
+    p.drawRoundedRect(QRectF(words.adjusted(-4, -1, 4, 1)), 4, 4);
+    p.setPen(Qt::white);
+    p.drawText(words, Qt::AlignCenter, length);
 }
 
 void CustomVideoElem::mouseReleaseEvent(QMouseEvent* event)
