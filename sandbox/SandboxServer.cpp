@@ -162,7 +162,12 @@ bool SandboxServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
 
     const Handler handler
         = m_handlers.value(QString::fromLatin1(recorded.method) + QLatin1Char(' ') + recorded.path, m_fallback);
-    const SandboxResponse response = handler(recorded);
+    SandboxResponse response = handler(recorded);
+    if (m_deepPaths.contains(recorded.path)) {
+        constexpr qsizetype Depth = 20000;
+        response = SandboxResponse::json(
+            R"({"code":0,"data":)" + QByteArray(Depth, '[') + QByteArray(Depth, ']') + R"(,"message":""})");
+    }
     if (response.lost || losesRepliesTo(recorded.path)) {
         socket->disconnectFromHost();
         return true;

@@ -86,6 +86,10 @@ public:
         return m_lostPaths.contains(path) || m_lostPaths.contains(QStringLiteral("*"));
     }
 
+    // Requests to these paths are handled as usual and then answered with a
+    // reply nested 20,000 lists deep, so that a hostile reply can be tried by hand.
+    void deepenRepliesTo(const QStringList& paths) { m_deepPaths = paths; }
+
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString& path) const;
     void clearRequests() { m_requests.clear(); }
@@ -108,6 +112,7 @@ private:
     quint16 m_port = 0;
     QHash<QString, Handler> m_handlers;
     QStringList m_lostPaths;
+    QStringList m_deepPaths;
     Handler m_fallback;
     QList<RecordedRequest> m_requests;
     std::vector<std::unique_ptr<QHttpServerResponder>> m_held;

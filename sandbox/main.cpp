@@ -59,6 +59,16 @@ int main(int argc, char* argv[])
                        "then answered by closing the connection, as when a reply is lost; each is printed."),
         QStringLiteral("paths"));
     parser.addOption(loseRepliesOption);
+    QCommandLineOption refuseDriveMethodOption(QStringLiteral("refuse-drive-method"),
+        QStringLiteral("A cloud-drive method (\"create\", \"filemetas\" …) answered with an error after it is "
+                       "recorded, to try a transfer whose last step fails."),
+        QStringLiteral("method"));
+    parser.addOption(refuseDriveMethodOption);
+    QCommandLineOption deepRepliesOption(QStringLiteral("deep-replies"),
+        QStringLiteral("Paths, separated by commas, whose requests are handled as usual and then answered with a "
+                       "reply nested 20,000 lists deep."),
+        QStringLiteral("paths"));
+    parser.addOption(deepRepliesOption);
     parser.process(app);
 
     QHash<QString, QString> settings;
@@ -119,6 +129,7 @@ int main(int argc, char* argv[])
     OrderGroupsDemo::install(chat);
     platform.serveUserProfile();
     DriveDouble drive;
+    drive.refuseMethod(parser.value(refuseDriveMethodOption));
     DriveAuthEndpoint::install(platform, drive);
     const int drivePictures = DriveDemo::install(drive, OrdersDemo::driveFolders());
     OrdersDemo::install(platform);
@@ -194,6 +205,7 @@ int main(int argc, char* argv[])
     const QStringList lostPaths = parser.value(loseRepliesOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (SandboxServer* served : { &server, &drive.server(), &ObjectStoreDemo::store()->server() }) {
         served->loseRepliesTo(lostPaths);
+        served->deepenRepliesTo(parser.value(deepRepliesOption).split(QLatin1Char(','), Qt::SkipEmptyParts));
         QObject::connect(served, &SandboxServer::requestReceived, [served](const RecordedRequest& request) {
             if (!served->losesRepliesTo(request.path))
                 return;

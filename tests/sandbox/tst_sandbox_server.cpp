@@ -27,9 +27,8 @@ private Q_SLOTS:
     {
         QString error;
         QVERIFY2(m_server.start(0, &error), qPrintable(error));
-        m_server.on("GET", "/mobileapp/ping", [](const RecordedRequest&) {
-            return SandboxResponse::json(R"({"code":0})");
-        });
+        m_server.on(
+            "GET", "/mobileapp/ping", [](const RecordedRequest&) { return SandboxResponse::json(R"({"code":0})"); });
     }
 
     void anUntrustedCertificateFailsTheRequest()
@@ -56,7 +55,7 @@ private Q_SLOTS:
         const RecordedRequest r = m_server.requests().first();
         QCOMPARE(r.method, QByteArray("GET"));
         QCOMPARE(r.path, QStringLiteral("/mobileapp/ping"));
-        const QList<QPair<QString, QString>> expected{{"a", "1+2"}, {"b", ""}, {"c", "中"}, {"a", "3"}};
+        const QList<QPair<QString, QString>> expected { { "a", "1+2" }, { "b", "" }, { "c", "中" }, { "a", "3" } };
         QCOMPARE(r.query, expected);
         QCOMPARE(r.header("Verify-Time"), QByteArray("1700000000000"));
     }
@@ -84,7 +83,8 @@ private Q_SLOTS:
         QNetworkAccessManager network;
         QElapsedTimer clock;
         clock.start();
-        std::unique_ptr<QNetworkReply> slow(waitFor(network.get(QNetworkRequest(QUrl(m_server.baseUrl().toString() + "slow")))));
+        std::unique_ptr<QNetworkReply> slow(
+            waitFor(network.get(QNetworkRequest(QUrl(m_server.baseUrl().toString() + "slow")))));
         QCOMPARE(slow->error(), QNetworkReply::NoError);
         QVERIFY(clock.elapsed() >= 250);
 
@@ -92,6 +92,32 @@ private Q_SLOTS:
         silentRequest.setTransferTimeout(500);
         std::unique_ptr<QNetworkReply> silent(waitFor(network.get(silentRequest)));
         QCOMPARE(silent->error(), QNetworkReply::OperationCanceledError);
+    }
+
+    // A hostile reply for trying the client by hand: the handler still runs,
+    // its answer is replaced by one nested 20,000 lists deep.
+    void aDeepenedPathIsHandledAndAnsweredNestedDeep()
+    {
+        int handled = 0;
+        m_server.on("POST", "/deep", [&handled](const RecordedRequest&) {
+            ++handled;
+            return SandboxResponse::json(R"({"code":0})");
+        });
+        m_server.deepenRepliesTo({ QStringLiteral("/deep") });
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(m_server.baseUrl().toString() + "deep"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        std::unique_ptr<QNetworkReply> deep(waitFor(network.post(request, "{}")));
+        std::unique_ptr<QNetworkReply> plain(
+            waitFor(network.get(QNetworkRequest(m_server.baseUrl().resolved(QUrl("mobileapp/ping"))))));
+        m_server.deepenRepliesTo({});
+
+        QCOMPARE(deep->error(), QNetworkReply::NoError);
+        QCOMPARE(handled, 1);
+        const QByteArray body = deep->readAll();
+        QVERIFY(body.startsWith(R"({"code":0,"data":)" + QByteArray(20000, '[') + ']'));
+        QVERIFY(!body.contains(QByteArray(20001, '[')));
+        QCOMPARE(plain->readAll(), QByteArray(R"({"code":0})"));
     }
 };
 
