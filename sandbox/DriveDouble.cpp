@@ -254,7 +254,15 @@ SandboxResponse DriveDouble::dispatch(const RecordedRequest& request)
     const QString method = queryValue(request, QStringLiteral("method"));
     if (!m_refusedMethod.isEmpty() && method == m_refusedMethod)
         return failure(31299, QStringLiteral("the drive refused the request"));
-    const QString path = request.path;
+    if (!m_redirectPath.isEmpty() && request.path == m_redirectPath) {
+        QUrl target = baseUrl().resolved(QUrl(MovedPrefix.mid(1) + request.path));
+        target.setQuery(QString::fromLatin1(request.rawQuery), QUrl::StrictMode);
+        SandboxResponse moved = SandboxResponse::statusOnly(m_redirectStatus);
+        moved.headers.append({ "Location", target.toEncoded() });
+        return moved;
+    }
+    const QString path
+        = request.path.startsWith(MovedPrefix + QLatin1Char('/')) ? request.path.mid(MovedPrefix.size()) : request.path;
     if (request.method == "GET" && path == QStringLiteral("/rest/2.0/xpan/nas") && method == QStringLiteral("uinfo")) {
         Json body = Json::object();
         body["baidu_name"] = "sandbox";

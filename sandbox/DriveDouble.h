@@ -58,6 +58,16 @@ public:
     QStringList paths(const QString& accessToken) const;
 
     void setDownloadMode(DownloadMode mode) { m_downloadMode = mode; }
+    // Requests to `path` are answered with `status` (301, 302, 307 …) and a
+    // Location of the same request under MovedPrefix, which is served as the
+    // original path is: the real drive's download links lead to a content
+    // server this way. An empty path: none.
+    void redirect(const QString& path, int status = 302)
+    {
+        m_redirectPath = path;
+        m_redirectStatus = status;
+    }
+    static inline const QString MovedPrefix = QStringLiteral("/moved");
 
     // Uploads: each part is answered this much later (so that parts overlap);
     // more than `MaxPartsInFlight` parts of one upload at once are refused.
@@ -128,6 +138,8 @@ private:
     int m_failPart = -1;
     QString m_failPartPath;
     QString m_refusedMethod;
+    QString m_redirectPath;
+    int m_redirectStatus = 302;
     int m_maxInFlight = 0;
     QList<PartArrival> m_arrivals;
 

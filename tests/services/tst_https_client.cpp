@@ -294,6 +294,38 @@ private Q_SLOTS:
         QCOMPARE(m_platform.acceptedTo("mobileapp/lost").size(), 1);
     }
 
+    // A moved address is followed as a plain GET would follow it, and never
+    // from https down to http.
+    void aRedirectedGetIsFollowedOverHttpsOnly_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("302") << 302 << "https" << true;
+        QTest::newRow("301") << 301 << "https" << true;
+        QTest::newRow("302 to http") << 302 << "http" << false;
+    }
+    void aRedirectedGetIsFollowedOverHttpsOnly()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, scheme);
+        QFETCH(bool, followed);
+        QUrl target = m_platform.baseUrl().resolved(QUrl(QStringLiteral("mobileapp/ping")));
+        target.setScheme(scheme);
+        m_platform.on("GET", "/mobileapp/moved", [status, target](const RecordedRequest&) {
+            SandboxResponse moved = SandboxResponse::statusOnly(status);
+            moved.headers.append({ "Location", target.toEncoded() });
+            return moved;
+        });
+        HttpsClient client;
+        MessageCapture console;
+        const auto reply = runTask(client.get("mobileapp/moved"));
+        QVERIFY(!m_platform.acceptedTo("mobileapp/moved").isEmpty());
+        QCOMPARE(m_platform.acceptedTo("mobileapp/ping").size(), followed ? 1 : 0);
+        QCOMPARE(ResponseEnvelope::read(reply).has_value(), followed);
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), followed ? 0 : 1);
+    }
+
     void aRefusedConnectionGivesNothing()
     {
         QTcpServer closed;

@@ -4,9 +4,12 @@
 #include "TestTasks.h"
 #include "platform/drive/DriveRestClient.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using kolvane::drive::DriveReply;
 using kolvane::drive::DriveRestClient;
@@ -53,6 +56,7 @@ private Q_SLOTS:
         QVERIFY(m_drive.putFile(RestToken, QStringLiteral("/apps/a.jpg"), "jpeg bytes"));
         m_drive.clearRecords();
         m_drive.server().loseRepliesTo({});
+        m_drive.redirect({});
         // Each case on a connection of its own, as a first request of a run.
         DriveRestClient::network()->clearConnectionCache();
     }
@@ -81,6 +85,55 @@ private Q_SLOTS:
         m_drive.server().loseRepliesTo({});
         const DriveReply next = call("get", client);
         QVERIFY2(next.ok, qPrintable(next.error));
+    }
+
+    // The drive's download links lead to a content server by a redirect,
+    // which a request sent only once must still follow.
+    void aRedirectedRequestArrivesWhole_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        for (const int status : { 301, 302 }) {
+            QTest::addRow("download %d", status) << "download" << DriveDouble::DownloadPath << status;
+            QTest::addRow("query %d", status) << "get"
+                                              << "/rest/2.0/xpan/nas" << status;
+        }
+    }
+    void aRedirectedRequestArrivesWhole()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        const DriveRestClient client(m_drive.baseUrl().toString(), RestToken);
+        m_drive.redirect(path, status);
+        const QString target = m_dir.filePath(QStringLiteral("moved.jpg"));
+        QFile::remove(target);
+
+        DriveReply reply;
+        if (operation == "download") {
+            const auto file = m_drive.node(RestToken, QStringLiteral("/apps/a.jpg"));
+            QVERIFY(file.has_value());
+            reply = runTask(client.download(m_drive.baseUrl().toString() + DriveDouble::DownloadPath.mid(1)
+                    + QStringLiteral("?fsid=%1").arg(file->fsId),
+                target));
+        } else {
+            reply = call(operation, client);
+        }
+        QVERIFY2(reply.ok, qPrintable(reply.error));
+        const QList<RecordedRequest> asked = m_drive.accepted();
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(asked.constFirst().path, path);
+        QCOMPARE(std::count_if(asked.cbegin(), asked.cend(),
+                     [&path](const RecordedRequest& r) { return r.path == DriveDouble::MovedPrefix + path; }),
+            1);
+        if (operation == "download") {
+            QFile written(target);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), QByteArray("jpeg bytes"));
+        } else {
+            QCOMPARE(reply.body.value("netdisk_name", std::string()), std::string("sandbox"));
+        }
     }
 };
 
