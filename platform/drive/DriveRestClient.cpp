@@ -149,8 +149,17 @@ QCoro::Task<DriveReply> DriveRestClient::get(QString path, Params query) const
         const QString place = where("GET", url);
         if (!isAcceptableUrl(url))
             co_return DriveReply::failure(place + QStringLiteral(": the drive address is not usable"));
-        ReplyPtr reply(SingleSend::send(*network(), driveRequestFor(url), "GET"));
-        co_await qCoro(reply.get()).waitForFinished();
+        ReplyPtr reply;
+        QUrl next = url;
+        for (int hop = 0;; ++hop) {
+            reply.reset(SingleSend::send(*network(), driveRequestFor(next), "GET"));
+            co_await qCoro(reply.get()).waitForFinished();
+            const std::optional<QUrl> target
+                = hop < SingleSend::MaxRedirects ? SingleSend::redirectTarget(*reply) : std::nullopt;
+            if (!target || !isAcceptableUrl(*target))
+                break;
+            next = *target;
+        }
         co_return readDriveReply(place, reply.get());
     } catch (const std::exception& e) {
         co_return DriveReply::failure(QStringLiteral("GET %1: %2").arg(path, QString::fromUtf8(e.what())));
@@ -224,31 +233,47 @@ QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString desti
             co_return DriveReply::failure(
                 place + QStringLiteral(": cannot write %1: %2").arg(destination, file->errorString()));
 
-        ReplyPtr reply(SingleSend::send(*network(), driveRequestFor(url), "GET"));
-        QNetworkReply* raw = reply.get();
+        // The drive's download links send the client on to a content server;
+        // a redirect's own body is never written (it is no 2xx answer).
+        ReplyPtr reply;
+        QNetworkReply* raw = nullptr;
         auto writeFailed = std::make_shared<bool>(false);
-        auto statusOk = [raw] {
+        QUrl next = url;
+        for (int hop = 0;; ++hop) {
+            reply.reset(SingleSend::send(*network(), driveRequestFor(next), "GET"));
+            raw = reply.get();
+            auto statusOk = [raw] {
+                const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                return status >= 200 && status <= 299;
+            };
+            QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, file, writeFailed, statusOk] {
+                const QByteArray chunk = raw->readAll();
+                // An error page is never written as the file.
+                if (*writeFailed || !statusOk())
+                    return;
+                if (file->write(chunk) != chunk.size()) {
+                    *writeFailed = true;
+                    raw->abort();
+                }
+            });
+            if (progress) {
+                QObject::connect(
+                    raw, &QNetworkReply::downloadProgress, raw, [progress, statusOk](qint64 received, qint64 total) {
+                        if (statusOk())
+                            progress(received, total > 0 ? total : -1);
+                    });
+            }
+            co_await qCoro(raw).waitForFinished();
+            const std::optional<QUrl> target
+                = hop < SingleSend::MaxRedirects ? SingleSend::redirectTarget(*raw) : std::nullopt;
+            if (!target || !isAcceptableUrl(*target))
+                break;
+            next = *target;
+        }
+        const auto statusOk = [raw] {
             const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             return status >= 200 && status <= 299;
         };
-        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, file, writeFailed, statusOk] {
-            const QByteArray chunk = raw->readAll();
-            // An error page is never written as the file.
-            if (*writeFailed || !statusOk())
-                return;
-            if (file->write(chunk) != chunk.size()) {
-                *writeFailed = true;
-                raw->abort();
-            }
-        });
-        if (progress) {
-            QObject::connect(
-                raw, &QNetworkReply::downloadProgress, raw, [progress, statusOk](qint64 received, qint64 total) {
-                    if (statusOk())
-                        progress(received, total > 0 ? total : -1);
-                });
-        }
-        co_await qCoro(raw).waitForFinished();
         if (raw->isOpen() && statusOk() && !*writeFailed) {
             const QByteArray rest = raw->readAll();
             if (file->write(rest) != rest.size())

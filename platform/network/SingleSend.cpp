@@ -46,7 +46,27 @@ QNetworkReply* SingleSend::send(QNetworkAccessManager& network, const QNetworkRe
     std::unique_ptr<QIODevice> body)
 {
     auto* once = new ReadOnceBody(std::move(body));
-    QNetworkReply* reply = network.sendCustomRequest(request, verb, once);
+    QNetworkRequest manual(request);
+    manual.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = network.sendCustomRequest(manual, verb, once);
     once->setParent(reply);
     return reply;
+}
+
+std::optional<QUrl> SingleSend::redirectTarget(const QNetworkReply& reply)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+        return std::nullopt;
+    const QByteArray location = reply.rawHeader("Location");
+    if (location.isEmpty())
+        return std::nullopt;
+    const QUrl target = reply.url().resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
+    if (!target.isValid() || target.host().isEmpty())
+        return std::nullopt;
+    const QString from = reply.url().scheme().toLower();
+    const QString to = target.scheme().toLower();
+    if (to != QLatin1String("https") && !(to == QLatin1String("http") && from == QLatin1String("http")))
+        return std::nullopt;
+    return target;
 }

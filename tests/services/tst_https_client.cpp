@@ -303,6 +303,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("followed");
         QTest::newRow("302") << 302 << "https" << true;
         QTest::newRow("301") << 301 << "https" << true;
+        QTest::newRow("307") << 307 << "https" << true;
+        QTest::newRow("308") << 308 << "https" << true;
         QTest::newRow("302 to http") << 302 << "http" << false;
     }
     void aRedirectedGetIsFollowedOverHttpsOnly()
@@ -320,7 +322,7 @@ private Q_SLOTS:
         HttpsClient client;
         MessageCapture console;
         const auto reply = runTask(client.get("mobileapp/moved"));
-        QVERIFY(!m_platform.acceptedTo("mobileapp/moved").isEmpty());
+        QCOMPARE(m_platform.acceptedTo("mobileapp/moved").size(), 1);
         QCOMPARE(m_platform.acceptedTo("mobileapp/ping").size(), followed ? 1 : 0);
         QCOMPARE(ResponseEnvelope::read(reply).has_value(), followed);
         QCOMPARE(console.linesStartingWith("请求错误: ").size(), followed ? 0 : 1);

@@ -195,40 +195,54 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
             co_return std::nullopt;
         }
 
-        QNetworkRequest request(url);
-        request.setTransferTimeout(ReceiveTimeoutMs);
-        for (const auto& [name, value] : connection.headers)
-            request.setRawHeader(name, value);
-        if (body)
-            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-
-        std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-            SingleSend::send(*connection.network, request, method, body.value_or(QByteArray())));
-
-        // Qt has no connect time-out of its own: the request must be on the
-        // wire within the limit. A time-out and a user abort look alike in
-        // Qt, so the reason is kept here.
+        std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
         auto reason = std::make_shared<QString>();
-        auto* connectTimer = new QTimer(reply.get());
-        connectTimer->setSingleShot(true);
-        QNetworkReply* raw = reply.get();
-        // Qt tells of a request without a body going out only by the answer:
-        // a new connection is made once its TLS handshake is done, and one
-        // already open was made before; waiting for the answer is the
-        // receive time-out's part.
-        for (auto made : { &QNetworkReply::requestSent, &QNetworkReply::encrypted, &QNetworkReply::metaDataChanged })
-            QObject::connect(raw, made, connectTimer, &QTimer::stop);
-        auto connecting = std::make_shared<bool>(false);
-        QObject::connect(raw, &QNetworkReply::socketStartedConnecting, raw, [connecting] { *connecting = true; });
-        QObject::connect(connectTimer, &QTimer::timeout, raw, [raw, reason, connecting] {
-            *reason = *connecting ? QStringLiteral("connect time-out after %1 ms").arg(ConnectTimeoutMs)
-                                  : QStringLiteral("receive time-out after %1 ms").arg(ReceiveTimeoutMs);
-            raw->abort();
-        });
-        connectTimer->start(ConnectTimeoutMs);
+        // Redirects are followed here, a hop at a time, each sent once; only
+        // for a read: a write is never sent on to another address.
+        for (int hop = 0;; ++hop) {
+            QNetworkRequest request(url);
+            request.setTransferTimeout(ReceiveTimeoutMs);
+            for (const auto& [name, value] : connection.headers)
+                request.setRawHeader(name, value);
+            if (body)
+                request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
-        co_await qCoro(raw).waitForFinished();
-        connectTimer->stop();
+            reply.reset(SingleSend::send(*connection.network, request, method, body.value_or(QByteArray())));
+
+            // Qt has no connect time-out of its own: the request must be on the
+            // wire within the limit. A time-out and a user abort look alike in
+            // Qt, so the reason is kept here.
+            reason = std::make_shared<QString>();
+            auto* connectTimer = new QTimer(reply.get());
+            connectTimer->setSingleShot(true);
+            QNetworkReply* raw = reply.get();
+            // Qt tells of a request without a body going out only by the answer:
+            // a new connection is made once its TLS handshake is done, and one
+            // already open was made before; waiting for the answer is the
+            // receive time-out's part.
+            for (auto made :
+                { &QNetworkReply::requestSent, &QNetworkReply::encrypted, &QNetworkReply::metaDataChanged })
+                QObject::connect(raw, made, connectTimer, &QTimer::stop);
+            auto connecting = std::make_shared<bool>(false);
+            QObject::connect(raw, &QNetworkReply::socketStartedConnecting, raw, [connecting] { *connecting = true; });
+            QObject::connect(connectTimer, &QTimer::timeout, raw, [raw, reason, connecting] {
+                *reason = *connecting ? QStringLiteral("connect time-out after %1 ms").arg(ConnectTimeoutMs)
+                                      : QStringLiteral("receive time-out after %1 ms").arg(ReceiveTimeoutMs);
+                raw->abort();
+            });
+            connectTimer->start(ConnectTimeoutMs);
+
+            co_await qCoro(raw).waitForFinished();
+            connectTimer->stop();
+            if (method != QByteArrayLiteral("GET") || hop >= SingleSend::MaxRedirects)
+                break;
+            // The signed headers and the session token go to the platform's own
+            // host only.
+            const std::optional<QUrl> next = SingleSend::redirectTarget(*reply);
+            if (!next || !TlsTrust::isAcceptableUrl(*next) || next->host() != url.host() || next->port() != url.port())
+                break;
+            url = *next;
+        }
 
         const QString where = QString::fromLatin1(method) + QLatin1Char(' ') + withoutQuery(url);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

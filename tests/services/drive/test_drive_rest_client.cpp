@@ -88,13 +88,13 @@ private Q_SLOTS:
     }
 
     // The drive's download links lead to a content server by a redirect,
-    // which a request sent only once must still follow.
+    // which a request sent only once must still follow, each hop once.
     void aRedirectedRequestArrivesWhole_data()
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
-        for (const int status : { 301, 302 }) {
+        for (const int status : { 301, 302, 307, 308 }) {
             QTest::addRow("download %d", status) << "download" << DriveDouble::DownloadPath << status;
             QTest::addRow("query %d", status) << "get"
                                               << "/rest/2.0/xpan/nas" << status;
@@ -124,6 +124,9 @@ private Q_SLOTS:
         const QList<RecordedRequest> asked = m_drive.accepted();
         QVERIFY(!asked.isEmpty());
         QCOMPARE(asked.constFirst().path, path);
+        QCOMPARE(
+            std::count_if(asked.cbegin(), asked.cend(), [&path](const RecordedRequest& r) { return r.path == path; }),
+            1);
         QCOMPARE(std::count_if(asked.cbegin(), asked.cend(),
                      [&path](const RecordedRequest& r) { return r.path == DriveDouble::MovedPrefix + path; }),
             1);
