@@ -5,12 +5,12 @@
 // engine through the in-process client, a page at a time, as a reader loads them.
 
 #include "ChatServiceDouble.h"
+#include "chat/screens/CustomTIMUIKitHistoryMessageList.h"
+#include "chat/startup/InitStep.h"
 #include "main/AppTheme.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/InProcessChatSdk.h"
-#include "utils/tximUtils/InitStep.h"
-#include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
 
 #include <QApplication>
 #include <QDateTime>

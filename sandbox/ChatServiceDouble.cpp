@@ -4,7 +4,7 @@
 #include "platform/chat/ChatSignature.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/net/ChatWire.h"
-#include "utils/SafeFileName.h"
+#include "platform/files/SafeFileName.h"
 
 #include <QDateTime>
 #include <QFile>

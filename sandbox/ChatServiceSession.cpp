@@ -3,7 +3,7 @@
 #include "ChatServiceDouble.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/net/ChatWire.h"
-#include "utils/SafeFileName.h"
+#include "platform/files/SafeFileName.h"
 
 #include <QImage>
 #include <QTimer>

@@ -1,5 +1,8 @@
 #include "main/AppStartUp.h"
 
+#include "chat/startup/InitStep.h"
+#include "chat/startup/InitTxim.h"
+#include "chat/state/LoginUserInfo.h"
 #include "main/MyApp.h"
 #include "pages/navigation/NavigationHooks.h"
 #include "platform/channels/PluginChannel.h"
@@ -22,9 +25,6 @@
 #include "services/drive/DriveHooks.h"
 #include "services/drive/HiveServe.h"
 #include "services/drive/SessionLoads.h"
-#include "utils/tximUtils/InitStep.h"
-#include "utils/tximUtils/InitTxim.h"
-#include "utils/tximUtils/provider/LoginUserInfo.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -115,7 +115,8 @@ QCoro::Task<int> AppStartUp::run()
     DriveHooks::install();
 
     if (!co_await InitDeviceInfo::call())
-        co_return failStartUp(QStringLiteral("InitDeviceInfo"), QStringLiteral("the device information could not be read"));
+        co_return failStartUp(
+            QStringLiteral("InitDeviceInfo"), QStringLiteral("the device information could not be read"));
 
     // Never fails: the saved copy stands in for an unreachable server.
     co_await InitAppConfig::initEncrypt();

@@ -1,13 +1,13 @@
 #include "main/MyApp.h"
 
+#include "chat/state/CustomStickerPackageData.h"
+#include "chat/state/DefaultThemeData.h"
+#include "chat/state/LocalSetting.h"
 #include "provider/Counter.h"
 #include "provider/TransfersProvider.h"
 #include "router/Router.h"
 #include "services/core/Logout.h"
 #include "services/drive/SessionLoads.h"
-#include "utils/tximUtils/provider/CustomStickerPackageData.h"
-#include "utils/tximUtils/provider/DefaultThemeData.h"
-#include "utils/tximUtils/provider/LocalSetting.h"
 #include "widgets/overlay/OverlayHost.h"
 
 #include <QApplication>

@@ -8,6 +8,8 @@
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "UserSigEndpoint.h"
+#include "chat/startup/TximListener.h"
+#include "chat/state/LoginUserInfo.h"
 #include "main/AppStartUp.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/kit/ChatKitCore.h"
@@ -20,8 +22,6 @@
 #include "services/core/Settings.h"
 #include "services/core/Storage.h"
 #include "services/core/TokenService.h"
-#include "utils/tximUtils/TximListener.h"
-#include "utils/tximUtils/provider/LoginUserInfo.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -6,6 +6,7 @@
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "chat/state/LoginUserInfo.h"
 #include "main/AppStartUp.h"
 #include "main/MyApp.h"
 #include "pages/calendar/DetailCalendar.h"
@@ -28,7 +29,6 @@
 #include "services/core/Storage.h"
 #include "services/core/TlsTrust.h"
 #include "services/core/TokenService.h"
-#include "utils/tximUtils/provider/LoginUserInfo.h"
 #include "widgets/RoundAvatar.h"
 
 #include <QAbstractButton>

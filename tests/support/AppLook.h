@@ -1,7 +1,7 @@
 #pragma once
 
+#include "chat/startup/InitStep.h"
 #include "main/AppTheme.h"
-#include "utils/tximUtils/InitStep.h"
 
 #include <QApplication>
 #include <QFont>

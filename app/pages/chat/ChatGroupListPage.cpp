@@ -1,10 +1,10 @@
 #include "pages/chat/ChatGroupListPage.h"
 
+#include "chat/screens/CustomTIMUIKitGroup.h"
+#include "chat/startup/ToastUtils.h"
 #include "platform/chat/ChatSdk.h"
 #include "platform/chat/kit/ChatKitCore.h"
 #include "router/SimpleRouteService.h"
-#include "utils/tximUtils/ToastUtils.h"
-#include "utils/tximUtils/custom_ui/CustomTIMUIKitGroup.h"
 
 #include <QLabel>
 #include <QPointer>

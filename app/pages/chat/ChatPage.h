@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app_export.h"
+#include "chat/elements/CustomMessageItemBuilder.h"
 #include "models/order/SimpleOrderInfoData.h"
 #include "platform/chat/ChatConversation.h"
 #include "platform/chat/ChatMessage.h"
-#include "utils/tximUtils/custom_ui/CustomMessageItemBuilder.h"
 
 #include <QCoroTask>
 #include <QWidget>

@@ -1,14 +1,14 @@
 #include "pages/chat/ContactListPage.h"
 
+#include "chat/screens/CustomISuspensionBeanImpl.h"
+#include "chat/screens/CustomTIMUIKitContact.h"
+#include "chat/state/LocalSetting.h"
 #include "main/MyApp.h"
 #include "platform/chat/ChatConversation.h"
 #include "platform/chat/ChatTypes.h"
 #include "router/Router.h"
 #include "router/SimpleRouteService.h"
 #include "services/txim/tximService.h"
-#include "utils/tximUtils/custom_ui/CustomISuspensionBeanImpl.h"
-#include "utils/tximUtils/custom_ui/CustomTIMUIKitContact.h"
-#include "utils/tximUtils/provider/LocalSetting.h"
 
 #include <QApplication>
 #include <QLabel>

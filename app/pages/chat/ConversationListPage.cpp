@@ -1,13 +1,13 @@
 #include "pages/chat/ConversationListPage.h"
 
+#include "chat/elements/CustomMessagePreview.h"
+#include "chat/screens/CustomTIMUIKitConversation.h"
+#include "chat/state/DefaultThemeData.h"
 #include "pages/chat/ChatPage.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatConversationController.h"
 #include "platform/chat/kit/ChatConversationModel.h"
 #include "platform/chat/kit/ChatServiceLocator.h"
-#include "utils/tximUtils/custom_message/CustomMessagePreview.h"
-#include "utils/tximUtils/custom_ui/CustomTIMUIKitConversation.h"
-#include "utils/tximUtils/provider/DefaultThemeData.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -2,13 +2,13 @@
 
 #include "models/common/ResponseEnvelope.h"
 #include "models/user/MyUserInfoModel.h"
+#include "platform/files/PrivateTempFolder.h"
 #include "services/core/GlobalData.h"
 #include "services/core/HttpsClient.h"
 #include "services/core/LoggerManager.h"
 #include "services/core/TokenService.h"
 #include "services/download/AddImageWaterMark.h"
 #include "services/download/PlainFetch.h"
-#include "utils/PrivateTempFolder.h"
 
 #include <QCoroFuture>
 #include <QSaveFile>

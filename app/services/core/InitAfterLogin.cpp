@@ -1,7 +1,7 @@
 #include "services/core/InitAfterLogin.h"
 
+#include "chat/startup/InitTxim.h"
 #include "services/core/GlobalData.h"
-#include "utils/tximUtils/InitTxim.h"
 
 QCoro::Task<> InitAfterLogin::init(qint64 userId)
 {

@@ -1,5 +1,6 @@
 #include "services/core/Logout.h"
 
+#include "chat/state/LoginUserInfo.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/kit/ChatConversationModel.h"
 #include "platform/chat/kit/ChatWaitingFiles.h"
@@ -9,7 +10,6 @@
 #include "services/core/LoggerManager.h"
 #include "services/core/TokenService.h"
 #include "services/drive/ConstantBaiduDiskAuth.h"
-#include "utils/tximUtils/provider/LoginUserInfo.h"
 
 QCoro::Task<> Logout::call()
 {

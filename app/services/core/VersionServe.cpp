@@ -1,6 +1,7 @@
 #include "services/core/VersionServe.h"
 
 #include "platform/channels/PluginChannel.h"
+#include "platform/files/SafeFileName.h"
 #include "platform/network/ReplyPtr.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/GlobalData.h"
@@ -8,7 +9,6 @@
 #include "services/core/SemanticVersion.h"
 #include "services/core/Settings.h"
 #include "services/core/TlsTrust.h"
-#include "utils/SafeFileName.h"
 #include "widgets/CustomSnackbar.h"
 #include "widgets/DialogManager.h"
 #include "widgets/dialogManager/DownloadProgressDialog.h"

@@ -1,12 +1,12 @@
 #include "services/download/DownloadWithWatermarkServe.h"
 
+#include "platform/files/PrivateTempFolder.h"
+#include "platform/files/SafeFileName.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/GetUserInfoServe.h"
 #include "services/core/LogRedactor.h"
 #include "services/download/AddImageWaterMark.h"
 #include "services/download/PlainFetch.h"
-#include "utils/PrivateTempFolder.h"
-#include "utils/SafeFileName.h"
 
 #include <QDebug>
 #include <QFile>

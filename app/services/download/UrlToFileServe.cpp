@@ -1,9 +1,9 @@
 #include "services/download/UrlToFileServe.h"
 
+#include "platform/files/PrivateTempFolder.h"
+#include "platform/files/SafeFileName.h"
 #include "services/core/LogRedactor.h"
 #include "services/download/PlainFetch.h"
-#include "utils/PrivateTempFolder.h"
-#include "utils/SafeFileName.h"
 
 #include <QDebug>
 #include <QSaveFile>

@@ -1,6 +1,8 @@
 #include "services/drive/BaiduDiskManager.h"
 
 #include "models/common/JsonReadError.h"
+#include "platform/files/PrivateTempFolder.h"
+#include "platform/files/SafeFileName.h"
 #include "services/core/GlobalData.h"
 #include "services/core/HttpsClient.h"
 #include "services/core/LogRedactor.h"
@@ -8,8 +10,6 @@
 #include "services/core/Settings.h"
 #include "services/drive/HiveServe.h"
 #include "services/drive/UploadDigests.h"
-#include "utils/PrivateTempFolder.h"
-#include "utils/SafeFileName.h"
 
 #include <QCoroFuture>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "platform/chat/kit/ChatMessageSummary.h"
 
 #include "platform/chat/ChatTypes.h"
-#include "utils/SafeFileName.h"
+#include "platform/files/SafeFileName.h"
 #include "platform/json/JsonText.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #include "platform/chat/net/ChatFileDownloader.h"
 
-#include "utils/PrivateTempFolder.h"
-#include "utils/SafeFileName.h"
+#include "platform/files/PrivateTempFolder.h"
+#include "platform/files/SafeFileName.h"
 
 #include <QCoroNetworkReply>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "ScreenColours.h"
 #include "SuiteMain.h"
+#include "chat/state/DefaultThemeData.h"
 #include "main/AppTheme.h"
 #include "main/MyApp.h"
 #include "pages/navigation/NavigationPage.h"
 #include "router/Router.h"
 #include "services/core/SystemAppearance.h"
-#include "utils/tximUtils/provider/DefaultThemeData.h"
 
 #include <QApplication>
 #include <QLabel>

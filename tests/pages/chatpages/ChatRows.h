@@ -1,10 +1,10 @@
 #pragma once
 
+#include "chat/screens/CustomTIMUIKitChat.h"
+#include "chat/screens/CustomTIMUIKitHistoryMessageList.h"
+#include "chat/screens/CustomTIMUIKitHistoryMessageListItem.h"
 #include "pages/chat/ChatPage.h"
 #include "platform/chat/kit/ChatPopover.h"
-#include "utils/tximUtils/custom_ui/CustomTIMUIKitChat.h"
-#include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
-#include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageListItem.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -3,6 +3,10 @@
 #include "ChatServiceDouble.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "chat/elements/CustomMessageHoverBar.h"
+#include "chat/elements/CustomMessageToolTip.h"
+#include "chat/screens/CustomTIMUIKitChat.h"
+#include "chat/screens/CustomTIMUIKitHistoryMessageList.h"
 #include "pages/chat/ChatPage.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
@@ -16,10 +20,6 @@
 #include "platform/chat/kit/ChatStickerReaction.h"
 #include "platform/chat/kit/ChatWidePopup.h"
 #include "router/Router.h"
-#include "utils/tximUtils/custom_ui/CustomMessageHoverBar.h"
-#include "utils/tximUtils/custom_ui/CustomMessageToolTip.h"
-#include "utils/tximUtils/custom_ui/CustomTIMUIKitChat.h"
-#include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
 #include "widgets/overlay/Toast.h"
 
 #include <QCheckBox>

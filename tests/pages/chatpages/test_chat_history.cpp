@@ -2,14 +2,14 @@
 #include "ChatServiceDouble.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "chat/elements/CustomTIMUIKitTextElem.h"
+#include "chat/screens/CustomTIMUIKitHistoryMessageList.h"
 #include "main/MyApp.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatInjectedFailure.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/InProcessChatSdk.h"
 #include "platform/chat/kit/ChatReadReceiptModel.h"
-#include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
-#include "utils/tximUtils/custom_ui/CustomTIMUIKitTextElem.h"
 
 #include <QDateTime>
 #include <QLabel>

@@ -1,4 +1,6 @@
 #include "NoIconTheme.h"
+#include "chat/screens/CustomISuspensionBeanImpl.h"
+#include "chat/screens/CustomTIMUIKitConversationItem.h"
 #include "main/MyApp.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatKitCore.h"
@@ -8,8 +10,6 @@
 #include "platform/chat/kit/ChatTimeText.h"
 #include "platform/chat/kit/ChatUnreadBadge.h"
 #include "services/core/Clock.h"
-#include "utils/tximUtils/custom_ui/CustomISuspensionBeanImpl.h"
-#include "utils/tximUtils/custom_ui/CustomTIMUIKitConversationItem.h"
 
 #include "SuiteMain.h"
 

@@ -3,6 +3,11 @@
 #include "ScreenColours.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "chat/elements/CustomMessageElem.h"
+#include "chat/elements/CustomTIMUIKitTextElem.h"
+#include "chat/screens/CustomTIMUIKitChat.h"
+#include "chat/screens/CustomTIMUIKitHistoryMessageList.h"
+#include "chat/startup/InitStep.h"
 #include "demo/ChatDemo.h"
 #include "main/MyApp.h"
 #include "pages/chat/ChatPage.h"
@@ -13,11 +18,6 @@
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTimeDividers.h"
 #include "router/Router.h"
-#include "utils/tximUtils/InitStep.h"
-#include "utils/tximUtils/custom_message/CustomMessageElem.h"
-#include "utils/tximUtils/custom_ui/CustomTIMUIKitChat.h"
-#include "utils/tximUtils/custom_ui/CustomTIMUIKitHistoryMessageList.h"
-#include "utils/tximUtils/custom_ui/CustomTIMUIKitTextElem.h"
 
 #include "widgets/overlay/Toast.h"
 #include <QApplication>

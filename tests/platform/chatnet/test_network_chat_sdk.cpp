@@ -8,7 +8,7 @@
 
 #include "SuiteMain.h"
 #include "TestTasks.h"
-#include "utils/PrivateTempFolder.h"
+#include "platform/files/PrivateTempFolder.h"
 
 #include <QFile>
 #include <QImage>

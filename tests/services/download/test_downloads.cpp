@@ -3,9 +3,9 @@
 #include "SuiteMain.h"
 #include "TestObjectStore.h"
 #include "TestTasks.h"
+#include "platform/files/PrivateTempFolder.h"
 #include "services/download/DownloadServe.h"
 #include "services/download/UrlToFileServe.h"
-#include "utils/PrivateTempFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,13 +7,13 @@
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "platform/files/PrivateTempFolder.h"
 #include "services/core/GetUserInfoServe.h"
 #include "services/core/GlobalData.h"
 #include "services/core/Storage.h"
 #include "services/core/TokenService.h"
 #include "services/download/AddImageWaterMark.h"
 #include "services/download/DownloadWithWatermarkServe.h"
-#include "utils/PrivateTempFolder.h"
 
 #include <QFile>
 #include <QFileInfo>

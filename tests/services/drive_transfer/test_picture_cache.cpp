@@ -3,11 +3,11 @@
 #include "TestDrive.h"
 #include "TestTasks.h"
 #include "demo/DriveDemo.h"
+#include "platform/files/PrivateTempFolder.h"
 #include "services/core/GlobalData.h"
 #include "services/drive/BaiduDiskManager.h"
 #include "services/drive/HiveServe.h"
 #include "services/drive/PictureCache.h"
-#include "utils/PrivateTempFolder.h"
 #include "widgets/baidu/CachedBaiduImage.h"
 
 #include <QDir>

@@ -8,12 +8,12 @@
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "platform/files/PrivateTempFolder.h"
 #include "services/core/GlobalData.h"
 #include "services/core/Storage.h"
 #include "services/core/TokenService.h"
 #include "services/upload/ImageUploader.h"
 #include "services/upload/OSSUploadService.h"
-#include "utils/PrivateTempFolder.h"
 
 #include <QFileInfo>
 

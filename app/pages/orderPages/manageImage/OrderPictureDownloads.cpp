@@ -3,11 +3,11 @@
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 #include "pages/orderPages/manageImage/OrderPictureNotices.h"
 #include "platform/channels/PluginChannel.h"
+#include "platform/files/SafeFileName.h"
 #include "provider/TransfersProvider.h"
 #include "services/core/Clock.h"
 #include "services/core/LoggerManager.h"
 #include "services/transfer/ConstantDownloadingList.h"
-#include "utils/SafeFileName.h"
 #include "widgets/CustomSnackbar.h"
 
 #include <QClipboard>

@@ -1,10 +1,10 @@
 #include "pages/orderPages/manageImage/PictureDelegate.h"
 
 #include "pages/orderPages/manageImage/PictureListModel.h"
+#include "platform/files/SafeFileName.h"
 #include "platform/views/GradientTag.h"
 #include "services/core/FormatDate.h"
 #include "services/core/FormatNum.h"
-#include "utils/SafeFileName.h"
 #include "widgets/baidu/DriveThumbnails.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "pages/orderPages/manageImage/PictureListModel.h"
-#include "utils/SafeFileName.h"
+#include "platform/files/SafeFileName.h"
 
 PictureListModel::PictureListModel(QObject* parent)
     : QAbstractListModel(parent)

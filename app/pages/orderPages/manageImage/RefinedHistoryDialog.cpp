@@ -1,10 +1,10 @@
 #include "pages/orderPages/manageImage/RefinedHistoryDialog.h"
 
 #include "pages/orderPages/manageImage/RefinedPictureHistory.h"
+#include "platform/files/SafeFileName.h"
 #include "platform/views/BeforeAfter.h"
 #include "services/core/FormatDate.h"
 #include "services/drive/PictureCache.h"
-#include "utils/SafeFileName.h"
 #include "widgets/DialogManager.h"
 
 #include "platform/views/ResourceIcons.h"

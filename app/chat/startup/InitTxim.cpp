@@ -1,0 +1,152 @@
+#include "chat/startup/InitTxim.h"
+
+#include "chat/startup/ToastUtils.h"
+#include "chat/startup/TximListener.h"
+#include "chat/state/LoginUserInfo.h"
+#include "models/common/ResponseEnvelope.h"
+#include "models/init/UserSigModel.h"
+#include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/kit/ChatThemeModel.h"
+#include "platform/chat/kit/ChatTranslation.h"
+#include "router/Router.h"
+#include "router/SignOutRoute.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/ConstantUserId.h"
+#include "services/core/GlobalData.h"
+#include "services/core/HttpsClient.h"
+#include "services/core/TokenService.h"
+#include "widgets/CustomSnackbar.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+using namespace kolvane::chat;
+using Json = nlohmann::ordered_json;
+
+namespace {
+void toastTranslated(const QString& text) { ToastUtils::toast(ChatTranslation::tr(text)); }
+// The chat service describes most failures in English, which the user cannot
+// read: such a description counts as none (its words are in the console line).
+bool hasChinese(const QString& text)
+{
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    return text.contains(han);
+}
+
+// Kept out of the coroutine: g++ 12 mishandles braced initialisers there.
+Json userSigQuery(qint64 userId)
+{
+    Json query = Json::object();
+    query["user_id"] = InitTxim::chatUserId(userId).toStdString();
+    return query;
+}
+
+void startChatSignIn(const QString& userId, const QString& userSig)
+{
+    // Not awaited: a refusal arrives later through the error report.
+    ChatKitCore::instance().login(userId, userSig);
+}
+} // namespace
+
+QCoro::Task<> InitTxim::initIMSDKAndAddIMListeners()
+{
+    // The kit's own theme only until the app has chosen one: a sign-in later in
+    // the run starts the chat again, and the reader's colours stay as they were.
+    if (!ChatThemeModel::instance().hasChosenTheme())
+        ChatThemeModel::instance().selectBuiltInDarkTheme();
+
+    QString userSig;
+    if (GlobalData::userId >= 1) {
+        const std::optional<QString> fetched = co_await getUserSig();
+        if (fetched)
+            userSig = *fetched;
+    }
+
+    if (m_isInitialized)
+        co_return;
+
+    ChatKitCore& kit = ChatKitCore::instance();
+    const bool initialised = co_await kit.init(
+        ConstConfig::TximAppId, &TximListener::instance(), &InitTxim::onErrorReport, &InitTxim::getLoginUserInfo);
+    if (!initialised) {
+        toastTranslated(InitFailedText);
+        co_return;
+    }
+
+    if (GlobalData::token && !GlobalData::token->isEmpty() && GlobalData::userId != 0) {
+        startChatSignIn(chatUserId(GlobalData::userId), userSig);
+        co_await kit.sdk().getLoginUser();
+        TximListener::instance().installOnce();
+    }
+    m_isInitialized = true;
+}
+
+QCoro::Task<std::optional<QString>> InitTxim::getUserSig()
+{
+    const quint64 session = TokenService::sessionEnds();
+    const qint64 userId = co_await ConstantUserId::getData();
+    HttpsClient client;
+    const std::optional<Json> raw = co_await client.get(UserSigPath, userSigQuery(userId));
+    const std::optional<ResponseEnvelope> reply = ResponseEnvelope::read(raw);
+    if (!reply || !reply->ok()) {
+        qInfo().noquote() << QStringLiteral("Failed to get user sig");
+        co_return std::nullopt;
+    }
+    co_await TokenService::renewData(reply->token, session);
+    try {
+        co_return UserSigModel::fromJson(*raw).data.sig;
+    } catch (const std::exception& e) {
+        qInfo().noquote() << QStringLiteral("Failed to get user sig: ") + QString::fromUtf8(e.what());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> InitTxim::onKickedOffline()
+{
+    showErrorToast(Router::instance().currentPage(), ChatTranslation::tr(KickedOfflineText));
+    // Not awaited: the chat event that brought us here must not wait on it.
+    SignOutRoute::leave();
+    co_return;
+}
+
+QCoro::Task<> InitTxim::getLoginUserInfo()
+{
+    ChatSdk& sdk = ChatKitCore::instance().sdk();
+    const ChatResult<QString> me = co_await sdk.getLoginUser();
+    if (!me.ok())
+        co_return;
+    QStringList ids;
+    ids.append(me.data);
+    const ChatResult<QList<ChatUserInfo>> profiles = co_await sdk.getUsersInfo(ids);
+    if (!profiles.ok() || profiles.data.isEmpty())
+        co_return;
+    if (const auto user = LoginUserInfo::registered())
+        user->setLoginUserInfo(profiles.data.first());
+}
+
+void InitTxim::onErrorReport(const ChatErrorReport& report)
+{
+    switch (report.kind) {
+    case ChatErrorKind::Information:
+        if (report.infoRecommendText && !report.infoRecommendText->isEmpty())
+            toastTranslated(*report.infoRecommendText);
+        return;
+    case ChatErrorKind::InterfaceError: {
+        qInfo().noquote() << QStringLiteral("Error from TUIKit: ") + report.errorText.value_or(QStringLiteral("null"))
+                + QStringLiteral(", Code: ") + QString::number(report.code);
+        if (report.code == 10004 && report.errorText
+            && report.errorText->contains(QStringLiteral("not support @all"))) {
+            toastTranslated(QStringLiteral("当前群组不支持@全体成员"));
+            return;
+        }
+        if (report.code == -4 || report.code == -1)
+            return;
+        const QString text = report.errorText ? ChatTranslation::tr(*report.errorText) : QString();
+        ToastUtils::toast(hasChinese(text) ? text : QString::number(report.code));
+        return;
+    }
+    case ChatErrorKind::Internal:
+        qInfo().noquote() << report.stackTrace;
+        return;
+    }
+}
