@@ -1,7 +1,7 @@
 #include "widgets/cardGrid/CardGridPage.h"
 
-#include "pages/orderPages/manageOrder/OrderListIcons.h"
 #include "widgets/cardGrid/IconGridWidth.h"
+#include "widgets/cardGrid/OrderListIcons.h"
 #include "widgets/cardGrid/PagedListState.h"
 
 #include <QAction>

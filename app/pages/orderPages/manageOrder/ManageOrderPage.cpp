@@ -4,12 +4,12 @@
 #include "pages/orderPages/manageOrder/ManageOrderListState.h"
 #include "pages/orderPages/manageOrder/OrderCardDelegate.h"
 #include "pages/orderPages/manageOrder/OrderCardModel.h"
-#include "pages/orderPages/manageOrder/OrderListIcons.h"
 #include "router/SimpleRouteService.h"
 #include "services/core/FormatDate.h"
 #include "services/core/GlobalData.h"
 #include "services/image/NetworkPictureCache.h"
 #include "widgets/CustomSnackbar.h"
+#include "widgets/cardGrid/OrderListIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,8 +73,10 @@ QMenu* ManageOrderPage::openMenu(QWidget* source, const QPoint& globalPos)
     ManageOrderListState* s = m_state;
     using C = ManageOrderListState::CleanUp;
     addChoice(menu, QStringLiteral("全部"), s->isCleanUpChecked(C::All), [s] { s->setCleanUp(C::All); });
-    addChoice(menu, QStringLiteral("未清理"), s->isCleanUpChecked(C::NotCleared), [s] { s->setCleanUp(C::NotCleared); });
-    addChoice(menu, QStringLiteral("清理缓冲期"), s->isCleanUpChecked(C::Clearing), [s] { s->setCleanUp(C::Clearing); });
+    addChoice(
+        menu, QStringLiteral("未清理"), s->isCleanUpChecked(C::NotCleared), [s] { s->setCleanUp(C::NotCleared); });
+    addChoice(
+        menu, QStringLiteral("清理缓冲期"), s->isCleanUpChecked(C::Clearing), [s] { s->setCleanUp(C::Clearing); });
     addChoice(menu, QStringLiteral("已清理"), s->isCleanUpChecked(C::Cleared), [s] { s->setCleanUp(C::Cleared); });
     popUpAbovePointer(menu, globalPos);
     return menu;

@@ -1,4 +1,4 @@
-#include "pages/orderPages/manageOrder/OrderListIcons.h"
+#include "widgets/cardGrid/OrderListIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>
