@@ -1,6 +1,5 @@
 #include "widgets/CustomSnackbar.h"
 
-#include "router/Router.h"
 #include "widgets/DialogManager.h"
 #include "widgets/customSnackbar/ConfirmDialog.h"
 #include "widgets/overlay/FriendRequestNotice.h"
@@ -16,12 +15,17 @@ void showToast(QWidget* context, Toast::Kind kind, const QString& text, int disp
     });
 }
 
-// A task just added waits or already runs: the list of those two holds it,
-// where the list of waiting tasks alone would be empty once it has started.
-const RouteQuery AddedTasks { { QStringLiteral("status"), QStringLiteral("1,2") } };
-void openTransferList() { router().go(QStringLiteral("transferList"), AddedTasks); }
-void pushTransferList() { router().push(QStringLiteral("transferList"), AddedTasks); }
+// Constant-initialised: the router's side sets it while the library loads.
+TransferListOpener transferListOpener = nullptr;
+
+void openTransferList(bool keepHistory)
+{
+    if (transferListOpener)
+        transferListOpener(keepHistory);
+}
 } // namespace
+
+void setTransferListOpener(TransferListOpener opener) { transferListOpener = opener; }
 
 void showErrorToast(QWidget* context, const QString& text)
 {
@@ -36,13 +40,13 @@ void showSuccessToast(QWidget* context, const QString& text, int timeInMillSecFo
 void uploadToast(QWidget* context, bool keepHistory)
 {
     showToast(context, Toast::Kind::Success, QStringLiteral("已添加至上传列表"), Toast::TransferDisplayMs,
-        QStringLiteral("点击查看"), keepHistory ? pushTransferList : openTransferList);
+        QStringLiteral("点击查看"), [keepHistory] { openTransferList(keepHistory); });
 }
 
 void downloadToast(QWidget* context)
 {
     showToast(context, Toast::Kind::Success, QStringLiteral("已添加至下载列表"), Toast::TransferDisplayMs,
-        QStringLiteral("点击查看"), openTransferList);
+        QStringLiteral("点击查看"), [] { openTransferList(false); });
 }
 
 void showCustomSnackbar()
