@@ -4,12 +4,12 @@
 #include "services/core/Clock.h"
 #include "services/core/GlobalData.h"
 #include "services/core/LoggerManager.h"
+#include "services/core/ServiceNotifier.h"
 #include "services/download/DownloadServe.h"
 #include "services/download/DownloadWithWatermarkServe.h"
 #include "services/drive/BaiduDiskManager.h"
 #include "services/transfer/ConstantTransferList.h"
 #include "services/upload/ImageUploader.h"
-#include "widgets/CustomSnackbar.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
@@ -278,7 +278,7 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
                 && QFileInfo(task->path).size() + usage->totalSpaceSize > GlobalData::myUserInfo->cloudSpaceQuota) {
                 GlobalData::isCloudSpaceFull = true;
                 pauseTask();
-                showErrorToast(context.data(), SpaceFullText);
+                ServiceNotifier::notify(context.data(), ServiceNotifier::Kind::Error, SpaceFullText);
                 co_return false;
             }
             if (usage) {

@@ -1,7 +1,7 @@
 #include "services/calendar/DeleteScheduleServe.h"
 
 #include "services/calendar/CalendarServe.h"
-#include "widgets/CustomSnackbar.h"
+#include "services/core/ServiceNotifier.h"
 
 #include <QWidget>
 
@@ -12,6 +12,6 @@ QCoro::Task<bool> DeleteScheduleServe::call(qint64 id, QWidget* context)
     if (outcome.ok())
         co_return true;
     if (outcome.kind == CalendarOutcome::Failed && guard)
-        showErrorToast(guard, outcome.failureMessage);
+        ServiceNotifier::notify(guard, ServiceNotifier::Kind::Error, outcome.failureMessage);
     co_return false;
 }

@@ -2,8 +2,7 @@
 
 #include "models/common/ResponseEnvelope.h"
 #include "services/core/HttpsClient.h"
-#include "widgets/CustomSnackbar.h"
-#include "widgets/DialogManager.h"
+#include "services/core/ServiceNotifier.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +18,7 @@ nlohmann::ordered_json phoneBody(const QString& phone)
 
 QCoro::Task<bool> PassService::sendCode(QWidget* context, QString phone)
 {
-    const std::optional<bool> solved = co_await DialogManager::showCaptchaDialog(context);
+    const std::optional<bool> solved = co_await ServiceNotifier::ask(context, ServiceNotifier::Question::Puzzle);
     if (!solved.value_or(false))
         co_return false;
     co_return co_await _sendCode(phone, context);
@@ -34,6 +33,7 @@ QCoro::Task<bool> PassService::_sendCode(QString phone, QWidget* context)
     if (reply && reply->ok() && reply->data.is_number_integer() && reply->data.get<qint64>() == 0)
         co_return true;
     if (page)
-        showErrorToast(page, reply ? reply->message : ResponseEnvelope::NoReplyMessage);
+        ServiceNotifier::notify(
+            page, ServiceNotifier::Kind::Error, reply ? reply->message : ResponseEnvelope::NoReplyMessage);
     co_return false;
 }

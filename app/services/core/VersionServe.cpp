@@ -7,11 +7,10 @@
 #include "services/core/GlobalData.h"
 #include "services/core/PackageSignature.h"
 #include "services/core/SemanticVersion.h"
+#include "services/core/ServiceNotifier.h"
+#include "services/core/ServiceProgress.h"
 #include "services/core/Settings.h"
 #include "services/core/TlsTrust.h"
-#include "widgets/CustomSnackbar.h"
-#include "widgets/DialogManager.h"
-#include "widgets/dialogManager/DownloadProgressDialog.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -121,10 +120,15 @@ QUrl signatureUrl(const QUrl& package)
     return url;
 }
 
-void closeDialog(const QPointer<DownloadProgressDialog>& dialog)
+void closeDialog(const QPointer<ServiceProgress>& progress)
 {
-    if (dialog)
-        DialogManager::dismiss(dialog);
+    if (progress)
+        progress->close();
+}
+
+void showUpdateError(QWidget* context, const QString& text)
+{
+    ServiceNotifier::notify(context, ServiceNotifier::Kind::Error, text);
 }
 
 struct Fetched {
@@ -261,8 +265,9 @@ QCoro::Task<> VersionServe::update(QWidget* contextArgument)
         versionConsole(QStringLiteral("暂不用更新"));
         co_return;
     }
-    const std::optional<bool> answer
-        = co_await DialogManager::showConfirmDialog(context.data(), offerText(m_updateContent, m_isForced), m_isForced);
+    const std::optional<bool> answer = co_await ServiceNotifier::ask(context.data(),
+        m_isForced ? ServiceNotifier::Question::ForcedConfirm : ServiceNotifier::Question::Confirm,
+        offerText(m_updateContent, m_isForced));
     if (answer == true)
         co_await downloadUpdate(context.data());
 }
@@ -283,10 +288,9 @@ QCoro::Task<QString> VersionServe::findLocalPath()
 QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
 {
     const QPointer<QWidget> context(contextArgument);
-    // Shown through the one dialog routine; the download closes it, so its
-    // outcome is not awaited.
-    QPointer<DownloadProgressDialog> dialog = new DownloadProgressDialog;
-    DialogManager::open(context.data(), dialog, DialogManager::Closing::ByContentOnly);
+    // The download closes the dialog, so its outcome is not awaited.
+    QPointer<ServiceProgress> progress = new ServiceProgress(ServiceProgress::Kind::Download);
+    ServiceNotifier::showProgress(context.data(), progress);
     // "取消" counts from the moment the dialog shows, also while the folder is
     // still being looked up and before the request exists.
     struct PendingCancel {
@@ -294,10 +298,10 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
         QPointer<QNetworkReply> reply;
     };
     const auto cancel = std::make_shared<PendingCancel>();
-    if (dialog) {
+    if (progress) {
         const bool forced = m_isForced;
-        const QPointer<DownloadProgressDialog> shown = dialog;
-        QObject::connect(dialog, &DownloadProgressDialog::cancelled, dialog, [cancel, forced, shown] {
+        const QPointer<ServiceProgress> shown = progress;
+        QObject::connect(progress, &ServiceProgress::answered, progress, [cancel, forced, shown] {
             closeDialog(shown);
             // A forced update goes on in the background; any other is given up.
             if (!forced) {
@@ -328,14 +332,14 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     if (problem.isEmpty() && !file.open(QIODevice::WriteOnly))
         problem = file.errorString();
     if (cancel->requested) {
-        closeDialog(dialog);
+        closeDialog(progress);
         versionConsole(QStringLiteral("下载已取消：") + path);
         co_return;
     }
     if (!problem.isEmpty()) {
-        closeDialog(dialog);
+        closeDialog(progress);
         versionConsole(QStringLiteral("下载出错：") + problem);
-        showErrorToast(context.data(), DownloadError);
+        showUpdateError(context.data(), DownloadError);
         co_return;
     }
 
@@ -366,11 +370,11 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
         }
         received += chunk.size();
         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (dialog)
-            dialog->setProgress(received, length.isValid() ? length.toLongLong() : -1);
+        if (progress)
+            progress->setBytes(received, length.isValid() ? length.toLongLong() : -1);
     });
     co_await qCoro(raw).waitForFinished();
-    closeDialog(dialog);
+    closeDialog(progress);
 
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (cancel->requested) {
@@ -380,12 +384,12 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     }
     if (status == 0) {
         versionConsole(QStringLiteral("下载出错：") + raw->errorString());
-        showErrorToast(context.data(), DownloadError);
+        showUpdateError(context.data(), DownloadError);
         co_return;
     }
     if (status != 200) {
         versionConsole(QStringLiteral("下载失败，状态码：") + QString::number(status));
-        showErrorToast(context.data(), DownloadFailed);
+        showUpdateError(context.data(), DownloadFailed);
         co_return;
     }
     if (raw->isOpen() && writeError.isEmpty()) {
@@ -400,7 +404,7 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     if (!writeError.isEmpty()) {
         file.cancelWriting();
         versionConsole(QStringLiteral("下载失败：") + writeError);
-        showErrorToast(context.data(), DownloadFailed);
+        showUpdateError(context.data(), DownloadFailed);
         co_return;
     }
     versionConsole(QStringLiteral("文件下载完成：") + path);
@@ -429,7 +433,7 @@ QCoro::Task<> VersionServe::installUpdate(QString path, QWidget* contextArgument
     if (!problem.isEmpty()) {
         QFile::remove(path);
         versionConsole(QStringLiteral("更新包校验失败：") + problem);
-        showErrorToast(context.data(), DownloadError);
+        showUpdateError(context.data(), DownloadError);
         co_return;
     }
 
@@ -440,7 +444,7 @@ QCoro::Task<> VersionServe::installUpdate(QString path, QWidget* contextArgument
         // Nothing took over: ending the client now would leave the user with nothing.
         versionConsole(QStringLiteral("安装失败：")
             + (opened.ok ? QStringLiteral("the desktop could not open it") : opened.error));
-        showErrorToast(context.data(), notOpenedText(path));
+        showUpdateError(context.data(), notOpenedText(path));
         co_return;
     }
     versionConsole(QStringLiteral("安装完成：") + path);

@@ -2,8 +2,8 @@
 
 #include "models/common/ResponseEnvelope.h"
 #include "services/core/HttpsClient.h"
+#include "services/core/ServiceNotifier.h"
 #include "services/order/OrderReplyToken.h"
-#include "widgets/CustomSnackbar.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -29,6 +29,6 @@ QCoro::Task<bool> UpdateOrderServe::updateOrderInfo(
     if (message.isEmpty())
         message = ResponseEnvelope::NoReplyMessage;
     if (view)
-        showErrorToast(view, message);
+        ServiceNotifier::notify(view, ServiceNotifier::Kind::Error, message);
     co_return false;
 }

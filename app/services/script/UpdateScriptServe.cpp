@@ -2,27 +2,19 @@
 
 #include "models/common/ResponseEnvelope.h"
 #include "services/core/HttpsClient.h"
+#include "services/core/ServiceNotifier.h"
 #include "services/order/OrderReplyToken.h"
-#include "widgets/DialogManager.h"
-#include "widgets/overlay/OverlayHost.h"
-
-#include <QApplication>
-#include <QWidget>
 
 using Json = nlohmann::ordered_json;
 
 namespace {
-// The alert goes over the window whatever page is open: the root view holds
-// the current page, and a window of its own stands in before there is one.
+// The alert goes over the window whatever page is open.
 void alertFailure(const std::optional<ResponseEnvelope>& envelope)
 {
     QString message = envelope ? envelope->message : QString();
     if (message.isEmpty())
         message = ResponseEnvelope::NoReplyMessage;
-    QWidget* context = OverlayHost::root();
-    if (!context)
-        context = QApplication::activeWindow();
-    DialogManager::showSimpleAlert(context, message);
+    ServiceNotifier::notify(nullptr, ServiceNotifier::Kind::Alert, message);
 }
 
 // The envelope of a successful reply; nothing (after the alert) otherwise.

@@ -6,7 +6,7 @@
 #include "platform/chat/kit/ChatKitCore.h"
 #include "services/core/GlobalData.h"
 #include "services/core/LoggerManager.h"
-#include "widgets/CustomSnackbar.h"
+#include "services/core/ServiceNotifier.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -47,13 +47,14 @@ QCoro::Task<bool> tximService::sendMessage(QWidget* context, QString groupId, QS
     ChatSdk& sdk = ChatKitCore::instance().sdk();
     const ChatResult<ChatCreatedMessage> created = co_await sdk.createTextMessage(text);
     if (!created.ok()) {
-        showErrorToast(
-            page, failureText(QStringLiteral("创建消息失败"), QStringLiteral("："), created.code, created.desc));
+        ServiceNotifier::notify(page, ServiceNotifier::Kind::Error,
+            failureText(QStringLiteral("创建消息失败"), QStringLiteral("："), created.code, created.desc));
         co_return false;
     }
     const ChatResult<ChatMessage> sent = co_await sdk.sendMessage(groupTextOptions(created.data.id, groupId));
     if (!sent.ok()) {
-        showErrorToast(page, failureText(QStringLiteral("发送消息失败"), QString(), sent.code, sent.desc));
+        ServiceNotifier::notify(page, ServiceNotifier::Kind::Error,
+            failureText(QStringLiteral("发送消息失败"), QString(), sent.code, sent.desc));
         co_return false;
     }
     co_return true;

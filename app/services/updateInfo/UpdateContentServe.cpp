@@ -4,10 +4,10 @@
 #include "models/content/ContentImgToSend.h"
 #include "services/core/GlobalData.h"
 #include "services/core/HttpsClient.h"
+#include "services/core/ServiceNotifier.h"
 #include "services/core/TokenService.h"
+#include "services/upload/BatchProgress.h"
 #include "services/upload/ImageUploader.h"
-#include "widgets/CustomSnackbar.h"
-#include "widgets/upload/BatchProgress.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -45,7 +45,7 @@ void showFailure(const QPointer<QWidget>& view, const Outcome& outcome)
     if (message.isEmpty())
         message = ResponseEnvelope::NoReplyMessage;
     if (view)
-        showErrorToast(view, message);
+        ServiceNotifier::notify(view, ServiceNotifier::Kind::Error, message);
 }
 
 } // namespace
@@ -80,7 +80,7 @@ QCoro::Task<qint64> UpdateContentServe::updateContentInfo(PostInfo post, QWidget
         if (data.is_number_integer() && data.get<qint64>() > 0)
             co_return data.get<qint64>();
         if (view)
-            showErrorToast(view, ResponseEnvelope::NoReplyMessage);
+            ServiceNotifier::notify(view, ServiceNotifier::Kind::Error, ResponseEnvelope::NoReplyMessage);
         co_return 0;
     }
     showFailure(view, outcome);

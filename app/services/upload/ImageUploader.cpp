@@ -5,16 +5,12 @@
 #include "services/core/Clock.h"
 #include "services/core/GlobalData.h"
 #include "services/core/LoggerManager.h"
+#include "services/core/ServiceNotifier.h"
+#include "services/core/ServiceProgress.h"
 #include "services/upload/OSSUploadService.h"
 #include "services/upload/PictureCompressor.h"
 #include "services/upload/UploadPreparation.h"
-#include "widgets/CustomSnackbar.h"
-#include "widgets/overlay/DialogOutcome.h"
-#include "widgets/overlay/ModalBarrier.h"
-#include "widgets/overlay/OverlayHost.h"
-#include "widgets/upload/UploadPreparationDialog.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QTimer>
 
@@ -121,7 +117,7 @@ QCoro::Task<QList<TransfersModel>> ImageUploader::pickImageWithMemory(
         const bool start = co_await prepareUploads(host, files, accept);
         // Said once the preparation dialog is gone: over it the toast would be hidden.
         if (refused && dialogContext)
-            showErrorToast(dialogContext, NotAPictureText);
+            ServiceNotifier::notify(dialogContext, ServiceNotifier::Kind::Error, NotAPictureText);
         if (!start) {
             tasks->clear();
             pickedList.items->clear();
@@ -140,27 +136,22 @@ QCoro::Task<bool> ImageUploader::prepareUploads(
     QWidget* context, QList<PickedFile> files, std::function<void(const PickedFile&)> accept)
 {
     QPointer<QWidget> toastContext(context);
-    QWidget* host = OverlayHost::forContext(context);
-    if (!host) {
+    if (!ServiceNotifier::canShow(context)) {
         LoggerManager::error(QStringLiteral("选择图片失败: 没有可显示对话框的窗口"));
         co_return false;
     }
-    DialogOutcome outcome;
-    auto* dialog = new UploadPreparationDialog(int(files.size()));
-    auto* barrier = new ModalBarrier(host, dialog, false, &outcome);
-    // A child of the dialog: closing the dialog ends the preparation.
-    auto* preparation = new UploadPreparation(std::move(files), std::move(accept), dialog);
-    QObject::connect(preparation, &UploadPreparation::counted, dialog, &UploadPreparationDialog::setCount);
-    QObject::connect(preparation, &UploadPreparation::finished, dialog, &UploadPreparationDialog::setDone);
-    QObject::connect(dialog, &UploadPreparationDialog::answered, barrier, [barrier, preparation](bool start) {
-        preparation->stop();
-        barrier->finish(start ? 1 : 0);
-    });
+    auto* progress = new ServiceProgress(ServiceProgress::Kind::Preparation, int(files.size()));
+    // The progress goes with its dialog, and the preparation with it: closing
+    // the dialog ends the preparation.
+    auto* preparation = new UploadPreparation(std::move(files), std::move(accept), progress);
+    QObject::connect(preparation, &UploadPreparation::counted, progress, &ServiceProgress::setCount);
+    QObject::connect(preparation, &UploadPreparation::finished, progress, &ServiceProgress::setDone);
+    QObject::connect(progress, &ServiceProgress::answered, preparation, &UploadPreparation::stop);
     preparation->start();
-    const int result = co_await qCoro(&outcome, &DialogOutcome::delivered);
-    if (result != 1)
+    const std::optional<bool> start = co_await ServiceNotifier::showProgress(context, progress);
+    if (start != true)
         co_return false;
-    uploadToast(toastContext);
+    ServiceNotifier::notify(toastContext, ServiceNotifier::Kind::UploadsQueued);
     co_return true;
 }
 
@@ -194,7 +185,7 @@ QStringList ImageUploader::readablePictures(QWidget* context, const QStringList&
             LoggerManager::error(QStringLiteral("选择图片失败: 不是可读取的图片 ") + path);
     }
     if (pictures.size() < paths.size())
-        showErrorToast(context, NotAPictureText);
+        ServiceNotifier::notify(context, ServiceNotifier::Kind::Error, NotAPictureText);
     return pictures;
 }
 
@@ -222,7 +213,7 @@ QCoro::Task<std::optional<UploadUrlsModel>> ImageUploader::uploadHighDefiAndComp
         LoggerManager::error(QStringLiteral("图片上传失败: 无法读取 ") + file);
         // Without a view the caller reports failures itself.
         if (toastContext)
-            showErrorToast(toastContext, UploadFailedText);
+            ServiceNotifier::notify(toastContext, ServiceNotifier::Kind::Error, UploadFailedText);
         co_return std::nullopt;
     }
     const QString copy = co_await compressImage(file);

@@ -2,7 +2,7 @@
 
 #include "app_export.h"
 #include "models/content/ContentImageUrlData.h"
-#include "widgets/upload/BatchProgress.h"
+#include "services/upload/BatchProgress.h"
 
 #include <QCoroTask>
 #include <QList>
