@@ -4,12 +4,17 @@
 
 #include <QDebug>
 
+#include <utility>
+
 namespace {
 // Constant-initialised: the display is set while the library loads.
 ServiceNotifier::Display* installedDisplay = nullptr;
 } // namespace
 
-void ServiceNotifier::setDisplay(Display* newDisplay) { installedDisplay = newDisplay; }
+ServiceNotifier::Display* ServiceNotifier::setDisplay(Display* newDisplay)
+{
+    return std::exchange(installedDisplay, newDisplay);
+}
 
 void ServiceNotifier::notify(QWidget* context, Kind kind, const QString& message)
 {

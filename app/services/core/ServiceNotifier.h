@@ -64,5 +64,6 @@ public:
     static QCoro::Task<std::optional<bool>> showProgress(QWidget* context, ServiceProgress* progress);
 
     // The display stays in use until another is set; nullptr takes it away.
-    static void setDisplay(Display* display);
+    // Gives the display it replaces.
+    static Display* setDisplay(Display* display);
 };
