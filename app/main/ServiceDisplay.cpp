@@ -43,6 +43,9 @@ void ServiceDisplay::notify(QWidget* context, ServiceNotifier::Kind kind, const 
     case ServiceNotifier::Kind::FriendRequest:
         showCustomSnackbar();
         return;
+    case ServiceNotifier::Kind::ChatNotice:
+        showChatToast(message);
+        return;
     }
 }
 

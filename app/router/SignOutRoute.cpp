@@ -1,8 +1,14 @@
 #include "router/SignOutRoute.h"
 
+#include "chat/startup/InitTxim.h"
 #include "router/Router.h"
 #include "services/core/Logout.h"
 #include "services/core/WindowService.h"
+
+namespace {
+// The chat service ends the session through this route.
+[[maybe_unused]] const bool chatSignOutSet = (InitTxim::setSignOut(&SignOutRoute::leave), true);
+} // namespace
 
 QCoro::Task<> SignOutRoute::leave()
 {

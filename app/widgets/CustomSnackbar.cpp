@@ -4,7 +4,10 @@
 #include "widgets/customSnackbar/ConfirmDialog.h"
 #include "widgets/overlay/FriendRequestNotice.h"
 #include "widgets/overlay/OverlayHost.h"
+#include "widgets/overlay/OverlayTimer.h"
 #include "widgets/overlay/Toast.h"
+
+#include <QLabel>
 
 namespace {
 void showToast(QWidget* context, Toast::Kind kind, const QString& text, int displayMs, const QString& actionText = {},
@@ -47,6 +50,23 @@ void downloadToast(QWidget* context)
 {
     showToast(context, Toast::Kind::Success, QStringLiteral("已添加至下载列表"), Toast::TransferDisplayMs,
         QStringLiteral("点击查看"), [] { openTransferList(false); });
+}
+
+void showChatToast(const QString& text)
+{
+    // Start-up reports chat problems before the window exists: kept until it shows.
+    OverlayHost::whenShown(nullptr, [text](QWidget* host) {
+        auto* label = new QLabel(text, host);
+        label->setObjectName(QStringLiteral("chatToast"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(false);
+        label->adjustSize();
+        label->move((host->width() - label->width()) / 2, host->height() - label->height() - 60);
+        label->show();
+        label->raise();
+        OverlayTimer::after(label, Toast::ChatDisplayMs, [label] { label->deleteLater(); });
+    });
 }
 
 void showCustomSnackbar()

@@ -27,6 +27,9 @@ using TransferListOpener = void (*)(bool keepHistory);
 APP_EXPORT void setTransferListOpener(TransferListOpener opener);
 // "通知" / "您有新的好友申请" over whatever page is open.
 APP_EXPORT void showCustomSnackbar();
+// The chat's notice: a transient black box (45 % opacity, radius 25) with the
+// text centred in white, as narrow as the text allows, over the main window.
+APP_EXPORT void showChatToast(const QString& text);
 // "返回" gives false, "确认" true; nothing else closes it. Should the window
 // go away first, the answer is false.
 APP_EXPORT QCoro::Task<bool> showConfirmDialog(QWidget* context, QString text);

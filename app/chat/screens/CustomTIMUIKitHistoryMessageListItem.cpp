@@ -10,6 +10,7 @@
 #include "platform/chat/kit/ChatMessageSelection.h"
 #include "platform/chat/kit/ChatMessageSummary.h"
 #include "platform/chat/kit/ChatReactionPanel.h"
+#include "platform/chat/kit/ChatReadReceiptModel.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTimeText.h"
 #include "platform/chat/kit/ChatTranslation.h"

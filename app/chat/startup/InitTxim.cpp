@@ -8,14 +8,12 @@
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
-#include "router/Router.h"
-#include "router/SignOutRoute.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/ConstantUserId.h"
 #include "services/core/GlobalData.h"
 #include "services/core/HttpsClient.h"
+#include "services/core/ServiceNotifier.h"
 #include "services/core/TokenService.h"
-#include "widgets/CustomSnackbar.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -24,6 +22,9 @@ using namespace kolvane::chat;
 using Json = nlohmann::ordered_json;
 
 namespace {
+// Constant-initialised: the router sets it while the library loads.
+InitTxim::SignOut chatSignOut = nullptr;
+
 void toastTranslated(const QString& text) { ToastUtils::toast(ChatTranslation::tr(text)); }
 // The chat service describes most failures in English, which the user cannot
 // read: such a description counts as none (its words are in the console line).
@@ -103,9 +104,10 @@ QCoro::Task<std::optional<QString>> InitTxim::getUserSig()
 
 QCoro::Task<> InitTxim::onKickedOffline()
 {
-    showErrorToast(Router::instance().currentPage(), ChatTranslation::tr(KickedOfflineText));
+    ServiceNotifier::notify(nullptr, ServiceNotifier::Kind::Error, ChatTranslation::tr(KickedOfflineText));
     // Not awaited: the chat event that brought us here must not wait on it.
-    SignOutRoute::leave();
+    if (chatSignOut)
+        chatSignOut();
     co_return;
 }
 
@@ -150,3 +152,5 @@ void InitTxim::onErrorReport(const ChatErrorReport& report)
         return;
     }
 }
+
+void InitTxim::setSignOut(SignOut leave) { chatSignOut = leave; }

@@ -29,6 +29,11 @@ public:
     static QCoro::Task<> getLoginUserInfo();
     static void onErrorReport(const kolvane::chat::ChatErrorReport& report);
 
+    // How the session is ended when the chat service says it is over; the
+    // router provides it, as the chat's start-up cannot reach the pages.
+    using SignOut = QCoro::Task<> (*)();
+    static void setSignOut(SignOut leave);
+
     static QString chatUserId(qint64 userId) { return QStringLiteral("txim") + QString::number(userId); }
 
 private:

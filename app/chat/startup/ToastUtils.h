@@ -7,10 +7,8 @@
 // The chat subsystem's own notices.
 class APP_EXPORT ToastUtils {
 public:
-    static constexpr int DurationMs = 2000;
-
-    // A transient black box (45 % opacity, radius 25) with the text centred in
-    // white, as narrow as the text allows, over the main window.
+    // Shown by the views for 2 s, over the main window, also when said during
+    // start-up before the window exists.
     static void toast(const QString& text);
     // Three console lines: 35 "=", "TENCENT_IM_PRINT:" + text, 35 "=".
     static void log(const QString& text);

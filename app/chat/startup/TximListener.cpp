@@ -5,7 +5,7 @@
 #include "chat/state/LoginUserInfo.h"
 #include "platform/chat/kit/ChatKitCore.h"
 #include "services/core/GlobalData.h"
-#include "widgets/CustomSnackbar.h"
+#include "services/core/ServiceNotifier.h"
 
 using namespace kolvane::chat;
 
@@ -57,5 +57,5 @@ void TximListener::onFriendApplicationListAdded(const QList<ChatFriendApplicatio
 {
     // The size of this event, not a running total.
     GlobalData::tximTotalUnreadFriendApplicationCount().setValue(list.size());
-    showCustomSnackbar();
+    ServiceNotifier::notify(nullptr, ServiceNotifier::Kind::FriendRequest);
 }

@@ -29,6 +29,8 @@ public:
         UploadsQueued,
         // "通知" / "您有新的好友申请" over whatever page is open.
         FriendRequest,
+        // The chat's own notice: the message in a dark box low over the root view.
+        ChatNotice,
     };
 
     enum class Question {

@@ -16,6 +16,8 @@ public:
     static constexpr int EntranceMs = 500;
     static constexpr int ErrorDisplayMs = 1500;
     static constexpr int TransferDisplayMs = 10000;
+    // The chat's own notices (showChatToast), which are not cards of this kind.
+    static constexpr int ChatDisplayMs = 2000;
 
     Toast(QWidget* host, Kind kind, const QString& text, int displayMs, const QString& actionText = {},
         std::function<void()> action = {});
