@@ -1,7 +1,7 @@
 #pragma once
 
+#include "models/common/CalendarTime.h"
 #include "models/common/JsonRecord.h"
-#include "services/calendar/CalendarTime.h"
 
 #include <optional>
 

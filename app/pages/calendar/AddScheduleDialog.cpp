@@ -1,8 +1,8 @@
 #include "pages/calendar/AddScheduleDialog.h"
 
+#include "models/common/CalendarTime.h"
 #include "platform/views/WheelPicker.h"
 #include "services/calendar/CalendarServe.h"
-#include "services/calendar/CalendarTime.h"
 #include "services/core/Clock.h"
 #include "services/core/FormatDate.h"
 #include "services/core/GlobalData.h"

@@ -1,7 +1,7 @@
 #include "pages/calendar/MeetingDataSource.h"
 
+#include "models/common/CalendarTime.h"
 #include "pages/calendar/ExtendedAppointment.h"
-#include "services/calendar/CalendarTime.h"
 
 #include <QSet>
 

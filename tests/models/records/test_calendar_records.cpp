@@ -1,10 +1,10 @@
 #include "SuiteMain.h"
+#include "models/common/CalendarTime.h"
 #include "models/common/JsonReadError.h"
 #include "models/user/AddRecurrenceModel.h"
 #include "models/user/EditRecurrenceModel.h"
 #include "models/user/SingleCustomCalendarModel.h"
 #include "models/user/UserCalendarListModel.h"
-#include "services/calendar/CalendarTime.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "services/calendar/CalendarTime.h"
+#include "models/common/CalendarTime.h"
 
 #include <QtNumeric>
 
