@@ -100,14 +100,7 @@ std::optional<CallingMessage> CallingMessage::getCallMessage(const std::optional
 {
     if (!elem)
         return std::nullopt;
-    const std::optional<Json> outer = CustomMessageJson::parseObject(elem->data);
-    if (!outer)
-        return std::nullopt;
-    try {
-        return fromJSON(*outer);
-    } catch (const JsonReadError&) {
-        return std::nullopt;
-    }
+    return CustomMessageJson::parseRecord<CallingMessage>(elem->data);
 }
 
 CallProtocolType CallingMessage::getCallProtocolType(const CallingMessage& m)

@@ -23,12 +23,5 @@ std::optional<ContentShareMessage> ContentShareMessage::of(const std::optional<k
 {
     if (!elem)
         return std::nullopt;
-    const std::optional<Json> json = CustomMessageJson::parseObject(elem->data);
-    if (!json)
-        return std::nullopt;
-    try {
-        return fromJSON(*json);
-    } catch (const JsonReadError&) {
-        return std::nullopt;
-    }
+    return CustomMessageJson::parseRecord<ContentShareMessage>(elem->data);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "models/common/JsonReadError.h"
 
 #include <QString>
 
@@ -20,4 +21,17 @@ public:
     static std::optional<nlohmann::ordered_json> parse(const QString& text);
     // The same, only when the value is an object.
     static std::optional<nlohmann::ordered_json> parseObject(const QString& text);
+    // The record a peer's object text holds; nothing when the text is no such
+    // record (`Record::fromJSON` throws JsonReadError on any format error).
+    template <class Record> static std::optional<Record> parseRecord(const QString& text)
+    {
+        const std::optional<nlohmann::ordered_json> json = parseObject(text);
+        if (!json)
+            return std::nullopt;
+        try {
+            return Record::fromJSON(*json);
+        } catch (const JsonReadError&) {
+            return std::nullopt;
+        }
+    }
 };

@@ -24,12 +24,5 @@ std::optional<GoodsShareMessage> GoodsShareMessage::of(const std::optional<kolva
 {
     if (!elem)
         return std::nullopt;
-    const std::optional<Json> json = CustomMessageJson::parseObject(elem->data);
-    if (!json)
-        return std::nullopt;
-    try {
-        return fromJSON(*json);
-    } catch (const JsonReadError&) {
-        return std::nullopt;
-    }
+    return CustomMessageJson::parseRecord<GoodsShareMessage>(elem->data);
 }

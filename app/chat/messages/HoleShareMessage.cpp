@@ -22,12 +22,5 @@ std::optional<HoleShareMessage> HoleShareMessage::of(const std::optional<kolvane
 {
     if (!elem)
         return std::nullopt;
-    const std::optional<Json> json = CustomMessageJson::parseObject(elem->data);
-    if (!json)
-        return std::nullopt;
-    try {
-        return fromJSON(*json);
-    } catch (const JsonReadError&) {
-        return std::nullopt;
-    }
+    return CustomMessageJson::parseRecord<HoleShareMessage>(elem->data);
 }

@@ -22,12 +22,5 @@ std::optional<LinkMessage> getLinkMessage(const std::optional<kolvane::chat::Cha
 {
     if (!elem)
         return std::nullopt;
-    const std::optional<Json> json = CustomMessageJson::parseObject(elem->data);
-    if (!json)
-        return std::nullopt;
-    try {
-        return LinkMessage::fromJSON(*json);
-    } catch (const JsonReadError&) {
-        return std::nullopt;
-    }
+    return CustomMessageJson::parseRecord<LinkMessage>(elem->data);
 }

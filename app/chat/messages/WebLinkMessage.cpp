@@ -32,12 +32,5 @@ std::optional<WebLinkMessage> getWebLinkMessage(const std::optional<kolvane::cha
 {
     if (!elem)
         return std::nullopt;
-    const std::optional<Json> json = CustomMessageJson::parseObject(elem->extension);
-    if (!json)
-        return std::nullopt;
-    try {
-        return WebLinkMessage::fromJSON(*json);
-    } catch (const JsonReadError&) {
-        return std::nullopt;
-    }
+    return CustomMessageJson::parseRecord<WebLinkMessage>(elem->extension);
 }
