@@ -60,61 +60,24 @@ CustomMessageElem::CustomMessageElem(
     const ChatMessage& message, bool isShowJump, std::function<void()> clearJump, Send send, QWidget* parent)
     : QWidget(parent)
     , m_message(message)
-    , m_clearJump(std::move(clearJump))
     , m_send(std::move(send))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    // Only the customer-service view shows the highlight; the others keep
+    // their look (and a group tip its looked-up names).
+    m_jump = new JumpBlink(
+        [this](bool) {
+            if (m_kind == CustomMessageKind::CustomerService)
+                build();
+        },
+        std::move(clearJump), 0, this);
     build();
     connect(&ChatThemeModel::instance(), &ChatThemeModel::changed, this, &CustomMessageElem::build);
     setShowJump(isShowJump);
 }
 
-void CustomMessageElem::setShowJump(bool isShowJump)
-{
-    if (!isShowJump)
-        return;
-    if (m_shining) {
-        if (m_clearJump)
-            m_clearJump();
-        return;
-    }
-    // After this frame, as the row finishes building.
-    QTimer::singleShot(0, this, &CustomMessageElem::showJumpColor);
-}
-
-void CustomMessageElem::showJumpColor()
-{
-    if (m_shining)
-        return;
-    m_shining = true;
-    m_counter = 6;
-    m_blink = true;
-    rebuildForBlink();
-    m_timer = new QTimer(this);
-    m_timer->setInterval(300);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        m_blink = m_counter % 2 != 0;
-        rebuildForBlink();
-        if (m_counter == 0) {
-            m_shining = false;
-            m_timer->stop();
-            m_timer->deleteLater();
-        }
-        --m_counter;
-    });
-    m_timer->start();
-    if (m_clearJump)
-        m_clearJump();
-}
-
-void CustomMessageElem::rebuildForBlink()
-{
-    // Only the customer-service view shows the highlight; the others keep
-    // their look (and a group tip its looked-up names).
-    if (m_kind == CustomMessageKind::CustomerService)
-        build();
-}
+void CustomMessageElem::setShowJump(bool isShowJump) { m_jump->setShowJump(isShowJump); }
 
 void CustomMessageElem::build()
 {
@@ -135,7 +98,7 @@ QWidget* CustomMessageElem::callElemBuilder()
     case CustomMessageKind::GroupCreated:
         return renderMessageItem(plainMessageLabel(ChatTranslation::tr(QStringLiteral("群聊创建成功！")), nullptr));
     case CustomMessageKind::CustomerService:
-        return ChatCustomerService::messageView(m_message, m_blink, m_send, this);
+        return ChatCustomerService::messageView(m_message, m_jump->isLit(), m_send, this);
     case CustomMessageKind::GoodsShare: {
         const auto goods = GoodsShareMessage::of(m_message.customElem);
         return renderMessageItem(

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "app_export.h"
+#include "chat/elements/JumpBlink.h"
 #include "chat/messages/CustomMessageKind.h"
 #include "platform/chat/ChatMessage.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
-
-class QTimer;
 
 // The view of one custom message in the chat history, by the first kind it is
 // recognised as: a call (tip in groups, bubble one-to-one), the group-created
@@ -26,8 +24,8 @@ public:
         Send send, QWidget* parent = nullptr);
 
     CustomMessageKind kind() const { return m_kind; }
-    bool isBlinking() const { return m_shining; }
-    bool blinkFlag() const { return m_blink; }
+    bool isBlinking() const { return m_jump->isRunning(); }
+    bool blinkFlag() const { return m_jump->isLit(); }
     // The row hands a new jump flag without making a new view.
     void setShowJump(bool isShowJump);
 
@@ -36,19 +34,13 @@ public:
 
 private:
     void build();
-    void rebuildForBlink();
     QWidget* callElemBuilder();
     QWidget* renderMessageItem(QWidget* content);
     QWidget* shareCard(const QString& title, const QString& coverUrl, const QString& details, bool fit);
-    void showJumpColor();
 
     kolvane::chat::ChatMessage m_message;
-    std::function<void()> m_clearJump;
     Send m_send;
     CustomMessageKind m_kind = CustomMessageKind::Unknown;
-    bool m_blink = false;
-    bool m_shining = false;
-    int m_counter = 0;
-    QPointer<QTimer> m_timer;
+    JumpBlink* m_jump = nullptr;
     QWidget* m_content = nullptr;
 };

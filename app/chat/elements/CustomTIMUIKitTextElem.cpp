@@ -46,7 +46,7 @@ CustomTIMUIKitTextElem::CustomTIMUIKitTextElem(
     : QWidget(parent)
     , m_message(message)
     , m_isSelf(isSelf)
-    , m_clearJump(std::move(clearJump))
+    , m_jump(new JumpBlink([this](bool) { update(); }, std::move(clearJump), 100, this))
 {
     setObjectName(QStringLiteral("textBubble"));
     // Whatever sits in the bubble (the text, the reactions under it) reads in the
@@ -165,7 +165,10 @@ QColor CustomTIMUIKitTextElem::bubbleColor(bool isSelf)
     return colour;
 }
 
-QColor CustomTIMUIKitTextElem::backgroundColor() const { return m_highlight ? JumpHighlight : bubbleColor(m_isSelf); }
+QColor CustomTIMUIKitTextElem::backgroundColor() const
+{
+    return m_jump->isLit() ? JumpHighlight : bubbleColor(m_isSelf);
+}
 
 void CustomTIMUIKitTextElem::paintEvent(QPaintEvent*)
 {
@@ -193,41 +196,4 @@ void CustomTIMUIKitTextElem::setMaximumBubbleWidth(int width)
     m_text->setMinimumWidth(std::min(m_widestLine + 2, room));
 }
 
-void CustomTIMUIKitTextElem::setShowJump(bool isShowJump)
-{
-    if (!isShowJump)
-        return;
-    if (m_shining) {
-        if (m_clearJump)
-            m_clearJump();
-        return;
-    }
-    QTimer::singleShot(0, this, &CustomTIMUIKitTextElem::showJumpColor);
-}
-
-void CustomTIMUIKitTextElem::showJumpColor()
-{
-    if (m_shining)
-        return;
-    m_shining = true;
-    m_counter = 6;
-    m_highlight = true;
-    update();
-    auto* timer = new QTimer(this);
-    timer->setInterval(300);
-    connect(timer, &QTimer::timeout, this, [this, timer] {
-        m_highlight = m_counter % 2 != 0;
-        update();
-        if (m_counter == 0) {
-            m_shining = false;
-            timer->stop();
-            timer->deleteLater();
-        }
-        --m_counter;
-    });
-    timer->start();
-    QTimer::singleShot(100, this, [this] {
-        if (m_clearJump)
-            m_clearJump();
-    });
-}
+void CustomTIMUIKitTextElem::setShowJump(bool isShowJump) { m_jump->setShowJump(isShowJump); }

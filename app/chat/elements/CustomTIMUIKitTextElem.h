@@ -1,16 +1,15 @@
 #pragma once
 
 #include "app_export.h"
+#include "chat/elements/JumpBlink.h"
 #include "platform/chat/ChatMessage.h"
 
 #include <QColor>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
-class QTimer;
 
 // The bubble of a plain text message: the theme's own or others' colour, a
 // sharp corner on the sender's side, at most 0.7 of the window wide; web
@@ -25,8 +24,8 @@ public:
         std::function<void()> clearJump, QWidget* parent = nullptr);
 
     QColor backgroundColor() const;
-    bool isHighlighted() const { return m_highlight; }
-    bool isBlinking() const { return m_shining; }
+    bool isHighlighted() const { return m_jump->isLit(); }
+    bool isBlinking() const { return m_jump->isRunning(); }
     QString text() const;
     void setShowJump(bool isShowJump);
     // The widest the bubble may grow; short texts stay on one line within it.
@@ -47,14 +46,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void showJumpColor();
-
     kolvane::chat::ChatMessage m_message;
     bool m_isSelf;
-    std::function<void()> m_clearJump;
-    bool m_highlight = false;
-    bool m_shining = false;
-    int m_counter = 0;
+    JumpBlink* m_jump = nullptr;
     QLabel* m_text = nullptr;
     QString m_measuredText;
     int m_widestLine = 0;
