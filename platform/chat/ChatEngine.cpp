@@ -333,6 +333,20 @@ const ChatEngine::StoredMessage* ChatEngine::visibleMessage(const QString& viewe
     return it != m_messages.constEnd() && visibleTo(*it, viewer) ? &*it : nullptr;
 }
 
+template <class Record, class Make>
+ChatEngine::Result<QList<Record>> ChatEngine::visibleRecords(
+    ChatEngineObserver* client, const QStringList& msgIDs, Make make)
+{
+    return signedIn<QList<Record>>(client, [&](const QString& me) -> Result<QList<Record>> {
+        QList<Record> list;
+        for (const auto& id : msgIDs) {
+            if (const auto* stored = visibleMessage(me, id))
+                list.append(make(*stored, me));
+        }
+        return Result<QList<Record>>::success(list);
+    });
+}
+
 ChatMessage ChatEngine::viewOf(const StoredMessage& stored, const QString& viewer) const
 {
     ChatMessage m = stored.message;
@@ -771,14 +785,8 @@ ChatEngine::Result<QList<ChatMessage>> ChatEngine::history(ChatEngineObserver* c
 
 ChatEngine::Result<QList<ChatMessage>> ChatEngine::findMessages(ChatEngineObserver* client, const QStringList& msgIDs)
 {
-    return signedIn<QList<ChatMessage>>(client, [&](const QString& me) -> Result<QList<ChatMessage>> {
-        QList<ChatMessage> list;
-        for (const auto& id : msgIDs) {
-            if (const auto* stored = visibleMessage(me, id))
-                list.append(viewOf(*stored, me));
-        }
-        return Result<QList<ChatMessage>>::success(list);
-    });
+    return visibleRecords<ChatMessage>(
+        client, msgIDs, [this](const StoredMessage& stored, const QString& me) { return viewOf(stored, me); });
 }
 
 std::optional<ChatMessage> ChatEngine::reachable(const QString& viewer, const QString& msgID) const
@@ -988,14 +996,8 @@ ChatEngine::Result<> ChatEngine::react(
 ChatEngine::Result<QList<ChatMessageReactions>> ChatEngine::reactions(
     ChatEngineObserver* client, const QStringList& msgIDs)
 {
-    return signedIn<QList<ChatMessageReactions>>(client, [&](const QString& me) -> Result<QList<ChatMessageReactions>> {
-        QList<ChatMessageReactions> list;
-        for (const auto& id : msgIDs) {
-            if (const auto* stored = visibleMessage(me, id))
-                list.append(reactionsRecord(*stored, me));
-        }
-        return Result<QList<ChatMessageReactions>>::success(list);
-    });
+    return visibleRecords<ChatMessageReactions>(
+        client, msgIDs, [this](const StoredMessage& stored, const QString& me) { return reactionsRecord(stored, me); });
 }
 
 // ---- groups --------------------------------------------------------------------

@@ -166,6 +166,9 @@ private:
     bool visibleTo(const StoredMessage& stored, const QString& viewer) const;
     // The stored message, when it exists and the viewer may see it in a conversation of theirs.
     const StoredMessage* visibleMessage(const QString& viewer, const QString& msgID) const;
+    // What `make` gives of each of the messages the caller may see; the others are left out.
+    template <class Record, class Make>
+    Result<QList<Record>> visibleRecords(ChatEngineObserver* client, const QStringList& msgIDs, Make make);
     // The message as the viewer may see it: in a conversation of theirs, or inside a
     // merged forward they can reach (nested at most MaxMergedDepth deep).
     std::optional<ChatMessage> reachable(const QString& viewer, const QString& msgID) const;

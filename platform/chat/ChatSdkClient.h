@@ -103,10 +103,6 @@ protected:
         }
     }
 
-    std::function<void()> toSdkListener(std::function<void(ChatSdkListener*)> call) const;
-    template <class Listener, class Call>
-    static std::function<void()> toListeners(const QList<Listener*>& listeners, Call call);
-
     // Owns the delivery timers: once it is gone, nothing more is delivered.
     QObject m_context;
     bool m_initialised = false;
@@ -118,6 +114,11 @@ protected:
     // Messages made here and not yet sent successfully, by local id, with their last send options.
     QHash<QString, ChatMessage> m_created;
     QHash<QString, ChatSendOptions> m_sendOptions;
+
+private:
+    std::function<void()> toSdkListener(std::function<void(ChatSdkListener*)> call) const;
+    template <class Listener, class Call>
+    static std::function<void()> toListeners(const QList<Listener*>& listeners, Call call);
 };
 
 } // namespace kolvane::chat

@@ -904,26 +904,25 @@ ChatSdk::Answer<QList<ChatMessageReactions>> NetworkChatSdk::getMessageReactions
         QStringLiteral("getMessageReactions"), arguments({ { "msgIDs", texts(msgIDs) } }));
 }
 
-ChatSdk::Answer<> NetworkChatSdk::setLocalCustomData(const QString& msgID, const QString& data)
+ChatSdk::Answer<> NetworkChatSdk::setLocalValue(QString msgID, std::function<void()> store)
 {
     co_await nextTurn();
     if (!m_initialised)
         co_return notInitialised<None>();
     if (msgID.isEmpty())
         co_return ChatResult<>::failure(ChatCode::InvalidParameter, QStringLiteral("message id is empty"));
-    m_localStore->setData(m_userID, msgID, data);
+    store();
     co_return ChatResult<>::success();
+}
+
+ChatSdk::Answer<> NetworkChatSdk::setLocalCustomData(const QString& msgID, const QString& data)
+{
+    return setLocalValue(msgID, [this, msgID, data] { m_localStore->setData(m_userID, msgID, data); });
 }
 
 ChatSdk::Answer<> NetworkChatSdk::setLocalCustomInt(const QString& msgID, int value)
 {
-    co_await nextTurn();
-    if (!m_initialised)
-        co_return notInitialised<None>();
-    if (msgID.isEmpty())
-        co_return ChatResult<>::failure(ChatCode::InvalidParameter, QStringLiteral("message id is empty"));
-    m_localStore->setInt(m_userID, msgID, value);
-    co_return ChatResult<>::success();
+    return setLocalValue(msgID, [this, msgID, value] { m_localStore->setInt(m_userID, msgID, value); });
 }
 
 // ---- groups and friends --------------------------------------------------------

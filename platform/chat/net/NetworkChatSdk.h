@@ -167,6 +167,8 @@ private:
         QString operation, ordered_json arguments, std::function<ChatResult<ChatMessage>()> make) override;
     ChatResult<QFileInfo> fileToSend(const QString& path) const override;
     Answer<ChatCreatedMessage> createLocal(ChatMessage message);
+    // Keeps a device-only value of a message by `store`, once the client is initialised.
+    Answer<> setLocalValue(QString msgID, std::function<void()> store);
     // Asks for a ticket, then puts the file where the ticket says; the ticket's id, or
     // a failure.
     QCoro::Task<ChatResult<QString>> upload(QString id, ChatMessage created);
