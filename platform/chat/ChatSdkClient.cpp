@@ -22,6 +22,39 @@ template <class Listener> void addListener(QList<Listener*>& listeners, Listener
     if (!listeners.contains(listener))
         listeners.append(listener);
 }
+
+// What a forward of the message found carries.
+ChatResult<ChatMessage> forwardRecord(const QList<ChatMessage>& found)
+{
+    if (found.isEmpty())
+        return ChatResult<ChatMessage>::failure(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
+    const auto& original = found.first();
+    ChatMessage m;
+    m.elemType = original.elemType;
+    m.textElem = original.textElem;
+    m.customElem = original.customElem;
+    m.locationElem = original.locationElem;
+    m.faceElem = original.faceElem;
+    m.mergerElem = original.mergerElem;
+    // A file's element is shown while it is sent; the service may make it anew from the original.
+    m.imageElem = original.imageElem;
+    m.soundElem = original.soundElem;
+    m.videoElem = original.videoElem;
+    m.fileElem = original.fileElem;
+    return ChatResult<ChatMessage>::success(m);
+}
+
+// What a merged forward of the messages found carries: all of them, or it is not made.
+ChatResult<ChatMessage> mergerRecord(
+    const QStringList& msgIDs, const QString& title, const QStringList& abstractList, const QList<ChatMessage>& found)
+{
+    if (msgIDs.isEmpty() || found.size() != msgIDs.size())
+        return ChatResult<ChatMessage>::failure(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
+    ChatMessage m;
+    m.elemType = ElemType::Merger;
+    m.mergerElem = ChatMergerElem { false, title, abstractList, msgIDs };
+    return ChatResult<ChatMessage>::success(m);
+}
 } // namespace
 
 ChatSdkClient::~ChatSdkClient() = default;
@@ -153,35 +186,19 @@ ChatSdk::Answer<ChatCreatedMessage> ChatSdkClient::createFaceMessage(int index, 
         });
 }
 
-ChatResult<ChatMessage> ChatSdkClient::forwardRecord(const QList<ChatMessage>& found)
+ChatSdk::Answer<ChatCreatedMessage> ChatSdkClient::createForwardMessage(const QString& msgID)
 {
-    if (found.isEmpty())
-        return ChatResult<ChatMessage>::failure(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
-    const auto& original = found.first();
-    ChatMessage m;
-    m.elemType = original.elemType;
-    m.textElem = original.textElem;
-    m.customElem = original.customElem;
-    m.locationElem = original.locationElem;
-    m.faceElem = original.faceElem;
-    m.mergerElem = original.mergerElem;
-    // A file's element is shown while it is sent; the service may make it anew from the original.
-    m.imageElem = original.imageElem;
-    m.soundElem = original.soundElem;
-    m.videoElem = original.videoElem;
-    m.fileElem = original.fileElem;
-    return ChatResult<ChatMessage>::success(m);
+    return createFromFound(
+        QStringLiteral("createForwardMessage"), { { "msgID", text(msgID) } }, QStringList(msgID), &forwardRecord);
 }
 
-ChatResult<ChatMessage> ChatSdkClient::mergerRecord(
-    const QStringList& msgIDs, const QString& title, const QStringList& abstractList, const QList<ChatMessage>& found)
+ChatSdk::Answer<ChatCreatedMessage> ChatSdkClient::createMergerMessage(
+    const QStringList& msgIDs, const QString& title, const QStringList& abstractList)
 {
-    if (msgIDs.isEmpty() || found.size() != msgIDs.size())
-        return ChatResult<ChatMessage>::failure(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
-    ChatMessage m;
-    m.elemType = ElemType::Merger;
-    m.mergerElem = ChatMergerElem { false, title, abstractList, msgIDs };
-    return ChatResult<ChatMessage>::success(m);
+    return createFromFound(QStringLiteral("createMergerMessage"),
+        { { "msgIDs", texts(msgIDs) }, { "title", text(title) }, { "abstractList", texts(abstractList) } }, msgIDs,
+        [msgIDs, title, abstractList](
+            const QList<ChatMessage>& found) { return mergerRecord(msgIDs, title, abstractList, found); });
 }
 
 // ---- device-only values --------------------------------------------------------

@@ -33,6 +33,9 @@ public:
     Answer<ChatCreatedMessage> createFileMessage(const QString& filePath, const QString& fileName) override;
     Answer<ChatCreatedMessage> createLocationMessage(const QString& desc, double longitude, double latitude) override;
     Answer<ChatCreatedMessage> createFaceMessage(int index, const QString& data) override;
+    Answer<ChatCreatedMessage> createForwardMessage(const QString& msgID) override;
+    Answer<ChatCreatedMessage> createMergerMessage(
+        const QStringList& msgIDs, const QString& title, const QStringList& abstractList) override;
 
     void addConversationListener(ChatConversationListener* listener) override;
     void removeConversationListener(ChatConversationListener* listener) override;
@@ -70,12 +73,12 @@ protected:
     virtual Answer<ChatCreatedMessage> createMessage(
         QString operation, ordered_json arguments, std::function<ChatResult<ChatMessage>()> make)
         = 0;
+    // The same from the messages the caller may see among `msgIDs`, found the client's way.
+    virtual Answer<ChatCreatedMessage> createFromFound(QString operation, ordered_json arguments, QStringList msgIDs,
+        std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make)
+        = 0;
     // The local file a message is to carry, or why it cannot carry it.
     virtual ChatResult<QFileInfo> fileToSend(const QString& path) const = 0;
-    // What a forward or a merged forward of the messages found carries.
-    static ChatResult<ChatMessage> forwardRecord(const QList<ChatMessage>& found);
-    static ChatResult<ChatMessage> mergerRecord(const QStringList& msgIDs, const QString& title,
-        const QStringList& abstractList, const QList<ChatMessage>& found);
 
     // The message as this device shows it: with its device-only values.
     virtual ChatMessage localised(ChatMessage message) const = 0;

@@ -256,27 +256,15 @@ ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createMessage(
     });
 }
 
-ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createForwardMessage(const QString& msgID)
+ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createFromFound(QString operation, ordered_json arguments,
+    QStringList msgIDs, std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make)
 {
-    return createMessage(QStringLiteral("createForwardMessage"), { { "msgID", text(msgID) } }, [this, msgID] {
-        const auto found = m_engine.findMessages(observer(), { msgID });
+    return createMessage(std::move(operation), std::move(arguments), [this, msgIDs, make] {
+        const auto found = m_engine.findMessages(observer(), msgIDs);
         if (!found.ok())
             return ChatResult<ChatMessage>::failureOf(found);
-        return forwardRecord(found.data);
+        return make(found.data);
     });
-}
-
-ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createMergerMessage(
-    const QStringList& msgIDs, const QString& title, const QStringList& abstractList)
-{
-    return createMessage(QStringLiteral("createMergerMessage"),
-        { { "msgIDs", texts(msgIDs) }, { "title", text(title) }, { "abstractList", texts(abstractList) } },
-        [this, msgIDs, title, abstractList] {
-            const auto found = m_engine.findMessages(observer(), msgIDs);
-            if (!found.ok())
-                return ChatResult<ChatMessage>::failureOf(found);
-            return mergerRecord(msgIDs, title, abstractList, found.data);
-        });
 }
 
 ChatSdk::Answer<ChatMessage> InProcessChatSdk::sendMessage(const ChatSendOptions& options)

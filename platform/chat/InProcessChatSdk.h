@@ -47,9 +47,6 @@ public:
     Answer<> clearC2CHistoryMessage(const QString& userID) override;
     Answer<> clearGroupHistoryMessage(const QString& groupID) override;
 
-    Answer<ChatCreatedMessage> createForwardMessage(const QString& msgID) override;
-    Answer<ChatCreatedMessage> createMergerMessage(
-        const QStringList& msgIDs, const QString& title, const QStringList& abstractList) override;
     Answer<ChatMessage> sendMessage(const ChatSendOptions& options) override;
     Answer<ChatMessage> resendMessage(const QString& msgID) override;
     Answer<QList<ChatMessage>> getHistoryMessageList(const ChatHistoryQuery& query) override;
@@ -86,6 +83,8 @@ private:
     template <class T> Answer<T> answer(QString operation, ordered_json arguments, std::function<ChatResult<T>()> work);
     Answer<ChatCreatedMessage> createMessage(
         QString operation, ordered_json arguments, std::function<ChatResult<ChatMessage>()> make) override;
+    Answer<ChatCreatedMessage> createFromFound(QString operation, ordered_json arguments, QStringList msgIDs,
+        std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make) override;
     ChatResult<QFileInfo> fileToSend(const QString& path) const override;
     ChatMessage localised(ChatMessage message) const override;
     using ChatSdkClient::localised;

@@ -700,8 +700,8 @@ ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createLocal(ChatMessage mess
     co_return ChatResult<ChatCreatedMessage>::success(created);
 }
 
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createFrom(
-    QStringList msgIDs, std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make)
+ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createFromFound(
+    QString, ordered_json, QStringList msgIDs, std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make)
 {
     const auto found = co_await findMessages(msgIDs);
     if (!found.ok())
@@ -709,7 +709,12 @@ ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createFrom(
     const auto made = make(found.data);
     if (!made.ok())
         co_return ChatResult<ChatCreatedMessage>::failureOf(made);
-    co_return co_await createLocal(made.data);
+    auto created = co_await createLocal(made.data);
+    // A forwarded file is not uploaded again: the message names the original, whose
+    // stored file the service copies once it has checked the sender may see it.
+    if (created.ok() && isFileMessage(created.data.messageInfo))
+        m_forwardOf.insert(created.data.id, msgIDs.first());
+    co_return created;
 }
 
 ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createMessage(
@@ -777,24 +782,6 @@ QNetworkRequest NetworkChatSdk::uploadRequest(const QUrl& url) const
         put.setSslConfiguration(tls);
     }
     return put;
-}
-
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createForwardMessage(const QString& msgID)
-{
-    auto created = co_await createFrom(QStringList(msgID), &ChatSdkClient::forwardRecord);
-    // A forwarded file is not uploaded again: the message names the original, whose
-    // stored file the service copies once it has checked the sender may see it.
-    if (created.ok() && isFileMessage(created.data.messageInfo))
-        m_forwardOf.insert(created.data.id, msgID);
-    co_return created;
-}
-
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createMergerMessage(
-    const QStringList& msgIDs, const QString& title, const QStringList& abstractList)
-{
-    return createFrom(msgIDs, [msgIDs, title, abstractList](const QList<ChatMessage>& found) {
-        return mergerRecord(msgIDs, title, abstractList, found);
-    });
 }
 
 ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendMessage(const ChatSendOptions& options)

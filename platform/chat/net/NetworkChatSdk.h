@@ -87,9 +87,6 @@ public:
     Answer<> clearC2CHistoryMessage(const QString& userID) override;
     Answer<> clearGroupHistoryMessage(const QString& groupID) override;
 
-    Answer<ChatCreatedMessage> createForwardMessage(const QString& msgID) override;
-    Answer<ChatCreatedMessage> createMergerMessage(
-        const QStringList& msgIDs, const QString& title, const QStringList& abstractList) override;
     Answer<ChatMessage> sendMessage(const ChatSendOptions& options) override;
     Answer<ChatMessage> resendMessage(const QString& msgID) override;
     Answer<QList<ChatMessage>> getHistoryMessageList(const ChatHistoryQuery& query) override;
@@ -165,6 +162,8 @@ private:
     void onEvent(const QString& name, const ordered_json& data);
     Answer<ChatCreatedMessage> createMessage(
         QString operation, ordered_json arguments, std::function<ChatResult<ChatMessage>()> make) override;
+    Answer<ChatCreatedMessage> createFromFound(QString operation, ordered_json arguments, QStringList msgIDs,
+        std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make) override;
     ChatResult<QFileInfo> fileToSend(const QString& path) const override;
     Answer<ChatCreatedMessage> createLocal(ChatMessage message);
     // Keeps a device-only value of a message by `store`, once the client is initialised.
@@ -173,8 +172,6 @@ private:
     // a failure.
     QCoro::Task<ChatResult<QString>> upload(QString id, ChatMessage created);
     QNetworkRequest uploadRequest(const QUrl& url) const;
-    Answer<ChatCreatedMessage> createFrom(
-        QStringList msgIDs, std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make);
 
     // What came from the service, with this device's values put in and the service's
     // values under the same keys (and any local paths) taken out.
