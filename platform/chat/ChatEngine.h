@@ -157,6 +157,7 @@ private:
     bool parseConversation(const QString& conversationID, int* type, QString* peer) const;
     ConversationState& stateOf(const QString& user, int type, const QString& peer);
     const Member* memberOf(const Group& group, const QString& userID) const;
+    // The group, when the user is one of its members; otherwise why not.
     Result<const Group*> groupOfMember(const QString& groupID, const QString& userID) const;
     // `work` on the caller's state of a conversation it may open.
     template <class Work> Result<> inConversation(ChatEngineObserver* client, const QString& conversationID, Work work);
