@@ -27,8 +27,7 @@ namespace kolvane::chat {
 class APP_EXPORT ChatEngine {
 public:
     using None = std::monostate;
-    template <class T = None>
-    using Result = ChatResult<T>;
+    template <class T = None> using Result = ChatResult<T>;
     // Milliseconds since the epoch.
     using Clock = std::function<qint64()>;
 
@@ -151,15 +150,26 @@ private:
 
     qint64 nowSeconds() const { return nowMs() / 1000; }
     Result<QString> whoIs(ChatEngineObserver* client);
+    // `work` on behalf of the client's user; a client without a live session gets why not.
+    template <class T, class Work> Result<T> signedIn(ChatEngineObserver* client, Work work);
     ChatEngineObserver* clientOf(const QString& userID) const;
     QString threadOf(int type, const QString& a, const QString& b) const;
     bool parseConversation(const QString& conversationID, int* type, QString* peer) const;
     ConversationState& stateOf(const QString& user, int type, const QString& peer);
     const Member* memberOf(const Group& group, const QString& userID) const;
+    // The group, when the user is one of its members; otherwise why not.
+    Result<const Group*> groupOfMember(const QString& groupID, const QString& userID) const;
+    // `work` on the caller's state of a conversation it may open.
+    template <class Work> Result<> inConversation(ChatEngineObserver* client, const QString& conversationID, Work work);
     ChatUserInfo profileOf(const QString& userID) const;
     ChatGroupMember memberRecord(const Group& group, const Member& member) const;
     ChatMessage viewOf(const StoredMessage& stored, const QString& viewer) const;
     bool visibleTo(const StoredMessage& stored, const QString& viewer) const;
+    // The stored message, when it exists and the viewer may see it in a conversation of theirs.
+    const StoredMessage* visibleMessage(const QString& viewer, const QString& msgID) const;
+    // What `make` gives of each of the messages the caller may see; the others are left out.
+    template <class Record, class Make>
+    Result<QList<Record>> visibleRecords(ChatEngineObserver* client, const QStringList& msgIDs, Make make);
     // The message as the viewer may see it: in a conversation of theirs, or inside a
     // merged forward they can reach (nested at most MaxMergedDepth deep).
     std::optional<ChatMessage> reachable(const QString& viewer, const QString& msgID) const;
@@ -171,6 +181,8 @@ private:
     // Tells the user's client of changed conversations and, when it moved, the total unread.
     void announce(const QString& user, const QList<ConversationState*>& added, const QList<ConversationState*>& changed,
         int totalBefore);
+    // The same for one conversation, new to the user's list or changed in it.
+    void announceOne(const QString& user, ConversationState& state, bool added, int totalBefore);
     QStringList participants(const StoredMessage& stored) const;
     ChatMessageReactions reactionsRecord(const StoredMessage& stored, const QString& viewer) const;
     ChatMessageReceipt groupReceipt(const StoredMessage& stored) const;

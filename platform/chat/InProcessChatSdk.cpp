@@ -3,54 +3,23 @@
 #include "platform/chat/ChatTypes.h"
 
 #include <QFileInfo>
-#include <QImageReader>
-#include <QTimer>
-#include <QUrl>
 
 #include <coroutine>
 
 namespace kolvane::chat {
 
 namespace {
-    // Resumes the awaiting coroutine on a later turn of the event loop, so an answer
-    // never arrives before the call that asked for it has returned.
-    struct NextTurn {
-        QObject* context;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle) const
-        {
-            QTimer::singleShot(0, context, [handle] { handle.resume(); });
-        }
-        void await_resume() const noexcept { }
-    };
-
-    struct NoAnswer {
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<>) const noexcept { }
-        void await_resume() const noexcept { }
-    };
-
-    ordered_json text(const QString& value) { return value.toStdString(); }
-
-    ordered_json texts(const QStringList& values) { return ChatJson::toValue(values); }
-
-    QString fileUrl(const QString& path) { return QUrl::fromLocalFile(path).toString(); }
-
-    // Walks the listeners registered when the event is delivered. A listener may
-    // remove itself or others from inside its callback: the walk goes over a copy
-    // and skips whoever has been removed meanwhile, so nobody removed is called.
-    template <class Listener, class Call>
-    void deliver(const QList<Listener*>& listeners, Call call)
-    {
-        const QList<Listener*> snapshot = listeners;
-        for (Listener* listener : snapshot) {
-            if (listeners.contains(listener))
-                call(listener);
-        }
-    }
+struct NoAnswer {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<>) const noexcept { }
+    void await_resume() const noexcept { }
+};
 } // namespace
 
-InProcessChatSdk::InProcessChatSdk(ChatEngine& engine) : m_engine(engine) { }
+InProcessChatSdk::InProcessChatSdk(ChatEngine& engine)
+    : m_engine(engine)
+{
+}
 
 InProcessChatSdk::~InProcessChatSdk() { m_engine.logout(observer()); }
 
@@ -94,8 +63,7 @@ ChatSdk::Answer<T> InProcessChatSdk::answer(
         m_failures.remove(operation);
     }
     const bool ready = m_initialised || operation == QLatin1String("initSdk");
-    NextTurn turn { &m_context };
-    co_await turn;
+    co_await nextTurn();
     if (failure) {
         if (failure->silent) {
             NoAnswer never;
@@ -104,11 +72,9 @@ ChatSdk::Answer<T> InProcessChatSdk::answer(
         co_return ChatResult<T>::failure(failure->code, failure->desc);
     }
     if (!ready)
-        co_return ChatResult<T>::failure(ChatCode::NotInitialised, QStringLiteral("chat client not initialised"));
+        co_return notInitialised<T>();
     co_return work();
 }
-
-void InProcessChatSdk::post(std::function<void()> event) { QTimer::singleShot(0, &m_context, std::move(event)); }
 
 ChatMessage InProcessChatSdk::localised(ChatMessage message) const
 {
@@ -120,25 +86,17 @@ ChatMessage InProcessChatSdk::localised(ChatMessage message) const
     return message;
 }
 
-QList<ChatMessage> InProcessChatSdk::localised(QList<ChatMessage> messages) const
+ChatResult<QFileInfo> InProcessChatSdk::fileToSend(const QString& path) const
 {
-    for (auto& message : messages)
-        message = localised(message);
-    return messages;
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return ChatResult<QFileInfo>::failure(ChatCode::InvalidParameter, QStringLiteral("file not found"));
+    return ChatResult<QFileInfo>::success(file);
 }
 
-ChatConversation InProcessChatSdk::localised(ChatConversation conversation) const
+void InProcessChatSdk::EngineEvents::sendEvent(const QString& name, const ordered_json& data)
 {
-    if (conversation.lastMessage)
-        conversation.lastMessage = localised(*conversation.lastMessage);
-    return conversation;
-}
-
-QList<ChatConversation> InProcessChatSdk::localised(QList<ChatConversation> conversations) const
-{
-    for (auto& conversation : conversations)
-        conversation = localised(conversation);
-    return conversations;
+    sdk.post([this, name, data] { sdk.eventDelivery(name, data)(); });
 }
 
 // ---- session -------------------------------------------------------------------
@@ -160,23 +118,18 @@ ChatSdk::Answer<> InProcessChatSdk::login(const QString& userID, const QString& 
     return answer<None>(QStringLiteral("login"), { { "userID", text(userID) }, { "hasUserSig", !userSig.isEmpty() } },
         [this, userID, userSig] {
             if (m_sdkListener)
-                post([this] {
-                    if (m_sdkListener)
-                        m_sdkListener->onConnecting();
-                });
+                postToSdkListener([](auto* l) { l->onConnecting(); });
             auto result = m_engine.login(observer(), userID, userSig);
             if (result.ok())
-                post([this] {
-                    if (m_sdkListener)
-                        m_sdkListener->onConnectSuccess();
-                });
+                postToSdkListener([](auto* l) { l->onConnectSuccess(); });
             return result;
         });
 }
 
 ChatSdk::Answer<> InProcessChatSdk::logout()
 {
-    return answer<None>(QStringLiteral("logout"), ordered_json::object(), [this] { return m_engine.logout(observer()); });
+    return answer<None>(
+        QStringLiteral("logout"), ordered_json::object(), [this] { return m_engine.logout(observer()); });
 }
 
 ChatSdk::Answer<QString> InProcessChatSdk::getLoginUser()
@@ -229,8 +182,8 @@ ChatSdk::Answer<ChatConversationPage> InProcessChatSdk::getConversationList(cons
 
 ChatSdk::Answer<ChatConversation> InProcessChatSdk::getConversation(const QString& conversationID)
 {
-    return answer<ChatConversation>(QStringLiteral("getConversation"), { { "conversationID", text(conversationID) } },
-        [this, conversationID] {
+    return answer<ChatConversation>(
+        QStringLiteral("getConversation"), { { "conversationID", text(conversationID) } }, [this, conversationID] {
             auto result = m_engine.conversation(observer(), conversationID);
             result.data = localised(result.data);
             return result;
@@ -285,7 +238,7 @@ ChatSdk::Answer<> InProcessChatSdk::clearGroupHistoryMessage(const QString& grou
 
 // ---- messages ------------------------------------------------------------------
 
-ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::create(
+ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createMessage(
     QString operation, ordered_json arguments, std::function<ChatResult<ChatMessage>()> make)
 {
     return answer<ChatCreatedMessage>(std::move(operation), std::move(arguments), [this, make] {
@@ -303,165 +256,15 @@ ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::create(
     });
 }
 
-ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createTextMessage(const QString& textValue)
+ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createFromFound(QString operation, ordered_json arguments,
+    QStringList msgIDs, std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make)
 {
-    return create(QStringLiteral("createTextMessage"), { { "text", text(textValue) } }, [textValue] {
-        ChatMessage m;
-        m.elemType = ElemType::Text;
-        m.textElem = ChatTextElem { textValue };
-        return ChatResult<ChatMessage>::success(m);
-    });
-}
-
-ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createTextAtMessage(
-    const QString& textValue, const QStringList& atUserList)
-{
-    return create(QStringLiteral("createTextAtMessage"), { { "text", text(textValue) }, { "atUserList", texts(atUserList) } },
-        [textValue, atUserList] {
-            ChatMessage m;
-            m.elemType = ElemType::Text;
-            m.textElem = ChatTextElem { textValue };
-            m.groupAtUserList = atUserList;
-            return ChatResult<ChatMessage>::success(m);
-        });
-}
-
-ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createCustomMessage(
-    const QString& data, const QString& desc, const QString& extension)
-{
-    return create(QStringLiteral("createCustomMessage"),
-        { { "data", text(data) }, { "desc", text(desc) }, { "extension", text(extension) } }, [data, desc, extension] {
-            ChatMessage m;
-            m.elemType = ElemType::Custom;
-            m.customElem = ChatCustomElem { data, desc, extension };
-            return ChatResult<ChatMessage>::success(m);
-        });
-}
-
-ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createImageMessage(const QString& imagePath)
-{
-    return create(QStringLiteral("createImageMessage"), { { "imagePath", text(imagePath) } }, [imagePath] {
-        const QFileInfo file(imagePath);
-        if (!file.isFile())
-            return ChatResult<ChatMessage>::failure(ChatCode::InvalidParameter, QStringLiteral("file not found"));
-        const auto size = QImageReader(imagePath).size();
-        ChatMessage m;
-        m.elemType = ElemType::Image;
-        m.imageElem = ChatImageElem { imagePath,
-            { ChatImage { {}, 0, file.size(), size.width(), size.height(), fileUrl(imagePath) } } };
-        return ChatResult<ChatMessage>::success(m);
-    });
-}
-
-ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createSoundMessage(const QString& soundPath, int duration)
-{
-    return create(QStringLiteral("createSoundMessage"), { { "soundPath", text(soundPath) }, { "duration", duration } },
-        [soundPath, duration] {
-            const QFileInfo file(soundPath);
-            if (!file.isFile())
-                return ChatResult<ChatMessage>::failure(ChatCode::InvalidParameter, QStringLiteral("file not found"));
-            ChatMessage m;
-            m.elemType = ElemType::Sound;
-            m.soundElem = ChatSoundElem { soundPath, {}, file.size(), duration, fileUrl(soundPath) };
-            return ChatResult<ChatMessage>::success(m);
-        });
-}
-
-ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createVideoMessage(
-    const QString& videoPath, const QString& type, int duration, const QString& snapshotPath)
-{
-    return create(QStringLiteral("createVideoMessage"),
-        { { "videoPath", text(videoPath) }, { "type", text(type) }, { "duration", duration },
-            { "snapshotPath", text(snapshotPath) } },
-        [videoPath, type, duration, snapshotPath] {
-            const QFileInfo file(videoPath);
-            if (!file.isFile())
-                return ChatResult<ChatMessage>::failure(ChatCode::InvalidParameter, QStringLiteral("file not found"));
-            const auto snapshot = QImageReader(snapshotPath).size();
-            ChatMessage m;
-            m.elemType = ElemType::Video;
-            m.videoElem = ChatVideoElem { videoPath, type, file.size(), duration, fileUrl(videoPath), snapshotPath,
-                snapshot.width(), snapshot.height(), snapshotPath.isEmpty() ? QString() : fileUrl(snapshotPath) };
-            return ChatResult<ChatMessage>::success(m);
-        });
-}
-
-ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createFileMessage(const QString& filePath, const QString& fileName)
-{
-    return create(QStringLiteral("createFileMessage"), { { "filePath", text(filePath) }, { "fileName", text(fileName) } },
-        [filePath, fileName] {
-            const QFileInfo file(filePath);
-            if (!file.isFile())
-                return ChatResult<ChatMessage>::failure(ChatCode::InvalidParameter, QStringLiteral("file not found"));
-            ChatMessage m;
-            m.elemType = ElemType::File;
-            m.fileElem = ChatFileElem { filePath, fileName, {}, fileUrl(filePath), file.size() };
-            return ChatResult<ChatMessage>::success(m);
-        });
-}
-
-ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createLocationMessage(
-    const QString& desc, double longitude, double latitude)
-{
-    return create(QStringLiteral("createLocationMessage"),
-        { { "desc", text(desc) }, { "longitude", longitude }, { "latitude", latitude } }, [desc, longitude, latitude] {
-            ChatMessage m;
-            m.elemType = ElemType::Location;
-            m.locationElem = ChatLocationElem { desc, longitude, latitude };
-            return ChatResult<ChatMessage>::success(m);
-        });
-}
-
-ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createFaceMessage(int index, const QString& data)
-{
-    return create(QStringLiteral("createFaceMessage"), { { "index", index }, { "data", text(data) } }, [index, data] {
-        ChatMessage m;
-        m.elemType = ElemType::Face;
-        m.faceElem = ChatFaceElem { index, data };
-        return ChatResult<ChatMessage>::success(m);
-    });
-}
-
-ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createForwardMessage(const QString& msgID)
-{
-    return create(QStringLiteral("createForwardMessage"), { { "msgID", text(msgID) } }, [this, msgID] {
-        const auto found = m_engine.findMessages(observer(), { msgID });
+    return createMessage(std::move(operation), std::move(arguments), [this, msgIDs, make] {
+        const auto found = m_engine.findMessages(observer(), msgIDs);
         if (!found.ok())
             return ChatResult<ChatMessage>::failureOf(found);
-        if (found.data.isEmpty())
-            return ChatResult<ChatMessage>::failure(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
-        const auto& original = found.data.first();
-        ChatMessage m;
-        m.elemType = original.elemType;
-        m.textElem = original.textElem;
-        m.customElem = original.customElem;
-        m.imageElem = original.imageElem;
-        m.soundElem = original.soundElem;
-        m.videoElem = original.videoElem;
-        m.fileElem = original.fileElem;
-        m.locationElem = original.locationElem;
-        m.faceElem = original.faceElem;
-        m.mergerElem = original.mergerElem;
-        return ChatResult<ChatMessage>::success(m);
+        return make(found.data);
     });
-}
-
-ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createMergerMessage(
-    const QStringList& msgIDs, const QString& title, const QStringList& abstractList)
-{
-    return create(QStringLiteral("createMergerMessage"),
-        { { "msgIDs", texts(msgIDs) }, { "title", text(title) }, { "abstractList", texts(abstractList) } },
-        [this, msgIDs, title, abstractList] {
-            const auto found = m_engine.findMessages(observer(), msgIDs);
-            if (!found.ok())
-                return ChatResult<ChatMessage>::failureOf(found);
-            if (msgIDs.isEmpty() || found.data.size() != msgIDs.size())
-                return ChatResult<ChatMessage>::failure(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
-            ChatMessage m;
-            m.elemType = ElemType::Merger;
-            m.mergerElem = ChatMergerElem { false, title, abstractList, msgIDs };
-            return ChatResult<ChatMessage>::success(m);
-        });
 }
 
 ChatSdk::Answer<ChatMessage> InProcessChatSdk::sendMessage(const ChatSendOptions& options)
@@ -481,7 +284,8 @@ ChatSdk::Answer<ChatMessage> InProcessChatSdk::sendMessage(const ChatSendOptions
     return answer<ChatMessage>(QStringLiteral("sendMessage"), arguments, [this, options] {
         const auto created = m_created.constFind(options.id);
         if (created == m_created.constEnd())
-            return ChatResult<ChatMessage>::failure(ChatCode::InvalidParameter, QStringLiteral("no such created message"));
+            return ChatResult<ChatMessage>::failure(
+                ChatCode::InvalidParameter, QStringLiteral("no such created message"));
         auto result = m_engine.send(observer(), *created, options);
         if (result.ok()) {
             m_created.remove(options.id);
@@ -502,7 +306,8 @@ ChatSdk::Answer<ChatMessage> InProcessChatSdk::resendMessage(const QString& msgI
     return answer<ChatMessage>(QStringLiteral("resendMessage"), { { "msgID", text(msgID) } }, [this, msgID] {
         const auto options = m_sendOptions.constFind(msgID);
         if (!m_created.contains(msgID) || options == m_sendOptions.constEnd())
-            return ChatResult<ChatMessage>::failure(ChatCode::NoSuchMessage, QStringLiteral("no failed message to resend"));
+            return ChatResult<ChatMessage>::failure(
+                ChatCode::NoSuchMessage, QStringLiteral("no failed message to resend"));
         const auto sendOptions = *options;
         auto result = m_engine.send(observer(), m_created.value(msgID), sendOptions);
         if (result.ok()) {
@@ -534,8 +339,8 @@ ChatSdk::Answer<QList<ChatMessage>> InProcessChatSdk::findMessages(const QString
 
 ChatSdk::Answer<QList<ChatMessage>> InProcessChatSdk::downloadMergerMessage(const QString& msgID)
 {
-    return answer<QList<ChatMessage>>(QStringLiteral("downloadMergerMessage"), { { "msgID", text(msgID) } },
-        [this, msgID] {
+    return answer<QList<ChatMessage>>(
+        QStringLiteral("downloadMergerMessage"), { { "msgID", text(msgID) } }, [this, msgID] {
             auto result = m_engine.mergedMessages(observer(), msgID);
             result.data = localised(result.data);
             return result;
@@ -568,7 +373,8 @@ ChatSdk::Answer<QList<ChatMessageReceipt>> InProcessChatSdk::getMessageReadRecei
 
 ChatSdk::Answer<> InProcessChatSdk::addMessageReaction(const QString& msgID, const QString& reactionID)
 {
-    return answer<None>(QStringLiteral("addMessageReaction"), { { "msgID", text(msgID) }, { "reactionID", text(reactionID) } },
+    return answer<None>(QStringLiteral("addMessageReaction"),
+        { { "msgID", text(msgID) }, { "reactionID", text(reactionID) } },
         [this, msgID, reactionID] { return m_engine.react(observer(), msgID, reactionID, true); });
 }
 
@@ -598,8 +404,8 @@ ChatSdk::Answer<> InProcessChatSdk::setLocalCustomData(const QString& msgID, con
 
 ChatSdk::Answer<> InProcessChatSdk::setLocalCustomInt(const QString& msgID, int value)
 {
-    return answer<None>(QStringLiteral("setLocalCustomInt"), { { "msgID", text(msgID) }, { "value", value } },
-        [this, msgID, value] {
+    return answer<None>(
+        QStringLiteral("setLocalCustomInt"), { { "msgID", text(msgID) }, { "value", value } }, [this, msgID, value] {
             if (msgID.isEmpty())
                 return ChatResult<>::failure(ChatCode::InvalidParameter, QStringLiteral("message id is empty"));
             m_localInt.insert(msgID, value);
@@ -710,206 +516,6 @@ ChatSdk::Answer<> InProcessChatSdk::deleteFromFriendList(const QStringList& user
 {
     return answer<None>(QStringLiteral("deleteFromFriendList"), { { "userIDs", texts(userIDs) } },
         [this, userIDs] { return m_engine.deleteFriends(observer(), userIDs); });
-}
-
-// ---- listeners -----------------------------------------------------------------
-
-void InProcessChatSdk::addConversationListener(ChatConversationListener* l)
-{
-    if (!m_conversationListeners.contains(l))
-        m_conversationListeners.append(l);
-}
-void InProcessChatSdk::removeConversationListener(ChatConversationListener* l) { m_conversationListeners.removeAll(l); }
-void InProcessChatSdk::addMessageListener(ChatMessageListener* l)
-{
-    if (!m_messageListeners.contains(l))
-        m_messageListeners.append(l);
-}
-void InProcessChatSdk::removeMessageListener(ChatMessageListener* l) { m_messageListeners.removeAll(l); }
-void InProcessChatSdk::addGroupListener(ChatGroupListener* l)
-{
-    if (!m_groupListeners.contains(l))
-        m_groupListeners.append(l);
-}
-void InProcessChatSdk::removeGroupListener(ChatGroupListener* l) { m_groupListeners.removeAll(l); }
-void InProcessChatSdk::addFriendshipListener(ChatFriendshipListener* l)
-{
-    if (!m_friendshipListeners.contains(l))
-        m_friendshipListeners.append(l);
-}
-void InProcessChatSdk::removeFriendshipListener(ChatFriendshipListener* l) { m_friendshipListeners.removeAll(l); }
-
-// ---- engine events, passed on later --------------------------------------------
-// Each delivery walks the listener list as it is then, so a listener removed in
-// between hears nothing more.
-
-void InProcessChatSdk::engineKickedOffline()
-{
-    post([this] {
-        if (m_sdkListener)
-            m_sdkListener->onKickedOffline();
-    });
-}
-
-void InProcessChatSdk::engineSignatureExpired()
-{
-    post([this] {
-        if (m_sdkListener)
-            m_sdkListener->onUserSigExpired();
-    });
-}
-
-void InProcessChatSdk::engineSelfInfoUpdated(const ChatUserInfo& info)
-{
-    post([this, info] {
-        if (m_sdkListener)
-            m_sdkListener->onSelfInfoUpdated(info);
-    });
-}
-
-void InProcessChatSdk::engineUserStatusChanged(const QList<ChatUserStatus>& statuses)
-{
-    post([this, statuses] {
-        if (m_sdkListener)
-            m_sdkListener->onUserStatusChanged(statuses);
-    });
-}
-
-void InProcessChatSdk::engineNewMessage(const ChatMessage& message)
-{
-    post([this, message] {
-        const auto m = localised(message);
-        deliver(m_messageListeners, [&](auto* l) { l->onRecvNewMessage(m); });
-    });
-}
-
-void InProcessChatSdk::engineMessageRevoked(const QString& msgID)
-{
-    post([this, msgID] {
-        deliver(m_messageListeners, [&](auto* l) { l->onRecvMessageRevoked(msgID); });
-    });
-}
-
-void InProcessChatSdk::engineC2CReadReceipt(const QList<ChatMessageReceipt>& receipts)
-{
-    post([this, receipts] {
-        deliver(m_messageListeners, [&](auto* l) { l->onRecvC2CReadReceipt(receipts); });
-    });
-}
-
-void InProcessChatSdk::engineGroupReadReceipts(const QList<ChatMessageReceipt>& receipts)
-{
-    post([this, receipts] {
-        deliver(m_messageListeners, [&](auto* l) { l->onRecvMessageReadReceipts(receipts); });
-    });
-}
-
-void InProcessChatSdk::engineReactionsChanged(const QList<ChatMessageReactions>& changes)
-{
-    post([this, changes] {
-        deliver(m_messageListeners, [&](auto* l) { l->onRecvMessageReactionsChanged(changes); });
-    });
-}
-
-void InProcessChatSdk::engineConversationsChanged(
-    const QList<ChatConversation>& added, const QList<ChatConversation>& changed)
-{
-    post([this, added, changed] {
-        const auto newOnes = localised(added);
-        const auto changedOnes = localised(changed);
-        deliver(m_conversationListeners, [&](auto* l) {
-            if (!newOnes.isEmpty())
-                l->onNewConversation(newOnes);
-            if (!changedOnes.isEmpty() && m_conversationListeners.contains(l))
-                l->onConversationChanged(changedOnes);
-        });
-    });
-}
-
-void InProcessChatSdk::engineConversationsDeleted(const QStringList& conversationIDs)
-{
-    post([this, conversationIDs] {
-        deliver(m_conversationListeners, [&](auto* l) { l->onConversationDeleted(conversationIDs); });
-    });
-}
-
-void InProcessChatSdk::engineTotalUnreadChanged(int count)
-{
-    post([this, count] {
-        deliver(m_conversationListeners, [&](auto* l) { l->onTotalUnreadMessageCountChanged(count); });
-    });
-}
-
-void InProcessChatSdk::engineFriendApplicationsAdded(const QList<ChatFriendApplication>& list)
-{
-    post([this, list] {
-        deliver(m_friendshipListeners, [&](auto* l) { l->onFriendApplicationListAdded(list); });
-    });
-}
-
-void InProcessChatSdk::engineFriendApplicationsDeleted(const QStringList& userIDs)
-{
-    post([this, userIDs] {
-        deliver(m_friendshipListeners, [&](auto* l) { l->onFriendApplicationListDeleted(userIDs); });
-    });
-}
-
-void InProcessChatSdk::engineFriendApplicationsRead()
-{
-    post([this] {
-        deliver(m_friendshipListeners, [&](auto* l) { l->onFriendApplicationListRead(); });
-    });
-}
-
-void InProcessChatSdk::engineFriendsAdded(const QList<ChatFriendInfo>& list)
-{
-    post([this, list] {
-        deliver(m_friendshipListeners, [&](auto* l) { l->onFriendListAdded(list); });
-    });
-}
-
-void InProcessChatSdk::engineFriendsDeleted(const QStringList& userIDs)
-{
-    post([this, userIDs] {
-        deliver(m_friendshipListeners, [&](auto* l) { l->onFriendListDeleted(userIDs); });
-    });
-}
-
-void InProcessChatSdk::engineGroupInfoChanged(const QString& groupID, const QList<ChatGroupChangeInfo>& changes)
-{
-    post([this, groupID, changes] {
-        deliver(m_groupListeners, [&](auto* l) { l->onGroupInfoChanged(groupID, changes); });
-    });
-}
-
-void InProcessChatSdk::engineMembersEntered(const QString& groupID, const QList<ChatGroupMember>& members)
-{
-    post([this, groupID, members] {
-        deliver(m_groupListeners, [&](auto* l) { l->onMemberEnter(groupID, members); });
-    });
-}
-
-void InProcessChatSdk::engineMemberLeft(const QString& groupID, const ChatGroupMember& member)
-{
-    post([this, groupID, member] {
-        deliver(m_groupListeners, [&](auto* l) { l->onMemberLeave(groupID, member); });
-    });
-}
-
-void InProcessChatSdk::engineJoinApplicationReceived(
-    const QString& groupID, const ChatGroupMember& applicant, const QString& reason)
-{
-    post([this, groupID, applicant, reason] {
-        deliver(m_groupListeners, [&](auto* l) { l->onReceiveJoinApplication(groupID, applicant, reason); });
-    });
-}
-
-void InProcessChatSdk::engineApplicationProcessed(
-    const QString& groupID, const ChatGroupMember& opUser, bool isAgreeJoin, const QString& reason)
-{
-    post([this, groupID, opUser, isAgreeJoin, reason] {
-        deliver(m_groupListeners, [&](auto* l) { l->onApplicationProcessed(groupID, opUser, isAgreeJoin, reason); });
-    });
 }
 
 } // namespace kolvane::chat

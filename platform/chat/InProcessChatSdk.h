@@ -4,9 +4,8 @@
 #include "platform/chat/ChatEngine.h"
 #include "platform/chat/ChatInjectedFailure.h"
 #include "platform/chat/ChatRecordedCall.h"
-#include "platform/chat/ChatSdk.h"
-
-#include <QObject>
+#include "platform/chat/ChatSdkClient.h"
+#include "platform/chat/net/ChatWireEventWriter.h"
 
 namespace kolvane::chat {
 
@@ -14,7 +13,7 @@ namespace kolvane::chat {
 // until it talks to a chat service. Answers and events are delivered on the event
 // loop after the call has returned. Tests can make any operation (by its method name)
 // fail with a given code, or never answer, and read back every call made.
-class APP_EXPORT InProcessChatSdk : public ChatSdk, private ChatEngineObserver {
+class APP_EXPORT InProcessChatSdk : public ChatSdkClient {
 public:
     explicit InProcessChatSdk(ChatEngine& engine);
     ~InProcessChatSdk() override;
@@ -48,20 +47,6 @@ public:
     Answer<> clearC2CHistoryMessage(const QString& userID) override;
     Answer<> clearGroupHistoryMessage(const QString& groupID) override;
 
-    Answer<ChatCreatedMessage> createTextMessage(const QString& text) override;
-    Answer<ChatCreatedMessage> createTextAtMessage(const QString& text, const QStringList& atUserList) override;
-    Answer<ChatCreatedMessage> createCustomMessage(
-        const QString& data, const QString& desc, const QString& extension) override;
-    Answer<ChatCreatedMessage> createImageMessage(const QString& imagePath) override;
-    Answer<ChatCreatedMessage> createSoundMessage(const QString& soundPath, int duration) override;
-    Answer<ChatCreatedMessage> createVideoMessage(
-        const QString& videoPath, const QString& type, int duration, const QString& snapshotPath) override;
-    Answer<ChatCreatedMessage> createFileMessage(const QString& filePath, const QString& fileName) override;
-    Answer<ChatCreatedMessage> createLocationMessage(const QString& desc, double longitude, double latitude) override;
-    Answer<ChatCreatedMessage> createFaceMessage(int index, const QString& data) override;
-    Answer<ChatCreatedMessage> createForwardMessage(const QString& msgID) override;
-    Answer<ChatCreatedMessage> createMergerMessage(
-        const QStringList& msgIDs, const QString& title, const QStringList& abstractList) override;
     Answer<ChatMessage> sendMessage(const ChatSendOptions& options) override;
     Answer<ChatMessage> resendMessage(const QString& msgID) override;
     Answer<QList<ChatMessage>> getHistoryMessageList(const ChatHistoryQuery& query) override;
@@ -94,66 +79,32 @@ public:
     Answer<> setFriendApplicationRead() override;
     Answer<> deleteFromFriendList(const QStringList& userIDs) override;
 
-    void addConversationListener(ChatConversationListener* listener) override;
-    void removeConversationListener(ChatConversationListener* listener) override;
-    void addMessageListener(ChatMessageListener* listener) override;
-    void removeMessageListener(ChatMessageListener* listener) override;
-    void addGroupListener(ChatGroupListener* listener) override;
-    void removeGroupListener(ChatGroupListener* listener) override;
-    void addFriendshipListener(ChatFriendshipListener* listener) override;
-    void removeFriendshipListener(ChatFriendshipListener* listener) override;
-
 private:
-    template <class T>
-    Answer<T> answer(QString operation, ordered_json arguments, std::function<ChatResult<T>()> work);
-    Answer<ChatCreatedMessage> create(QString operation, ordered_json arguments, std::function<ChatResult<ChatMessage>()> make);
-    void post(std::function<void()> event);
-    ChatEngineObserver* observer() { return this; }
-    ChatMessage localised(ChatMessage message) const;
-    QList<ChatMessage> localised(QList<ChatMessage> messages) const;
-    ChatConversation localised(ChatConversation conversation) const;
-    QList<ChatConversation> localised(QList<ChatConversation> conversations) const;
+    template <class T> Answer<T> answer(QString operation, ordered_json arguments, std::function<ChatResult<T>()> work);
+    Answer<ChatCreatedMessage> createMessage(
+        QString operation, ordered_json arguments, std::function<ChatResult<ChatMessage>()> make) override;
+    Answer<ChatCreatedMessage> createFromFound(QString operation, ordered_json arguments, QStringList msgIDs,
+        std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make) override;
+    ChatResult<QFileInfo> fileToSend(const QString& path) const override;
+    ChatMessage localised(ChatMessage message) const override;
+    using ChatSdkClient::localised;
 
-    void engineKickedOffline() override;
-    void engineSignatureExpired() override;
-    void engineSelfInfoUpdated(const ChatUserInfo& info) override;
-    void engineUserStatusChanged(const QList<ChatUserStatus>& statuses) override;
-    void engineNewMessage(const ChatMessage& message) override;
-    void engineMessageRevoked(const QString& msgID) override;
-    void engineC2CReadReceipt(const QList<ChatMessageReceipt>& receipts) override;
-    void engineGroupReadReceipts(const QList<ChatMessageReceipt>& receipts) override;
-    void engineReactionsChanged(const QList<ChatMessageReactions>& changes) override;
-    void engineConversationsChanged(const QList<ChatConversation>& added, const QList<ChatConversation>& changed) override;
-    void engineConversationsDeleted(const QStringList& conversationIDs) override;
-    void engineTotalUnreadChanged(int count) override;
-    void engineFriendApplicationsAdded(const QList<ChatFriendApplication>& list) override;
-    void engineFriendApplicationsDeleted(const QStringList& userIDs) override;
-    void engineFriendApplicationsRead() override;
-    void engineFriendsAdded(const QList<ChatFriendInfo>& list) override;
-    void engineFriendsDeleted(const QStringList& userIDs) override;
-    void engineGroupInfoChanged(const QString& groupID, const QList<ChatGroupChangeInfo>& changes) override;
-    void engineMembersEntered(const QString& groupID, const QList<ChatGroupMember>& members) override;
-    void engineMemberLeft(const QString& groupID, const ChatGroupMember& member) override;
-    void engineJoinApplicationReceived(
-        const QString& groupID, const ChatGroupMember& applicant, const QString& reason) override;
-    void engineApplicationProcessed(
-        const QString& groupID, const ChatGroupMember& opUser, bool isAgreeJoin, const QString& reason) override;
+    // The engine's events, in the form the chat service sends them, passed on later.
+    struct EngineEvents : ChatWireEventWriter {
+        explicit EngineEvents(InProcessChatSdk& sdk)
+            : sdk(sdk)
+        {
+        }
+        void sendEvent(const QString& name, const ordered_json& data) override;
+        InProcessChatSdk& sdk;
+    };
+    ChatEngineObserver* observer() { return &m_events; }
 
     ChatEngine& m_engine;
-    // Owns the delivery timers: once it is gone, nothing more is delivered.
-    QObject m_context;
-    bool m_initialised = false;
-    ChatSdkListener* m_sdkListener = nullptr;
-    QList<ChatConversationListener*> m_conversationListeners;
-    QList<ChatMessageListener*> m_messageListeners;
-    QList<ChatGroupListener*> m_groupListeners;
-    QList<ChatFriendshipListener*> m_friendshipListeners;
+    EngineEvents m_events { *this };
     QHash<QString, ChatInjectedFailure> m_failures;
     QHash<QString, int> m_failuresLeft;
     QList<ChatRecordedCall> m_calls;
-    // Messages made here and not yet sent successfully, by local id, with their last send options.
-    QHash<QString, ChatMessage> m_created;
-    QHash<QString, ChatSendOptions> m_sendOptions;
     QHash<QString, QString> m_localData;
     QHash<QString, int> m_localInt;
     qint64 m_nextLocalId = 1;

@@ -7,8 +7,10 @@
 namespace kolvane::chat {
 
 // The service's side of the events: each engine callback becomes one event frame,
-// handed to `sendEvent`. The engine calls these from inside its operations, so
-// `sendEvent` must only queue the frame, never call back into the engine.
+// handed to `sendEvent`. The in-process client takes the engine's events the same way,
+// so that one reading of the frames serves both clients. The engine calls these from
+// inside its operations, so `sendEvent` must only queue the frame, never call back
+// into the engine.
 class APP_EXPORT ChatWireEventWriter : public ChatEngineObserver {
 public:
     void engineKickedOffline() override;

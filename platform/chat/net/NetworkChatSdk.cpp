@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QImageReader>
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QSslConfiguration>
@@ -20,44 +19,12 @@
 namespace kolvane::chat {
 
 namespace {
-// Resumes the awaiting coroutine on a later turn of the event loop, so an answer
-// never arrives before the call that asked for it has returned.
-struct NextTurn {
-    QObject* context;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const
-    {
-        QTimer::singleShot(0, context, [handle] { handle.resume(); });
-    }
-    void await_resume() const noexcept { }
-};
-
-ordered_json text(const QString& value) { return value.toStdString(); }
-ordered_json texts(const QStringList& values) { return ChatJson::toValue(values); }
-
 ordered_json arguments(std::initializer_list<std::pair<const char*, ordered_json>> pairs)
 {
     ordered_json args = ordered_json::object();
     for (const auto& [key, value] : pairs)
         args[key] = value;
     return args;
-}
-
-template <class Listener, class Call> void deliver(const QList<Listener*>& listeners, Call call)
-{
-    const QList<Listener*> snapshot = listeners;
-    for (Listener* listener : snapshot) {
-        if (listeners.contains(listener))
-            call(listener);
-    }
-}
-
-template <class T> T field(const ordered_json& data, const char* key)
-{
-    const auto it = data.find(key);
-    if (it == data.end())
-        ChatJson::fail(key, "present");
-    return ChatJson::fromValue<T>(*it, key);
 }
 
 // The message as it goes to the service: no device-only values, no local paths.
@@ -134,8 +101,6 @@ QString kindOf(const ChatMessage& m)
         return QStringLiteral("file");
     }
 }
-
-QString fileUrl(const QString& path) { return QUrl::fromLocalFile(path).toString(); }
 
 // A local file to send: it must exist and be small enough, checked before anything goes out.
 ChatResult<QFileInfo> sendableFile(const QString& path)
@@ -323,8 +288,6 @@ void NetworkChatSdk::failAll(int code, const QString& desc, bool onlySent)
     }
 }
 
-void NetworkChatSdk::post(std::function<void()> event) { QTimer::singleShot(0, &m_context, std::move(event)); }
-
 // ---- connection ----------------------------------------------------------------
 
 void NetworkChatSdk::beginSignIn()
@@ -332,10 +295,7 @@ void NetworkChatSdk::beginSignIn()
     closeSocket();
     m_reconnectTimer.stop();
     m_phase = Phase::SigningIn;
-    post([this] {
-        if (m_sdkListener)
-            m_sdkListener->onConnecting();
-    });
+    postToSdkListener([](auto* l) { l->onConnecting(); });
 
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, &m_context);
     m_socket = socket;
@@ -395,10 +355,7 @@ void NetworkChatSdk::signInFinished(const Call& call)
         const auto waiting = m_calls.values();
         for (const auto& waitingCall : waiting)
             send(*waitingCall);
-        post([this] {
-            if (m_sdkListener)
-                m_sdkListener->onConnectSuccess();
-        });
+        postToSdkListener([](auto* l) { l->onConnectSuccess(); });
         afterSignIn();
         return;
     }
@@ -408,10 +365,7 @@ void NetworkChatSdk::signInFinished(const Call& call)
         m_phase = Phase::Waiting;
         const int code = call.code;
         const QString desc = call.desc;
-        post([this, code, desc] {
-            if (m_sdkListener)
-                m_sdkListener->onConnectFailed(code, desc);
-        });
+        postToSdkListener([code, desc](auto* l) { l->onConnectFailed(code, desc); });
         scheduleReconnect();
         return;
     }
@@ -431,10 +385,7 @@ void NetworkChatSdk::connectionDropped(const QString& reason)
     }
     if (m_phase == Phase::Ready) {
         m_phase = Phase::Waiting;
-        post([this] {
-            if (m_sdkListener)
-                m_sdkListener->onConnecting();
-        });
+        postToSdkListener([](auto* l) { l->onConnecting(); });
         scheduleReconnect();
     }
 }
@@ -553,112 +504,8 @@ void NetworkChatSdk::onEvent(const QString& name, const ordered_json& data)
         // The session is over: coming back would throw the other device out in turn.
         const bool kicked = name == ChatEvent::KickedOffline;
         endSession(kicked ? ChatCode::KickedOffline : ChatCode::SignatureExpired, NotSignedInText);
-        post([this, kicked] {
-            if (!m_sdkListener)
-                return;
-            if (kicked)
-                m_sdkListener->onKickedOffline();
-            else
-                m_sdkListener->onUserSigExpired();
-        });
-    } else if (name == ChatEvent::SelfInfoUpdated) {
-        const auto info = ChatUserInfo::fromJson(data);
-        post([this, info] {
-            if (m_sdkListener)
-                m_sdkListener->onSelfInfoUpdated(info);
-        });
-    } else if (name == ChatEvent::UserStatusChanged) {
-        const auto statuses = field<QList<ChatUserStatus>>(data, "statuses");
-        post([this, statuses] {
-            if (m_sdkListener)
-                m_sdkListener->onUserStatusChanged(statuses);
-        });
-    } else if (name == ChatEvent::NewMessage) {
-        const auto message = localised(ChatMessage::fromJson(data));
-        post([this, message] { deliver(m_messageListeners, [&](auto* l) { l->onRecvNewMessage(message); }); });
-    } else if (name == ChatEvent::MessageRevoked) {
-        const auto msgID = field<QString>(data, "msgID");
-        post([this, msgID] { deliver(m_messageListeners, [&](auto* l) { l->onRecvMessageRevoked(msgID); }); });
-    } else if (name == ChatEvent::C2CReadReceipt) {
-        const auto receipts = field<QList<ChatMessageReceipt>>(data, "receipts");
-        post([this, receipts] { deliver(m_messageListeners, [&](auto* l) { l->onRecvC2CReadReceipt(receipts); }); });
-    } else if (name == ChatEvent::GroupReadReceipts) {
-        const auto receipts = field<QList<ChatMessageReceipt>>(data, "receipts");
-        post([this, receipts] {
-            deliver(m_messageListeners, [&](auto* l) { l->onRecvMessageReadReceipts(receipts); });
-        });
-    } else if (name == ChatEvent::ReactionsChanged) {
-        const auto changes = field<QList<ChatMessageReactions>>(data, "changes");
-        post([this, changes] {
-            deliver(m_messageListeners, [&](auto* l) { l->onRecvMessageReactionsChanged(changes); });
-        });
-    } else if (name == ChatEvent::ConversationsChanged) {
-        const auto added = localised(field<QList<ChatConversation>>(data, "added"));
-        const auto changed = localised(field<QList<ChatConversation>>(data, "changed"));
-        post([this, added, changed] {
-            deliver(m_conversationListeners, [&](auto* l) {
-                if (!added.isEmpty())
-                    l->onNewConversation(added);
-                if (!changed.isEmpty() && m_conversationListeners.contains(l))
-                    l->onConversationChanged(changed);
-            });
-        });
-    } else if (name == ChatEvent::ConversationsDeleted) {
-        const auto ids = field<QStringList>(data, "conversationIDs");
-        post([this, ids] { deliver(m_conversationListeners, [&](auto* l) { l->onConversationDeleted(ids); }); });
-    } else if (name == ChatEvent::TotalUnreadChanged) {
-        const auto count = field<int>(data, "count");
-        post([this, count] {
-            deliver(m_conversationListeners, [&](auto* l) { l->onTotalUnreadMessageCountChanged(count); });
-        });
-    } else if (name == ChatEvent::FriendApplicationsAdded) {
-        const auto list = field<QList<ChatFriendApplication>>(data, "list");
-        post([this, list] { deliver(m_friendshipListeners, [&](auto* l) { l->onFriendApplicationListAdded(list); }); });
-    } else if (name == ChatEvent::FriendApplicationsDeleted) {
-        const auto ids = field<QStringList>(data, "userIDs");
-        post([this, ids] { deliver(m_friendshipListeners, [&](auto* l) { l->onFriendApplicationListDeleted(ids); }); });
-    } else if (name == ChatEvent::FriendApplicationsRead) {
-        post([this] { deliver(m_friendshipListeners, [](auto* l) { l->onFriendApplicationListRead(); }); });
-    } else if (name == ChatEvent::FriendsAdded) {
-        const auto list = field<QList<ChatFriendInfo>>(data, "list");
-        post([this, list] { deliver(m_friendshipListeners, [&](auto* l) { l->onFriendListAdded(list); }); });
-    } else if (name == ChatEvent::FriendsDeleted) {
-        const auto ids = field<QStringList>(data, "userIDs");
-        post([this, ids] { deliver(m_friendshipListeners, [&](auto* l) { l->onFriendListDeleted(ids); }); });
-    } else if (name == ChatEvent::GroupInfoChanged) {
-        const auto groupID = field<QString>(data, "groupID");
-        const auto changes = field<QList<ChatGroupChangeInfo>>(data, "changes");
-        post([this, groupID, changes] {
-            deliver(m_groupListeners, [&](auto* l) { l->onGroupInfoChanged(groupID, changes); });
-        });
-    } else if (name == ChatEvent::MembersEntered) {
-        const auto groupID = field<QString>(data, "groupID");
-        const auto members = field<QList<ChatGroupMember>>(data, "members");
-        post([this, groupID, members] {
-            deliver(m_groupListeners, [&](auto* l) { l->onMemberEnter(groupID, members); });
-        });
-    } else if (name == ChatEvent::MemberLeft) {
-        const auto groupID = field<QString>(data, "groupID");
-        const auto member = field<ChatGroupMember>(data, "member");
-        post([this, groupID, member] {
-            deliver(m_groupListeners, [&](auto* l) { l->onMemberLeave(groupID, member); });
-        });
-    } else if (name == ChatEvent::JoinApplicationReceived) {
-        const auto groupID = field<QString>(data, "groupID");
-        const auto applicant = field<ChatGroupMember>(data, "applicant");
-        const auto reason = field<QString>(data, "reason");
-        post([this, groupID, applicant, reason] {
-            deliver(m_groupListeners, [&](auto* l) { l->onReceiveJoinApplication(groupID, applicant, reason); });
-        });
-    } else if (name == ChatEvent::ApplicationProcessed) {
-        const auto groupID = field<QString>(data, "groupID");
-        const auto opUser = field<ChatGroupMember>(data, "opUser");
-        const auto agreed = field<bool>(data, "isAgreeJoin");
-        const auto reason = field<QString>(data, "reason");
-        post([this, groupID, opUser, agreed, reason] {
-            deliver(m_groupListeners, [&](auto* l) { l->onApplicationProcessed(groupID, opUser, agreed, reason); });
-        });
     }
+    post(eventDelivery(name, data));
 }
 
 // ---- device-only values --------------------------------------------------------
@@ -685,27 +532,6 @@ ChatMessage NetworkChatSdk::localised(ChatMessage message) const
     return message;
 }
 
-QList<ChatMessage> NetworkChatSdk::localised(QList<ChatMessage> messages) const
-{
-    for (auto& message : messages)
-        message = localised(message);
-    return messages;
-}
-
-ChatConversation NetworkChatSdk::localised(ChatConversation conversation) const
-{
-    if (conversation.lastMessage)
-        conversation.lastMessage = localised(*conversation.lastMessage);
-    return conversation;
-}
-
-QList<ChatConversation> NetworkChatSdk::localised(QList<ChatConversation> conversations) const
-{
-    for (auto& conversation : conversations)
-        conversation = localised(conversation);
-    return conversations;
-}
-
 template <class T> T NetworkChatSdk::localisedData(T value) const
 {
     if constexpr (
@@ -723,8 +549,7 @@ template <class T> T NetworkChatSdk::localisedData(T value) const
 
 ChatSdk::Answer<> NetworkChatSdk::initSdk(qint64 appId, ChatSdkListener* listener)
 {
-    NextTurn turn { &m_context };
-    co_await turn;
+    co_await nextTurn();
     if (appId <= 0)
         co_return ChatResult<>::failure(ChatCode::InvalidParameter, QStringLiteral("app id is invalid"));
     m_initialised = true;
@@ -736,9 +561,8 @@ ChatSdk::Answer<> NetworkChatSdk::initSdk(qint64 appId, ChatSdkListener* listene
 ChatSdk::Answer<> NetworkChatSdk::login(const QString& userID, const QString& userSig)
 {
     if (!m_initialised) {
-        NextTurn turn { &m_context };
-        co_await turn;
-        co_return ChatResult<>::failure(ChatCode::NotInitialised, QStringLiteral("chat client not initialised"));
+        co_await nextTurn();
+        co_return notInitialised<None>();
     }
     // A new sign-in replaces whatever session there was.
     endSession(ConnectionLost, LostText);
@@ -758,20 +582,18 @@ ChatSdk::Answer<> NetworkChatSdk::logout()
         m_socket->sendTextMessage(ChatWire::request(m_nextId++, QStringLiteral("logout"), ordered_json::object()));
     endSession(ChatCode::NotSignedIn, NotSignedInText);
     m_userID.clear();
-    NextTurn turn { &m_context };
-    co_await turn;
+    co_await nextTurn();
     if (!m_initialised)
-        co_return ChatResult<>::failure(ChatCode::NotInitialised, QStringLiteral("chat client not initialised"));
+        co_return notInitialised<None>();
     co_return ChatResult<>::success();
 }
 
 ChatSdk::Answer<QString> NetworkChatSdk::getLoginUser()
 {
     // From the client's own state, so that nobody waits on a service that is down.
-    NextTurn turn { &m_context };
-    co_await turn;
+    co_await nextTurn();
     if (!m_initialised)
-        co_return ChatResult<QString>::failure(ChatCode::NotInitialised, QStringLiteral("chat client not initialised"));
+        co_return notInitialised<QString>();
     if (m_phase == Phase::SignedOut || m_userID.isEmpty())
         co_return ChatResult<QString>::failure(ChatCode::NotSignedIn, NotSignedInText);
     co_return ChatResult<QString>::success(m_userID);
@@ -862,11 +684,9 @@ ChatSdk::Answer<> NetworkChatSdk::clearGroupHistoryMessage(const QString& groupI
 
 ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createLocal(ChatMessage message)
 {
-    NextTurn turn { &m_context };
-    co_await turn;
+    co_await nextTurn();
     if (!m_initialised)
-        co_return ChatResult<ChatCreatedMessage>::failure(
-            ChatCode::NotInitialised, QStringLiteral("chat client not initialised"));
+        co_return notInitialised<ChatCreatedMessage>();
     // Unique across runs and devices: the service recognises a resend by it.
     message.id = QStringLiteral("local-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     message.status = MessageStatus::Sending;
@@ -880,8 +700,8 @@ ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createLocal(ChatMessage mess
     co_return ChatResult<ChatCreatedMessage>::success(created);
 }
 
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createFrom(
-    QStringList msgIDs, std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make)
+ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createFromFound(
+    QString, ordered_json, QStringList msgIDs, std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make)
 {
     const auto found = co_await findMessages(msgIDs);
     if (!found.ok())
@@ -889,95 +709,27 @@ ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createFrom(
     const auto made = make(found.data);
     if (!made.ok())
         co_return ChatResult<ChatCreatedMessage>::failureOf(made);
-    co_return co_await createLocal(made.data);
+    auto created = co_await createLocal(made.data);
+    // A forwarded file is not uploaded again: the message names the original, whose
+    // stored file the service copies once it has checked the sender may see it.
+    if (created.ok() && isFileMessage(created.data.messageInfo))
+        m_forwardOf.insert(created.data.id, msgIDs.first());
+    co_return created;
 }
 
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createTextMessage(const QString& value)
+ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createMessage(
+    QString, ordered_json, std::function<ChatResult<ChatMessage>()> make)
 {
-    ChatMessage m;
-    m.elemType = ElemType::Text;
-    m.textElem = ChatTextElem { value };
-    return createLocal(m);
-}
-
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createTextAtMessage(
-    const QString& value, const QStringList& atUserList)
-{
-    ChatMessage m;
-    m.elemType = ElemType::Text;
-    m.textElem = ChatTextElem { value };
-    m.groupAtUserList = atUserList;
-    return createLocal(m);
-}
-
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createCustomMessage(
-    const QString& data, const QString& desc, const QString& extension)
-{
-    ChatMessage m;
-    m.elemType = ElemType::Custom;
-    m.customElem = ChatCustomElem { data, desc, extension };
-    return createLocal(m);
-}
-
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createFile(ChatResult<ChatMessage> made)
-{
+    // Made at once, so that a file is checked before anything goes out.
+    const auto made = make();
     if (!made.ok()) {
-        NextTurn turn { &m_context };
-        co_await turn;
+        co_await nextTurn();
         co_return ChatResult<ChatCreatedMessage>::failureOf(made);
     }
     co_return co_await createLocal(made.data);
 }
 
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createImageMessage(const QString& imagePath)
-{
-    const auto file = sendableFile(imagePath);
-    if (!file.ok())
-        return createFile(ChatResult<ChatMessage>::failureOf(file));
-    const auto size = QImageReader(imagePath).size();
-    ChatMessage m;
-    m.elemType = ElemType::Image;
-    m.imageElem = ChatImageElem { imagePath,
-        { ChatImage { {}, 0, file.data.size(), size.width(), size.height(), fileUrl(imagePath) } } };
-    return createFile(ChatResult<ChatMessage>::success(m));
-}
-
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createSoundMessage(const QString& soundPath, int duration)
-{
-    const auto file = sendableFile(soundPath);
-    if (!file.ok())
-        return createFile(ChatResult<ChatMessage>::failureOf(file));
-    ChatMessage m;
-    m.elemType = ElemType::Sound;
-    m.soundElem = ChatSoundElem { soundPath, {}, file.data.size(), duration, fileUrl(soundPath) };
-    return createFile(ChatResult<ChatMessage>::success(m));
-}
-
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createVideoMessage(
-    const QString& videoPath, const QString& type, int duration, const QString& snapshotPath)
-{
-    const auto file = sendableFile(videoPath);
-    if (!file.ok())
-        return createFile(ChatResult<ChatMessage>::failureOf(file));
-    // The snapshot is shown on this device only; the service keeps the video alone.
-    const auto snapshot = QImageReader(snapshotPath).size();
-    ChatMessage m;
-    m.elemType = ElemType::Video;
-    m.videoElem = ChatVideoElem { videoPath, type, file.data.size(), duration, fileUrl(videoPath), snapshotPath,
-        snapshot.width(), snapshot.height(), snapshotPath.isEmpty() ? QString() : fileUrl(snapshotPath) };
-    return createFile(ChatResult<ChatMessage>::success(m));
-}
-
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createFileMessage(const QString& filePath, const QString& fileName)
-{
-    const auto file = sendableFile(filePath);
-    if (!file.ok())
-        return createFile(ChatResult<ChatMessage>::failureOf(file));
-    ChatMessage m;
-    m.elemType = ElemType::File;
-    m.fileElem = ChatFileElem { filePath, fileName, {}, fileUrl(filePath), file.data.size() };
-    return createFile(ChatResult<ChatMessage>::success(m));
-}
+ChatResult<QFileInfo> NetworkChatSdk::fileToSend(const QString& path) const { return sendableFile(path); }
 
 QCoro::Task<ChatResult<QString>> NetworkChatSdk::upload(QString id, ChatMessage created)
 {
@@ -1032,69 +784,11 @@ QNetworkRequest NetworkChatSdk::uploadRequest(const QUrl& url) const
     return put;
 }
 
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createLocationMessage(
-    const QString& desc, double longitude, double latitude)
-{
-    ChatMessage m;
-    m.elemType = ElemType::Location;
-    m.locationElem = ChatLocationElem { desc, longitude, latitude };
-    return createLocal(m);
-}
-
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createFaceMessage(int index, const QString& data)
-{
-    ChatMessage m;
-    m.elemType = ElemType::Face;
-    m.faceElem = ChatFaceElem { index, data };
-    return createLocal(m);
-}
-
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createForwardMessage(const QString& msgID)
-{
-    auto created = co_await createFrom(QStringList(msgID), [](const QList<ChatMessage>& found) {
-        if (found.isEmpty())
-            return ChatResult<ChatMessage>::failure(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
-        const auto& original = found.first();
-        ChatMessage m;
-        m.elemType = original.elemType;
-        m.textElem = original.textElem;
-        m.customElem = original.customElem;
-        m.locationElem = original.locationElem;
-        m.faceElem = original.faceElem;
-        m.mergerElem = original.mergerElem;
-        // Shown while it is sent; the service makes the element anew from the original.
-        m.imageElem = original.imageElem;
-        m.soundElem = original.soundElem;
-        m.videoElem = original.videoElem;
-        m.fileElem = original.fileElem;
-        return ChatResult<ChatMessage>::success(m);
-    });
-    // A forwarded file is not uploaded again: the message names the original, whose
-    // stored file the service copies once it has checked the sender may see it.
-    if (created.ok() && isFileMessage(created.data.messageInfo))
-        m_forwardOf.insert(created.data.id, msgID);
-    co_return created;
-}
-
-ChatSdk::Answer<ChatCreatedMessage> NetworkChatSdk::createMergerMessage(
-    const QStringList& msgIDs, const QString& title, const QStringList& abstractList)
-{
-    return createFrom(msgIDs, [msgIDs, title, abstractList](const QList<ChatMessage>& found) {
-        if (msgIDs.isEmpty() || found.size() != msgIDs.size())
-            return ChatResult<ChatMessage>::failure(ChatCode::NoSuchMessage, QStringLiteral("no such message"));
-        ChatMessage m;
-        m.elemType = ElemType::Merger;
-        m.mergerElem = ChatMergerElem { false, title, abstractList, msgIDs };
-        return ChatResult<ChatMessage>::success(m);
-    });
-}
-
 ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendMessage(const ChatSendOptions& options)
 {
     const auto created = m_created.constFind(options.id);
     if (created == m_created.constEnd()) {
-        NextTurn turn { &m_context };
-        co_await turn;
+        co_await nextTurn();
         co_return ChatResult<ChatMessage>::failure(
             ChatCode::InvalidParameter, QStringLiteral("no such created message"));
     }
@@ -1133,8 +827,7 @@ ChatSdk::Answer<ChatMessage> NetworkChatSdk::resendMessage(const QString& msgID)
 {
     // The same local id again: a service that already made the message answers with it.
     if (!m_created.contains(msgID) || !m_sendOptions.contains(msgID)) {
-        NextTurn turn { &m_context };
-        co_await turn;
+        co_await nextTurn();
         co_return ChatResult<ChatMessage>::failure(
             ChatCode::NoSuchMessage, QStringLiteral("no failed message to resend"));
     }
@@ -1155,7 +848,8 @@ ChatSdk::Answer<QList<ChatMessage>> NetworkChatSdk::findMessages(const QStringLi
 
 ChatSdk::Answer<QList<ChatMessage>> NetworkChatSdk::downloadMergerMessage(const QString& msgID)
 {
-    return request<QList<ChatMessage>>(QStringLiteral("downloadMergerMessage"), arguments({ { "msgID", text(msgID) } }));
+    return request<QList<ChatMessage>>(
+        QStringLiteral("downloadMergerMessage"), arguments({ { "msgID", text(msgID) } }));
 }
 
 ChatSdk::Answer<> NetworkChatSdk::revokeMessage(const QString& msgID)
@@ -1197,28 +891,25 @@ ChatSdk::Answer<QList<ChatMessageReactions>> NetworkChatSdk::getMessageReactions
         QStringLiteral("getMessageReactions"), arguments({ { "msgIDs", texts(msgIDs) } }));
 }
 
-ChatSdk::Answer<> NetworkChatSdk::setLocalCustomData(const QString& msgID, const QString& data)
+ChatSdk::Answer<> NetworkChatSdk::setLocalValue(QString msgID, std::function<void()> store)
 {
-    NextTurn turn { &m_context };
-    co_await turn;
+    co_await nextTurn();
     if (!m_initialised)
-        co_return ChatResult<>::failure(ChatCode::NotInitialised, QStringLiteral("chat client not initialised"));
+        co_return notInitialised<None>();
     if (msgID.isEmpty())
         co_return ChatResult<>::failure(ChatCode::InvalidParameter, QStringLiteral("message id is empty"));
-    m_localStore->setData(m_userID, msgID, data);
+    store();
     co_return ChatResult<>::success();
+}
+
+ChatSdk::Answer<> NetworkChatSdk::setLocalCustomData(const QString& msgID, const QString& data)
+{
+    return setLocalValue(msgID, [this, msgID, data] { m_localStore->setData(m_userID, msgID, data); });
 }
 
 ChatSdk::Answer<> NetworkChatSdk::setLocalCustomInt(const QString& msgID, int value)
 {
-    NextTurn turn { &m_context };
-    co_await turn;
-    if (!m_initialised)
-        co_return ChatResult<>::failure(ChatCode::NotInitialised, QStringLiteral("chat client not initialised"));
-    if (msgID.isEmpty())
-        co_return ChatResult<>::failure(ChatCode::InvalidParameter, QStringLiteral("message id is empty"));
-    m_localStore->setInt(m_userID, msgID, value);
-    co_return ChatResult<>::success();
+    return setLocalValue(msgID, [this, msgID, value] { m_localStore->setInt(m_userID, msgID, value); });
 }
 
 // ---- groups and friends --------------------------------------------------------
@@ -1307,39 +998,5 @@ ChatSdk::Answer<> NetworkChatSdk::deleteFromFriendList(const QStringList& userID
 {
     return request<None>(QStringLiteral("deleteFromFriendList"), arguments({ { "userIDs", texts(userIDs) } }));
 }
-
-// ---- listeners -----------------------------------------------------------------
-
-void NetworkChatSdk::addConversationListener(ChatConversationListener* l)
-{
-    if (!m_conversationListeners.contains(l))
-        m_conversationListeners.append(l);
-}
-
-void NetworkChatSdk::removeConversationListener(ChatConversationListener* l) { m_conversationListeners.removeAll(l); }
-
-void NetworkChatSdk::addMessageListener(ChatMessageListener* l)
-{
-    if (!m_messageListeners.contains(l))
-        m_messageListeners.append(l);
-}
-
-void NetworkChatSdk::removeMessageListener(ChatMessageListener* l) { m_messageListeners.removeAll(l); }
-
-void NetworkChatSdk::addGroupListener(ChatGroupListener* l)
-{
-    if (!m_groupListeners.contains(l))
-        m_groupListeners.append(l);
-}
-
-void NetworkChatSdk::removeGroupListener(ChatGroupListener* l) { m_groupListeners.removeAll(l); }
-
-void NetworkChatSdk::addFriendshipListener(ChatFriendshipListener* l)
-{
-    if (!m_friendshipListeners.contains(l))
-        m_friendshipListeners.append(l);
-}
-
-void NetworkChatSdk::removeFriendshipListener(ChatFriendshipListener* l) { m_friendshipListeners.removeAll(l); }
 
 } // namespace kolvane::chat

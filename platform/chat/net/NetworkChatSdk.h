@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_export.h"
-#include "platform/chat/ChatSdk.h"
+#include "platform/chat/ChatSdkClient.h"
 #include "platform/chat/net/ChatLocalStore.h"
 #include "platform/chat/net/ChatWire.h"
 
@@ -53,7 +53,7 @@ struct NetworkChatOptions {
 // values under those keys are dropped. Paths of local files never leave the device:
 // a file travels by an upload ticket (an HTTPS PUT to the address the service gives),
 // and the message names the ticket; a forwarded file names the original message instead.
-class APP_EXPORT NetworkChatSdk : public ChatSdk {
+class APP_EXPORT NetworkChatSdk : public ChatSdkClient {
 public:
     // Neither answered by the service nor known to it: a call in flight when the
     // connection dropped, or a sign-in that could not reach the service.
@@ -87,20 +87,6 @@ public:
     Answer<> clearC2CHistoryMessage(const QString& userID) override;
     Answer<> clearGroupHistoryMessage(const QString& groupID) override;
 
-    Answer<ChatCreatedMessage> createTextMessage(const QString& text) override;
-    Answer<ChatCreatedMessage> createTextAtMessage(const QString& text, const QStringList& atUserList) override;
-    Answer<ChatCreatedMessage> createCustomMessage(
-        const QString& data, const QString& desc, const QString& extension) override;
-    Answer<ChatCreatedMessage> createImageMessage(const QString& imagePath) override;
-    Answer<ChatCreatedMessage> createSoundMessage(const QString& soundPath, int duration) override;
-    Answer<ChatCreatedMessage> createVideoMessage(
-        const QString& videoPath, const QString& type, int duration, const QString& snapshotPath) override;
-    Answer<ChatCreatedMessage> createFileMessage(const QString& filePath, const QString& fileName) override;
-    Answer<ChatCreatedMessage> createLocationMessage(const QString& desc, double longitude, double latitude) override;
-    Answer<ChatCreatedMessage> createFaceMessage(int index, const QString& data) override;
-    Answer<ChatCreatedMessage> createForwardMessage(const QString& msgID) override;
-    Answer<ChatCreatedMessage> createMergerMessage(
-        const QStringList& msgIDs, const QString& title, const QStringList& abstractList) override;
     Answer<ChatMessage> sendMessage(const ChatSendOptions& options) override;
     Answer<ChatMessage> resendMessage(const QString& msgID) override;
     Answer<QList<ChatMessage>> getHistoryMessageList(const ChatHistoryQuery& query) override;
@@ -133,15 +119,6 @@ public:
     Answer<> setFriendApplicationRead() override;
     Answer<> deleteFromFriendList(const QStringList& userIDs) override;
 
-    void addConversationListener(ChatConversationListener* listener) override;
-    void removeConversationListener(ChatConversationListener* listener) override;
-    void addMessageListener(ChatMessageListener* listener) override;
-    void removeMessageListener(ChatMessageListener* listener) override;
-    void addGroupListener(ChatGroupListener* listener) override;
-    void removeGroupListener(ChatGroupListener* listener) override;
-    void addFriendshipListener(ChatFriendshipListener* listener) override;
-    void removeFriendshipListener(ChatFriendshipListener* listener) override;
-
 private:
     enum class Phase {
         SignedOut, // never signed in, signed out, or the session ended
@@ -170,7 +147,6 @@ private:
     void send(Call& call);
     void finish(std::shared_ptr<Call> call, int code, const QString& desc, const ordered_json& data = {});
     void failAll(int code, const QString& desc, bool onlySent);
-    void post(std::function<void()> event);
 
     void beginSignIn();
     void signInFinished(const Call& call);
@@ -184,26 +160,27 @@ private:
 
     void onFrame(const QString& text);
     void onEvent(const QString& name, const ordered_json& data);
+    Answer<ChatCreatedMessage> createMessage(
+        QString operation, ordered_json arguments, std::function<ChatResult<ChatMessage>()> make) override;
+    Answer<ChatCreatedMessage> createFromFound(QString operation, ordered_json arguments, QStringList msgIDs,
+        std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make) override;
+    ChatResult<QFileInfo> fileToSend(const QString& path) const override;
     Answer<ChatCreatedMessage> createLocal(ChatMessage message);
-    Answer<ChatCreatedMessage> createFile(ChatResult<ChatMessage> made);
+    // Keeps a device-only value of a message by `store`, once the client is initialised.
+    Answer<> setLocalValue(QString msgID, std::function<void()> store);
     // Asks for a ticket, then puts the file where the ticket says; the ticket's id, or
     // a failure.
     QCoro::Task<ChatResult<QString>> upload(QString id, ChatMessage created);
     QNetworkRequest uploadRequest(const QUrl& url) const;
-    Answer<ChatCreatedMessage> createFrom(
-        QStringList msgIDs, std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make);
 
     // What came from the service, with this device's values put in and the service's
     // values under the same keys (and any local paths) taken out.
-    ChatMessage localised(ChatMessage message) const;
-    QList<ChatMessage> localised(QList<ChatMessage> messages) const;
-    ChatConversation localised(ChatConversation conversation) const;
-    QList<ChatConversation> localised(QList<ChatConversation> conversations) const;
+    ChatMessage localised(ChatMessage message) const override;
+    using ChatSdkClient::localised;
     template <class T> T localisedData(T value) const;
 
     QUrl m_url;
     NetworkChatOptions m_options;
-    QObject m_context;
     QNetworkAccessManager m_network;
     QTimer m_reconnectTimer;
     QTimer m_pingTimer;
@@ -211,9 +188,7 @@ private:
     QTimer m_connectTimer;
     QWebSocket* m_socket = nullptr;
     Phase m_phase = Phase::SignedOut;
-    bool m_initialised = false;
     qint64 m_appId = 0;
-    ChatSdkListener* m_sdkListener = nullptr;
     QString m_userID;
     QString m_userSig;
     int m_attempt = 0;
@@ -221,13 +196,6 @@ private:
     std::shared_ptr<Call> m_signIn;
     QMap<qint64, std::shared_ptr<Call>> m_calls;
 
-    QList<ChatConversationListener*> m_conversationListeners;
-    QList<ChatMessageListener*> m_messageListeners;
-    QList<ChatGroupListener*> m_groupListeners;
-    QList<ChatFriendshipListener*> m_friendshipListeners;
-
-    QHash<QString, ChatMessage> m_created;
-    QHash<QString, ChatSendOptions> m_sendOptions;
     // Created forwards of file messages: local id -> the original's message id.
     QHash<QString, QString> m_forwardOf;
     std::unique_ptr<ChatLocalStore> m_localStore;
