@@ -4,7 +4,7 @@
 #include "SuiteMain.h"
 #include "TestTasks.h"
 #include "chat/elements/CustomMessageHoverBar.h"
-#include "chat/elements/CustomMessageToolTip.h"
+#include "chat/screens/CustomMessageToolTip.h"
 #include "chat/screens/CustomTIMUIKitChat.h"
 #include "chat/screens/CustomTIMUIKitHistoryMessageList.h"
 #include "pages/chat/ChatPage.h"

@@ -1,4 +1,4 @@
-#include "chat/elements/CustomMessageToolTip.h"
+#include "chat/screens/CustomMessageToolTip.h"
 
 #include "chat/elements/CustomMessageHoverBar.h"
 #include "platform/chat/ChatTypes.h"
