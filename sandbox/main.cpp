@@ -44,11 +44,11 @@ int main(int argc, char* argv[])
         QStringLiteral("port"), QStringLiteral("8443"));
     parser.addOption(portOption);
     QCommandLineOption chatPortOption(QStringLiteral("chat-port"),
-        QStringLiteral("Chat service port (default 8444; 0 picks a free one)."), QStringLiteral("port"),
-        QStringLiteral("8444"));
+        QStringLiteral("Chat service port (default: the HTTPS port + 1; 0 picks a free one)."), QStringLiteral("port"));
     parser.addOption(chatPortOption);
-    QCommandLineOption drivePortOption(QStringLiteral("drive-port"), QStringLiteral("Cloud-drive port (default 8445)."),
-        QStringLiteral("port"), QStringLiteral("8445"));
+    QCommandLineOption drivePortOption(QStringLiteral("drive-port"),
+        QStringLiteral("Cloud-drive port (default: the HTTPS port + 2; the object store takes + 3)."),
+        QStringLiteral("port"));
     parser.addOption(drivePortOption);
     QCommandLineOption updateVersionOption(QStringLiteral("update-version"),
         QStringLiteral("Version announced as the latest (default 99.0.0)."), QStringLiteral("version"),
@@ -142,11 +142,17 @@ int main(int argc, char* argv[])
     }
     CalendarDemo::install(platform, 10001);
 
-    if (!chat.start(static_cast<quint16>(parser.value(chatPortOption).toUInt()), &error)) {
+    // The other doubles sit beside the platform's port unless told otherwise, so
+    // that one option moves the whole sandbox off ports another program holds.
+    const auto portBeside = [&](const QCommandLineOption& option, int offset) {
+        return parser.isSet(option) ? static_cast<quint16>(parser.value(option).toUInt())
+                                    : static_cast<quint16>(platform.server().port() + offset);
+    };
+    if (!chat.start(portBeside(chatPortOption, 1), &error)) {
         std::fprintf(stderr, "kolvane-sandbox: %s\n", qPrintable(error));
         return 1;
     }
-    if (!drive.start(static_cast<quint16>(parser.value(drivePortOption).toUInt()), &error)) {
+    if (!drive.start(portBeside(drivePortOption, 2), &error)) {
         std::fprintf(stderr, "kolvane-sandbox: cloud drive: %s\n", qPrintable(error));
         return 1;
     }
