@@ -43,7 +43,7 @@ ChatServiceDouble::~ChatServiceDouble()
 
 bool ChatServiceDouble::start(quint16 port, QString* error)
 {
-    m_certificate = SandboxCertificate::generate(2, "kolvane sandbox chat");
+    m_certificate = SandboxCertificate::generate(365, "kolvane sandbox chat");
     if (m_certificate.certificatePem.isEmpty() || !m_dir.isValid()) {
         if (error)
             *error = QStringLiteral("could not make the chat service's certificate");

@@ -220,7 +220,9 @@ std::shared_ptr<OrdersEndpoint::Book> OrdersEndpoint::install(PlatformDouble& pl
         if (!signedIn(r))
             return notSignedIn();
         const Json body = orderBodyOf(r);
-        if (!body.is_object() || !findOrder(*book, body.value("order_id", qint64(0))))
+        // Order id 0 records a file the file page uploaded on its own, outside any order.
+        const Json orderId = body.is_object() ? body.value("order_id", Json()) : Json();
+        if (!orderId.is_number_integer() || (orderId.get<qint64>() != 0 && !findOrder(*book, orderId.get<qint64>())))
             return answer(r, 1, nullptr, QStringLiteral("订单不存在"));
         book->recordedOriginals.append(body);
         return answer(r, 0, book->nextPictureId++);

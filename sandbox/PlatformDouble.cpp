@@ -106,6 +106,7 @@ SandboxResponse PlatformDouble::dispatch(const RecordedRequest& request)
 
 void PlatformDouble::serveSignIn(const QString& code, const QString& password, qint64 userId)
 {
+    m_defaultUser = userId;
     on("POST", SignInCodePath, [](const RecordedRequest& request) {
         if (!isPhone(textField(requestBodyOf(request), "phone")))
             return json(envelope(0, 1, QStringLiteral("手机号不正确")));
@@ -209,10 +210,18 @@ void PlatformDouble::serveUserProfile(const nlohmann::ordered_json& profile)
 {
     on("GET", QStringLiteral("/mobileapp/user/user_info/get_my_user_info"), [this, profile](const RecordedRequest& r) {
         const QString token = QString::fromUtf8(r.header("Authorization"));
-        const qint64 user = userOf(token);
-        for (const Account& account : std::as_const(m_accounts)) {
-            if (user != 0 && account.userId == user)
-                return json(envelope(0, account.profile, {}, token));
+        // The profile asked for when it is an account's (a seller's watermark is
+        // read this way), else the signed-in user's own.
+        const QStringList asked = r.queryValues(QStringLiteral("user_id"));
+        const qint64 askedUser = asked.isEmpty() ? 0 : asked.constFirst().toLongLong();
+        const qint64 signedIn = userOf(token);
+        for (const qint64 user : { askedUser, signedIn }) {
+            for (const Account& account : std::as_const(m_accounts)) {
+                if (user != 0 && account.userId == user)
+                    return json(envelope(0, account.profile, {}, token));
+            }
+            if (user != 0 && user == m_defaultUser)
+                break;
         }
         return json(envelope(0, profile, {}, token));
     });

@@ -90,5 +90,6 @@ private:
         nlohmann::ordered_json profile;
     };
     QHash<QString, Account> m_accounts; // by phone
+    qint64 m_defaultUser = 0; // who signs in with any other phone
     QHash<QString, qint64> m_tokenUsers;
 };

@@ -15,5 +15,5 @@ struct SandboxCertificate {
 
     // Empty on failure. Certificates trusted side by side need different
     // organisations: a verifier finds the issuer by name.
-    static SandboxCertificate generate(int validDays = 2, const QByteArray& organisation = "kolvane sandbox");
+    static SandboxCertificate generate(int validDays = 365, const QByteArray& organisation = "kolvane sandbox");
 };

@@ -21,6 +21,7 @@
 #include "demo/OrdersDemo.h"
 #include "demo/PicturesDemo.h"
 #include "demo/ScriptDemo.h"
+#include "demo/WatermarkDemo.h"
 #include "services/core/Settings.h"
 
 #include <QCommandLineParser>
@@ -141,6 +142,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     CalendarDemo::install(platform, 10001);
+    WatermarkDemo::install(platform);
 
     // The other doubles sit beside the platform's port unless told otherwise, so
     // that one option moves the whole sandbox off ports another program holds.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (warnings are errors): everything, or only
-# the targets named (`bash scripts/build.sh App kolvanedisk`).
+# the targets named (`bash scripts/build.sh App kolvanedisk`), or nothing
+# (`--configure-only`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
@@ -22,6 +23,7 @@ if [ ! -f build/CMakeCache.txt ]; then
   fi
 fi
 cmake -S . -B build -G Ninja "${configure[@]}" >/dev/null
+[ "${1:-}" = "--configure-only" ] && exit 0
 # A header added to an existing build folder updates the target's AutogenInfo
 # but not always its moc step; make moc look again when the info is newer.
 find build -path '*/CMakeFiles/*_autogen.dir/AutogenInfo.json' -print0 | while IFS= read -r -d '' info; do

@@ -4,7 +4,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+if [ $# -eq 0 ]; then
+  bash scripts/build.sh
+else
+  # Tests named (`-R tst_storage` …): build only the programs they run, and
+  # the programs those need (sandbox, host …: the targets' own dependencies).
+  bash scripts/build.sh --configure-only
+  mapfile -t targets < <(ctest --test-dir build -N -V "$@" 2>/dev/null \
+    | sed -n 's#^[0-9]*: Test command: .*/build/[a-z]*/\([^ /"]*\).*#\1#p' | sort -u)
+  if [ ${#targets[@]} -eq 0 ]; then
+    echo "test: no test matches $*" >&2
+    exit 1
+  fi
+  bash scripts/build.sh "${targets[@]}"
+fi
 
 root="$PWD"
 scratch="$(mktemp -d)"

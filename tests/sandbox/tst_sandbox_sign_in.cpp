@@ -1,11 +1,22 @@
+#include "MemoryPreferences.h"
 #include "SuiteMain.h"
+#include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/HttpsClient.h"
 #include "services/core/Settings.h"
+#include "services/core/Storage.h"
 #include "services/core/TlsTrust.h"
+#include "services/core/TokenService.h"
 
+#include <QDateTime>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +43,8 @@ class TestSandboxSignIn : public QObject {
     QString m_password;
     QString m_secondPhone;
     QString m_secondPassword;
+    MemoryPreferences m_preferences;
+    std::unique_ptr<TestPluginHost> m_host;
 
 private Q_SLOTS:
     void initTestCase()
@@ -68,10 +81,16 @@ private Q_SLOTS:
         ConstConfig::loadStartingValues();
         QString error;
         QVERIFY2(TlsTrust::install(&error), qPrintable(error));
+        m_host = std::make_unique<TestPluginHost>();
+        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
+        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-sandbox-sign-in"));
+        runTask(Storage::init());
     }
 
     void cleanupTestCase()
     {
+        runTask(TokenService::clearData());
+        m_host.reset();
         m_sandbox.terminate();
         m_sandbox.waitForFinished();
     }
@@ -120,7 +139,53 @@ private Q_SLOTS:
         const auto refused = runTask(client.post(path, signInBody(m_secondPhone, "password", m_password)));
         QVERIFY(refused && (*refused)["code"] != 0);
     }
+
+    // The demo world shows every path: a seller whose watermark can be drawn
+    // (asked for by a buyer too), the file page's record outside any order, and
+    // certificates that outlast more than a few days of a moving clock.
+    void theDemoWorldServesEveryPath()
+    {
+        HttpsClient client;
+        const auto buyer = runTask(client.post(QStringLiteral("/mobileapp/user/pass/post_login_password"),
+            signInBody(m_secondPhone, "password", m_secondPassword)));
+        QVERIFY(buyer && (*buyer)["code"] == 0 && (*buyer)["token"].is_string());
+        QVERIFY(runTask(TokenService::setData(QString::fromStdString((*buyer)["token"].get<std::string>()))));
+
+        const auto seller = runTask(client.get(QStringLiteral("/mobileapp/user/user_info/get_my_user_info"),
+            ordered_json::object({ { "user_id", 10001 } })));
+        QVERIFY(seller && (*seller)["code"] == 0);
+        const QString watermark = QString::fromStdString((*seller)["data"].value("watermark_url", std::string()));
+        QVERIFY2(watermark.startsWith(QStringLiteral("https://")), qPrintable(watermark));
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> picture(network.get(QNetworkRequest(QUrl(watermark))));
+        QSignalSpy finished(picture.get(), &QNetworkReply::finished);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(picture->error(), QNetworkReply::NoError);
+        QVERIFY(!QImage::fromData(picture->readAll()).isNull());
+        // The buyer's own profile is still the buyer's.
+        const auto own = runTask(client.get(QStringLiteral("/mobileapp/user/user_info/get_my_user_info"),
+            ordered_json::object({ { "user_id", 10002 } })));
+        QVERIFY(own && (*own)["data"].value("name", std::string()) == "沙盒买家");
+
+        ordered_json record = ordered_json::object();
+        record["order_id"] = 0;
+        record["url"] = "/apps/Ostrela/file.jpg";
+        record["name"] = "file.jpg";
+        const auto recorded
+            = runTask(client.post(QStringLiteral("/mobileapp/order/order_upload/post_one_original_pic"), record));
+        QVERIFY(recorded && (*recorded)["code"] == 0);
+        record["order_id"] = 987654321;
+        const auto unknown
+            = runTask(client.post(QStringLiteral("/mobileapp/order/order_upload/post_one_original_pic"), record));
+        QVERIFY(unknown && (*unknown)["code"] != 0);
+
+        const QList<QSslCertificate> certificates = QSslCertificate::fromPath(
+            m_home.filePath(QStringLiteral("data/kolvane-sandbox/sandbox-ca.pem")), QSsl::Pem);
+        QCOMPARE(certificates.size(), 4);
+        for (const QSslCertificate& certificate : certificates)
+            QVERIFY(certificate.expiryDate() > QDateTime::currentDateTimeUtc().addDays(300));
+    }
 };
 
-KOLVANE_GUILESS_TEST_CLASS(TestSandboxSignIn)
+KOLVANE_TEST_CLASS(TestSandboxSignIn)
 #include "tst_sandbox_sign_in.moc"
