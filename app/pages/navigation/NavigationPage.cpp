@@ -398,7 +398,10 @@ QCoro::Task<> NavigationPage::signOutAndLeave()
 {
     // Nothing here touches the shell, which sign-in replaces. Unsaved work
     // is asked for before the session ends, not after.
-    if (!co_await router().mayLeave())
+    // Awaited into a name: g++ 12 destroys the task of a co_await inside an
+    // if condition twice.
+    const bool leave = co_await router().mayLeave();
+    if (!leave)
         co_return;
     // Whoever signs in next types their own number: the sign-in page shows
     // none of the user who left.

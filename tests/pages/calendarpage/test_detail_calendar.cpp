@@ -100,7 +100,7 @@ private Q_SLOTS:
         field->setText(QString());
         QVERIFY(!m_page->hasUnsavedWork());
         // Business hours are the dialog's work too.
-        dialog->applyDayTime(1, true, QTime(8, 0));
+        dialog->applyDayTime(1, true, dialog->dayStart(1).addSecs(-60 * 7));
         QVERIFY(m_page->hasUnsavedWork());
         // A page that goes takes its dialog with it: none is left over the next page.
         delete m_page;

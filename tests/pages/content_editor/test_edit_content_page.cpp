@@ -40,6 +40,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -570,8 +571,10 @@ private Q_SLOTS:
         }
         // "取消" keeps the post, its location and the side bar's highlight.
         QCOMPARE(router().location(), editorAt);
+        QSignalSpy refused(&router(), &Router::leaveRefused);
         answerLeaveQuestion(question, false);
-        QTRY_VERIFY(!shownLeaveQuestion());
+        QTRY_COMPARE(refused.size(), 1);
+        QVERIFY(!shownLeaveQuestion());
         QCOMPARE(router().currentPage(), page.data());
         QCOMPARE(router().location(), editorAt);
         QCOMPARE(page->titleField()->text(), QStringLiteral("LostPub"));

@@ -3,6 +3,7 @@
 #include "ScriptPageFixture.h"
 #include "SuiteMain.h"
 #include "main/AppTheme.h"
+#include "main/MyApp.h"
 #include "pages/editScriptPage/BottomSheetFrame.h"
 #include "pages/editScriptPage/EditScriptPage.h"
 #include "pages/editScriptPage/ScriptShotCard.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -373,12 +375,21 @@ private Q_SLOTS:
 
     void aSaveWhoseReplyIsLostLeavesThePageVeiledBelowTheSheet()
     {
-        const AppLook look(AppTheme::Appearance::Light);
+        // In the client's own root view, with its style sheet, pages below its overlays.
         QWidget* window = &world().window();
         window->resize(1000, 600);
+        auto* root = new MyApp(window);
+        root->setGeometry(window->rect());
+        root->show();
+        router().attach(root->pageArea());
         const QString a = world().storedPicture("a.jpg");
-        EditScriptPage* page = openOn({ shotWith({ a }), shotWith({}), shotWith({}) });
+        world().scripts().addShot(ScriptPageFixture::Order, shotWith({ a }));
+        router().goPath(QStringLiteral("/editScript?order_id=%1").arg(ScriptPageFixture::Order));
+        auto* page = qobject_cast<EditScriptPage*>(router().currentPage());
         QVERIFY(page);
+        QTRY_COMPARE(page->grid()->count(), 1);
+        QTest::mouseClick(page->card(0)->editButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->editSheet());
         auto* frame = window->findChild<BottomSheetFrame*>();
         QTRY_VERIFY(frame->isVisible());
         QTRY_VERIFY(allDownloaded(page, 1));
@@ -387,6 +398,10 @@ private Q_SLOTS:
         QVERIFY(above.height() > 100);
         const double veiled = lightnessOf(window, above);
 
+        // A picture added, uploaded, and the save's reply lost on the way.
+        world().pickNext({ world().localPicture("new.jpg") });
+        QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
+        QTRY_COMPARE(page->referenceStrip().size(), 2);
         world().platform().server().loseRepliesTo({ ScriptEndpoints::Base + ScriptEndpoints::Save });
         const auto answerAgain = qScopeGuard([] { world().platform().server().loseRepliesTo({}); });
         save(page);
@@ -420,11 +435,12 @@ private Q_SLOTS:
         page->movePicture(0, 1);
         QVERIFY(page->hasUnsavedWork());
         // "取消" keeps the page and its open sheet as they were.
+        QSignalSpy refused(&router(), &Router::leaveRefused);
         router().go("calendar");
         ConfirmDialog* question = shownLeaveQuestion();
         QVERIFY(question);
         answerLeaveQuestion(question, false);
-        QTRY_VERIFY(!shownLeaveQuestion());
+        QTRY_COMPARE(refused.size(), 1);
         QCOMPARE(router().location(), at);
         QVERIFY(page->editSheet());
         QCOMPARE(page->referenceStrip().first().first, b);
