@@ -78,6 +78,26 @@ bool Router::pop()
     return true;
 }
 
+bool Router::backTo(const QString& location)
+{
+    qsizetype at = m_stack.size() - 2;
+    while (at >= 0 && m_stack.at(at).location != location)
+        --at;
+    if (at < 0)
+        return false;
+    const QPointer<QWidget> target = m_stack.at(at).page;
+    whenLeft(at + 1, Leave::Ask, [this, target] {
+        if (!target || !canPop())
+            return;
+        while (canPop() && m_stack.last().page != target)
+            discard(m_stack.takeLast().page);
+        showTop();
+        dropShellWhenUnused();
+        Q_EMIT locationChanged(this->location());
+    });
+    return true;
+}
+
 QCoro::Task<bool> Router::mayLeave()
 {
     if (!holdsUnsavedWork(0))

@@ -48,6 +48,9 @@ public:
     bool canPop() const { return m_stack.size() > 1; }
     // Leaves the top page; false when there is nothing below it.
     bool pop();
+    // Goes back to the newest page of the history below the top at `location`,
+    // as that many pops would; false when there is none.
+    bool backTo(const QString& location);
     // True when no page of the history holds unsaved work, or the user lets it go.
     QCoro::Task<bool> mayLeave();
 

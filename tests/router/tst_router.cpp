@@ -212,9 +212,14 @@ private Q_SLOTS:
 
         // A push keeps the editor beneath: nothing to ask.
         router().push("transferList", { { "status", "1,2" } });
+        router().push("calendar");
         QVERIFY(!shownLeaveQuestion());
-        QVERIFY(router().pop());
+        // Back to it past the pages on top, as the pops would go.
+        QVERIFY(!router().backTo("/photo"));
+        QVERIFY(router().backTo(editorAt));
         QCOMPARE(router().currentPage(), editor.data());
+        QCOMPARE(router().location(), editorAt);
+        QVERIFY(router().canPop());
 
         // A go and a pop would drop it: asked, and "取消" keeps everything.
         for (const auto& leave : { std::function<void()>([] { router().go("calendar"); }),

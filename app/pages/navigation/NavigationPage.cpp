@@ -164,6 +164,10 @@ void NavigationPage::setNavigationBar()
     const auto chat = plain(QStringLiteral("/conversationListPage"), QStringLiteral("conversationListPage"));
     const auto create = std::pair { std::function<bool()>(at(QStringLiteral("/editContent?content_id=0"))),
         std::function<void()>([] {
+            // A new post left beneath a page put on top (the transfer list of
+            // its uploads) is gone back to, with all that was entered.
+            if (router().backTo(QStringLiteral("/editContent?content_id=0")))
+                return;
             router().push(QStringLiteral("editContent"), { { QStringLiteral("content_id"), QStringLiteral("0") } });
         }) };
 

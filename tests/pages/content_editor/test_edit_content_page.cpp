@@ -560,11 +560,14 @@ private Q_SLOTS:
         leave();
         ConfirmDialog* question = shownLeaveQuestion();
         if (!question) {
-            // Kept: the transfer list lies on top, and going back shows the post as it was.
+            // Kept: the transfer list lies on top, and 创建 goes back to the post as it was.
             QVERIFY(page);
             QVERIFY(router().currentPage() != page.data());
-            QVERIFY(router().pop());
+            router().shell()->tapEntry(NavigationPage::WorksCreate);
+            QVERIFY(!shownLeaveQuestion());
             QTRY_COMPARE(router().currentPage(), page.data());
+            QCOMPARE(router().location(), editorAt);
+            QCOMPARE(router().shell()->selected(), int(NavigationPage::WorksCreate));
             QCOMPARE(page->titleField()->text(), QStringLiteral("LostPub"));
             QTRY_COMPARE(page->runningUploads(), 0);
             return;
