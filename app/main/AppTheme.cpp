@@ -177,6 +177,8 @@ QString AppTheme::styleSheet() const
         "QLabel[kind=\"title\"] { color: %2; font-size: 18px; font-weight: bold; }"
         "QLabel[kind=\"weak\"] { color: %3; }"
         "QLabel[kind=\"tag\"] { background: %4; color: %5; border-radius: 4px; padding: 2px 8px; font-size: 12px; }"
+        "*[kind=\"notice\"] { background: %4; border-radius: 6px; }"
+        "*[kind=\"notice\"] QLabel { color: %5; font-size: 13px; }"
         "*[kind=\"toolbar\"] { background: %6; border-bottom: 1px solid %7; }"
         "*[kind=\"toolbar\"] QPushButton, *[kind=\"toolbar\"] QToolButton { background: transparent; color: %2;"
         " border: none; border-radius: 4px; padding: 4px 10px; }"

@@ -2,6 +2,8 @@
 
 #include "pages/navigation/NavigationPage.h"
 #include "router/RouteTable.h"
+#include "router/UnsavedWork.h"
+#include "widgets/DialogManager.h"
 
 #include <QDebug>
 #include <QStackedLayout>
@@ -37,14 +39,15 @@ void Router::start(const QString& initialLocation)
     goPath(useGiven ? initialLocation : FirstLocation);
 }
 
-void Router::go(const QString& name, const RouteQuery& query)
+void Router::go(const QString& name, const RouteQuery& query, Leave leave)
 {
     const RouteDefinition* route = RouteTable::byName(name);
     if (!route) {
         qWarning().noquote() << "没有名为" << name << "的页面";
         return;
     }
-    navigate(Operation::Go, query.isEmpty() ? route->path : route->path + QLatin1Char('?') + query.toQueryString());
+    navigate(
+        Operation::Go, query.isEmpty() ? route->path : route->path + QLatin1Char('?') + query.toQueryString(), leave);
 }
 
 void Router::push(const QString& name, const RouteQuery& query)
@@ -63,13 +66,81 @@ bool Router::pop()
 {
     if (!canPop())
         return false;
-    ++m_generation;
-    const Entry top = m_stack.takeLast();
-    discard(top.page);
-    showTop();
-    dropShellWhenUnused();
-    Q_EMIT locationChanged(location());
+    whenLeft(m_stack.size() - 1, Leave::Ask, [this] {
+        if (!canPop())
+            return;
+        const Entry top = m_stack.takeLast();
+        discard(top.page);
+        showTop();
+        dropShellWhenUnused();
+        Q_EMIT locationChanged(location());
+    });
     return true;
+}
+
+bool Router::backTo(const QString& location)
+{
+    qsizetype at = m_stack.size() - 2;
+    while (at >= 0 && m_stack.at(at).location != location)
+        --at;
+    if (at < 0)
+        return false;
+    const QPointer<QWidget> target = m_stack.at(at).page;
+    whenLeft(at + 1, Leave::Ask, [this, target] {
+        if (!target || !canPop())
+            return;
+        while (canPop() && m_stack.last().page != target)
+            discard(m_stack.takeLast().page);
+        showTop();
+        dropShellWhenUnused();
+        Q_EMIT locationChanged(this->location());
+    });
+    return true;
+}
+
+QCoro::Task<bool> Router::mayLeave()
+{
+    if (!holdsUnsavedWork(0))
+        co_return true;
+    QWidget* context = currentPage() ? currentPage() : m_container.data();
+    const std::optional<bool> answer = co_await DialogManager::showConfirmDialog(context, LeaveQuestion);
+    co_return answer.value_or(false);
+}
+
+bool Router::holdsUnsavedWork(qsizetype from) const
+{
+    for (qsizetype i = qMax<qsizetype>(from, 0); i < m_stack.size(); ++i) {
+        const auto* work = dynamic_cast<const UnsavedWork*>(m_stack.at(i).page.data());
+        if (work && work->hasUnsavedWork())
+            return true;
+    }
+    return false;
+}
+
+void Router::whenLeft(qsizetype from, Leave leave, std::function<void()> proceed)
+{
+    const bool ask = leave == Leave::Ask && holdsUnsavedWork(from);
+    // One question at a time: what the user answers there decides.
+    if (ask && m_asking) {
+        Q_EMIT leaveRefused();
+        return;
+    }
+    const quint64 generation = ++m_generation;
+    if (!ask) {
+        proceed();
+        return;
+    }
+    m_asking = true;
+    QCoro::connect(mayLeave(), this, [this, generation, proceed = std::move(proceed)](bool confirmed) {
+        m_asking = false;
+        // A navigation made meanwhile (a forced sign-out) wins over this one.
+        if (generation != m_generation)
+            return;
+        if (confirmed)
+            proceed();
+        else
+            Q_EMIT leaveRefused();
+    });
 }
 
 QString Router::location() const { return m_stack.isEmpty() ? QString() : m_stack.last().location; }
@@ -84,11 +155,18 @@ void Router::resetForTest()
     m_container = nullptr;
     m_layout = nullptr;
     m_signedInCheck = nullptr;
+    m_asking = false;
 }
 
-void Router::navigate(Operation operation, const QString& location)
+void Router::navigate(Operation operation, const QString& location, Leave leave)
 {
-    const quint64 generation = ++m_generation;
+    // A push keeps every page; a go throws the whole history away.
+    const qsizetype from = operation == Operation::Go ? 0 : m_stack.size();
+    whenLeft(from, leave, [this, operation, location] { route(operation, location, m_generation); });
+}
+
+void Router::route(Operation operation, const QString& location, quint64 generation)
+{
     const QString path = location.section(QLatin1Char('?'), 0, 0);
     if (path != FirstLocation || !m_signedInCheck) {
         commit(operation, location);

@@ -21,6 +21,16 @@ class APP_EXPORT Router : public QObject {
     Q_OBJECT
 public:
     static inline const QString FirstLocation = QStringLiteral("/login");
+    // Asked before a navigation throws away a page that holds unsaved work.
+    static inline const QString LeaveQuestion = QStringLiteral("尚未保存的内容将丢失，确定离开吗？");
+
+    // Whether a navigation may throw the pages it replaces away.
+    enum class Leave {
+        // Pages holding unsaved work (UnsavedWork) are asked for first.
+        Ask,
+        // Nothing can be kept (the session has ended): no question.
+        Discard,
+    };
 
     static Router& instance();
 
@@ -30,7 +40,7 @@ public:
     void start(const QString& initialLocation = {});
 
     // Replaces the whole history with the named route.
-    void go(const QString& name, const RouteQuery& query = {});
+    void go(const QString& name, const RouteQuery& query = {}, Leave leave = Leave::Ask);
     // Puts the named route on top; going back returns to the page below as it was.
     void push(const QString& name, const RouteQuery& query = {});
     // Replaces the whole history with a path and its query string.
@@ -38,6 +48,11 @@ public:
     bool canPop() const { return m_stack.size() > 1; }
     // Leaves the top page; false when there is nothing below it.
     bool pop();
+    // Goes back to the newest page of the history below the top at `location`,
+    // as that many pops would; false when there is none.
+    bool backTo(const QString& location);
+    // True when no page of the history holds unsaved work, or the user lets it go.
+    QCoro::Task<bool> mayLeave();
 
     // The path followed by "?" and the query string when the route has one.
     QString location() const;
@@ -53,6 +68,8 @@ public:
 
 Q_SIGNALS:
     void locationChanged(const QString& location);
+    // The user kept unsaved work: the navigation asked for did not happen.
+    void leaveRefused();
 
 private:
     enum class Operation { Go, Push };
@@ -63,7 +80,12 @@ private:
     };
 
     Router() = default;
-    void navigate(Operation operation, const QString& location);
+    void navigate(Operation operation, const QString& location, Leave leave = Leave::Ask);
+    void route(Operation operation, const QString& location, quint64 generation);
+    // Asks before the pages from `from` on are thrown away, then runs `proceed`
+    // unless another navigation came meanwhile; at once when none holds work.
+    void whenLeft(qsizetype from, Leave leave, std::function<void()> proceed);
+    bool holdsUnsavedWork(qsizetype from) const;
     bool commit(Operation operation, const QString& location);
     void showTop();
     void discard(QWidget* page);
@@ -77,6 +99,7 @@ private:
     QPointer<NavigationPage> m_shell;
     std::function<QCoro::Task<bool>()> m_signedInCheck;
     quint64 m_generation = 0;
+    bool m_asking = false;
 };
 
 // The process-wide router, as pages reach it.

@@ -17,5 +17,6 @@ QCoro::Task<> SignOutRoute::leave()
     co_await Logout::call();
     // Small and centred, as at start without a session.
     co_await WindowService::resizeFixedMinimum(WindowService::SignedOutSize);
-    Router::instance().go(QStringLiteral("login"));
+    // The session is gone: no page can keep its work, so none is asked.
+    Router::instance().go(QStringLiteral("login"), {}, Router::Leave::Discard);
 }

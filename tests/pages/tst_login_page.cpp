@@ -203,7 +203,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("phone");
         QTest::newRow("10 digits") << "1380013800";
-        QTest::newRow("12 digits") << "138001380001";
         QTest::newRow("empty") << "";
     }
     void aPhoneOfAnotherLengthIsRefusedBeforeThePuzzle()
@@ -217,6 +216,21 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(m_platform.acceptedTo(PlatformDouble::SignInCodePath).isEmpty());
         QVERIFY(!ConstantPhoneService::Key.isEmpty() && !Storage::getData(ConstantPhoneService::Key));
+    }
+
+    void thePhoneFieldTakesElevenDigitsAtMost()
+    {
+        LoginPage* page = loginPage();
+        QLineEdit* field = page->phoneField();
+        // Typed after a number already there, or pasted twice over: the twelfth digit is not taken.
+        QTest::keyClicks(field, QStringLiteral("138001380001"));
+        QCOMPARE(field->text(), QStringLiteral("13800138000"));
+        QTest::keyClicks(field, QStringLiteral("13900000002"));
+        QCOMPARE(field->text(), QStringLiteral("13800138000"));
+        QCOMPARE(page->phone(), QStringLiteral("13800138000"));
+        field->clear();
+        field->insert(QStringLiteral("1380013800013900000002"));
+        QCOMPARE(field->text(), QStringLiteral("13800138000"));
     }
 
     void aSolvedPuzzleRequestsACodeAndCountsDown()

@@ -22,6 +22,7 @@
 #include "router/Router.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/ConstantMyUserInfoManager.h"
+#include "services/core/ConstantPhoneService.h"
 #include "services/core/ConstantUserId.h"
 #include "services/core/GetUserInfoServe.h"
 #include "services/core/GlobalData.h"
@@ -118,7 +119,7 @@ private Q_SLOTS:
             QCOMPARE(m_shell->entries().at(i).position, i);
             QCOMPARE(m_shell->entries().at(i).title, titles.at(i));
         }
-        QCOMPARE(m_shell->selected(), 0);
+        QCOMPARE(m_shell->selected(), int(NavigationPage::NoEntry));
         // Groups start closed.
         QVERIFY(!m_shell->isGroupOpen(NavigationPage::Orders));
         QVERIFY(m_shell->entryButton(NavigationPage::OrdersAborted)->isHidden());
@@ -248,7 +249,7 @@ private Q_SLOTS:
         const QString before = router().location();
         QTest::mouseClick(m_shell->avatar(), Qt::LeftButton);
         QCOMPARE(router().location(), before);
-        QCOMPARE(m_shell->selected(), 0);
+        QCOMPARE(m_shell->selected(), int(NavigationPage::NoEntry));
         QVERIFY(!m_shell->avatar()->isEnabled());
         QVERIFY(m_shell->gearButton()->isEnabled());
         QCOMPARE(m_shell->menu()->actions().size(), 2);
@@ -290,7 +291,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, location);
         QFETCH(int, highlighted);
-        QCOMPARE(m_shell->selected(), int(NavigationPage::Chat));
+        QCOMPARE(m_shell->selected(), int(NavigationPage::NoEntry));
         router().goPath(location);
         QCOMPARE(router().location(), location);
         QCOMPARE(router().shell(), m_shell);
@@ -301,6 +302,29 @@ private Q_SLOTS:
         // A page no entry names (an order's pictures) keeps the highlight.
         router().push("manageImage", { { "order_id", "5" }, { "is_buyer", "true" } });
         QCOMPARE(m_shell->selected(), highlighted);
+    }
+
+    void aPageNoEntryNamesHighlightsNothing()
+    {
+        const auto highlighted = [this] {
+            QList<int> rows;
+            for (int position = 0; position < NavigationPage::PositionCount; ++position)
+                if (m_shell->entryButton(position)->property("selected").toBool())
+                    rows.append(position);
+            return rows;
+        };
+        // Where a code sign-in lands: the file page, which no entry names.
+        router().go("file");
+        QCOMPARE(router().shell(), m_shell);
+        QCOMPARE(m_shell->selected(), int(NavigationPage::NoEntry));
+        QCOMPARE(highlighted(), QList<int>());
+        router().go("calendar");
+        QCOMPARE(highlighted(), QList<int> { NavigationPage::Schedule });
+        // Pushed on top, a page without an entry keeps the one below highlighted.
+        router().push("manageImage", { { "order_id", "5" }, { "is_buyer", "true" } });
+        QCOMPARE(highlighted(), QList<int> { NavigationPage::Schedule });
+        router().go("file");
+        QCOMPARE(highlighted(), QList<int>());
     }
 
     void aLongNameEndsInAnEllipsisInsideTheSideBar()
@@ -387,6 +411,7 @@ private Q_SLOTS:
 
         runTask(TokenService::setData(QStringLiteral("tok-session")));
         runTask(ConstantUserId::setData(42));
+        runTask(ConstantPhoneService::setData(QStringLiteral("13800138000")));
         runTask(Storage::setData(ConstantMyUserInfoManager::Key, Json { { "name", "旧资料" } }));
         GlobalData::tximTotalUnreadMessageCount().setValue(5);
         GlobalData::tximTotalUnreadFriendApplicationCount().setValue(2);
@@ -414,8 +439,8 @@ private Q_SLOTS:
         QPointer<NavigationPage> shell = router().shell();
         shell->menu()->actions().at(1)->trigger();
         QTRY_COMPARE(router().location(), QStringLiteral("/login"));
-        for (const QString& key :
-            { TokenService::TokenKey, TokenService::ExpiryKey, ConstantUserId::Key, ConstantMyUserInfoManager::Key })
+        for (const QString& key : { TokenService::TokenKey, TokenService::ExpiryKey, ConstantUserId::Key,
+                 ConstantMyUserInfoManager::Key, ConstantPhoneService::Key })
             QVERIFY2(!Storage::getData(key), qPrintable(key));
         QVERIFY(!preferences.values.contains(ConstantUserId::Key));
         QVERIFY(!preferences.values.contains(ConstantMyUserInfoManager::Key));

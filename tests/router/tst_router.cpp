@@ -1,14 +1,17 @@
+#include "LeaveQuestion.h"
 #include "ScreenColours.h"
 #include "SuiteMain.h"
 #include "main/MyApp.h"
 #include "pages/calendar/DetailCalendar.h"
 #include "pages/chat/ChatPage.h"
+#include "pages/contentPages/editContent/EditContentPage.h"
 #include "pages/navigation/NavigationPage.h"
 #include "pages/orderPages/manageImage/ManageImagePage.h"
 #include "pages/orderPages/manageOrder/ManageOrderListState.h"
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "pages/placeholder/CounterView.h"
 #include "pages/placeholder/FixedTextView.h"
+#include "platform/views/StyledTextField.h"
 #include "provider/Counter.h"
 #include "router/PendingRoutePage.h"
 #include "router/RouteTable.h"
@@ -18,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -192,6 +196,72 @@ private Q_SLOTS:
         QCOMPARE(field->text(), QStringLiteral("typed"));
         QCOMPARE(router().shell()->child(), photo.data());
         QVERIFY(!router().pop());
+    }
+
+    void unsavedWorkIsAskedForBeforeANavigationDropsIt()
+    {
+        m_root->show();
+        router().go("manageContent");
+        router().push("editContent", { { "content_id", "0" } });
+        QPointer<EditContentPage> editor = qobject_cast<EditContentPage*>(router().currentPage());
+        QVERIFY(editor);
+        const QString editorAt = router().location();
+        QSignalSpy refused(&router(), &Router::leaveRefused);
+        editor->titleField()->setProgramText(QStringLiteral("春日外拍"));
+        QVERIFY(editor->hasUnsavedWork());
+
+        // A push keeps the editor beneath: nothing to ask.
+        router().push("transferList", { { "status", "1,2" } });
+        router().push("calendar");
+        QVERIFY(!shownLeaveQuestion());
+        // Back to it past the pages on top, as the pops would go.
+        QVERIFY(!router().backTo("/photo"));
+        QVERIFY(router().backTo(editorAt));
+        QCOMPARE(router().currentPage(), editor.data());
+        QCOMPARE(router().location(), editorAt);
+        QVERIFY(router().canPop());
+
+        // A go and a pop would drop it: asked, and "取消" keeps everything.
+        for (const auto& leave : { std::function<void()>([] { router().go("calendar"); }),
+                 std::function<void()>([] { QVERIFY(router().pop()); }) }) {
+            leave();
+            ConfirmDialog* question = shownLeaveQuestion();
+            QVERIFY(question);
+            QCOMPARE(router().location(), editorAt);
+            // One question at a time: a second navigation meanwhile does not happen.
+            router().go("photo");
+            QCOMPARE(refused.size(), 1);
+            answerLeaveQuestion(question, false);
+            QTRY_COMPARE(refused.size(), 2);
+            refused.clear();
+            QCOMPARE(router().currentPage(), editor.data());
+            QCOMPARE(router().location(), editorAt);
+            QCOMPARE(editor->titleField()->text(), QStringLiteral("春日外拍"));
+        }
+
+        // "确认" lets it go.
+        router().go("calendar");
+        answerLeaveQuestion(shownLeaveQuestion(), true);
+        QTRY_COMPARE(router().location(), QStringLiteral("/calendar"));
+        QTRY_VERIFY(editor.isNull());
+        QVERIFY(refused.isEmpty());
+    }
+
+    void workThatIsSavedOrMustGoIsNotAskedFor()
+    {
+        m_root->show();
+        router().go("editContent", { { "content_id", "0" } });
+        // Nothing entered.
+        router().go("photo");
+        QVERIFY(!shownLeaveQuestion());
+        QCOMPARE(router().location(), QStringLiteral("/photo"));
+        // The session ended: nothing can be kept, so nothing is asked.
+        router().go("editContent", { { "content_id", "0" } });
+        auto* editor = qobject_cast<EditContentPage*>(router().currentPage());
+        editor->titleField()->setProgramText(QStringLiteral("春日外拍"));
+        router().go("login", {}, Router::Leave::Discard);
+        QVERIFY(!shownLeaveQuestion());
+        QTRY_COMPARE(router().location(), QStringLiteral("/login"));
     }
 
     void orderPicturesFromChat()

@@ -19,10 +19,12 @@
 #include "services/core/VersionServe.h"
 #include "widgets/dialogManager/ConfirmDialog.h"
 #include "widgets/dialogManager/DownloadProgressDialog.h"
+#include "widgets/dialogManager/SimpleAlert.h"
 #include "widgets/overlay/ModalBarrier.h"
 
 #include <QDir>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -421,10 +423,15 @@ private Q_SLOTS:
         QCOMPARE(m_opener.calls.size(), 1);
         QVERIFY(m_exits.isEmpty());
         QVERIFY(!console.linesStartingWith("安装失败：").isEmpty());
-        // The download went well: the user learns where the package is and that it did not open.
+        // The download went well: the user learns where the package is and that it did not open,
+        // in an alert that stays until closed and whose path can be selected and copied.
         const QString path = QDir::toNativeSeparators(updateFolder() + "/kolvanedisk-9.0.0.deb");
-        QTRY_COMPARE(
-            toastsShownIn(m_window.get()), QStringList { "更新包已下载到 " + path + "，但无法打开，请手动安装" });
+        QTRY_VERIFY(m_window->findChild<SimpleAlert*>());
+        auto* alert = m_window->findChild<SimpleAlert*>();
+        QCOMPARE(alert->message(), "更新包已下载到 " + path + "，但无法打开，请手动安装");
+        auto* text = alert->findChild<QLabel*>("dialogText");
+        QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QCOMPARE(toastsShownIn(m_window.get()), QStringList());
         QCOMPARE(filesInUpdateFolder(), QStringList { "kolvanedisk-9.0.0.deb" });
     }
 

@@ -135,6 +135,40 @@ private Q_SLOTS:
         QCOMPARE(visibleToasts(m_window.get()).size(), 0);
     }
 
+    void aMessageLongerThanALineStaysUntilClosed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("one line") << QStringLiteral("保存失败") << false;
+        QTest::newRow("a path") << QStringLiteral("更新包已下载到 /home/user/.local/share/kolvanedisk/Downloads/"
+                                                  "kolvanedisk-9.0.0.deb，但无法打开，请手动安装")
+                                << true;
+        QTest::newRow("two lines") << QStringLiteral("上传失败\n请稍后重试") << true;
+    }
+    void aMessageLongerThanALineStaysUntilClosed()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, stays);
+        ManualClock clock;
+        showErrorToast(m_page, text);
+        QList<Toast*> toasts = visibleToasts(m_window.get());
+        QCOMPARE(toasts.size(), 1);
+        Toast* toast = toasts.first();
+        QCOMPARE(toast->staysUntilDismissed(), stays);
+        auto* label = toast->findChild<QLabel*>("toastText");
+        QCOMPARE(bool(label->textInteractionFlags() & Qt::TextSelectableByMouse), stays);
+        auto* close = toast->findChild<QPushButton*>("toastClose");
+        QCOMPARE(close != nullptr, stays);
+        clock.advance(Toast::EntranceMs + Toast::ErrorDisplayMs + 60000);
+        QCOMPARE(visibleToasts(m_window.get()).size(), stays ? 1 : 0);
+        if (!stays)
+            return;
+        // The whole text is on the card, not cut at a line.
+        QVERIFY(label->height() >= 2 * label->fontMetrics().lineSpacing());
+        QTest::mouseClick(close, Qt::LeftButton);
+        QCOMPARE(visibleToasts(m_window.get()).size(), 0);
+    }
+
     void clickViewOpensTheTransferList_data()
     {
         QTest::addColumn<bool>("upload");

@@ -96,8 +96,15 @@ AddScheduleDialog::AddScheduleDialog(qint64 id, std::function<void()> onSaved, Q
     setFixedWidth(400);
     m_dayStarts.fill(QTime(9, 0));
     m_dayEnds.fill(QTime(17, 0));
+    m_storedSchedule = enteredSchedule();
+    m_storedHours = enteredHours();
     rebuild();
     _initAsync();
+}
+
+bool AddScheduleDialog::hasUnsavedWork() const
+{
+    return enteredSchedule() != m_storedSchedule || enteredHours() != m_storedHours;
 }
 
 QString AddScheduleDialog::formatPDTime(const QTime& time)
@@ -139,6 +146,7 @@ QCoro::Task<bool> AddScheduleDialog::_getCustomCalendar()
     m_locationId = data.locationId;
     m_locationName = data.location;
     m_scheduleLoaded = true;
+    m_storedSchedule = enteredSchedule();
     rebuild();
     Q_EMIT scheduleLoadFinished(true);
     co_return true;
@@ -166,6 +174,7 @@ QCoro::Task<bool> AddScheduleDialog::_getCustomRecurrence()
         m_dayEnds[day] = minuteOnly(CalendarTime::fromSeconds(entry.endTime).time());
     }
     m_hoursLoaded = true;
+    m_storedHours = enteredHours();
     rebuild();
     Q_EMIT hoursLoadFinished(true);
     co_return true;
@@ -448,6 +457,7 @@ QCoro::Task<bool> AddScheduleDialog::_postCustomCalendar()
             showErrorToast(this, outcome.failureMessage);
         co_return false;
     }
+    m_storedSchedule = enteredSchedule();
     if (m_onSaved)
         m_onSaved();
     co_return true;
@@ -476,6 +486,7 @@ QCoro::Task<bool> AddScheduleDialog::_postCustomRecurrence()
             showErrorToast(this, outcome.failureMessage);
         co_return false;
     }
+    m_storedHours = enteredHours();
     co_return true;
 }
 

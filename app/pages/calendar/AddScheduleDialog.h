@@ -36,6 +36,8 @@ public:
     QTime dayEnd(int day) const { return m_dayEnds.at(dayIndex(day)); }
     bool scheduleReady() const { return m_scheduleLoaded; }
     bool hoursReady() const { return m_hoursLoaded; }
+    // Anything entered in either view that differs from what was loaded or saved.
+    bool hasUnsavedWork() const;
 
     // "09:05".
     static QString formatPDTime(const QTime& time);
@@ -78,6 +80,20 @@ private:
     // "取消" and "保存" at the foot of either view; "保存" saves that view.
     void addFooter(QVBoxLayout* layout, bool ready, bool hours);
     void close(int outcome);
+    struct Schedule {
+        QString title;
+        QDateTime start;
+        QDateTime end;
+        bool operator==(const Schedule&) const = default;
+    };
+    struct Hours {
+        bool inBusiness;
+        std::array<QTime, 7> starts;
+        std::array<QTime, 7> ends;
+        bool operator==(const Hours&) const = default;
+    };
+    Schedule enteredSchedule() const { return { m_title, m_start, m_end }; }
+    Hours enteredHours() const { return { m_inBusiness, m_dayStarts, m_dayEnds }; }
 
     qint64 m_id;
     std::function<void()> m_onSaved;
@@ -91,6 +107,8 @@ private:
     std::array<QTime, 7> m_dayStarts;
     std::array<QTime, 7> m_dayEnds;
     QList<AddRecurrenceModel> m_entriesToSend;
+    Schedule m_storedSchedule;
+    Hours m_storedHours;
 
     bool m_scheduleLoaded;
     bool m_hoursLoaded = false;

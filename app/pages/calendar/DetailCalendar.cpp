@@ -359,6 +359,17 @@ QCoro::Task<> DetailCalendar::deleteSchedule(QWidget* detail, QPushButton* butto
     showSuccessToast(this, QStringLiteral("删除自定义日程成功"));
 }
 
+DetailCalendar::~DetailCalendar()
+{
+    // Laid over the window, not over the page: they would outlive it.
+    if (m_scheduleDialog)
+        DialogManager::dismiss(m_scheduleDialog);
+    if (m_detail)
+        DialogManager::dismiss(m_detail);
+}
+
+bool DetailCalendar::hasUnsavedWork() const { return m_scheduleDialog && m_scheduleDialog->hasUnsavedWork(); }
+
 QCoro::Task<> DetailCalendar::_showAddEventDialog(qint64 id)
 {
     QPointer<DetailCalendar> self(this);
@@ -368,5 +379,6 @@ QCoro::Task<> DetailCalendar::_showAddEventDialog(qint64 id)
         self->getUserCalendarList();
         showSuccessToast(self, id != 0 ? QStringLiteral("编辑自定义日程成功") : QStringLiteral("添加自定义日程成功"));
     });
+    m_scheduleDialog = dialog;
     co_await DialogManager::open(this, dialog);
 }

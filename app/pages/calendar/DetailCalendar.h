@@ -2,9 +2,11 @@
 
 #include "app_export.h"
 #include "models/user/UserCalendarData.h"
+#include "pages/calendar/AddScheduleDialog.h"
 #include "pages/calendar/MeetingDataSource.h"
 #include "platform/calendar/CalendarTapDetails.h"
 #include "platform/calendar/CalendarViewType.h"
+#include "router/UnsavedWork.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -27,10 +29,18 @@ class CalendarView;
 // demand, with a detail dialog per appointment and the schedule dialog for
 // the user's own custom schedules. Only the reply of the fetch started last
 // is applied, so a slow earlier reply cannot replace a newer one.
-class APP_EXPORT DetailCalendar : public QWidget {
+//
+// The schedule dialog, changed and not saved, is unsaved work: a navigation
+// that would drop the page asks first, and a page that goes closes its
+// dialogs with it.
+class APP_EXPORT DetailCalendar : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     explicit DetailCalendar(qint64 userId, QWidget* parent = nullptr);
+    ~DetailCalendar() override;
+
+    bool hasUnsavedWork() const override;
+    AddScheduleDialog* scheduleDialog() const { return m_scheduleDialog; }
 
     qint64 userId() const { return m_userId; }
     kolvane::calendar::CalendarView* calendarView() const { return m_calendar; }
@@ -80,5 +90,6 @@ private:
     // The detail dialog on screen and the appointment it shows: an edit made
     // from it is shown there once the calendar has been fetched again.
     QPointer<QWidget> m_detail;
+    QPointer<AddScheduleDialog> m_scheduleDialog;
     qint64 m_detailId = 0;
 };

@@ -411,7 +411,30 @@ void EditScriptPage::refreshSheet()
     m_sheet->setDeleting(m_deleting);
 }
 
-EditScriptPage::~EditScriptPage() { dropDownloaded(); }
+EditScriptPage::~EditScriptPage()
+{
+    // Laid over the window, not over the page: they would outlive it.
+    if (m_sheet)
+        DialogManager::dismiss(m_sheet->parentWidget());
+    if (m_history)
+        DialogManager::dismiss(m_history->parentWidget());
+    dropDownloaded();
+}
+
+bool EditScriptPage::hasUnsavedWork() const
+{
+    const int position = indexOfKey(m_editKey);
+    if (!m_sheet || position < 0)
+        return false;
+    const QList<ReferenceImageData>& stored = m_shots.at(position).referenceImageList;
+    if (stored.size() != m_reference.size())
+        return true;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        if (m_reference.at(i).url != stored.at(i).imageUrl)
+            return true;
+    }
+    return false;
+}
 
 void EditScriptPage::dropDownloaded()
 {

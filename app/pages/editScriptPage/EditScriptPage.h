@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "models/order/MovieScriptData.h"
+#include "router/UnsavedWork.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -33,7 +34,11 @@ class ReorderableGrid;
 // wait for the reload that brings their ids. Shots whose addition failed stay
 // on the page without ids and are left out of a drag's list, which would
 // otherwise store them anew with every drag.
-class APP_EXPORT EditScriptPage : public QWidget {
+//
+// The edit dialog's strip, changed and not saved, is unsaved work: a
+// navigation that would drop the page asks first, and a page that goes
+// closes its dialogs with it.
+class APP_EXPORT EditScriptPage : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     static inline const QStringList focalLengthOptions { QStringLiteral("无"), QStringLiteral("8mm"),
@@ -59,6 +64,8 @@ public:
     qint64 orderId() const { return m_orderId; }
     const QList<MovieScriptData>& shots() const { return m_shots; }
     int currentShotIndex() const { return m_currentShotIndex; }
+    // The edit dialog is open with reference pictures added, removed or moved.
+    bool hasUnsavedWork() const override;
 
     // Loads the script; an empty or failed read leaves the list as it was.
     QCoro::Task<> getMovieScript();

@@ -122,6 +122,8 @@ LoginPage::LoginPage(QWidget* parent)
 
     m_phoneField = outlinedField(QStringLiteral("phoneField"), QStringLiteral("手机号"), column);
     m_phoneField->setValidator(new CharacterFilter(QRegularExpression(QStringLiteral("[^0-9]")), m_phoneField));
+    // A mobile number has 11 digits: a twelfth typed or pasted is not taken.
+    m_phoneField->setMaxLength(PhoneLength);
     connect(m_phoneField, &QLineEdit::textChanged, this, [this](const QString& text) { m_phone = text; });
     rows->addWidget(m_phoneField);
 

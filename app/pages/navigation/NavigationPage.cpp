@@ -4,6 +4,7 @@
 #include "router/RouteQuery.h"
 #include "router/Router.h"
 #include "router/SignOutRoute.h"
+#include "services/core/ConstantPhoneService.h"
 #include "services/core/GetUserInfoServe.h"
 #include "services/core/GlobalData.h"
 #include "services/core/VersionServe.h"
@@ -65,6 +66,13 @@ NavigationPage::NavigationPage(QWidget* child, QWidget* parent)
     // The highlight names the page on screen, however it came there: a
     // sign-in, a page's own action or a toast's link as well as a tap.
     connect(&router(), &Router::locationChanged, this, &NavigationPage::followLocation);
+    // A tap whose page the user chose not to leave highlights nothing new.
+    connect(&router(), &Router::leaveRefused, this, [this] {
+        if (m_selected == m_shownSelected)
+            return;
+        m_selected = m_shownSelected;
+        refreshSideBar();
+    });
 
     m_body = new QStackedWidget(this);
     m_body->setObjectName(QStringLiteral("navigationBody"));
@@ -156,6 +164,10 @@ void NavigationPage::setNavigationBar()
     const auto chat = plain(QStringLiteral("/conversationListPage"), QStringLiteral("conversationListPage"));
     const auto create = std::pair { std::function<bool()>(at(QStringLiteral("/editContent?content_id=0"))),
         std::function<void()>([] {
+            // A new post left beneath a page put on top (the transfer list of
+            // its uploads) is gone back to, with all that was entered.
+            if (router().backTo(QStringLiteral("/editContent?content_id=0")))
+                return;
             router().push(QStringLiteral("editContent"), { { QStringLiteral("content_id"), QStringLiteral("0") } });
         }) };
 
@@ -304,13 +316,18 @@ int NavigationPage::entryForLocation(const QString& location)
 
 void NavigationPage::followLocation(const QString& location)
 {
-    const int position = entryForLocation(location);
-    if (position < 0 || position == m_selected)
+    int position = entryForLocation(location);
+    // A page pushed on top keeps the highlight of the one below; a page gone
+    // to that no entry names (the file page after a code sign-in) has none.
+    if (position < 0)
+        position = router().canPop() ? m_selected : NoEntry;
+    m_shownSelected = position;
+    if (position == m_selected)
         return;
     m_selected = position;
     // The highlighted row is shown: its group opens.
     const int group = m_entries.value(position).group;
-    if (group >= 0)
+    if (position >= 0 && group >= 0)
         m_open[group] = true;
     refreshSideBar();
 }
@@ -324,7 +341,9 @@ void NavigationPage::tapEntry(int position)
         m_open[position] = !m_open.value(position);
     m_selected = entry.highlights;
     refreshSideBar();
-    if (!entry.isSkipped())
+    if (entry.isSkipped())
+        m_shownSelected = m_selected;
+    else
         entry.action();
 }
 
@@ -381,6 +400,15 @@ void NavigationPage::signOut() { signOutAndLeave(); }
 
 QCoro::Task<> NavigationPage::signOutAndLeave()
 {
-    // Nothing here touches the shell, which sign-in replaces.
+    // Nothing here touches the shell, which sign-in replaces. Unsaved work
+    // is asked for before the session ends, not after.
+    // Awaited into a name: g++ 12 destroys the task of a co_await inside an
+    // if condition twice.
+    const bool leave = co_await router().mayLeave();
+    if (!leave)
+        co_return;
+    // Whoever signs in next types their own number: the sign-in page shows
+    // none of the user who left.
+    co_await ConstantPhoneService::clearData();
     co_await SignOutRoute::leave();
 }

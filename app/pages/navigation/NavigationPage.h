@@ -46,7 +46,9 @@ public:
         TransfersRunning,
         TransfersDone,
         TransfersFailed,
-        PositionCount
+        PositionCount,
+        // No entry is highlighted.
+        NoEntry = -1
     };
 
     explicit NavigationPage(QWidget* child = nullptr, QWidget* parent = nullptr);
@@ -93,7 +95,10 @@ private:
     void openMenu();
     static QCoro::Task<> signOutAndLeave();
 
-    int m_selected = 0;
+    // Nothing until a page the side bar names is shown.
+    int m_selected = NoEntry;
+    // The highlight of the page on screen, which a refused tap goes back to.
+    int m_shownSelected = NoEntry;
     int m_orderListShown = -1;
     int m_postListShown = -1;
     int m_transferListShown = -1;

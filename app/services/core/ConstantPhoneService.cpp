@@ -11,3 +11,5 @@ QCoro::Task<std::optional<QString>> ConstantPhoneService::getData()
         co_return std::nullopt;
     co_return QString::fromStdString(stored->get<std::string>());
 }
+
+QCoro::Task<> ConstantPhoneService::clearData() { co_await Storage::remove(Key); }

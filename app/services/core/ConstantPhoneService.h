@@ -14,4 +14,5 @@ public:
 
     static QCoro::Task<> setData(QString phone);
     static QCoro::Task<std::optional<QString>> getData();
+    static QCoro::Task<> clearData();
 };

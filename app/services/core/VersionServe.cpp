@@ -444,7 +444,8 @@ QCoro::Task<> VersionServe::installUpdate(QString path, QWidget* contextArgument
         // Nothing took over: ending the client now would leave the user with nothing.
         versionConsole(QStringLiteral("安装失败：")
             + (opened.ok ? QStringLiteral("the desktop could not open it") : opened.error));
-        showUpdateError(context.data(), notOpenedText(path));
+        // A path to read and copy: an alert that stays until closed, not a toast.
+        ServiceNotifier::notify(context.data(), ServiceNotifier::Kind::Alert, notOpenedText(path));
         co_return;
     }
     versionConsole(QStringLiteral("安装完成：") + path);

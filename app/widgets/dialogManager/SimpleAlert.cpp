@@ -17,6 +17,8 @@ SimpleAlert::SimpleAlert(const QString& message, QWidget* parent)
     text->setText(QStringLiteral("<div style=\"line-height:150%;\">%1</div>")
                       .arg(message.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
     text->setWordWrap(true);
+    // An alert may name a path or a figure to copy.
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);

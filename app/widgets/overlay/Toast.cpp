@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 
 namespace {
 constexpr int MaxTextWidth = 320;
@@ -39,9 +40,14 @@ Toast::Toast(QWidget* host, Kind kind, const QString& text, int displayMs, const
     // A short message stays on one line; only a long one wraps, at a fixed
     // width (a wrapping label left to itself would break even a short line).
     message->ensurePolished();
-    if (message->fontMetrics().horizontalAdvance(text) > MaxTextWidth) {
+    m_staysUntilDismissed
+        = text.contains(QLatin1Char('\n')) || message->fontMetrics().horizontalAdvance(text) > MaxTextWidth;
+    if (m_staysUntilDismissed) {
         message->setWordWrap(true);
         message->setFixedWidth(MaxTextWidth);
+        // More than a glance can read: it stays, and its text can be copied.
+        message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        message->setCursor(Qt::IBeamCursor);
     }
 
     auto* layout = new QHBoxLayout(this);
@@ -61,11 +67,25 @@ Toast::Toast(QWidget* host, Kind kind, const QString& text, int displayMs, const
         connect(link, &QLabel::linkActivated, this, [this] { triggerAction(); });
         layout->addWidget(link);
     }
+    if (m_staysUntilDismissed) {
+        auto* close = new QPushButton(this);
+        close->setObjectName(QStringLiteral("toastClose"));
+        close->setFlat(true);
+        close->setProperty("kind", QStringLiteral("link"));
+        close->setCursor(Qt::PointingHandCursor);
+        close->setToolTip(QStringLiteral("关闭"));
+        ResourceIcons::setIcon(close, ResourceIcons::Name::Close);
+        close->setIconSize(QSize(12, 12));
+        connect(close, &QPushButton::clicked, this, &Toast::dismiss);
+        layout->addWidget(close, 0, Qt::AlignTop);
+    }
     adjustSize();
 
     ToastColumn::of(host)->add(this);
     // The display time counts from the moment the card has fully slid in.
-    OverlayTimer::after(this, EntranceMs, [this] { OverlayTimer::after(this, m_displayMs, [this] { dismiss(); }); });
+    if (!m_staysUntilDismissed)
+        OverlayTimer::after(
+            this, EntranceMs, [this] { OverlayTimer::after(this, m_displayMs, [this] { dismiss(); }); });
 }
 
 bool Toast::eventFilter(QObject* watched, QEvent* event)

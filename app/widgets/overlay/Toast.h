@@ -7,7 +7,9 @@
 #include <functional>
 
 // A white card that slides in from the top of the window, stays for its
-// display time and closes by itself; it may carry one link-like action.
+// display time and closes by itself; it may carry one link-like action. A
+// message longer than one line is more than a glance can read: it stays,
+// with its text selectable, until the user closes it.
 class APP_EXPORT Toast : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +29,7 @@ public:
     QString actionText() const { return m_actionText; }
     int displayMs() const { return m_displayMs; }
     bool isDismissed() const { return m_dismissed; }
+    bool staysUntilDismissed() const { return m_staysUntilDismissed; }
 
     // Runs the action, as a click on its link does, and closes the toast.
     void triggerAction();
@@ -45,4 +48,5 @@ private:
     int m_displayMs;
     std::function<void()> m_action;
     bool m_dismissed = false;
+    bool m_staysUntilDismissed = false;
 };

@@ -6,10 +6,12 @@
 #include "platform/calendar/CalendarView.h"
 #include "services/calendar/CalendarServe.h"
 #include "widgets/autoUnfocusTextField/AutoUnfocusTextField.h"
+#include "widgets/overlay/ModalBarrier.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -81,6 +83,32 @@ private Q_SLOTS:
     }
     void init() { m_f.reset(); }
     void cleanupTestCase() { m_f.finish(); }
+
+    void anEditedScheduleIsUnsavedWorkThatGoesWithThePage()
+    {
+        open();
+        QVERIFY(!m_page->hasUnsavedWork());
+        QTest::mouseClick(m_page->createButton(), Qt::LeftButton);
+        QTRY_VERIFY(m_page->scheduleDialog());
+        QPointer<AddScheduleDialog> dialog = m_page->scheduleDialog();
+        QTRY_VERIFY(dialog->hoursReady());
+        // Open but untouched: nothing to keep.
+        QVERIFY(!m_page->hasUnsavedWork());
+        auto* field = dialog->findChild<AutoUnfocusTextField*>(QStringLiteral("titleField"));
+        field->lineEdit()->insert(QStringLiteral("外拍"));
+        QVERIFY(m_page->hasUnsavedWork());
+        field->setText(QString());
+        QVERIFY(!m_page->hasUnsavedWork());
+        // Business hours are the dialog's work too.
+        dialog->applyDayTime(1, true, dialog->dayStart(1).addSecs(-60 * 7));
+        QVERIFY(m_page->hasUnsavedWork());
+        // A page that goes takes its dialog with it: none is left over the next page.
+        delete m_page;
+        m_page = nullptr;
+        QTRY_VERIFY(dialog.isNull());
+        for (ModalBarrier* barrier : m_f.window().findChildren<ModalBarrier*>())
+            QVERIFY(!barrier->isVisible());
+    }
 
     void onePerPartyNamedByTheEarlierEntryWithTheirColours()
     {

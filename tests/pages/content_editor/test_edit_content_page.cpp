@@ -1,5 +1,6 @@
 #include "AppLook.h"
 #include "ContentEndpoints.h"
+#include "LeaveQuestion.h"
 #include "MemoryPreferences.h"
 #include "ObjectStoreDouble.h"
 #include "PictureFixtures.h"
@@ -15,6 +16,7 @@
 #include "pages/contentPages/editContent/EditContentPage.h"
 #include "pages/contentPages/editContent/TextFieldForPostContent.h"
 #include "pages/contentPages/manageContent/ManageContentPage.h"
+#include "pages/navigation/NavigationPage.h"
 #include "platform/views/FullScreenGallery.h"
 #include "platform/views/ReorderableGrid.h"
 #include "platform/views/StyledTextField.h"
@@ -33,10 +35,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -488,6 +492,106 @@ private Q_SLOTS:
         page->window()->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
         QTRY_COMPARE(page->pictures().size(), 1);
         QCOMPARE(page->pictures().first().compressedImageUrl, QStringLiteral("https://b/c2.jpg"));
+    }
+
+    void theOriginalityNoticeLeavesTheFieldsToTheUser()
+    {
+        const AppLook look;
+        m_routed->resize(1000, 600);
+        EditContentPage* page = openEditor(0);
+        QVERIFY(QTest::qWaitForWindowExposed(m_routed.get()));
+        QWidget* notice = page->notice();
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->findChild<QLabel*>("noticeText")->text(), EditContentPage::NoticeText);
+        // Not a toast, and nothing drawn as a success.
+        QCoreApplication::processEvents();
+        for (Toast* toast : m_routed->findChildren<Toast*>())
+            QVERIFY(toast->isDismissed() || toast->text() != EditContentPage::NoticeText);
+        // It lies above the form, over none of its fields.
+        const QRect noticeArea(notice->mapTo(m_routed.get(), QPoint()), notice->size());
+        QLineEdit* single = page->singlePriceField()->edit();
+        for (QWidget* field : { static_cast<QWidget*>(page->titleField()), static_cast<QWidget*>(single),
+                 static_cast<QWidget*>(page->groupPriceField()->edit()) }) {
+            const QRect area(field->mapTo(m_routed.get(), QPoint()), field->size());
+            QVERIFY(!noticeArea.intersects(area));
+            QVERIFY(area.bottom() < m_routed->height());
+        }
+        // A price typed after clicking its field goes into that field.
+        QTest::mouseClick(single, Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1050"));
+        QCOMPARE(single->text(), QStringLiteral("1050"));
+        QCOMPARE(page->titleField()->text(), QString());
+        // It stays until closed.
+        QTest::mouseClick(notice->findChild<QPushButton*>("noticeClose"), Qt::LeftButton);
+        QVERIFY(!notice->isVisible());
+    }
+
+    void leavingUnsavedWorkAsksFirst_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("side bar") << "side bar";
+        QTest::newRow("back mark") << "back mark";
+        QTest::newRow("点击查看") << "点击查看";
+    }
+    void leavingUnsavedWorkAsksFirst()
+    {
+        QFETCH(QString, way);
+        QPointer<EditContentPage> page = openEditor(0);
+        const QString editorAt = router().location();
+        // Nothing entered: nothing to ask about.
+        QVERIFY(!page->hasUnsavedWork());
+        fill(page, QStringLiteral("LostPub"));
+        QVERIFY(page->hasUnsavedWork());
+        const auto leave = [&] {
+            if (way == "side bar") {
+                router().shell()->tapEntry(NavigationPage::Schedule);
+            } else if (way == "back mark") {
+                QTest::mouseClick(page->findChild<QPushButton*>("backButton"), Qt::LeftButton);
+            } else {
+                page->handleSelectedFiles({ picture("t.jpg") });
+                Toast* link = nullptr;
+                for (Toast* toast : m_routed->findChildren<Toast*>())
+                    if (!toast->isDismissed() && toast->actionText() == QStringLiteral("点击查看"))
+                        link = toast;
+                QVERIFY(link);
+                link->triggerAction();
+            }
+        };
+        leave();
+        ConfirmDialog* question = shownLeaveQuestion();
+        if (!question) {
+            // Kept: the transfer list lies on top, and 创建 goes back to the post as it was.
+            QVERIFY(page);
+            QVERIFY(router().currentPage() != page.data());
+            router().shell()->tapEntry(NavigationPage::WorksCreate);
+            QVERIFY(!shownLeaveQuestion());
+            QTRY_COMPARE(router().currentPage(), page.data());
+            QCOMPARE(router().location(), editorAt);
+            QCOMPARE(router().shell()->selected(), int(NavigationPage::WorksCreate));
+            QCOMPARE(page->titleField()->text(), QStringLiteral("LostPub"));
+            QTRY_COMPARE(page->runningUploads(), 0);
+            return;
+        }
+        // "取消" keeps the post, its location and the side bar's highlight.
+        QCOMPARE(router().location(), editorAt);
+        QSignalSpy refused(&router(), &Router::leaveRefused);
+        answerLeaveQuestion(question, false);
+        QTRY_COMPARE(refused.size(), 1);
+        QVERIFY(!shownLeaveQuestion());
+        QCOMPARE(router().currentPage(), page.data());
+        QCOMPARE(router().location(), editorAt);
+        QCOMPARE(page->titleField()->text(), QStringLiteral("LostPub"));
+        QCOMPARE(page->singlePriceField()->edit()->text(), QStringLiteral("12"));
+        if (way == "side bar")
+            QCOMPARE(router().shell()->selected(), int(NavigationPage::WorksCreate));
+        QTRY_COMPARE(page->runningUploads(), 0);
+        // Asked again, "确认" lets it go.
+        leave();
+        question = shownLeaveQuestion();
+        QVERIFY(question);
+        answerLeaveQuestion(question, true);
+        QTRY_VERIFY(router().location() != editorAt);
+        QTRY_VERIFY(page.isNull());
     }
 
     void theHeaderButtonsShowTheirWholeLabels_data()

@@ -1,13 +1,18 @@
 #include "AppLook.h"
+#include "LeaveQuestion.h"
 #include "ScriptPageFixture.h"
 #include "SuiteMain.h"
 #include "main/AppTheme.h"
+#include "main/MyApp.h"
 #include "pages/editScriptPage/BottomSheetFrame.h"
 #include "pages/editScriptPage/EditScriptPage.h"
 #include "pages/editScriptPage/ScriptShotCard.h"
 #include "pages/editScriptPage/ShotEditSheet.h"
 #include "platform/views/ReorderableGrid.h"
+#include "router/Router.h"
 #include "services/upload/ImageUploader.h"
+#include "widgets/dialogManager/SimpleAlert.h"
+#include "widgets/overlay/ModalBarrier.h"
 #include "widgets/upload/UploadProgressOverlay.h"
 
 #include <QFile>
@@ -17,6 +22,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -55,6 +61,17 @@ Json pictures(const QStringList& urls, const QList<qint64>& sorts)
         list.push_back(p);
     }
     return list;
+}
+
+// The mean lightness of an area of the window as it is drawn now.
+double lightnessOf(QWidget* window, const QRect& area)
+{
+    const QImage shot = window->grab(area).toImage();
+    double sum = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            sum += QColor(shot.pixel(x, y)).lightnessF();
+    return sum / double(shot.width() * shot.height());
 }
 
 bool allDownloaded(EditScriptPage* page, int expected)
@@ -354,6 +371,87 @@ private Q_SLOTS:
         QCOMPARE(page->shots().first().referenceImageList.size(), 2);
         QCOMPARE(
             world().scripts().shots(ScriptPageFixture::Order).first()["reference_image_list"].size(), std::size_t(2));
+    }
+
+    void aSaveWhoseReplyIsLostLeavesThePageVeiledBelowTheSheet()
+    {
+        // In the client's own root view, with its style sheet, pages below its overlays.
+        QWidget* window = &world().window();
+        window->resize(1000, 600);
+        auto* root = new MyApp(window);
+        root->setGeometry(window->rect());
+        root->show();
+        router().attach(root->pageArea());
+        const QString a = world().storedPicture("a.jpg");
+        world().scripts().addShot(ScriptPageFixture::Order, shotWith({ a }));
+        router().goPath(QStringLiteral("/editScript?order_id=%1").arg(ScriptPageFixture::Order));
+        auto* page = qobject_cast<EditScriptPage*>(router().currentPage());
+        QVERIFY(page);
+        QTRY_COMPARE(page->grid()->count(), 1);
+        QTest::mouseClick(page->card(0)->editButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->editSheet());
+        auto* frame = window->findChild<BottomSheetFrame*>();
+        QTRY_VERIFY(frame->isVisible());
+        QTRY_VERIFY(allDownloaded(page, 1));
+        const QRect sheet(frame->sheet()->mapTo(window, QPoint(0, 0)), frame->sheet()->size());
+        const QRect above(0, 0, window->width(), sheet.top());
+        QVERIFY(above.height() > 100);
+        const double veiled = lightnessOf(window, above);
+
+        // A picture added, uploaded, and the save's reply lost on the way.
+        world().pickNext({ world().localPicture("new.jpg") });
+        QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
+        QTRY_COMPARE(page->referenceStrip().size(), 2);
+        world().platform().server().loseRepliesTo({ ScriptEndpoints::Base + ScriptEndpoints::Save });
+        const auto answerAgain = qScopeGuard([] { world().platform().server().loseRepliesTo({}); });
+        save(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!world().alertTexts().isEmpty(), 30000);
+        // The alert goes with a click beside it; the sheet stays, over the page still under its veil.
+        ModalBarrier* alertBarrier = nullptr;
+        for (ModalBarrier* barrier : window->findChildren<ModalBarrier*>())
+            if (barrier->isVisible() && qobject_cast<SimpleAlert*>(barrier->dialog()))
+                alertBarrier = barrier;
+        QVERIFY(alertBarrier);
+        QTest::mouseClick(alertBarrier, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(world().alertTexts().isEmpty());
+        QVERIFY(page->editSheet());
+        QVERIFY(frame->isVisible());
+        QCOMPARE(page->shots().first().referenceImageList.size(), 1);
+        const double after = lightnessOf(window, above);
+        QVERIFY2(qAbs(after - veiled) < 0.02, qPrintable(QStringLiteral("%1 → %2").arg(veiled).arg(after)));
+        // A click there still closes the sheet, as before the save.
+        QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(frame->width() / 2, 20));
+        QTRY_VERIFY(!page->editSheet());
+    }
+
+    void aChangedStripIsAskedForBeforeThePageGoes()
+    {
+        const QString a = world().storedPicture("a.jpg");
+        const QString b = world().storedPicture("b.jpg");
+        QPointer<EditScriptPage> page = openOn({ shotWith({ a, b }) });
+        QVERIFY(page);
+        const QString at = router().location();
+        QVERIFY(!page->hasUnsavedWork());
+        page->movePicture(0, 1);
+        QVERIFY(page->hasUnsavedWork());
+        // "取消" keeps the page and its open sheet as they were.
+        QSignalSpy refused(&router(), &Router::leaveRefused);
+        router().go("calendar");
+        ConfirmDialog* question = shownLeaveQuestion();
+        QVERIFY(question);
+        answerLeaveQuestion(question, false);
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(router().location(), at);
+        QVERIFY(page->editSheet());
+        QCOMPARE(page->referenceStrip().first().first, b);
+        // Put back as stored, nothing is left to lose: the page goes unasked, its sheet with it.
+        page->movePicture(0, 1);
+        QVERIFY(!page->hasUnsavedWork());
+        router().go("calendar");
+        QVERIFY(!shownLeaveQuestion());
+        QCOMPARE(router().location(), QStringLiteral("/calendar"));
+        QTRY_VERIFY(page.isNull());
+        QTRY_VERIFY(!world().window().findChild<BottomSheetFrame*>());
     }
 
     void theOverlayFollowsTheUpload()

@@ -121,6 +121,7 @@ EditContentPage::EditContentPage(qint64 contentId, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(headerWidget());
+    layout->addWidget(noticeBar());
 
     m_content = new QWidget(this);
     auto* columns = new QHBoxLayout(m_content);
@@ -254,15 +255,43 @@ QWidget* EditContentPage::leftColumn()
     return scroll;
 }
 
-void EditContentPage::showEvent(QShowEvent* event)
+QWidget* EditContentPage::noticeBar()
 {
-    QWidget::showEvent(event);
-    if (m_noticeShown)
-        return;
-    m_noticeShown = true;
-    // After the first frame.
-    QTimer::singleShot(0, this, [this] { showSuccessToast(this, NoticeText, 5000); });
+    // Several lines of rules to read: they stay until closed, and lie above
+    // the form rather than over it, so that no click meant for a field lands
+    // on them. A notice, not a success: no tick.
+    m_notice = new QWidget(this);
+    m_notice->setObjectName(QStringLiteral("originalityNotice"));
+    m_notice->setProperty("kind", QStringLiteral("notice"));
+    m_notice->setAttribute(Qt::WA_StyledBackground);
+    auto* row = new QHBoxLayout(m_notice);
+    row->setContentsMargins(12, 8, 8, 8);
+    row->setSpacing(8);
+    auto* text = new QLabel(NoticeText, m_notice);
+    text->setObjectName(QStringLiteral("noticeText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(text, 1);
+    auto* close = new QPushButton(m_notice);
+    close->setObjectName(QStringLiteral("noticeClose"));
+    close->setFlat(true);
+    close->setProperty("kind", QStringLiteral("link"));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setToolTip(QStringLiteral("关闭"));
+    ResourceIcons::setIcon(close, ResourceIcons::Name::Close);
+    close->setIconSize(QSize(14, 14));
+    connect(close, &QPushButton::clicked, m_notice, &QWidget::hide);
+    row->addWidget(close, 0, Qt::AlignTop);
+    return m_notice;
 }
+
+EditContentPage::Form EditContentPage::form() const
+{
+    return { m_title->text(), m_bodyController->text(), m_singlePriceText, m_groupPriceText, m_pictures };
+}
+
+bool EditContentPage::hasUnsavedWork() const { return m_running > 0 || form() != m_stored; }
 
 void EditContentPage::refreshButtons()
 {
@@ -307,6 +336,9 @@ QCoro::Task<> EditContentPage::initContentInfo()
         p.originalImageSize = picture.size;
         pictures.append(p);
     }
+    // What the platform holds; anything beyond it is the user's.
+    m_stored = { post.title, post.content, QString::number(post.singleImgPrice), QString::number(post.groupImgPrice),
+        pictures };
     // Pictures that finished uploading meanwhile stay after the loaded ones.
     m_pictures = pictures + m_pictures;
     m_loaded = true;
@@ -468,6 +500,7 @@ QCoro::Task<> EditContentPage::saveAndClose(int status)
     const bool saved = co_await postContent(status);
     if (!*alive || !saved)
         co_return;
+    m_stored = form();
     showSuccessToast(this, status == 0 ? QStringLiteral("发布成功") : QStringLiteral("存为草稿成功"));
     // To the list the post now stands in, fetched anew: going back would show
     // whatever lay beneath, an editor opened earlier or a list from before the save.

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "models/content/ContentImageUrlData.h"
+#include "router/UnsavedWork.h"
 #include "services/upload/BatchProgress.h"
 
 #include <QCoroTask>
@@ -31,8 +32,9 @@ class StyledTextField;
 // loaded first, and cannot be saved unless it was: a page that never showed
 // the post must not overwrite it. Saving waits while uploads run, so that no
 // picked picture is lost, and once the platform has given the post its id
-// every later save goes to that id.
-class APP_EXPORT EditContentPage : public QWidget {
+// every later save goes to that id. What was typed or uploaded and not saved
+// is unsaved work: a navigation that would drop the page asks first.
+class APP_EXPORT EditContentPage : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     static inline const QString LoadPath = QStringLiteral("mobileapp/content/content_info/get_content_info_for_post");
@@ -52,6 +54,9 @@ public:
     int runningUploads() const { return m_running; }
     bool isLoaded() const { return m_loaded; }
     bool isSaving() const { return m_saving; }
+    // Anything typed, picked or moved since the page opened, loaded or saved,
+    // and uploads still running.
+    bool hasUnsavedWork() const override;
 
     kolvane::views::StyledTextField* titleField() const { return m_title; }
     TextFieldForPostContent* singlePriceField() const { return m_singlePrice; }
@@ -63,6 +68,8 @@ public:
     QPushButton* publishButton() const { return m_publishButton; }
     kolvane::views::ReorderableGrid* grid() const { return m_grid; }
     UploadProgressOverlay* overlay() const { return m_overlay; }
+    // The originality notice above the form; hidden once closed.
+    QWidget* notice() const { return m_notice; }
 
     // The platform's answer to a picked list of files (the file dialog or a test).
     void handleSelectedFiles(const QStringList& files);
@@ -78,11 +85,19 @@ public:
     // The pictures full screen in the zoomable gallery, from `index`.
     void showFullScreenPic(int index);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
+    // What a save would send, to tell unsaved work from what is stored.
+    struct Form {
+        QString title;
+        QString body;
+        QString singlePrice;
+        QString groupPrice;
+        QList<ContentImageUrlData> pictures;
+        bool operator==(const Form&) const = default;
+    };
+    Form form() const;
     QWidget* headerWidget();
+    QWidget* noticeBar();
     QWidget* leftColumn();
     QCoro::Task<> initContentInfo();
     QCoro::Task<> uploadFile(QString file);
@@ -102,7 +117,7 @@ private:
     int m_running = 0;
     bool m_saving = false;
     bool m_loaded = false;
-    bool m_noticeShown = false;
+    Form m_stored;
 
     kolvane::views::StyledTextField* m_title = nullptr;
     TextFieldForPostContent* m_singlePrice = nullptr;
@@ -113,6 +128,7 @@ private:
     QPushButton* m_draftButton = nullptr;
     QPushButton* m_publishButton = nullptr;
     QWidget* m_content = nullptr;
+    QWidget* m_notice = nullptr;
     kolvane::views::ReorderableGrid* m_grid = nullptr;
     UploadProgressOverlay* m_overlay = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
