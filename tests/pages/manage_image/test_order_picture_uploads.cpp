@@ -204,13 +204,13 @@ private Q_SLOTS:
         m_world.drive().server().clearRequests();
         const qsizetype recordsBefore = recorded().size();
         TransfersProvider::instance().resumeTaskById(lost->id);
-        QTRY_COMPARE_WITH_TIMEOUT(lost->status, qint64(TransfersModel::Done), UploadMs);
+        QTRY_COMPARE_WITH_TIMEOUT(state->unprocessedList.size(), 3, UploadMs);
+        QCOMPARE(lost->status, qint64(TransfersModel::Done));
         QCOMPARE(recorded().size(), recordsBefore + 1);
         QCOMPARE(QString::fromStdString(recorded().last()["name"].get<std::string>()), QStringLiteral("lost.jpg"));
         QVERIFY(QString::fromStdString(recorded().last()["url"].get<std::string>())
                     .endsWith(QStringLiteral("/原图/未处理原图/lost.jpg")));
         QVERIFY(m_world.drive().server().requestsTo(DriveDouble::UploadPath).isEmpty());
-        QCOMPARE(state->unprocessedList.size(), 3);
         QCOMPARE(state->originalTabList.size(), 3);
         QVERIFY(uploads.originalUploadList.items->isEmpty());
     }

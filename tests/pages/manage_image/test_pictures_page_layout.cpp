@@ -10,12 +10,14 @@
 #include "platform/views/CustomTabView.h"
 #include "widgets/baidu/DriveThumbnails.h"
 #include "widgets/cardGrid/IconGridWidth.h"
+#include "widgets/menus/AnchoredMenu.h"
 
 #include <QApplication>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -137,12 +139,19 @@ private Q_SLOTS:
                            .arg(shown.height())
                            .arg(window.right())));
         QCOMPARE(shown.top(), button.bottom() + 1);
-        QVERIFY2(shown.left() == button.left() || shown.right() == button.right(),
-            qPrintable(QStringLiteral("menu %1..%2, button %3..%4")
-                           .arg(shown.left())
-                           .arg(shown.right())
-                           .arg(button.left())
-                           .arg(button.right())));
+        // Where the page puts it: no room right of the button's left edge, so
+        // its right edge is the button's.
+        const QRect placed(AnchoredMenu::positionFor(download, shown.size()), shown.size());
+        QVERIFY(window.contains(placed));
+        QCOMPARE(placed.right(), button.right());
+        QCOMPARE(placed.top(), button.bottom() + 1);
+        // The headless screen is narrower than the window; Qt itself keeps a
+        // menu inside the screen, so the two agree only where it is wide enough.
+        const QRect screen = download->screen()->geometry();
+        if (screen.contains(window))
+            QCOMPARE(shown, placed);
+        else
+            QCOMPARE(shown.right(), std::min(placed.right(), screen.right()));
         menu->close();
     }
 

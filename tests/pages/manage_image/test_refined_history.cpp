@@ -10,6 +10,7 @@
 #include "pages/orderPages/manageImage/RefinedHistoryDialog.h"
 #include "pages/orderPages/manageImage/RefinedPictureHistory.h"
 #include "platform/views/FullScreenGallery.h"
+#include "services/drive/HiveServe.h"
 #include "services/upload/ImageUploader.h"
 #include "widgets/dialogManager/SimpleAlert.h"
 #include "widgets/imageEditor/CustomImageEditor.h"
@@ -308,6 +309,9 @@ private Q_SLOTS:
     // taken the old one's place.
     void theViewerShowsTheNewVersion()
     {
+        // The viewer's pictures come through the picture cache, in the run's own documents folder.
+        HiveServe::closeForTest();
+        QVERIFY(runTask(HiveServe(1024).init()));
         putRefined(QStringLiteral("a.jpg"));
         ManageImagePage* page = openLoaded(false);
         QVERIFY(page);
@@ -326,6 +330,8 @@ private Q_SLOTS:
         QVERIFY(runTask(RefinedPictureHistory::of(*state).reloadRefinedImg(page, state->refinedTabList.first())));
         QTRY_COMPARE_WITH_TIMEOUT(gallery->pictureSize(0), QSize(90, 30), WorkMs);
         QCOMPARE(gallery->pageState(0), kolvane::views::ZoomableGallery::PageState::Shown);
+        viewer->close();
+        HiveServe::closeForTest();
     }
 
     void aReUploadOfBytesThatAreNoPictureSendsNothing()
