@@ -410,8 +410,8 @@ void ZoomableGallery::paintEvent(QPaintEvent*)
             const QPointF centre(width() / 2.0 + offset * width(), height() / 2.0);
             if (!m_failedMark.isNull()) {
                 // The same mark a tile shows for it: the picture could not be had.
-                const qreal side = std::min<qreal>(
-                    m_failedMark.deviceIndependentSize().width(), std::min(width(), height()) / 4.0);
+                const qreal side
+                    = std::min<qreal>(m_failedMark.deviceIndependentSize().width(), std::min(width(), height()) / 4.0);
                 p.drawImage(QRectF(centre - QPointF(side / 2, side / 2), QSizeF(side, side)), m_failedMark);
                 continue;
             }

@@ -159,8 +159,7 @@ QCoro::Task<QList<DriveFileEntry>> BaiduDiskManager::getImgList(int num, QString
     co_return entries.value_or(QList<DriveFileEntry>());
 }
 
-QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listImages(
-    int num, QString relPath, bool recursion)
+QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listImages(int num, QString relPath, bool recursion)
 {
     try {
         // The drive answers at most one page per request: pages are read in

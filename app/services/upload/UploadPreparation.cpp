@@ -4,8 +4,8 @@
 
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 PickedFile PickedFile::fromPath(const QString& path)
 {

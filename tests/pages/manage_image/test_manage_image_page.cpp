@@ -9,8 +9,8 @@
 #include "platform/views/CustomTabView.h"
 #include "platform/views/FullScreenGallery.h"
 #include "platform/views/ProgressRing.h"
-#include "services/drive/BaiduDiskManager.h"
 #include "services/core/Clock.h"
+#include "services/drive/BaiduDiskManager.h"
 #include "widgets/overlay/Toast.h"
 
 #include <QLabel>
@@ -320,9 +320,10 @@ private Q_SLOTS:
         const bool failed = !fault.isEmpty();
         // Said once; "暂无数据" only for a drive that answered with no pictures.
         QCOMPARE(toastTexts(m_window.get()), failed ? QStringList { ResponseEnvelope::NoReplyMessage } : QStringList());
-        QCOMPARE(page->indicator(0)->text(),
-            failed ? ManageImagePageState::LoadFailedText : QStringLiteral("暂无数据"));
-        QCOMPARE(page->indicator(2)->text(), failed ? ManageImagePageState::LoadFailedText : QStringLiteral("暂无图片"));
+        QCOMPARE(
+            page->indicator(0)->text(), failed ? ManageImagePageState::LoadFailedText : QStringLiteral("暂无数据"));
+        QCOMPARE(
+            page->indicator(2)->text(), failed ? ManageImagePageState::LoadFailedText : QStringLiteral("暂无图片"));
     }
 
     void aListingThatDoesNotComeLeavesTheRowsShown_data()

@@ -248,8 +248,8 @@ private Q_SLOTS:
         ManageImagePage* page = openLoaded();
         QVERIFY(page);
         const QString fake = fixtures::write(m_dir.filePath("IMG_0.jpg"), fixtures::fakeJpeg(200 * 1024, 5));
-        scriptedFileDialog().on(
-            "pickFiles", [fake](const QVariantList&) { return kolvane::channels::ChannelReply::success(QStringList { fake }); });
+        scriptedFileDialog().on("pickFiles",
+            [fake](const QVariantList&) { return kolvane::channels::ChannelReply::success(QStringList { fake }); });
         page->state()->currentIndex = 0;
         runTask(OrderPictureUploads::of(*page->state()).pressUpload());
         QTRY_VERIFY(toastTexts(m_window.get()).contains(ImageUploader::NotAPictureText));

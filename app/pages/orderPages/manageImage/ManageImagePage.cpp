@@ -14,9 +14,9 @@
 #include "services/drive/BaiduDiskManager.h"
 #include "services/drive/PictureCache.h"
 #include "widgets/baidu/DriveThumbnails.h"
-#include "widgets/overlay/OverlayHost.h"
 #include "widgets/cardGrid/IconGridWidth.h"
 #include "widgets/menus/AnchoredMenu.h"
+#include "widgets/overlay/OverlayHost.h"
 
 #include "platform/views/ResourceIcons.h"
 #include <QCoroTask>

@@ -3,8 +3,8 @@
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 #include "pages/orderPages/manageImage/OrderPictureNotices.h"
 #include "services/core/HttpsClient.h"
-#include "services/order/OrderPicManage.h"
 #include "services/core/LoggerManager.h"
+#include "services/order/OrderPicManage.h"
 #include "services/order/UpdateOrderServe.h"
 #include "widgets/CustomSnackbar.h"
 
