@@ -225,7 +225,13 @@ std::shared_ptr<OrdersEndpoint::Book> OrdersEndpoint::install(PlatformDouble& pl
         if (!orderId.is_number_integer() || (orderId.get<qint64>() != 0 && !findOrder(*book, orderId.get<qint64>())))
             return answer(r, 1, nullptr, QStringLiteral("订单不存在"));
         book->recordedOriginals.append(body);
-        return answer(r, 0, book->nextPictureId++);
+        const qint64 id = book->nextPictureId++;
+        if (book->lostRecordReplies.contains(QString::fromStdString(body.value("name", std::string())))) {
+            SandboxResponse lost;
+            lost.lost = true;
+            return lost;
+        }
+        return answer(r, 0, id);
     });
     return book;
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +36,9 @@ public:
         // Pictures recorded through the original-picture call, in order.
         QList<nlohmann::ordered_json> recordedOriginals;
         qint64 nextPictureId = 1;
+        // Pictures (by "name") whose record is made but whose reply is lost
+        // on the way back, as a dropped connection would lose it.
+        QStringList lostRecordReplies;
         // Off only for measurements that run without a session.
         bool requireSession = true;
     };

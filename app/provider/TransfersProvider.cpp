@@ -235,7 +235,12 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
     const quint64 generation = m_generation;
     auto stillOurs = [this, generation] { return generation == m_generation; };
 
-    if (usesDrive(*task)) {
+    const auto transferred = m_transferred.constFind(task.get());
+    if (transferred != m_transferred.cend()) {
+        // The picture is there already; only what follows it is tried again.
+        result = *transferred;
+        m_transferred.erase(transferred);
+    } else if (usesDrive(*task)) {
         BaiduDiskManager manager(task->baiduTask->accessToken);
         const BaiduImageDirType type
             = task->baiduTask->isRefinedPic.value_or(false) ? BaiduImageDirType::refined : BaiduImageDirType::original;
@@ -312,10 +317,19 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
         } catch (...) {
             LoggerManager::error(
                 QStringLiteral("after upload %1: %2").arg(task->title, describe(std::current_exception())));
+            task->status = TransfersModel::Failed;
         }
     }
-    if (stillOurs())
+    if (!stillOurs())
+        co_return false;
+    if (task->status == TransfersModel::Failed) {
+        // Uploaded but not taken in: shown short of full, kept for a resume.
+        task->imgSent = std::max<qint64>(0, std::min(task->imgSent, task->imgSize - 1));
+        m_transferred.insert(task.get(), result);
         updateData(task);
+        co_return false;
+    }
+    updateData(task);
     co_return true;
 }
 
@@ -500,6 +514,7 @@ void TransfersProvider::removeTasksById(const QString& id)
             continue;
         m_tasks.removeAt(i);
         m_savedStatus.remove(task.get());
+        m_transferred.remove(task.get());
         removed = true;
         Q_EMIT taskRemoved(task);
     }
@@ -617,6 +632,7 @@ void TransfersProvider::empty()
     m_controllers.clear();
     m_savedStatus.clear();
     m_inFlight.clear();
+    m_transferred.clear();
     m_lastQuotaCheck = 0;
     m_dirty = false;
     m_writing = false;

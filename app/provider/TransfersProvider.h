@@ -48,6 +48,10 @@ public:
         std::optional<UploadUrlsModel> uploadKolvaneRes;
     };
     using UploadAllDone = std::function<QCoro::Task<>(qint64 orderId)>;
+    // A per-task callback that could not finish what follows the transfer
+    // (the page's record of the picture) sets the task's status to Failed:
+    // the task then shows as failed, and resuming it runs only the callback
+    // again with the transfer's result, so nothing is uploaded twice.
     using UploadEachDone = std::function<QCoro::Task<>(UploadResult result)>;
     using DownloadAllDone = std::function<QCoro::Task<>()>;
     using DownloadEachDone = std::function<QCoro::Task<>(Task task)>;
@@ -158,6 +162,9 @@ private:
     QHash<const TransfersModel*, qint64> m_savedStatus;
     // Tasks a run is working on now, so that a resume never runs one twice.
     QSet<const TransfersModel*> m_inFlight;
+    // Uploads whose transfer succeeded and whose per-task callback did not:
+    // a resume hands the callback this result instead of uploading again.
+    QHash<const TransfersModel*, UploadResult> m_transferred;
     qint64 m_lastQuotaCheck = 0;
 
     bool m_dirty = false;

@@ -363,6 +363,22 @@ ZoomableGallery::PageState ZoomableGallery::pageState(int index) const
     return it == m_pages.cend() ? PageState::Idle : it->state;
 }
 
+void ZoomableGallery::setFailedMark(QImage mark)
+{
+    m_failedMark = std::move(mark);
+    update();
+}
+
+void ZoomableGallery::reloadPage(int index)
+{
+    // The answer of the read under way, should it still come, no longer matches.
+    if (!m_pages.remove(index))
+        return;
+    ensurePages();
+    placeLoadingView();
+    update();
+}
+
 void ZoomableGallery::placeLoadingView()
 {
     if (!m_loading)
@@ -391,8 +407,16 @@ void ZoomableGallery::paintEvent(QPaintEvent*)
             continue;
         const qreal offset = index - m_position;
         if (it->state == PageState::Failed) {
+            const QPointF centre(width() / 2.0 + offset * width(), height() / 2.0);
+            if (!m_failedMark.isNull()) {
+                // The same mark a tile shows for it: the picture could not be had.
+                const qreal side
+                    = std::min<qreal>(m_failedMark.deviceIndependentSize().width(), std::min(width(), height()) / 4.0);
+                p.drawImage(QRectF(centre - QPointF(side / 2, side / 2), QSizeF(side, side)), m_failedMark);
+                continue;
+            }
             // A picture that could not be had: a plain frame where it would stand.
-            const QRectF frame(QPointF(width() / 2.0 - 24 + offset * width(), height() / 2.0 - 18), QSizeF(48, 36));
+            const QRectF frame(centre - QPointF(24, 18), QSizeF(48, 36));
             p.setPen(QPen(palette().color(QPalette::Mid), 2));
             p.drawRoundedRect(frame, 4, 4);
             continue;

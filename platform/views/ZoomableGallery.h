@@ -56,6 +56,13 @@ public:
     // The page position: whole while still, fractional during a move.
     qreal position() const { return m_position; }
 
+    // Shown in the middle of a page whose picture could not be had (none: a
+    // plain frame), at its own size up to a quarter of the view's shorter side.
+    void setFailedMark(QImage mark);
+    // Reads a page's picture from the source again (its picture changed);
+    // a page not kept now reads it whenever it is shown.
+    void reloadPage(int index);
+
     // Shown in the middle of a page while its picture loads (none: nothing).
     void setLoadingView(LoadingViewFactory factory);
     QWidget* loadingView() const { return m_loading; }
@@ -134,6 +141,7 @@ private:
     QHash<int, Page> m_pages;
     quint64 m_generation = 0;
     LoadingViewFactory m_loadingFactory;
+    QImage m_failedMark;
     QPointer<QWidget> m_loading;
     QVariantAnimation* m_animation = nullptr;
     QTimer* m_longPress = nullptr;

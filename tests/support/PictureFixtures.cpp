@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <QRandomGenerator>
+
+#include <algorithm>
 
 namespace fixtures {
 
@@ -43,3 +46,15 @@ QString write(const QString& path, const QByteArray& bytes)
 }
 
 } // namespace fixtures
+
+QByteArray fixtures::fakeJpeg(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(std::max<qsizetype>(size, 3), Qt::Uninitialized);
+    QRandomGenerator noise(seed);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(noise.bounded(256));
+    bytes[0] = char(0xFF);
+    bytes[1] = char(0xD8);
+    bytes[2] = char(0xFF);
+    return bytes;
+}

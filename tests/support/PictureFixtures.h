@@ -12,4 +12,7 @@ QByteArray picture(const QSize& size, const char* format, const QColor& colour =
 // A JPEG with an EXIF block carrying this orientation and camera make.
 QByteArray jpegWithExif(const QSize& size, int orientation, const QByteArray& make);
 QString write(const QString& path, const QByteArray& bytes);
+// A file that claims to be a JPEG: the JPEG signature (FF D8 FF) and then
+// `size` - 3 bytes of noise, the same for the same seed.
+QByteArray fakeJpeg(qsizetype size, quint32 seed = 1);
 } // namespace fixtures

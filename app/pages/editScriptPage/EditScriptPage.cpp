@@ -525,7 +525,10 @@ QCoro::Task<> EditScriptPage::addPicture()
         showErrorToast(toastContext, QStringLiteral("最多只能上传5张"));
         co_return;
     }
-    if (ImageUploader::readablePictures(toastContext, { picked.first() }).isEmpty())
+    // Named: a temporary made inside a co_await expression is destroyed twice (g++ 12).
+    const QStringList first { picked.first() };
+    const QStringList pictures = co_await ImageUploader::readablePictures(toastContext, first);
+    if (!self || pictures.isEmpty())
         co_return;
     m_reference.append(stripEntry(QString(), picked.first()));
     refreshSheet();

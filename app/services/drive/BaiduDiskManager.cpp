@@ -155,6 +155,12 @@ QString BaiduDiskManager::imageFolder(const QString& dirName, bool compressed, B
 
 QCoro::Task<QList<DriveFileEntry>> BaiduDiskManager::getImgList(int num, QString relPath, bool recursion)
 {
+    std::optional<QList<DriveFileEntry>> entries = co_await listImages(num, std::move(relPath), recursion);
+    co_return entries.value_or(QList<DriveFileEntry>());
+}
+
+QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listImages(int num, QString relPath, bool recursion)
+{
     try {
         // The drive answers at most one page per request: pages are read in
         // turn until a short one (or `num` entries) so that a large order
@@ -187,7 +193,7 @@ QCoro::Task<QList<DriveFileEntry>> BaiduDiskManager::getImgList(int num, QString
         co_return entries;
     } catch (const std::exception& e) {
         LoggerManager::error(QStringLiteral("获取百度网盘的图片列表失败：") + scrubbed(QString::fromUtf8(e.what())));
-        co_return QList<DriveFileEntry>();
+        co_return std::nullopt;
     }
 }
 

@@ -47,6 +47,9 @@ public:
     // The pictures in AppFolder + relPath (and below it with `recursion`), at
     // most `num`, read page after page until a short one.
     QCoro::Task<QList<DriveFileEntry>> getImgList(int num, QString relPath, bool recursion = false);
+    // The same, for callers that must tell a failed listing (no reply, a
+    // refusal, a reply that does not read) from an empty folder: nothing then.
+    QCoro::Task<std::optional<QList<DriveFileEntry>>> listImages(int num, QString relPath, bool recursion = false);
     // Every file and folder directly inside AppFolder + relPath.
     QCoro::Task<QList<DriveFileEntry>> getFileList(QString relPath);
     // True when the folder AppFolder + relPath was made (false when it exists).

@@ -74,8 +74,8 @@ TransfersModel ImageUploader::driveUploadTask(const QString& name, const QString
     return task;
 }
 
-QCoro::Task<QList<TransfersModel>> ImageUploader::pickImageWithMemory(
-    PickedList pickedList, QString accessToken, QString buyerName, QWidget* context, qint64 orderId, bool isRefinedPic)
+QCoro::Task<QList<TransfersModel>> ImageUploader::pickImageWithMemory(PickedList pickedList, QString accessToken,
+    QString buyerName, QWidget* context, qint64 orderId, bool isRefinedPic, bool* refusalShown)
 {
     QPointer<QWidget> dialogContext(context);
     auto tasks = std::make_shared<QList<TransfersModel>>();
@@ -92,13 +92,8 @@ QCoro::Task<QList<TransfersModel>> ImageUploader::pickImageWithMemory(
             throw std::runtime_error("the page has closed");
 
         QList<PickedFile> files;
-        bool refused = false;
-        for (const QString& path : paths) {
+        for (const QString& path : paths)
             files.append(PickedFile::fromPath(path));
-            // Skipped by the preparation like any other file it does not take, but said.
-            if (isAcceptedFile(files.last().name, files.last().size) && !isReadablePicture(path))
-                refused = true;
-        }
         // Named: a lambda turned into a std::function inside the co_await would be a temporary (g++ 12).
         const std::function<void(const PickedFile&)> accept
             = [pickedList, tasks, accessToken, buyerName, orderId, isRefinedPic](const PickedFile& file) {
@@ -114,10 +109,16 @@ QCoro::Task<QList<TransfersModel>> ImageUploader::pickImageWithMemory(
                       driveUploadTask(file.name, file.path, file.size, orderId, accessToken, buyerName, isRefinedPic));
               };
         QWidget* const host = dialogContext;
-        const bool start = co_await prepareUploads(host, files, accept);
+        // Files named like pictures that are none: skipped by the preparation
+        // like any other file it does not take, but said.
+        int refused = 0;
+        const bool start = co_await prepareUploads(host, files, accept, &refused);
         // Said once the preparation dialog is gone: over it the toast would be hidden.
-        if (refused && dialogContext)
+        if (refused > 0 && dialogContext) {
             ServiceNotifier::notify(dialogContext, ServiceNotifier::Kind::Error, NotAPictureText);
+            if (refusalShown && tasks->isEmpty())
+                *refusalShown = true;
+        }
         if (!start) {
             tasks->clear();
             pickedList.items->clear();
@@ -133,7 +134,7 @@ QCoro::Task<QList<TransfersModel>> ImageUploader::pickImageWithMemory(
 }
 
 QCoro::Task<bool> ImageUploader::prepareUploads(
-    QWidget* context, QList<PickedFile> files, std::function<void(const PickedFile&)> accept)
+    QWidget* context, QList<PickedFile> files, std::function<void(const PickedFile&)> accept, int* refused)
 {
     QPointer<QWidget> toastContext(context);
     if (!ServiceNotifier::canShow(context)) {
@@ -145,10 +146,22 @@ QCoro::Task<bool> ImageUploader::prepareUploads(
     // the dialog ends the preparation.
     auto* preparation = new UploadPreparation(std::move(files), std::move(accept), progress);
     QObject::connect(preparation, &UploadPreparation::counted, progress, &ServiceProgress::setCount);
-    QObject::connect(preparation, &UploadPreparation::finished, progress, &ServiceProgress::setDone);
+    // Read before the dialog, and the preparation with it, is gone.
+    auto refusedCount = std::make_shared<int>(0);
+    QObject::connect(preparation, &UploadPreparation::refusedFile, progress, [refusedCount] { ++*refusedCount; });
+    QObject::connect(preparation, &UploadPreparation::finished, progress, [progress, preparation](int count) {
+        // Nothing was taken: no "开始上传" for nothing, the dialog just goes.
+        // On a later turn: the dialog takes the preparation with it.
+        if (preparation->accepted() == 0)
+            QMetaObject::invokeMethod(progress, &ServiceProgress::close, Qt::QueuedConnection);
+        else
+            progress->setDone(count);
+    });
     QObject::connect(progress, &ServiceProgress::answered, preparation, &UploadPreparation::stop);
     preparation->start();
     const std::optional<bool> start = co_await ServiceNotifier::showProgress(context, progress);
+    if (refused)
+        *refused = *refusedCount;
     if (start != true)
         co_return false;
     ServiceNotifier::notify(toastContext, ServiceNotifier::Kind::UploadsQueued);
@@ -168,25 +181,49 @@ bool ImageUploader::isReadablePicture(const QString& path)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    if (reader.canRead())
-        return true;
+    if (reader.canRead()) {
+        // The signature says only what the first bytes claim; the header must
+        // read to a picture size. A codec that cannot tell a size without
+        // decoding decodes a small copy instead.
+        if (reader.supportsOption(QImageIOHandler::Size)) {
+            const QSize size = reader.size();
+            return size.isValid() && !size.isEmpty();
+        }
+        reader.setScaledSize(QSize(64, 64));
+        return !reader.read().isNull();
+    }
     const QString extension = QFileInfo(path).suffix().toLower();
     const bool offered = GlobalData::allowedExtensions.contains(extension) || AcceptedExtensions.contains(extension);
     return offered && !QImageReader::supportedImageFormats().contains(extension.toLatin1());
 }
 
-QStringList ImageUploader::readablePictures(QWidget* context, const QStringList& paths)
+QCoro::Task<bool> ImageUploader::isPicture(QString path)
 {
-    QStringList pictures;
-    for (const QString& path : paths) {
-        if (isReadablePicture(path))
-            pictures << path;
-        else
-            LoggerManager::error(QStringLiteral("选择图片失败: 不是可读取的图片 ") + path);
+    QFuture<bool> reading = QtConcurrent::run([path] { return isReadablePicture(path); });
+    co_return co_await qCoro(reading).waitForFinished();
+}
+
+QCoro::Task<QStringList> ImageUploader::readablePictures(QWidget* context, QStringList paths)
+{
+    const QPointer<QWidget> toastContext(context);
+    QFuture<QStringList> reading = QtConcurrent::run([paths] {
+        QStringList pictures;
+        for (const QString& path : paths) {
+            if (isReadablePicture(path))
+                pictures << path;
+        }
+        return pictures;
+    });
+    const QStringList pictures = co_await qCoro(reading).waitForFinished();
+    if (pictures.size() < paths.size()) {
+        for (const QString& path : std::as_const(paths)) {
+            if (!pictures.contains(path))
+                LoggerManager::error(QStringLiteral("选择图片失败: 不是可读取的图片 ") + path);
+        }
+        if (toastContext)
+            ServiceNotifier::notify(toastContext, ServiceNotifier::Kind::Error, NotAPictureText);
     }
-    if (pictures.size() < paths.size())
-        ServiceNotifier::notify(context, ServiceNotifier::Kind::Error, NotAPictureText);
-    return pictures;
+    co_return pictures;
 }
 
 QCoro::Task<QString> ImageUploader::compressImage(QString file)

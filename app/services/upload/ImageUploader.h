@@ -45,8 +45,10 @@ public:
     // by order id and buyer). Starts nothing: the caller hands the tasks to
     // the transfer queue. Empty when nothing was picked, on "取消" and on
     // failure.
+    // `refusalShown`, when given, is set when the pick was refused as no
+    // pictures and the user was told so: the caller has nothing to add.
     static QCoro::Task<QList<TransfersModel>> pickImageWithMemory(PickedList pickedList, QString accessToken,
-        QString buyerName, QWidget* context, qint64 orderId, bool isRefinedPic = false);
+        QString buyerName, QWidget* context, qint64 orderId, bool isRefinedPic = false, bool* refusalShown = nullptr);
     // The task of one accepted file, as the order pictures page hands it on.
     static TransfersModel driveUploadTask(const QString& name, const QString& path, qint64 size, qint64 orderId,
         const QString& accessToken, const QString& buyerName, bool isRefinedPic);
@@ -54,9 +56,12 @@ public:
     // The preparation dialog over `context` while the chosen files are looked
     // at; `accept` gets each accepted file as it comes. True when the user
     // pressed "开始上传" (after the upload toast), false on "取消" or when no
-    // window could show the dialog. It cannot be dismissed beside it.
-    static QCoro::Task<bool> prepareUploads(
-        QWidget* context, QList<PickedFile> files, std::function<void(const PickedFile&)> accept);
+    // window could show the dialog. It cannot be dismissed beside it. When
+    // no file was accepted it closes by itself once all were looked at:
+    // there is nothing to start. `refused` gets how many files were named
+    // like pictures and were none.
+    static QCoro::Task<bool> prepareUploads(QWidget* context, QList<PickedFile> files,
+        std::function<void(const PickedFile&)> accept, int* refused = nullptr);
 
     // What the preparation takes: at most 1 GiB + 1023 bytes (size ÷ 1024 at
     // most 1048576) and one of the extensions "jpg", "jpeg", "png", "webp",
@@ -66,13 +71,18 @@ public:
         QStringLiteral("png"), QStringLiteral("webp"), QStringLiteral("heic") };
 
     // Whether the file's content is a picture: a file named like one whose
-    // bytes no codec reads is refused when picked, for it would go up as a
-    // picture nobody can see. A format the pickers take that this build
-    // cannot decode (HEIC, HEIF, AVIF, raw) is taken on its name.
+    // header no codec reads to a picture size is refused when picked, for it
+    // would go up as a picture nobody can see (a picture signature followed
+    // by other bytes is no picture). A format the pickers take that this
+    // build cannot decode (HEIC, HEIF, AVIF, raw) is taken on its name.
+    // Reads the file: call it on a worker (isPicture does).
     static bool isReadablePicture(const QString& path);
+    // The same, read on a worker, for files of any size.
+    static QCoro::Task<bool> isPicture(QString path);
     // The picked paths that are pictures, in their order; when some are not,
-    // the error toast `NotAPictureText` on `context` says so.
-    static QStringList readablePictures(QWidget* context, const QStringList& paths);
+    // the error toast `NotAPictureText` on `context` says so. The files are
+    // read on a worker.
+    static QCoro::Task<QStringList> readablePictures(QWidget* context, QStringList paths);
     static inline const QString NotAPictureText = QStringLiteral("所选文件不是有效的图片，已忽略");
 
     // The compressed copy, or the file itself when no copy is made (small

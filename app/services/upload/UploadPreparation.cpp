@@ -3,7 +3,9 @@
 #include "services/upload/ImageUploader.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 PickedFile PickedFile::fromPath(const QString& path)
 {
@@ -37,10 +39,32 @@ void UploadPreparation::next()
         return;
     }
     const PickedFile file = m_files.at(m_count);
-    const bool accepted
-        = ImageUploader::isAcceptedFile(file.name, file.size) && ImageUploader::isReadablePicture(file.path);
-    if (accepted && m_accept)
-        m_accept(file);
+    if (!ImageUploader::isAcceptedFile(file.name, file.size)) {
+        settle(file, false);
+        return;
+    }
+    // The watcher goes with this object; the reading, should it still run, ends unheard.
+    auto* reading = new QFutureWatcher<bool>(this);
+    connect(reading, &QFutureWatcher<bool>::finished, this, [this, reading, file] {
+        reading->deleteLater();
+        const bool picture = reading->result();
+        if (!picture)
+            Q_EMIT refusedFile(file.path);
+        settle(file, picture);
+    });
+    const QString path = file.path;
+    reading->setFuture(QtConcurrent::run([path] { return ImageUploader::isReadablePicture(path); }));
+}
+
+void UploadPreparation::settle(const PickedFile& file, bool accepted)
+{
+    if (m_stopped)
+        return;
+    if (accepted) {
+        ++m_accepted;
+        if (m_accept)
+            m_accept(file);
+    }
     ++m_count;
     Q_EMIT counted(m_count);
     QTimer::singleShot(accepted ? PauseMs : 0, this, &UploadPreparation::next);

@@ -619,14 +619,23 @@ private Q_SLOTS:
         }
     }
 
+    void pickedBytesThatAreNoPictureAreNotUploaded_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("noise") << QByteArray(8192, '\x5a');
+        // The signature alone says nothing: the header is read for the size.
+        QTest::newRow("JPEG signature, then noise") << fixtures::fakeJpeg(200 * 1024, 7);
+    }
+
     void pickedBytesThatAreNoPictureAreNotUploaded()
     {
+        QFETCH(QByteArray, bytes);
         EditContentPage* page = openEditor(0);
         QVERIFY(page);
         const QString noise = m_dir.filePath("noise.jpg");
         QFile file(noise);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(8192, '\x5a'));
+        file.write(bytes);
         file.close();
         const QString real = picture("real.jpg");
         m_dialog.on("pickFiles", [noise, real](const QVariantList&) {
@@ -639,7 +648,7 @@ private Q_SLOTS:
         // Only the picture went up, with its compressed copy.
         QCOMPARE(m_store.acceptedPuts().size(), 2);
         for (const auto& put : m_store.acceptedPuts())
-            QVERIFY(put.body != QByteArray(8192, '\x5a'));
+            QVERIFY(put.body != bytes);
     }
 
     void pickingAsksForThePictureKinds()

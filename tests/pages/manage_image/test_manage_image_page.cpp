@@ -2,12 +2,15 @@
 #include "PicturesWorld.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "models/common/ResponseEnvelope.h"
 #include "pages/orderPages/manageImage/ManageImagePage.h"
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 #include "pages/orderPages/manageImage/PictureListModel.h"
 #include "platform/views/CustomTabView.h"
+#include "platform/views/FullScreenGallery.h"
 #include "platform/views/ProgressRing.h"
 #include "services/core/Clock.h"
+#include "services/drive/BaiduDiskManager.h"
 #include "widgets/overlay/Toast.h"
 
 #include <QLabel>
@@ -60,7 +63,24 @@ private Q_SLOTS:
         m_window->show();
     }
 
-    void cleanup() { m_window.reset(); }
+    void cleanup()
+    {
+        m_window.reset();
+        m_world.drive().server().loseRepliesTo({});
+        m_world.drive().server().deepenRepliesTo({});
+        m_world.drive().refuseMethod(QString());
+    }
+
+    // What the drive does to its listing from now on.
+    void breakListing(const QString& fault)
+    {
+        if (fault == "lost")
+            m_world.drive().server().loseRepliesTo({ BaiduDiskManager::FilePath });
+        else if (fault == "deep")
+            m_world.drive().server().deepenRepliesTo({ BaiduDiskManager::FilePath });
+        else if (fault == "refused")
+            m_world.drive().refuseMethod(QStringLiteral("imagelist"));
+    }
 
     void aLoadFillsTheThreeTabsWithTheirCounts_data()
     {
@@ -271,13 +291,90 @@ private Q_SLOTS:
         ManageImagePage* page = open();
         QTRY_VERIFY_WITH_TIMEOUT(page->state()->notLoading && !page->state()->hasMoreUnprocessed, LoadMs);
         QCOMPARE(toastTexts(m_window.get()), QStringList { message });
-        // No endless ring: each tab shows its empty text.
+        // No endless ring, and no "none" either: each tab says it failed.
         for (int tab = 0; tab < ManageImagePage::TabCount; ++tab) {
             QVERIFY(page->indicator(tab)->textShown());
             QVERIFY(!page->indicator(tab)->ringShown());
+            QCOMPARE(page->indicator(tab)->text(), ManageImagePageState::LoadFailedText);
         }
         QVERIFY(m_world.drive().acceptedWith(QStringLiteral("imagelist")).isEmpty());
         QVERIFY(!page->state()->baiduDiskClient);
+    }
+
+    void aFirstListingThatDoesNotComeIsNoEmptyFolder_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("none: an empty folder") << "";
+        QTest::newRow("reply lost") << "lost";
+        QTest::newRow("listing refused") << "refused";
+        QTest::newRow("reply too deep") << "deep";
+    }
+
+    void aFirstListingThatDoesNotComeIsNoEmptyFolder()
+    {
+        QFETCH(QString, fault);
+        breakListing(fault);
+        ManageImagePage* page = open();
+        QTRY_VERIFY_WITH_TIMEOUT(page->state()->notLoading && page->state()->loadCount > 0, 4 * LoadMs);
+        QTRY_VERIFY(!page->indicator(0)->ringShown());
+        const bool failed = !fault.isEmpty();
+        // Said once; "暂无数据" only for a drive that answered with no pictures.
+        QCOMPARE(toastTexts(m_window.get()), failed ? QStringList { ResponseEnvelope::NoReplyMessage } : QStringList());
+        QCOMPARE(
+            page->indicator(0)->text(), failed ? ManageImagePageState::LoadFailedText : QStringLiteral("暂无数据"));
+        QCOMPARE(
+            page->indicator(2)->text(), failed ? ManageImagePageState::LoadFailedText : QStringLiteral("暂无图片"));
+    }
+
+    void aListingThatDoesNotComeLeavesTheRowsShown_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("reply lost") << "lost";
+        QTest::newRow("listing refused") << "refused";
+        QTest::newRow("reply too deep") << "deep";
+    }
+
+    void aListingThatDoesNotComeLeavesTheRowsShown()
+    {
+        QFETCH(QString, fault);
+        m_world.putPictures("未处理原图", 3);
+        m_world.putPictures("已精修", 2, true, "f");
+        ManageImagePage* page = open();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page) && page->model(2)->rowCount() == 2, LoadMs);
+        QCOMPARE(page->model(0)->rowCount(), 3);
+
+        breakListing(fault);
+        // Past the first load's spacing, the page lists the folder again.
+        QTest::qWait(ManageImagePageState::PageSpacingMs + 100);
+        runTask(page->state()->getImageListOnInit());
+        QTRY_VERIFY(page->state()->notLoading);
+        QCOMPARE(toastTexts(m_window.get()), QStringList { ResponseEnvelope::NoReplyMessage });
+        QCOMPARE(page->tabView()->tabText(0), QStringLiteral("原图    3张"));
+        QCOMPARE(page->model(0)->rowCount(), 3);
+        QCOMPARE(page->model(2)->rowCount(), 2);
+        QCOMPARE(page->shownView(0), page->listView(0));
+    }
+
+    // A picture whose bytes do not decode: the viewer shows the mark its
+    // tile shows, not an empty frame on black.
+    void theViewerMarksAPictureThatDidNotLoad()
+    {
+        m_world.putPictures("未处理原图", 1);
+        ManageImagePage* page = open();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page) && page->model(0)->rowCount() == 1, LoadMs);
+        kolvane::views::FullScreenGallery* viewer = page->showFullScreenPic(0, 0);
+        QVERIFY(viewer);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            viewer->gallery()->pageState(0), kolvane::views::ZoomableGallery::PageState::Failed, LoadMs);
+        const QImage shot = viewer->gallery()->grab().toImage();
+        // Inside where the empty frame stood only black showed.
+        const QRect middle(shot.width() / 2 - 18, shot.height() / 2 - 12, 36, 24);
+        int marked = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y) {
+            for (int x = middle.left(); x <= middle.right(); ++x)
+                marked += qGray(shot.pixel(x, y)) > 60 ? 1 : 0;
+        }
+        QVERIFY2(marked > middle.width() * middle.height() / 4, qPrintable(QString::number(marked)));
     }
 
     void aBuyerNameThatCannotBeAFolderIsRefused_data()

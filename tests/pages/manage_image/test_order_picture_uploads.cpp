@@ -163,9 +163,100 @@ private Q_SLOTS:
         QVERIFY(m_world.updates().isEmpty());
         const QStringList toasts = toastTexts(m_window.get());
         QVERIFY(!toasts.contains(QStringLiteral("图片已全部上传")));
-        QVERIFY(toasts.contains(ImageUploader::UploadFailedText));
+        QVERIFY2(toasts.contains(QStringLiteral("已上传2张，1张上传失败：broken.jpg")), qPrintable(toasts.join('|')));
         QTRY_COMPARE(OrderChat::shared().notices(),
             (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我上传了2张原图，请查收") } })));
+    }
+
+    // The picture reached the drive but its record with the order got no
+    // reply: neither the toast nor the transfer row calls it uploaded, and
+    // resuming the task records it without uploading it again.
+    void anOriginalWhoseRecordFailedIsNotUploadedAndIsRecordedOnResume()
+    {
+        m_world.reset(PicturesWorld::BuyerName, 6);
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        state->sellerPhaseSort = 6;
+        m_world.orders()->lostRecordReplies = QStringList { "lost.jpg" };
+        OrderPictureUploads& uploads = OrderPictureUploads::of(*state);
+        QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
+        const QList<TransfersProvider::Task> tasks = tasksFor({ "a.jpg", "lost.jpg", "c.jpg" }, false, state);
+        uploads.uploadOriginalPic(page, tasks);
+        QVERIFY(done.wait(UploadMs));
+        QCOMPARE(done.first().at(0).toInt(), 2);
+        QCOMPARE(done.first().at(1).toInt(), 3);
+
+        const TransfersProvider::Task lost = tasks.at(1);
+        QCOMPARE(lost->title, QStringLiteral("lost.jpg"));
+        QCOMPARE(lost->status, qint64(TransfersModel::Failed));
+        QVERIFY(lost->imgSent < lost->imgSize);
+        QVERIFY(TransfersProvider::instance().canResume(*lost));
+        const QStringList toasts = toastTexts(m_window.get());
+        QVERIFY(!toasts.contains(QStringLiteral("图片已全部上传")));
+        QVERIFY2(toasts.contains(QStringLiteral("已上传2张，1张上传失败：lost.jpg")), qPrintable(toasts.join('|')));
+        // Not shown as the order's picture, and still waiting on the page.
+        QCOMPARE(state->unprocessedList.size(), 2);
+        QCOMPARE(uploads.originalUploadList.items->size(), 1);
+
+        // The platform answers again: the resume records it, and the drive sees no second upload.
+        m_world.orders()->lostRecordReplies.clear();
+        m_world.drive().server().clearRequests();
+        const qsizetype recordsBefore = recorded().size();
+        TransfersProvider::instance().resumeTaskById(lost->id);
+        QTRY_COMPARE_WITH_TIMEOUT(state->unprocessedList.size(), 3, UploadMs);
+        QCOMPARE(lost->status, qint64(TransfersModel::Done));
+        QCOMPARE(recorded().size(), recordsBefore + 1);
+        QCOMPARE(QString::fromStdString(recorded().last()["name"].get<std::string>()), QStringLiteral("lost.jpg"));
+        QVERIFY(QString::fromStdString(recorded().last()["url"].get<std::string>())
+                    .endsWith(QStringLiteral("/原图/未处理原图/lost.jpg")));
+        QVERIFY(m_world.drive().server().requestsTo(DriveDouble::UploadPath).isEmpty());
+        QCOMPARE(state->originalTabList.size(), 3);
+        QVERIFY(uploads.originalUploadList.items->isEmpty());
+    }
+
+    // Originals and refined pictures join their tabs at once, with their counts.
+    void uploadedPicturesShowOnTheirTabsAtOnce()
+    {
+        m_world.reset(PicturesWorld::BuyerName, 6);
+        m_world.putPictures("未处理原图", 5);
+        m_world.putPictures("已推荐原图", 5, true, "r");
+        m_world.putPictures("已精修", 2, true, "f");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        QTRY_COMPARE(page->model(0)->rowCount(), 10);
+        QTRY_COMPARE(page->model(2)->rowCount(), 2);
+        OrderPictureUploads& uploads = OrderPictureUploads::of(*state);
+        QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
+        uploads.uploadOriginalPic(page, tasksFor({ "n1.jpg", "n2.jpg", "n3.jpg" }, false, state));
+        QVERIFY(done.wait(UploadMs));
+        QCOMPARE(page->tabTitle(0), QStringLiteral("原图    8张"));
+        QCOMPARE(page->model(0)->rowCount(), 13);
+        QVERIFY(page->tabPictures(0).contains(state->unprocessedDriveList.last()));
+
+        uploads.uploadRefinedPic(page, tasksFor({ "f9.jpg" }, true, state));
+        QVERIFY(done.wait(UploadMs));
+        QCOMPARE(page->tabTitle(2), QStringLiteral("精修    3张"));
+        QCOMPARE(page->model(2)->rowCount(), 3);
+        QCOMPARE(page->tabPictures(2).first()->file.fileName(), QStringLiteral("f9.jpg"));
+    }
+
+    // A pick whose files are no pictures says so, and only so.
+    void aPickOfNoPicturesIsRefusedAlone()
+    {
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        const QString fake = fixtures::write(m_dir.filePath("IMG_0.jpg"), fixtures::fakeJpeg(200 * 1024, 5));
+        scriptedFileDialog().on("pickFiles",
+            [fake](const QVariantList&) { return kolvane::channels::ChannelReply::success(QStringList { fake }); });
+        page->state()->currentIndex = 0;
+        runTask(OrderPictureUploads::of(*page->state()).pressUpload());
+        QTRY_VERIFY(toastTexts(m_window.get()).contains(ImageUploader::NotAPictureText));
+        QTest::qWait(100);
+        const QStringList toasts = toastTexts(m_window.get());
+        QVERIFY2(toasts == QStringList { ImageUploader::NotAPictureText }, qPrintable(toasts.join('|')));
+        QVERIFY(TransfersProvider::instance().tasks().isEmpty());
     }
 
     void nothingArrivedSendsNoNotice()

@@ -10,10 +10,14 @@
 #include "platform/views/CustomTabView.h"
 #include "widgets/baidu/DriveThumbnails.h"
 #include "widgets/cardGrid/IconGridWidth.h"
+#include "widgets/menus/AnchoredMenu.h"
 
+#include <QApplication>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -104,6 +108,51 @@ private Q_SLOTS:
                 qPrintable(text + QStringLiteral(": %1 high in %2").arg(metrics.height()).arg(contents.height())));
         }
         QCOMPARE(checked, 4);
+    }
+
+    // The "下载" button stands at the window's right edge: its menu opens
+    // under it, its right edge on the button's, wholly inside the window.
+    void theDownloadMenuOpensInsideTheWindowUnderItsButton()
+    {
+        m_world.putPictures("未处理原图", 3);
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        QApplication::processEvents();
+        QPushButton* download = nullptr;
+        for (QPushButton* button : page->tabView()->findChildren<QPushButton*>()) {
+            if (button->isVisible() && button->text() == QStringLiteral("下载"))
+                download = button;
+        }
+        QVERIFY(download);
+        QTest::mousePress(download, Qt::LeftButton);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) && menu->isVisible());
+        QCOMPARE(menu->actions().size(), 2);
+        const QRect window(m_root->mapToGlobal(QPoint(0, 0)), m_root->size());
+        const QRect button(download->mapToGlobal(QPoint(0, 0)), download->size());
+        const QRect shown = menu->geometry();
+        QVERIFY2(window.contains(shown),
+            qPrintable(QStringLiteral("menu %1,%2 %3×%4 in a window ending at %5")
+                           .arg(shown.x())
+                           .arg(shown.y())
+                           .arg(shown.width())
+                           .arg(shown.height())
+                           .arg(window.right())));
+        QCOMPARE(shown.top(), button.bottom() + 1);
+        // Where the page puts it: no room right of the button's left edge, so
+        // its right edge is the button's.
+        const QRect placed(AnchoredMenu::positionFor(download, shown.size()), shown.size());
+        QVERIFY(window.contains(placed));
+        QCOMPARE(placed.right(), button.right());
+        QCOMPARE(placed.top(), button.bottom() + 1);
+        // The headless screen is narrower than the window; Qt itself keeps a
+        // menu inside the screen, so the two agree only where it is wide enough.
+        const QRect screen = download->screen()->geometry();
+        if (screen.contains(window))
+            QCOMPARE(shown, placed);
+        else
+            QCOMPARE(shown.right(), std::min(placed.right(), screen.right()));
+        menu->close();
     }
 
     void theGridKeepsItsColumnsOnceItScrolls()

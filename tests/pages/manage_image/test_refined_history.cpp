@@ -9,6 +9,8 @@
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 #include "pages/orderPages/manageImage/RefinedHistoryDialog.h"
 #include "pages/orderPages/manageImage/RefinedPictureHistory.h"
+#include "platform/views/FullScreenGallery.h"
+#include "services/drive/HiveServe.h"
 #include "services/upload/ImageUploader.h"
 #include "widgets/dialogManager/SimpleAlert.h"
 #include "widgets/imageEditor/CustomImageEditor.h"
@@ -301,6 +303,35 @@ private Q_SLOTS:
         QVERIFY(toastTexts(m_window.get()).contains(QStringLiteral("重新上传成功")));
         QTRY_COMPARE(OrderChat::shared().notices(),
             (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我更新了1张精修图") } })));
+    }
+
+    // The viewer open on a refined picture shows its new version once it has
+    // taken the old one's place.
+    void theViewerShowsTheNewVersion()
+    {
+        // The viewer's pictures come through the picture cache, in the run's own documents folder.
+        HiveServe::closeForTest();
+        QVERIFY(runTask(HiveServe(1024).init()));
+        putRefined(QStringLiteral("a.jpg"));
+        ManageImagePage* page = openLoaded(false);
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        QTRY_COMPARE(state->refinedTabList.size(), 1);
+        kolvane::views::FullScreenGallery* viewer = page->showFullScreenPic(2, 0);
+        QVERIFY(viewer);
+        kolvane::views::ZoomableGallery* gallery = viewer->gallery();
+        QTRY_COMPARE_WITH_TIMEOUT(gallery->pageState(0), kolvane::views::ZoomableGallery::PageState::Shown, WorkMs);
+        QCOMPARE(gallery->pictureSize(0), QSize(80, 60));
+
+        const QString fresh
+            = fixtures::write(m_dir.filePath(QStringLiteral("fresh.png")), fixtures::picture(QSize(90, 30), "png"));
+        scriptedFileDialog().on(
+            "pickFiles", [fresh](const QVariantList&) { return ChannelReply::success(QStringList({ fresh })); });
+        QVERIFY(runTask(RefinedPictureHistory::of(*state).reloadRefinedImg(page, state->refinedTabList.first())));
+        QTRY_COMPARE_WITH_TIMEOUT(gallery->pictureSize(0), QSize(90, 30), WorkMs);
+        QCOMPARE(gallery->pageState(0), kolvane::views::ZoomableGallery::PageState::Shown);
+        viewer->close();
+        HiveServe::closeForTest();
     }
 
     void aReUploadOfBytesThatAreNoPictureSendsNothing()

@@ -152,14 +152,15 @@ private Q_SLOTS:
         const QString noise = fixtures::write(m_dir.filePath("noise.jpg"), QByteArray(4096, '\x5a'));
         const QString text = fixtures::write(m_dir.filePath("notes.png"), "这不是图片");
         const QString heic = fixtures::write(m_dir.filePath("IMG_4.heic"), QByteArray(64, '\x5a'));
+        const QString fake = fixtures::write(m_dir.filePath("IMG_5.jpg"), fixtures::fakeJpeg(200 * 1024, 3));
         QVERIFY(!QImageReader::supportedImageFormats().contains("heic"));
         m_dialog.on("pickFiles", [=](const QVariantList&) {
-            return kolvane::channels::ChannelReply::success(QStringList { picture, noise, pngAsJpg, text, heic });
+            return kolvane::channels::ChannelReply::success(QStringList { picture, noise, pngAsJpg, text, heic, fake });
         });
         ImageUploader::PickedList picked;
         auto task = ImageUploader::pickImageWithMemory(picked, "drive-token", "小王", &m_host->window(), 812, false);
         QTRY_VERIFY(dialog() && dialog()->state() == UploadPreparationDialog::State::Done);
-        QCOMPARE(dialog()->bodyText(), QStringLiteral("处理完成，共 5 个文件，已准备好上传！"));
+        QCOMPARE(dialog()->bodyText(), QStringLiteral("处理完成，共 6 个文件，已准备好上传！"));
         QVERIFY(!toastsShownIn(&m_host->window()).contains(ImageUploader::NotAPictureText));
         click();
         QStringList titles;
@@ -176,12 +177,54 @@ private Q_SLOTS:
         const QString a = fixtures::write(m_dir.filePath("r1.jpg"), fixtures::picture(QSize(16, 16), "jpeg"));
         const QString b = fixtures::write(m_dir.filePath("r2.webp"), QByteArray(512, '\x01'));
         const QString c = fixtures::write(m_dir.filePath("r3.bmp"), fixtures::picture(QSize(16, 16), "bmp"));
+        const QString d = fixtures::write(m_dir.filePath("r4.jpg"), fixtures::fakeJpeg(200 * 1024, 11));
         QWidget* const page = &m_host->window();
         const qsizetype before = toastsShownIn(page).count(ImageUploader::NotAPictureText);
-        QCOMPARE(ImageUploader::readablePictures(page, { a, c }), (QStringList { a, c }));
+        QCOMPARE(runTask(ImageUploader::readablePictures(page, { a, c })), (QStringList { a, c }));
         QCOMPARE(toastsShownIn(page).count(ImageUploader::NotAPictureText), before);
-        QCOMPARE(ImageUploader::readablePictures(page, { a, b, c }), (QStringList { a, c }));
+        QCOMPARE(runTask(ImageUploader::readablePictures(page, { a, b, c, d })), (QStringList { a, c }));
         QCOMPARE(toastsShownIn(page).count(ImageUploader::NotAPictureText), before + 1);
+    }
+
+    // A JPEG signature followed by noise reads to no picture size, whatever the noise.
+    void aPictureSignatureAloneIsNoPicture_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : { 1u, 2u, 3u, 4u, 5u })
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    void aPictureSignatureAloneIsNoPicture()
+    {
+        QFETCH(quint32, seed);
+        const QString fake = fixtures::write(m_dir.filePath("fake.jpg"), fixtures::fakeJpeg(200 * 1024, seed));
+        QVERIFY(!runTask(ImageUploader::isPicture(fake)));
+        const QString real = fixtures::write(m_dir.filePath("real.jpg"), fixtures::picture(QSize(40, 30), "jpeg"));
+        QVERIFY(runTask(ImageUploader::isPicture(real)));
+    }
+
+    // Nothing of the pick is a picture: the dialog goes by itself and only
+    // the refusal is said, no "已添加至上传列表", and the caller knows.
+    void aPickOfNoPicturesSaysOnlyThat()
+    {
+        const QString fake = fixtures::write(m_dir.filePath("IMG_9.jpg"), fixtures::fakeJpeg(200 * 1024, 9));
+        m_dialog.on("pickFiles",
+            [fake](const QVariantList&) { return kolvane::channels::ChannelReply::success(QStringList { fake }); });
+        QWidget* const page = &m_host->window();
+        const auto count = [page](const QString& text) { return toastsShownIn(page).count(text); };
+        const QString queued = QStringLiteral("已添加至上传列表");
+        const qsizetype queuedBefore = count(queued);
+        const qsizetype refusedBefore = count(ImageUploader::NotAPictureText);
+        ImageUploader::PickedList picked;
+        bool refusalShown = false;
+        const QList<TransfersModel> tasks = runTask(
+            ImageUploader::pickImageWithMemory(picked, "drive-token", "小王", page, 812, false, &refusalShown));
+        QVERIFY(tasks.isEmpty());
+        QVERIFY(refusalShown);
+        QVERIFY(picked.items->isEmpty());
+        QTRY_VERIFY(!dialog());
+        QCOMPARE(count(ImageUploader::NotAPictureText), refusedBefore + 1);
+        QVERIFY(count(queued) <= queuedBefore);
     }
 };
 

@@ -361,7 +361,9 @@ QCoro::Task<> EditContentPage::pickAndUpload()
         qInfo().noquote() << QStringLiteral("已取消操作");
         co_return;
     }
-    const QStringList files = ImageUploader::readablePictures(this, picked);
+    const QStringList files = co_await ImageUploader::readablePictures(this, picked);
+    if (!*alive)
+        co_return;
     if (!files.isEmpty())
         handleSelectedFiles(files);
 }

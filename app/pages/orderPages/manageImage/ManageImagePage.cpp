@@ -14,8 +14,9 @@
 #include "services/drive/BaiduDiskManager.h"
 #include "services/drive/PictureCache.h"
 #include "widgets/baidu/DriveThumbnails.h"
-#include "widgets/overlay/OverlayHost.h"
 #include "widgets/cardGrid/IconGridWidth.h"
+#include "widgets/menus/AnchoredMenu.h"
+#include "widgets/overlay/OverlayHost.h"
 
 #include "platform/views/ResourceIcons.h"
 #include <QCoroTask>
@@ -287,6 +288,7 @@ void ManageImagePage::rebuild()
         TabPage& page = m_pages[tab];
         page.model->setPictures(*lists[tab]);
         page.indicator->setLoading(loading[tab]);
+        page.indicator->setText(s.loadFailed ? ManageImagePageState::LoadFailedText : EmptyTexts[tab]);
         if (lists[tab]->isEmpty()) {
             page.stack->setCurrentIndex(IndicatorPage);
         } else {
@@ -371,7 +373,8 @@ void ManageImagePage::showDownloadMenu()
     };
     connect(menu->addAction(QStringLiteral("下载样图")), &QAction::triggered, this, [download] { download(false); });
     connect(menu->addAction(QStringLiteral("下载高清图")), &QAction::triggered, this, [download] { download(true); });
-    menu->popup(QCursor::pos());
+    // Under its button and inside the window: the button stands at the window's right edge.
+    AnchoredMenu::popup(menu, m_download);
 }
 
 QWidget* ManageImagePage::footerWidget()
@@ -480,25 +483,37 @@ void ManageImagePage::fillMenuFor(QMenu* menu, const ManageImagePageState::Pictu
 
 FullScreenGallery* ManageImagePage::showFullScreenPic(int tab, int index)
 {
-    const ManageImagePageState::Pictures pictures = tabPictures(tab);
-    if (index < 0 || index >= pictures.size())
+    // The viewer's own pictures: a picture replaced by a newer version while
+    // it is open is replaced here too.
+    const auto pictures = std::make_shared<ManageImagePageState::Pictures>(tabPictures(tab));
+    if (index < 0 || index >= pictures->size())
         return nullptr;
     const std::shared_ptr<BaiduDiskManager> drive = m_state->baiduDiskClient;
     auto source = [pictures, drive](int i) -> QCoro::Task<std::optional<QString>> {
-        return PictureCache::getImagePath(drive, pictures.at(i)->file);
+        return PictureCache::getImagePath(drive, pictures->at(i)->file);
     };
     // Under the overlays, so that the dialogs, editor and toasts its menu opens show above it.
     auto* viewer
-        = new FullScreenGallery(OverlayHost::forContext(this), static_cast<int>(pictures.size()), source, index);
+        = new FullScreenGallery(OverlayHost::forContext(this), static_cast<int>(pictures->size()), source, index);
     viewer->gallery()->setLoadingView(
         [](QWidget* parent) { return new kolvane::views::MySimpleProgressIndicator(QString(), parent); });
+    viewer->gallery()->setFailedMark(QImage(PictureDelegate::FailedMarkPath));
+    connect(m_state, &ManageImagePageState::pictureReplaced, viewer,
+        [pictures, viewer](const ManageImagePageState::Picture& old, const ManageImagePageState::Picture& fresh) {
+            for (qsizetype i = 0; i < pictures->size(); ++i) {
+                if (pictures->at(i) == old) {
+                    (*pictures)[i] = fresh;
+                    viewer->gallery()->reloadPage(static_cast<int>(i));
+                }
+            }
+        });
     // The menu is for the picture shown now, wherever the viewer opened.
     connect(viewer, &FullScreenGallery::contextMenuRequested, this,
         [this, tab, pictures, viewer](int shown, QPoint globalPos) {
             auto* menu = new QMenu(viewer);
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->setFixedWidth(200);
-            fillMenuFor(menu, pictures.value(shown), tab, false);
+            fillMenuFor(menu, pictures->value(shown), tab, false);
             const QRect frame(window()->mapToGlobal(QPoint(0, 0)), window()->size());
             menu->popup(CustomContextMenuArea::placeInside(globalPos, menu->sizeHint(), frame));
         });

@@ -141,14 +141,31 @@ QCoro::Task<> ManageImagePageState::getImageFromBaiduDisk()
     const QPointer<ManageImagePageState> self(this);
     // The handle stays alive for the listing even should the page close meanwhile.
     const std::shared_ptr<BaiduDiskManager> drive = baiduDiskClient;
-    QList<DriveFileEntry> listing;
+    std::optional<QList<DriveFileEntry>> listing;
     if (drive)
         // Every page: a picture whose original lies past a cap would show no
         // size and could be neither fetched nor moved.
-        listing = co_await drive->getImgList(BaiduDiskManager::Everything, orderDirName(), true);
+        listing = co_await drive->listImages(BaiduDiskManager::Everything, orderDirName(), true);
     if (!self)
         co_return;
-    sortListing(std::move(listing));
+    if (!listing) {
+        // No answer is not an empty folder: the rows shown stay, and a page
+        // that has shown none yet says it failed rather than "暂无数据".
+        if (!listed) {
+            loadFailed = true;
+            hasMoreUnprocessed = false;
+            hasMorePicked = false;
+            hasMoreBought = false;
+            hasMoreRefined = false;
+        }
+        if (m_context)
+            showErrorToast(m_context, ResponseEnvelope::NoReplyMessage);
+        emit changed();
+        co_return;
+    }
+    listed = true;
+    loadFailed = false;
+    sortListing(std::move(*listing));
     // Started together; each waits its second and they fill in start order.
     auto original = refreshOriginalPage();
     auto picked = refreshPickedPage();
@@ -317,6 +334,7 @@ void ManageImagePageState::endLoadWith(const QString& message)
 {
     // Nothing more is coming: the tabs show their empty texts, not a ring for ever.
     notLoading = true;
+    loadFailed = true;
     hasMoreUnprocessed = false;
     hasMorePicked = false;
     hasMoreBought = false;

@@ -56,6 +56,9 @@ public:
     static inline const QString NoDriveAccessText = QStringLiteral("未获取到卖家百度网盘的授权信息");
     static inline const QString NoOrderInfoText = QStringLiteral("未获取到订单信息");
     static inline const QString BadBuyerNameText = QStringLiteral("买家名称含有不能用作文件夹名的字符，无法打开图片");
+    // What an empty tab says when its pictures could not be had: "暂无数据"
+    // and the like are kept for a drive that answered with none.
+    static inline const QString LoadFailedText = QStringLiteral("加载失败");
 
     explicit ManageImagePageState(QObject* parent = nullptr);
     ~ManageImagePageState() override;
@@ -101,6 +104,11 @@ public:
     int loadCount = 0;
     qint64 lastRequestMs = 0;
     bool notLoading = true;
+    // The order folder has been listed at least once.
+    bool listed = false;
+    // The load ended before the pictures were known (no drive access, no
+    // order summary, no listing): the empty tabs say so instead of "none".
+    bool loadFailed = false;
 
     // A picture's tags, in the order they stand: "摄影推荐" (gold) when it is
     // recommended, "顾客预选" when the customer chose it and it is not yet to
@@ -140,7 +148,8 @@ public:
     // re-uploaded) of the one a platform record names by `recordPath` (a whole
     // drive path, or a file name alone).
     static bool laterVersionOf(const QString& recordPath, const QString& picturePath);
-    // Lists the order folder and refills the three tabs.
+    // Lists the order folder and refills the three tabs. A listing that
+    // does not come leaves every list as it was and says so once.
     QCoro::Task<> getImageFromBaiduDisk();
 
     // The tab fillers; each emits `changed` when it changed a list.
@@ -237,6 +246,8 @@ public:
 
 signals:
     void changed();
+    // A newer version of a picture took the place of `old` in the lists.
+    void pictureReplaced(const ManageImagePageState::Picture& old, const ManageImagePageState::Picture& fresh);
 
 private:
     static bool atEnd(int offset, int maximum);

@@ -3,6 +3,7 @@
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 #include "pages/orderPages/manageImage/OrderPictureNotices.h"
 #include "services/core/HttpsClient.h"
+#include "services/core/LoggerManager.h"
 #include "services/order/OrderPicManage.h"
 #include "services/order/UpdateOrderServe.h"
 #include "widgets/CustomSnackbar.h"
@@ -80,13 +81,23 @@ QCoro::Task<> originalDone(std::shared_ptr<Batch> batch, TransfersProvider::Uplo
     OrderPicManage records;
     const qint64 id = co_await records.createOneOriginalPicLog(batch->orderId, url, compressedUrl, kib,
         qMax(0, pixels.width()), qMax(0, pixels.height()), task.path, task.title);
-    if (id <= 0)
+    if (id <= 0) {
+        // On the drive but not with the order: the task says it failed, and
+        // its resume records the picture without uploading it again.
+        LoggerManager::error(QStringLiteral("原图记录失败: ") + task.title);
+        result.task->status = TransfersModel::Failed;
         co_return;
+    }
     dropPending(*batch, task.path);
     if (batch->state && result.uploadBaiduRes) {
-        batch->state->unprocessedList.append(result.uploadBaiduRes);
-        batch->state->movedOnDrive(result.uploadBaiduRes, &batch->state->unprocessedDriveList);
-        emit batch->state->changed();
+        // Shown on the tab at once, after what it shows already.
+        ManageImagePageState& state = *batch->state;
+        if (!state.unprocessedList.contains(result.uploadBaiduRes)) {
+            state.unprocessedList.append(result.uploadBaiduRes);
+            state.originalTabList.append(result.uploadBaiduRes);
+        }
+        state.movedOnDrive(result.uploadBaiduRes, &state.unprocessedDriveList);
+        emit state.changed();
     }
     advancePhase(*batch, 5, 6);
 }
@@ -99,6 +110,7 @@ QCoro::Task<> refinedDone(std::shared_ptr<Batch> batch, TransfersProvider::Uploa
     if (batch->state && result.uploadBaiduRes) {
         batch->state->refinedList.prepend(result.uploadBaiduRes);
         batch->state->refinedDriveList.prepend(result.uploadBaiduRes);
+        batch->state->refinedTabList.prepend(result.uploadBaiduRes);
         emit batch->state->changed();
     }
     advancePhase(*batch, 7, 8);
@@ -108,16 +120,19 @@ QCoro::Task<> refinedDone(std::shared_ptr<Batch> batch, TransfersProvider::Uploa
 QCoro::Task<> allDone(std::shared_ptr<Batch> batch)
 {
     int succeeded = 0;
+    QStringList failed;
     for (const TransfersProvider::Task& task : std::as_const(batch->tasks)) {
         if (task->status == TransfersModel::Done)
             ++succeeded;
+        else
+            failed.append(task->title);
     }
     const int total = int(batch->tasks.size());
     if (batch->state) {
         if (succeeded == total)
             showSuccessToast(batch->context.data(), OrderPictureUploads::AllUploadedText);
         else
-            showErrorToast(batch->context.data(), ImageUploader::UploadFailedText);
+            showErrorToast(batch->context.data(), OrderPictureUploads::partlyUploadedText(succeeded, failed));
     }
     // The other party hears of what arrived, also after the page has gone.
     if (succeeded > 0) {
@@ -133,6 +148,16 @@ QCoro::Task<> allDone(std::shared_ptr<Batch> batch)
     co_return;
 }
 } // namespace
+
+QString OrderPictureUploads::partlyUploadedText(int uploaded, const QStringList& failedNames)
+{
+    // A few names say which; the count says how many more.
+    constexpr int NamesShown = 3;
+    QString names = failedNames.mid(0, NamesShown).join(QStringLiteral("、"));
+    if (failedNames.size() > NamesShown)
+        names += QStringLiteral("等");
+    return QStringLiteral("已上传%1张，%2张上传失败：%3").arg(uploaded).arg(failedNames.size()).arg(names);
+}
 
 OrderPictureUploads& OrderPictureUploads::of(ManageImagePageState& state)
 {
@@ -166,13 +191,16 @@ QCoro::Task<> OrderPictureUploads::pressUpload()
         co_return;
     }
     const bool refined = tab == 2;
+    bool refusalShown = false;
     const QList<TransfersModel> picked
         = co_await ImageUploader::pickImageWithMemory(refined ? refinedUploadList : originalUploadList,
-            m_state.baiduAccessToken, m_state.orderInfo->buyerName, context, m_state.orderId, refined);
+            m_state.baiduAccessToken, m_state.orderInfo->buyerName, context, m_state.orderId, refined, &refusalShown);
     if (!self)
         co_return;
     if (picked.isEmpty()) {
-        showErrorToast(m_state.context(), NothingPickedText);
+        // A pick refused as no pictures has said so; nothing more to say.
+        if (!refusalShown)
+            showErrorToast(m_state.context(), NothingPickedText);
         co_return;
     }
     start(m_state.context(), TransfersProvider::share(picked), refined);

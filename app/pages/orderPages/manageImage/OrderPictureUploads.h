@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 class ManageImagePageState;
 class QWidget;
@@ -25,6 +26,9 @@ class APP_EXPORT OrderPictureUploads : public QObject {
 public:
     static inline const QString NothingPickedText = QStringLiteral("尚未选择图片");
     static inline const QString AllUploadedText = QStringLiteral("图片已全部上传");
+    // A batch of which some pictures did not arrive or were not recorded:
+    // how many did, how many did not, and the first few of those by name.
+    static QString partlyUploadedText(int uploaded, const QStringList& failedNames);
 
     // The page state's own uploads, made on first use.
     static OrderPictureUploads& of(ManageImagePageState& state);

@@ -28,7 +28,7 @@ const QColor GlyphGrey(0x7F, 0x7F, 0x7F);
 
 const QImage& failedMark()
 {
-    static const QImage mark(QStringLiteral(":/assets/icons/picture_failed.png"));
+    static const QImage mark(PictureDelegate::FailedMarkPath);
     return mark;
 }
 

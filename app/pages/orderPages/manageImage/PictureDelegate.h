@@ -27,6 +27,8 @@ class APP_EXPORT PictureDelegate : public QStyledItemDelegate {
 public:
     // The shared pieces of the rows (for tests: each is painted once).
     const CardPixmapCache& stamps() const { return m_stamps; }
+    // The mark of a picture that could not be fetched or decoded.
+    static inline const QString FailedMarkPath = QStringLiteral(":/assets/icons/picture_failed.png");
     static constexpr int RowHeight = 44;
     static constexpr int ListThumb = 20;
     static constexpr int SizeBox = 200;

@@ -283,6 +283,7 @@ void RefinedPictureHistory::showInstead(const Picture& old, const Picture& fresh
     replaceIn(m_state.refinedDriveList, old, fresh, true);
     replaceIn(m_state.refinedList, old, fresh, false);
     replaceIn(m_state.refinedTabList, old, fresh, false);
+    emit m_state.pictureReplaced(old, fresh);
     emit m_state.changed();
 }
 
@@ -293,7 +294,10 @@ QCoro::Task<bool> RefinedPictureHistory::reloadRefinedImg(QWidget* context, Pict
     const QStringList picked = co_await ImageUploader::pickImage();
     if (!self || picked.isEmpty() || !picture)
         co_return false;
-    if (ImageUploader::readablePictures(page.data(), { picked.first() }).isEmpty())
+    // Named: a temporary made inside a co_await expression is destroyed twice (g++ 12).
+    const QStringList first { picked.first() };
+    const QStringList pictures = co_await ImageUploader::readablePictures(page.data(), first);
+    if (!self || pictures.isEmpty())
         co_return false;
     uploadToast(page.data());
     const auto fail = [](const QString& why) { LoggerManager::error(QStringLiteral("重新上传精修图失败: ") + why); };
