@@ -14,6 +14,14 @@ void showToast(QWidget* context, Toast::Kind kind, const QString& text, int disp
     std::function<void()> action = {})
 {
     OverlayHost::whenShown(context, [kind, text, displayMs, actionText, action = std::move(action)](QWidget* host) {
+        // One failure met by several loads at once (the network gone while
+        // the shell and its page load) is told once.
+        if (kind == Toast::Kind::Error) {
+            for (const Toast* shown : host->findChildren<Toast*>()) {
+                if (!shown->isDismissed() && shown->kind() == kind && shown->text() == text)
+                    return;
+            }
+        }
         new Toast(host, kind, text, displayMs, actionText, action);
     });
 }
