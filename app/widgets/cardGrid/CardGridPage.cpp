@@ -99,7 +99,11 @@ void CardGridPage::buildPage(QAbstractItemModel* model, QAbstractItemDelegate* d
     });
     connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkScroll(); });
 
-    connect(m_paged, &PagedListState::listReset, this, [this] { updateGrid(); });
+    connect(m_paged, &PagedListState::listReset, this, [this] {
+        // The new query's cards start at its first one, wherever the old ones stood.
+        m_grid->scrollToTop();
+        updateGrid();
+    });
     connect(m_paged, &PagedListState::rowsAppended, this, [this] { updateGrid(); });
     connect(m_paged, &PagedListState::choicesChanged, this, [this] { refreshLabels(); });
     connect(m_paged, &PagedListState::loadStateChanged, this, [this] { updateGrid(); });

@@ -278,6 +278,29 @@ private Q_SLOTS:
         QVERIFY(page->grid()->isVisible());
     }
 
+    // The cards of a start-over replace the old ones once they arrive, and
+    // the grid shows them from the first.
+    void aStartOverShowsItsCardsFromTheTop()
+    {
+        m_world.reset(OrderListFixture::orders(25));
+        ManageOrderPage* page = makePage();
+        QTRY_COMPARE(page->grid()->model()->rowCount(), 25);
+        QTRY_VERIFY(page->state()->notLoading());
+        m_world.useManualTime(*page->state());
+        QScrollBar* bar = page->grid()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 10);
+        bar->setValue(bar->maximum() / 2);
+        m_world.advance(1001);
+        page->state()->setSortField(QStringLiteral("begin_time"));
+        // Until the answer comes, the cards shown stay where they are.
+        QCOMPARE(page->grid()->model()->rowCount(), 25);
+        QCOMPARE(bar->value(), bar->maximum() / 2);
+        QTRY_VERIFY(page->state()->answered());
+        QCOMPARE(page->grid()->model()->rowCount(), 25);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(m_world.listRequests().last().queryValues("sort_field"), QStringList { "begin_time" });
+    }
+
     void menusShowTheirChoicesAndApplyThem()
     {
         ManageOrderPage* page = makePage();
