@@ -188,8 +188,10 @@ private Q_SLOTS:
         const QFontMetrics metrics = details->fontMetrics();
         QHeaderView* header = details->header();
         for (const QStringList& cells : { row(QStringLiteral("相册")), text }) {
-            QVERIFY2(header->sectionSize(2) > metrics.horizontalAdvance(cells.value(2)) + 8, qPrintable(cells.value(2)));
-            QVERIFY2(header->sectionSize(3) > metrics.horizontalAdvance(cells.value(3)) + 8, qPrintable(cells.value(3)));
+            for (int column : { 2, 3 }) {
+                const QString shown = cells.value(column);
+                QVERIFY2(header->sectionSize(column) > metrics.horizontalAdvance(shown) + 8, qPrintable(shown));
+            }
         }
         dialog->reject();
         QTRY_VERIFY(answer.has_value());

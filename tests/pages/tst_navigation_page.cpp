@@ -369,7 +369,7 @@ private Q_SLOTS:
         router().resetForTest();
         router().attach(m_root.get());
         m_root->show();
-        NavigationHooks::startSessionLoads = [](QWidget*) { };
+        NavigationHooks::startSessionLoads = [](QWidget*) {};
         const auto restore = qScopeGuard([this] {
             m_platform.server().loseRepliesTo({});
             m_platform.serveUserProfile(profileNamed(QString()));

@@ -28,7 +28,8 @@ QCoro::Task<UserInfoOutcome> readProfile(qint64 userId)
     const std::optional<Json> reply = co_await client.get(GetUserInfoServe::Path, query);
     const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
     if (!envelope || !envelope->ok()) {
-        outcome.failure = envelope && !envelope->message.isEmpty() ? envelope->message : ResponseEnvelope::NoReplyMessage;
+        outcome.failure
+            = envelope && !envelope->message.isEmpty() ? envelope->message : ResponseEnvelope::NoReplyMessage;
         co_return outcome;
     }
     // Signed out while waiting: the reply belongs to a session that is over.

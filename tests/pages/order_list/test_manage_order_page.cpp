@@ -470,10 +470,10 @@ private Q_SLOTS:
         const QRect window(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
         QVERIFY2(window.contains(menu->geometry()),
             qPrintable(QStringLiteral("menu %1,%2 %3x%4")
-                    .arg(menu->x())
-                    .arg(menu->y())
-                    .arg(menu->width())
-                    .arg(menu->height())));
+                           .arg(menu->x())
+                           .arg(menu->y())
+                           .arg(menu->width())
+                           .arg(menu->height())));
         // As close to the pointer as the window allows.
         QCOMPARE(menu->geometry().bottom(), window.bottom());
         QCOMPARE(menu->x(), std::min(global.x(), window.right() + 1 - menu->width()));

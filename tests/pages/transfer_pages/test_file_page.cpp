@@ -239,11 +239,9 @@ private Q_SLOTS:
         QTest::mousePress(add, Qt::LeftButton, {}, QPoint(add->width() / 2, add->height() / 2));
         QMenu* menu = page->addMenu();
         QTRY_VERIFY(menu->isVisible());
-        QVERIFY2(window.contains(menu->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                                 .arg(menu->x())
-                                                                 .arg(menu->y())
-                                                                 .arg(menu->width())
-                                                                 .arg(menu->height())));
+        QVERIFY2(window.contains(menu->geometry()),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(menu->x()).arg(menu->y()).arg(menu->width()).arg(menu->height())));
         QCOMPARE(menu->geometry().right(), button.right());
         QCOMPARE(menu->y(), button.bottom() + 1);
         menu->close();
