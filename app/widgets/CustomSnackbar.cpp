@@ -14,14 +14,6 @@ void showToast(QWidget* context, Toast::Kind kind, const QString& text, int disp
     std::function<void()> action = {})
 {
     OverlayHost::whenShown(context, [kind, text, displayMs, actionText, action = std::move(action)](QWidget* host) {
-        // One failure met by several loads at once (the network gone while
-        // the shell and its page load) is told once.
-        if (kind == Toast::Kind::Error) {
-            for (const Toast* shown : host->findChildren<Toast*>()) {
-                if (!shown->isDismissed() && shown->kind() == kind && shown->text() == text)
-                    return;
-            }
-        }
         new Toast(host, kind, text, displayMs, actionText, action);
     });
 }
@@ -41,6 +33,17 @@ void setTransferListOpener(TransferListOpener opener) { transferListOpener = ope
 void showErrorToast(QWidget* context, const QString& text)
 {
     showToast(context, Toast::Kind::Error, text, Toast::ErrorDisplayMs);
+}
+
+void showErrorToastOnce(QWidget* context, const QString& text)
+{
+    OverlayHost::whenShown(context, [text](QWidget* host) {
+        for (const Toast* shown : host->findChildren<Toast*>()) {
+            if (!shown->isDismissed() && shown->kind() == Toast::Kind::Error && shown->text() == text)
+                return;
+        }
+        new Toast(host, Toast::Kind::Error, text, Toast::ErrorDisplayMs);
+    });
 }
 
 void showSuccessToast(QWidget* context, const QString& text, int timeInMillSecForIosWeb)

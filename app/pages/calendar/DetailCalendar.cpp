@@ -173,7 +173,7 @@ QCoro::Task<> DetailCalendar::getUserCalendarList()
             = reply.kind == CalendarOutcome::Failed ? reply.failureMessage : ResponseEnvelope::NoReplyMessage;
         if (!m_everRead)
             m_calendar->setEmptyText(message);
-        showErrorToast(this, message);
+        showErrorToastOnce(this, message);
         Q_EMIT calendarFailed(message);
         co_return;
     }

@@ -361,7 +361,7 @@ QCoro::Task<> NavigationPage::getUserInfo()
     if (outcome.profile)
         self->setProfile(outcome.profile);
     else if (!outcome.failure.isEmpty())
-        showErrorToast(self, outcome.failure);
+        showErrorToastOnce(self, outcome.failure);
 }
 
 bool NavigationPage::eventFilter(QObject* watched, QEvent* event)

@@ -108,8 +108,8 @@ void CardGridPage::buildPage(QAbstractItemModel* model, QAbstractItemDelegate* d
     connect(m_paged, &PagedListState::choicesChanged, this, [this] { refreshLabels(); });
     connect(m_paged, &PagedListState::loadStateChanged, this, [this] { updateGrid(); });
     // Over the rows shown before, which stay.
-    connect(
-        m_paged, &PagedListState::loadFailed, this, [this](const QString& message) { showErrorToast(this, message); });
+    connect(m_paged, &PagedListState::loadFailed, this,
+        [this](const QString& message) { showErrorToastOnce(this, message); });
 
     refreshLabels();
     updateGrid();
