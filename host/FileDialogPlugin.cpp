@@ -87,6 +87,9 @@ void speakTheClientsLanguage(QFileDialog* dialog)
     QHeaderView* header = details->header();
     header->resizeSection(2, std::max(header->sectionSize(2), typeWidth + padding));
     header->resizeSection(3, std::max(header->sectionSize(3), dateWidth + padding));
+    // The name takes what is left, so that the date is not pushed out of a
+    // dialog as narrow as it opens inside the smallest window.
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
 // "pickFiles" (title, name filters such as "图片 (*.jpg *.png)", multiple)

@@ -187,6 +187,8 @@ private Q_SLOTS:
         QCOMPARE(text.value(3), QLocale().toString(modified, QLocale::ShortFormat));
         const QFontMetrics metrics = details->fontMetrics();
         QHeaderView* header = details->header();
+        // All four columns inside the view as the dialog opens.
+        QTRY_VERIFY(header->sectionViewportPosition(3) + header->sectionSize(3) <= details->viewport()->width());
         for (const QStringList& cells : { row(QStringLiteral("相册")), text }) {
             for (int column : { 2, 3 }) {
                 const QString shown = cells.value(column);
