@@ -35,6 +35,17 @@ void showErrorToast(QWidget* context, const QString& text)
     showToast(context, Toast::Kind::Error, text, Toast::ErrorDisplayMs);
 }
 
+void showErrorToastOnce(QWidget* context, const QString& text)
+{
+    OverlayHost::whenShown(context, [text](QWidget* host) {
+        for (const Toast* shown : host->findChildren<Toast*>()) {
+            if (!shown->isDismissed() && shown->kind() == Toast::Kind::Error && shown->text() == text)
+                return;
+        }
+        new Toast(host, Toast::Kind::Error, text, Toast::ErrorDisplayMs);
+    });
+}
+
 void showSuccessToast(QWidget* context, const QString& text, int timeInMillSecForIosWeb)
 {
     showToast(context, Toast::Kind::Success, text, timeInMillSecForIosWeb);

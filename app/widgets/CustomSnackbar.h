@@ -13,6 +13,9 @@ class QWidget;
 
 // Red error toast for 1.5 s.
 APP_EXPORT void showErrorToast(QWidget* context, const QString& text);
+// The same, unless that toast is on screen already: a failure met by several
+// loads at once (the network gone while the shell and its page load) is told once.
+APP_EXPORT void showErrorToastOnce(QWidget* context, const QString& text);
 // Green success toast, 1.5 s unless told otherwise.
 APP_EXPORT void showSuccessToast(QWidget* context, const QString& text, int timeInMillSecForIosWeb = 1500);
 // "已添加至上传列表" / "已添加至下载列表" for 10 s with "点击查看", which opens the transfer list in

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -896,13 +897,56 @@ void CalendarView::paintAppointment(
     p.drawRoundedRect(r, 3, 3);
     p.setPen(readableOn(fill));
     const QString text = withTime ? boxText(a, date) : a.subject;
-    const QRect inner = r.adjusted(4, 1, -3, -1);
-    const int flags = (inner.height() > 2 * fontMetrics().height() ? Qt::AlignTop | Qt::TextWordWrap : Qt::AlignVCenter)
-        | Qt::AlignLeft;
-    p.drawText(inner, flags,
-        fontMetrics().elidedText(
-            text, Qt::ElideRight, inner.width() * std::max(1, inner.height() / fontMetrics().height())));
+    const QRect inner = boxInner(r);
+    const QStringList lines = boxLines(r, text);
+    if (lines.size() == 1) {
+        p.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, lines.first());
+    } else {
+        const int lineHeight = fontMetrics().height();
+        int y = inner.top();
+        for (const QString& line : lines) {
+            p.drawText(QRect(inner.left(), y, inner.width(), lineHeight), Qt::AlignVCenter | Qt::AlignLeft, line);
+            y += lineHeight;
+        }
+    }
     p.restore();
+}
+
+QRect CalendarView::boxInner(const QRect& box) { return box.adjusted(4, 1, -3, -1); }
+
+QStringList CalendarView::boxLines(const QRect& box, const QString& text) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const QRect inner = boxInner(box);
+    const int width = std::max(1, inner.width());
+    const int room = std::max(1, inner.height() / metrics.height());
+    // Wrapped by words where they fit and anywhere in a word that does not
+    // (narrow side-by-side boxes), so that no line runs past the box and is
+    // cut off by it without a sign that the words go on.
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() + 1 == room) {
+            lines << metrics.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
+}
+
+void CalendarView::setEmptyText(const QString& text)
+{
+    m_emptyText = text;
+    update();
 }
 
 void CalendarView::paintEvent(QPaintEvent*)
@@ -1084,12 +1128,12 @@ void CalendarView::paintEvent(QPaintEvent*)
             any = any || item.inAgenda;
         if (!any) {
             p.setPen(pal.color(QPalette::PlaceholderText));
-            p.drawText(QRect(0, gridBottom, width(), AgendaRow), Qt::AlignCenter, QStringLiteral("暂无日程"));
+            p.drawText(QRect(0, gridBottom, width(), AgendaRow), Qt::AlignCenter, m_emptyText);
         }
     }
     if (type == CalendarViewType::Schedule && scheduleDates().isEmpty()) {
         p.setPen(pal.color(QPalette::PlaceholderText));
-        p.drawText(body, Qt::AlignCenter, QStringLiteral("暂无日程"));
+        p.drawText(body, Qt::AlignCenter, m_emptyText);
     }
 }
 

@@ -80,6 +80,15 @@ public:
     QString scheduleTimeText(const CalendarAppointment& appointment, const QDate& date) const;
     // The words in an appointment's box of the month cell or schedule list under `date`.
     QString boxText(const CalendarAppointment& appointment, const QDate& date) const;
+    // The lines in which a box drawn at `box` shows `text`: as many as fit,
+    // the last cut with "…" when the words go on past it.
+    QStringList boxLines(const QRect& box, const QString& text) const;
+
+    // What the schedule list and the month's agenda say when they have no
+    // appointment to list: "暂无日程" unless the owner knows that nothing
+    // has been read yet (empty) or that reading failed (why).
+    void setEmptyText(const QString& text);
+    QString emptyText() const { return m_emptyText; }
     QRect cellRect(const QDate& date) const; // month cells
     QRect moreRegionRect(const QDate& date) const; // empty when there is none
     QRect resourceHeaderRect(int resource) const;
@@ -118,6 +127,8 @@ private:
     QList<QDate> scheduleDates() const;
     void paintAppointment(
         QPainter& p, const QRect& r, const CalendarAppointment& a, const QDate& date, bool withTime) const;
+    // The part of an appointment's box its words stand in.
+    static QRect boxInner(const QRect& box);
 
     CalendarSettings m_settings;
     QPointer<CalendarController> m_controller;
@@ -127,6 +138,7 @@ private:
     ResourceHeaderBuilder m_resourceHeader;
     int m_scroll = 0;
     int m_rowScroll = 0; // timelines whose rows do not fit
+    QString m_emptyText = QStringLiteral("暂无日程");
 };
 
 } // namespace kolvane::calendar

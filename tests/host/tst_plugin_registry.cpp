@@ -8,6 +8,10 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -135,6 +139,64 @@ private Q_SLOTS:
         dialog->reject();
         QTRY_VERIFY(answer.has_value());
         QVERIFY(answer->ok);
+    }
+
+    // Qt's own dialog in the client's language: a folder's type, sizes and
+    // dates in Chinese, the type and date columns wide enough for them.
+    void fileDialogColumnsSpeakChinese()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        QTemporaryDir pictures;
+        QVERIFY(QDir(pictures.path()).mkdir(QStringLiteral("相册")));
+        QFile file(pictures.filePath(QStringLiteral("a.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("hello");
+        file.close();
+        TestPluginHost host;
+        std::optional<ChannelReply> answer;
+        PluginChannel(plugin::FileDialog)
+            .invoke("pickSaveFile", { "保存", "a.txt" }, [&](const ChannelReply& reply) { answer = reply; });
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = [] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(widget); d && d->isVisible())
+                    return d;
+            return static_cast<QFileDialog*>(nullptr);
+        }()) != nullptr);
+        dialog->setDirectory(pictures.path());
+        dialog->setViewMode(QFileDialog::Detail);
+        auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(details);
+        const auto row = [details](const QString& name) {
+            QStringList cells;
+            const QModelIndex root = details->rootIndex();
+            for (int r = 0; r < details->model()->rowCount(root); ++r) {
+                if (details->model()->index(r, 0, root).data().toString() != name)
+                    continue;
+                for (int c = 0; c < 4; ++c)
+                    cells << details->model()->index(r, c, root).data().toString();
+            }
+            return cells;
+        };
+        QTRY_COMPARE(row(QStringLiteral("相册")).value(2), QStringLiteral("文件夹"));
+        const QStringList text = row(QStringLiteral("a.txt"));
+        QCOMPARE(text.value(1), QStringLiteral("5 字节"));
+        const QDateTime modified = QFileInfo(pictures.filePath(QStringLiteral("a.txt"))).lastModified();
+        QCOMPARE(text.value(3), QLocale().toString(modified, QLocale::ShortFormat));
+        const QFontMetrics metrics = details->fontMetrics();
+        QHeaderView* header = details->header();
+        // All four columns inside the view as the dialog opens.
+        QTRY_VERIFY(header->sectionViewportPosition(3) + header->sectionSize(3) <= details->viewport()->width());
+        for (const QStringList& cells : { row(QStringLiteral("相册")), text }) {
+            for (int column : { 2, 3 }) {
+                const QString shown = cells.value(column);
+                QVERIFY2(header->sectionSize(column) > metrics.horizontalAdvance(shown) + 8, qPrintable(shown));
+            }
+        }
+        dialog->reject();
+        QTRY_VERIFY(answer.has_value());
     }
 
     void pluginEventsReachTheLibrary()

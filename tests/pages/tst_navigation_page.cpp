@@ -2,6 +2,7 @@
 #include "PlatformDouble.h"
 #include "ScreenColours.h"
 #include "ScriptedPlugin.h"
+#include "ShownToasts.h"
 #include "SuiteMain.h"
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
@@ -9,6 +10,7 @@
 #include "chat/state/LoginUserInfo.h"
 #include "main/AppStartUp.h"
 #include "main/MyApp.h"
+#include "models/common/ResponseEnvelope.h"
 #include "pages/calendar/DetailCalendar.h"
 #include "pages/navigation/NavigationHooks.h"
 #include "pages/navigation/NavigationPage.h"
@@ -373,6 +375,37 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(router().shell()->footerName(), QString());
         m_platform.serveUserProfile(profileNamed(QString()));
+    }
+
+    // A profile that cannot be fetched is said to have failed, once; the
+    // footer stays as it was.
+    void aProfileThatDoesNotLoadIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("lost") << true << ResponseEnvelope::NoReplyMessage;
+        QTest::newRow("refused") << false << QStringLiteral("用户不存在");
+    }
+    void aProfileThatDoesNotLoadIsToldOnce()
+    {
+        QFETCH(bool, lost);
+        QFETCH(QString, message);
+        router().resetForTest();
+        router().attach(m_root.get());
+        m_root->show();
+        NavigationHooks::startSessionLoads = [](QWidget*) {};
+        const auto restore = qScopeGuard([this] {
+            m_platform.server().loseRepliesTo({});
+            m_platform.serveUserProfile(profileNamed(QString()));
+        });
+        if (lost)
+            m_platform.server().loseRepliesTo({ GetUserInfoServe::Path });
+        else
+            m_platform.reply("GET", GetUserInfoServe::Path, PlatformDouble::envelope(1, nullptr, message));
+        router().go("file");
+        QTRY_COMPARE(toastsShownIn(m_root.get()), QStringList { message });
+        QCOMPARE(router().shell()->footerName(), QString());
+        QVERIFY(!router().shell()->profile());
     }
 
     void dragStripMovesTheWindow()

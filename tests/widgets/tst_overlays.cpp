@@ -169,6 +169,30 @@ private Q_SLOTS:
         QCOMPARE(visibleToasts(m_window.get()).size(), 0);
     }
 
+    // Several loads failing at once for one reason say it once; once that
+    // toast has gone, the next failure is told again.
+    void theSameFailureWhileItShowsIsToldOnce()
+    {
+        ManualClock clock;
+        showErrorToastOnce(m_page, QStringLiteral("网络异常，请稍后重试"));
+        showErrorToastOnce(m_page, QStringLiteral("网络异常，请稍后重试"));
+        showErrorToastOnce(m_page, QStringLiteral("保存失败"));
+        QList<Toast*> toasts = visibleToasts(m_window.get());
+        QCOMPARE(toasts.size(), 2);
+        QCOMPARE(toasts[0]->kind(), Toast::Kind::Error);
+        QCOMPARE(toasts[0]->text(), QStringLiteral("网络异常，请稍后重试"));
+        QCOMPARE(toasts[0]->displayMs(), Toast::ErrorDisplayMs);
+        QCOMPARE(toasts[1]->text(), QStringLiteral("保存失败"));
+        // A success never stands in for a failure of the same words.
+        showSuccessToast(m_page, QStringLiteral("网络异常，请稍后重试"));
+        showErrorToastOnce(m_page, QStringLiteral("网络异常，请稍后重试"));
+        QCOMPARE(visibleToasts(m_window.get()).size(), 3);
+        clock.advance(Toast::EntranceMs + Toast::ErrorDisplayMs);
+        QCOMPARE(visibleToasts(m_window.get()).size(), 0);
+        showErrorToastOnce(m_page, QStringLiteral("网络异常，请稍后重试"));
+        QCOMPARE(visibleToasts(m_window.get()).size(), 1);
+    }
+
     void clickViewOpensTheTransferList_data()
     {
         QTest::addColumn<bool>("upload");

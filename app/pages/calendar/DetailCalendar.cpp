@@ -1,5 +1,6 @@
 #include "pages/calendar/DetailCalendar.h"
 
+#include "models/common/ResponseEnvelope.h"
 #include "pages/calendar/AddScheduleDialog.h"
 #include "platform/calendar/CalendarController.h"
 #include "platform/calendar/CalendarView.h"
@@ -65,6 +66,8 @@ DetailCalendar::DetailCalendar(qint64 userId, QWidget* parent)
     m_calendar = new CalendarView(settings, this);
     m_calendar->setController(m_controller);
     m_calendar->setDataSource(m_source);
+    // Nothing has been read yet: the calendar claims no empty day.
+    m_calendar->setEmptyText(QString());
     m_calendar->setTapCallback([this](const CalendarTapDetails& details) { onTap(details); });
     m_calendar->setResourceHeaderBuilder(
         [this](QPainter& p, const QRect& r, const CalendarResource& resource) { paintResourceHeader(p, r, resource); });
@@ -160,8 +163,22 @@ QCoro::Task<> DetailCalendar::getUserCalendarList()
     // Gone, or overtaken by a fetch started later: this reply is stale.
     if (!self || serial != m_fetchSerial)
         co_return;
-    if (!reply.ok())
+    if (!reply.ok()) {
+        // Signed out meanwhile: nobody is waiting for this calendar.
+        if (reply.kind == CalendarOutcome::Stale)
+            co_return;
+        // What is shown stays; a calendar never read says why it is empty
+        // rather than that there is nothing.
+        const QString message
+            = reply.kind == CalendarOutcome::Failed ? reply.failureMessage : ResponseEnvelope::NoReplyMessage;
+        if (!m_everRead)
+            m_calendar->setEmptyText(message);
+        showErrorToastOnce(this, message);
+        Q_EMIT calendarFailed(message);
         co_return;
+    }
+    m_everRead = true;
+    m_calendar->setEmptyText(QStringLiteral("暂无日程"));
     m_entries = reply.record->data.calendarInfo;
     m_source = std::make_shared<MeetingDataSource>(m_entries);
     for (const CalendarResource& resource : m_source->resources()) {

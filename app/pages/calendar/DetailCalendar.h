@@ -60,6 +60,9 @@ public:
 Q_SIGNALS:
     // A fetch has been applied (tests, and anything that waits for the page).
     void calendarApplied();
+    // A fetch failed: the user has been told `message`, the calendar shows
+    // what it showed before.
+    void calendarFailed(const QString& message);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -87,6 +90,8 @@ private:
     std::shared_ptr<const MeetingDataSource> m_source;
     QHash<QUrl, QPixmap> m_avatars;
     quint64 m_fetchSerial = 0;
+    // Whether any fetch has been read: until then an empty calendar is no answer.
+    bool m_everRead = false;
     // The detail dialog on screen and the appointment it shows: an edit made
     // from it is shown there once the calendar has been fetched again.
     QPointer<QWidget> m_detail;

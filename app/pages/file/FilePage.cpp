@@ -9,6 +9,7 @@
 #include "widgets/overlay/OverlayHost.h"
 #include "widgets/overlay/Toast.h"
 
+#include "platform/views/MenuPlacement.h"
 #include "platform/views/ResourceIcons.h"
 #include <QActionGroup>
 #include <QCheckBox>
@@ -29,6 +30,7 @@
 
 using kolvane::channels::ChannelReply;
 using kolvane::channels::PluginChannel;
+using kolvane::views::MenuPlacement;
 using Task = TransfersProvider::Task;
 
 namespace {
@@ -288,8 +290,11 @@ bool FilePage::eventFilter(QObject* watched, QEvent* event)
             = mouse->pointingDevice() == nullptr || mouse->pointingDevice()->type() == QInputDevice::DeviceType::Mouse;
         if (watched == m_addButton && (mouse->button() != Qt::LeftButton || !byMouse))
             return true;
-        QMenu* menu = watched == m_addButton ? m_addMenu : m_sortMenu;
-        menu->popup(mouse->globalPosition().toPoint());
+        // Both open inside the window: the add button stands at its right edge.
+        if (watched == m_addButton)
+            MenuPlacement::popUpAtButton(m_addMenu, m_addButton);
+        else
+            MenuPlacement::popUpAt(m_sortMenu, this, mouse->globalPosition().toPoint());
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -9,6 +9,7 @@
 #include "services/core/GlobalData.h"
 #include "services/core/VersionServe.h"
 #include "services/core/WindowService.h"
+#include "widgets/CustomSnackbar.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/RoundAvatar.h"
 
@@ -372,9 +373,14 @@ void NavigationPage::startUpLoads()
 QCoro::Task<> NavigationPage::getUserInfo()
 {
     QPointer<NavigationPage> self(this);
-    const std::optional<MyUserInfoData> profile = co_await GetUserInfoServe::call(GlobalData::userId);
-    if (self)
-        self->setProfile(profile);
+    const UserInfoOutcome outcome = co_await GetUserInfoServe::load(GlobalData::userId);
+    if (!self)
+        co_return;
+    // A failed fetch leaves the footer as it was, and says so.
+    if (outcome.profile)
+        self->setProfile(outcome.profile);
+    else if (!outcome.failure.isEmpty())
+        showErrorToastOnce(self, outcome.failure);
 }
 
 bool NavigationPage::eventFilter(QObject* watched, QEvent* event)

@@ -22,7 +22,7 @@ QCoro::Task<CalendarOutcome> judgeCalendarReply(std::optional<Json> reply, quint
     }
     // A reply that arrives after sign-out belongs to a session that is over.
     if (TokenService::sessionEnds() != session) {
-        outcome.kind = CalendarOutcome::Malformed;
+        outcome.kind = CalendarOutcome::Stale;
         co_return outcome;
     }
     // Only a real token renews the session: a null one (the single-schedule

@@ -16,10 +16,11 @@
 
 // How a calendar call ended. A call succeeds when a reply came with "code" 0;
 // its token is then stored before anything else. A success whose body does
-// not read is Malformed: nothing of it applies and nothing is shown. A failure
-// carries the text for the error toast.
+// not read is Malformed: nothing of it applies. A failure carries the text for
+// the error toast. A reply that arrives after its session ended (signed out
+// meanwhile) is Stale: it belongs to no one and is neither applied nor told.
 struct CalendarOutcome {
-    enum Kind { Ok, Failed, Malformed };
+    enum Kind { Ok, Failed, Malformed, Stale };
     Kind kind = Failed;
     QString failureMessage;
 

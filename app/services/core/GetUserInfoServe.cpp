@@ -17,43 +17,58 @@
 
 using Json = nlohmann::ordered_json;
 
-QCoro::Task<std::optional<MyUserInfoData>> GetUserInfoServe::call(qint64 userId)
+namespace {
+QCoro::Task<UserInfoOutcome> readProfile(qint64 userId)
 {
-    const std::optional<MyUserInfoData> profile = co_await fetch(userId);
-    if (!profile)
-        co_return std::nullopt;
-    GlobalData::myUserInfo = *profile;
-    GlobalData::isOverdue = profile->isOverdue;
-    setMyWatermark();
-    co_return profile;
-}
-
-QCoro::Task<std::optional<MyUserInfoData>> GetUserInfoServe::fetch(qint64 userId)
-{
+    UserInfoOutcome outcome;
     const quint64 session = TokenService::sessionEnds();
     HttpsClient client;
     Json query = Json::object();
     query["user_id"] = userId;
-    const std::optional<Json> reply = co_await client.get(Path, query);
+    const std::optional<Json> reply = co_await client.get(GetUserInfoServe::Path, query);
     const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
-    if (!envelope || !envelope->ok())
-        co_return std::nullopt;
+    if (!envelope || !envelope->ok()) {
+        outcome.failure
+            = envelope && !envelope->message.isEmpty() ? envelope->message : ResponseEnvelope::NoReplyMessage;
+        co_return outcome;
+    }
     // Signed out while waiting: the reply belongs to a session that is over.
     if (TokenService::sessionEnds() != session)
-        co_return std::nullopt;
+        co_return outcome;
 
     // The refreshed token is kept even when the profile itself does not read.
     TokenService::renewData(envelope->token);
 
-    MyUserInfoModel model;
     try {
-        model = MyUserInfoModel::fromJson(*reply);
+        outcome.profile = MyUserInfoModel::fromJson(*reply).data;
     } catch (const std::exception& e) {
         LoggerManager::error(
             QStringLiteral("the profile reply does not read: %1").arg(QString::fromStdString(e.what())));
-        co_return std::nullopt;
+        outcome.failure = ResponseEnvelope::NoReplyMessage;
     }
-    co_return model.data;
+    co_return outcome;
+}
+} // namespace
+
+QCoro::Task<std::optional<MyUserInfoData>> GetUserInfoServe::call(qint64 userId)
+{
+    co_return (co_await load(userId)).profile;
+}
+
+QCoro::Task<UserInfoOutcome> GetUserInfoServe::load(qint64 userId)
+{
+    UserInfoOutcome outcome = co_await readProfile(userId);
+    if (!outcome.profile)
+        co_return outcome;
+    GlobalData::myUserInfo = *outcome.profile;
+    GlobalData::isOverdue = outcome.profile->isOverdue;
+    setMyWatermark();
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<MyUserInfoData>> GetUserInfoServe::fetch(qint64 userId)
+{
+    co_return (co_await readProfile(userId)).profile;
 }
 
 QCoro::Task<SellerWatermark> GetUserInfoServe::prepareWatermark(QString url)

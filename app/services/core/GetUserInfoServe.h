@@ -17,6 +17,14 @@ struct APP_EXPORT SellerWatermark {
     QString error;
 };
 
+// How a profile fetch ended: the profile, or the text that tells the user why
+// there is none; no text either when the session ended while the fetch was
+// out (nobody is waiting for that profile).
+struct APP_EXPORT UserInfoOutcome {
+    std::optional<MyUserInfoData> profile;
+    QString failure;
+};
+
 // The profile of a user from the platform. A fetched profile becomes the
 // run's current one (GlobalData::myUserInfo and its overdue flag).
 class APP_EXPORT GetUserInfoServe {
@@ -28,6 +36,8 @@ public:
     // reply's token renews the session whenever the platform accepted the
     // request. A reply to a session that has ended meanwhile is dropped.
     static QCoro::Task<std::optional<MyUserInfoData>> call(qint64 userId);
+    // `call`, saying why a fetch failed.
+    static QCoro::Task<UserInfoOutcome> load(qint64 userId);
     // The same request without making the profile the run's (another user's
     // profile, such as a seller's); the renewed token is still kept.
     static QCoro::Task<std::optional<MyUserInfoData>> fetch(qint64 userId);

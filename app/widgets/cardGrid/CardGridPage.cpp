@@ -1,5 +1,7 @@
 #include "widgets/cardGrid/CardGridPage.h"
 
+#include "platform/views/MenuPlacement.h"
+#include "widgets/CustomSnackbar.h"
 #include "widgets/cardGrid/IconGridWidth.h"
 #include "widgets/cardGrid/OrderListIcons.h"
 #include "widgets/cardGrid/PagedListState.h"
@@ -17,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+
+using kolvane::views::MenuPlacement;
 
 namespace {
 constexpr int CardMenuItemHeight = 44;
@@ -95,9 +99,17 @@ void CardGridPage::buildPage(QAbstractItemModel* model, QAbstractItemDelegate* d
     });
     connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkScroll(); });
 
-    connect(m_paged, &PagedListState::listReset, this, [this] { updateGrid(); });
+    connect(m_paged, &PagedListState::listReset, this, [this] {
+        // The new query's cards start at its first one, wherever the old ones stood.
+        m_grid->scrollToTop();
+        updateGrid();
+    });
     connect(m_paged, &PagedListState::rowsAppended, this, [this] { updateGrid(); });
     connect(m_paged, &PagedListState::choicesChanged, this, [this] { refreshLabels(); });
+    connect(m_paged, &PagedListState::loadStateChanged, this, [this] { updateGrid(); });
+    // Over the rows shown before, which stay.
+    connect(m_paged, &PagedListState::loadFailed, this,
+        [this](const QString& message) { showErrorToastOnce(this, message); });
 
     refreshLabels();
     updateGrid();
@@ -207,7 +219,8 @@ void CardGridPage::addChoice(QMenu* menu, const QString& text, bool checked, std
 
 void CardGridPage::popUpAbovePointer(QMenu* menu, const QPoint& globalPos)
 {
-    menu->popup(globalPos - QPoint(0, CardMenuOffsetAbovePointer));
+    const QWidget* owner = menu->parentWidget() ? menu->parentWidget() : menu;
+    MenuPlacement::popUpAt(menu, owner, globalPos - QPoint(0, CardMenuOffsetAbovePointer));
 }
 
 QMenu* CardGridPage::openMenu(QWidget* source, const QPoint& globalPos)
@@ -240,12 +253,18 @@ QMenu* CardGridPage::infoMenu(const QString& objectName, QWidget* box, const QPo
     auto* entry = new QWidgetAction(menu);
     entry->setDefaultWidget(box);
     menu->addAction(entry);
-    menu->popup(globalPos);
+    MenuPlacement::popUpAt(menu, this, globalPos);
     return menu;
 }
 
 void CardGridPage::updateGrid()
 {
+    // "暂无数据" only when the server said so; a failure says what failed, and
+    // a list still on its way says nothing yet.
+    if (!m_paged->failure().isEmpty())
+        m_empty->setText(m_paged->failure());
+    else
+        m_empty->setText(m_paged->answered() ? QStringLiteral("暂无数据") : QString());
     m_body->setCurrentWidget(cardCount() == 0 ? static_cast<QWidget*>(m_empty) : m_grid);
     const QSize cell = cellSize(iconGridWidth(m_grid));
     if (cell != m_grid->gridSize()) {

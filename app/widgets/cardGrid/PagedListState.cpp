@@ -98,11 +98,32 @@ void PagedListState::refreshPage()
 void PagedListState::startAgain()
 {
     m_page = 1;
-    clearRows();
+    // The rows stay on screen until the new query's first page has been read.
+    m_rowsEarlier = rowCount() > 0;
     m_hasMore = true;
     m_notLoading = true;
-    Q_EMIT listReset();
+    m_answered = false;
+    Q_EMIT loadStateChanged();
     fetchNextPage();
+}
+
+void PagedListState::dropEarlierRows()
+{
+    if (!m_rowsEarlier)
+        return;
+    m_rowsEarlier = false;
+    clearRows();
+    Q_EMIT listReset();
+}
+
+void PagedListState::failed(const std::optional<ResponseEnvelope>& envelope)
+{
+    // A refusal says why in its "message"; anything else never reached the
+    // list at all.
+    const bool refused = envelope && !envelope->ok() && !envelope->message.isEmpty();
+    m_failure = refused ? envelope->message : ResponseEnvelope::NoReplyMessage;
+    Q_EMIT loadStateChanged();
+    Q_EMIT loadFailed(m_failure);
 }
 
 QCoro::Task<> PagedListState::fetch(Json query, quint64 generation)
@@ -119,21 +140,38 @@ QCoro::Task<> PagedListState::fetch(Json query, quint64 generation)
         co_return;
     }
     const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
+    bool read = false;
     if (envelope && envelope->ok()) {
         if (endsList(envelope->data)) {
+            dropEarlierRows();
             m_hasMore = false;
+            read = true;
         } else {
             co_await renewToken(*reply, envelope->token, session);
             if (!*alive || generation != m_generation)
                 co_return;
-            const int first = rowCount();
-            if (const std::optional<int> count = appendPage(*reply)) {
+            const bool replace = m_rowsEarlier;
+            if (const std::optional<int> count = appendPage(*reply, replace)) {
+                read = true;
+                if (replace) {
+                    m_rowsEarlier = false;
+                    Q_EMIT listReset();
+                }
                 ++m_page;
                 if (*count < PageSize)
                     m_hasMore = false;
-                Q_EMIT rowsAppended(first, *count);
+                Q_EMIT rowsAppended(rowCount() - *count, *count);
             }
         }
     }
     m_notLoading = true;
+    if (!read) {
+        failed(envelope);
+        co_return;
+    }
+    const bool changed = !m_answered || !m_failure.isEmpty();
+    m_answered = true;
+    m_failure.clear();
+    if (changed)
+        Q_EMIT loadStateChanged();
 }

@@ -28,6 +28,12 @@ struct ResponseEnvelope;
 // ends, nothing is appended while one is pending, and a reply to a fetch sent
 // before the latest start-over is dropped without touching the newer fetch's
 // loading flag.
+//
+// A fetch that fails (no reply, a refusal, a reply that does not read) is not
+// an empty list: the rows shown stay, `loadFailed` says what to tell the user,
+// and the same page may be asked for again. A start-over keeps the rows of the
+// query before on screen until the new query's first page has been read, so a
+// failed start-over leaves them too. Only a server's empty list empties it.
 class APP_EXPORT PagedListState : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +58,12 @@ public:
     QString sortField() const { return m_sortField; }
     QString sortType() const { return m_sortType; }
     QString searchText() const { return m_searchText; }
+    // Whether the server has answered the current query with a list (rows or
+    // none); until then an empty list says nothing about what exists.
+    bool answered() const { return m_answered; }
+    // What the last fetch's failure told the user; empty once a fetch has
+    // been read since.
+    QString failure() const { return m_failure; }
 
     // Each choice starts the list over (subject to the window). The search
     // text alone fetches nothing until searched.
@@ -70,12 +82,16 @@ public:
     void refreshPage();
 
 Q_SIGNALS:
-    // The list was emptied (a start-over began).
+    // The rows were emptied or replaced: the first answer to a start-over.
     void listReset();
     // Rows [first, first + count) were appended.
     void rowsAppended(int first, int count);
     // Sort or filter labels changed.
     void choicesChanged();
+    // A fetch failed; the rows stay. `message` is the text for the user.
+    void loadFailed(const QString& message);
+    // `answered()` or `failure()` changed.
+    void loadStateChanged();
 
 protected:
     PagedListState(QList<int> statusList, QString path, QString staleReplyLine, QObject* parent);
@@ -85,16 +101,16 @@ protected:
     // Renews the session with the token a successful reply carries, if any;
     // `session` is the session the fetch was sent in.
     virtual QCoro::Task<> renewToken(Json reply, QString envelopeToken, quint64 session) = 0;
-    // Appends the reply's rows; the count appended, or none when the reply
-    // cannot be read.
-    virtual std::optional<int> appendPage(const Json& reply) = 0;
+    // Appends the reply's rows, in place of all rows when `replace`; the count
+    // appended, or none (rows untouched) when the reply cannot be read.
+    virtual std::optional<int> appendPage(const Json& reply, bool replace) = 0;
     virtual int rowCount() const = 0;
     virtual void clearRows() = 0;
 
     // `appendPage` for a reply read by `Model::fromJson` into a `data` list;
     // an unreadable reply is logged with `what` (the list's name) and adds nothing.
     template <typename Model, typename Row>
-    static std::optional<int> appendModelRows(const Json& reply, QList<Row>& rows, const QString& what)
+    static std::optional<int> appendModelRows(const Json& reply, bool replace, QList<Row>& rows, const QString& what)
     {
         std::optional<Model> model;
         try {
@@ -103,6 +119,8 @@ protected:
             logUnreadable(what, e);
             return std::nullopt;
         }
+        if (replace)
+            rows.clear();
         rows.append(model->data);
         return static_cast<int>(model->data.size());
     }
@@ -111,6 +129,9 @@ private:
     static void logUnreadable(const QString& what, const std::exception& e);
     QCoro::Task<> fetch(Json query, quint64 generation);
     void startAgain();
+    void failed(const std::optional<ResponseEnvelope>& envelope);
+    // Empties the rows of an earlier query still on screen.
+    void dropEarlierRows();
     qint64 now() const;
 
     QList<int> m_statusList;
@@ -130,6 +151,10 @@ private:
     // Bumped by every start-over: replies to fetches sent before are stale.
     quint64 m_generation = 0;
     bool m_refreshPending = false;
+    // The rows on screen belong to the query before the latest start-over.
+    bool m_rowsEarlier = false;
+    bool m_answered = false;
+    QString m_failure;
     Clock m_now;
     Scheduler m_schedule;
     // Ends the coroutines' interest in this object when it goes.

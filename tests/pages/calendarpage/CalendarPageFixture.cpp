@@ -44,6 +44,7 @@ void CalendarPageFixture::reset()
     runTask(TokenService::setData(QStringLiteral("tok-session")));
     m_calendar = std::make_unique<CalendarEndpoints>(User);
     m_calendar->install(m_platform);
+    m_platform.server().loseRepliesTo({});
     m_platform.clearRecords();
     m_window = std::make_unique<QWidget>();
     m_window->resize(1100, 720);

@@ -1,5 +1,7 @@
+#include "AppLook.h"
 #include "CalendarPageFixture.h"
 #include "SuiteMain.h"
+#include "models/common/ResponseEnvelope.h"
 #include "pages/calendar/AddScheduleDialog.h"
 #include "pages/calendar/DetailCalendar.h"
 #include "platform/calendar/CalendarController.h"
@@ -286,11 +288,14 @@ private Q_SLOTS:
         malformed["exdata"] = "x";
         m_f.platform().reply("GET", CalendarServe::UserCalendarPath, malformed);
         QSignalSpy applied(m_page, &DetailCalendar::calendarApplied);
+        QSignalSpy failed(m_page, &DetailCalendar::calendarFailed);
         m_page->getUserCalendarList();
-        // Its token is kept; nothing else of it is applied.
-        QTRY_COMPARE(m_f.storedToken(), QStringLiteral("tok-malformed"));
+        // Its token is kept; nothing else of it is applied, and the user hears it failed.
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(m_f.storedToken(), QStringLiteral("tok-malformed"));
         QCOMPARE(applied.size(), 0);
         QCOMPARE(m_page->dataSource()->appointments().size(), 1);
+        QCOMPARE(m_f.toastTexts(), QStringList { ResponseEnvelope::NoReplyMessage });
 
         // An empty success clears the calendar.
         m_f.platform().reply("GET", CalendarServe::UserCalendarPath, calendarReply(Json::array()));
@@ -298,7 +303,64 @@ private Q_SLOTS:
         QVERIFY(applied.wait(10000));
         QVERIFY(m_page->dataSource()->appointments().isEmpty());
         QVERIFY(m_page->dataSource()->resources().isEmpty());
-        QVERIFY(m_f.toastTexts().isEmpty());
+        QCOMPARE(m_f.toastTexts(), QStringList { ResponseEnvelope::NoReplyMessage });
+        QCOMPARE(m_page->calendarView()->emptyText(), QStringLiteral("暂无日程"));
+    }
+
+    // A calendar never read is no empty calendar: until the first answer the
+    // view claims no empty day, and a failure says why, once.
+    void aFailedFirstFetchSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        const auto dump = [](const Json& j) { return QByteArray::fromStdString(j.dump()); };
+        Json wrongType = calendarReply(Json::array());
+        wrongType["data"]["calendar_info"] = Json::object();
+        QTest::newRow("lost") << QByteArray() << ResponseEnvelope::NoReplyMessage;
+        QTest::newRow("refused") << dump(PlatformDouble::envelope(5, nullptr, QStringLiteral("请稍后再试")))
+                                 << QStringLiteral("请稍后再试");
+        QTest::newRow("wrong type") << dump(wrongType) << ResponseEnvelope::NoReplyMessage;
+    }
+    void aFailedFirstFetchSaysWhy()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        AppLook look;
+        m_f.window().resize(1000, 600);
+        if (body.isEmpty())
+            m_f.platform().server().loseRepliesTo({ CalendarServe::UserCalendarPath });
+        else
+            m_f.platform().on("GET", CalendarServe::UserCalendarPath,
+                [body](const RecordedRequest&) { return SandboxResponse::json(body); });
+        m_page = new DetailCalendar(CalendarPageFixture::User);
+        auto* layout = new QVBoxLayout(&m_f.window());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_page);
+        m_page->controller()->setView(CalendarViewType::Schedule);
+        QCOMPARE(m_page->calendarView()->emptyText(), QString());
+        QSignalSpy failed(m_page, &DetailCalendar::calendarFailed);
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(failed.first().first().toString(), message);
+        QCOMPARE(m_f.toastTexts(), QStringList { message });
+        QCOMPARE(m_page->calendarView()->emptyText(), message);
+    }
+
+    void aFailedRefreshKeepsTheWeekAndSaysSo()
+    {
+        AppLook look;
+        m_f.window().resize(1000, 600);
+        m_f.platform().reply("GET", CalendarServe::UserCalendarPath,
+            calendarReply(Json::array({ entry(9, 1, QStringLiteral("甲"), 1, QStringLiteral("约拍"), 1) })));
+        open();
+        m_f.platform().server().loseRepliesTo({ CalendarServe::UserCalendarPath });
+        QSignalSpy failed(m_page, &DetailCalendar::calendarFailed);
+        QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(m_f.toastTexts(), QStringList { ResponseEnvelope::NoReplyMessage });
+        QCOMPARE(m_page->dataSource()->appointments().size(), 1);
+        QCOMPARE(m_page->entries().size(), 1);
+        // What it had read, it still says of itself.
+        QCOMPARE(m_page->calendarView()->emptyText(), QStringLiteral("暂无日程"));
     }
 };
 

@@ -49,6 +49,9 @@ void ContentListFixture::reset(int published, int drafts)
     }
     m_content->install(m_platform);
     runTask(TokenService::setData(QStringLiteral("tok-session")));
+    // Replies reach the client unless a test says otherwise.
+    m_platform.server().loseRepliesTo({});
+    m_platform.server().deepenRepliesTo({});
     m_platform.clearRecords();
     m_due.clear();
     m_now = QDateTime::currentMSecsSinceEpoch() + 86'400'000;

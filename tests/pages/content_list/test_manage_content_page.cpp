@@ -1,5 +1,8 @@
+#include "AppLook.h"
 #include "ContentListFixture.h"
+#include "ShownToasts.h"
 #include "SuiteMain.h"
+#include "models/common/ResponseEnvelope.h"
 #include "models/content/ContentWaterfallModel.h"
 #include "pages/contentPages/manageContent/ContentCardDelegate.h"
 #include "pages/contentPages/manageContent/ManageContentPage.h"
@@ -140,6 +143,36 @@ private Q_SLOTS:
         QCOMPARE(page->emptyText()->text(), QStringLiteral("暂无数据"));
     }
 
+    // A first page that fails, or whose "data" is no list of posts, is no
+    // empty list: the page says it failed, never "暂无数据".
+    void aFailedFirstPageIsNotAnEmptyList_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("lost");
+        const auto dump = [](const Json& j) { return QByteArray::fromStdString(j.dump()); };
+        QTest::newRow("lost") << QByteArray() << true;
+        QTest::newRow("data an object") << dump(PlatformDouble::envelope(0, Json::object(), {}, "tok-session"))
+                                        << false;
+        QTest::newRow("data null") << dump(PlatformDouble::envelope(0, nullptr, {}, "tok-session")) << false;
+    }
+    void aFailedFirstPageIsNotAnEmptyList()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, lost);
+        AppLook look;
+        if (lost)
+            m_world.platform().server().loseRepliesTo({ ContentEndpoints::ListPath });
+        else
+            m_world.platform().on("GET", ContentEndpoints::ListPath,
+                [body](const RecordedRequest&) { return SandboxResponse::json(body); });
+        ManageContentPage* page = makePage();
+        QTRY_COMPARE(toastsShownIn(m_window.get()), QStringList { ResponseEnvelope::NoReplyMessage });
+        QTRY_VERIFY(page->state()->notLoading());
+        QVERIFY(page->state()->hasMore());
+        QVERIFY(page->emptyText()->isVisible());
+        QCOMPARE(page->emptyText()->text(), ResponseEnvelope::NoReplyMessage);
+    }
+
     void aFullPageKeepsPagingAndAnEmptyOneEndsIt()
     {
         m_world.reset(30);
@@ -205,13 +238,15 @@ private Q_SLOTS:
     void aFailedFetchKeepsTheListAndAsksAgain_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::newRow("no reply") << int(Fault::Kind::HttpError);
-        QTest::newRow("refused") << int(Fault::Kind::Code);
-        QTest::newRow("unreadable") << int(Fault::Kind::Unreadable);
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no reply") << int(Fault::Kind::HttpError) << ResponseEnvelope::NoReplyMessage;
+        QTest::newRow("refused") << int(Fault::Kind::Code) << QStringLiteral("稍后再试");
+        QTest::newRow("unreadable") << int(Fault::Kind::Unreadable) << ResponseEnvelope::NoReplyMessage;
     }
     void aFailedFetchKeepsTheListAndAsksAgain()
     {
         QFETCH(int, kind);
+        QFETCH(QString, message);
         m_world.reset(45);
         ManageContentPage* page = settledPage();
         QCOMPARE(page->state()->contentList().size(), 30);
@@ -225,6 +260,9 @@ private Q_SLOTS:
         QCOMPARE(page->state()->contentList().size(), 30);
         QCOMPARE(page->state()->page(), 2);
         QVERIFY(page->state()->hasMore());
+        // Said once, over the cards, which stay.
+        QCOMPARE(toastsShownIn(m_window.get()), QStringList { message });
+        QVERIFY(page->grid()->isVisible());
         m_world.advance(501);
         scrollToEnd(page);
         QTRY_COMPARE(page->state()->contentList().size(), 45);

@@ -40,6 +40,9 @@ void OrderListFixture::reset(QList<OrdersEndpoint::Order> orders)
     NetworkPictureCache::instance().resetForTest();
     m_book = OrdersEndpoint::install(m_platform, std::move(orders));
     runTask(TokenService::setData(QStringLiteral("tok-session")));
+    // Replies reach the client unless a test says otherwise.
+    m_platform.server().loseRepliesTo({});
+    m_platform.server().deepenRepliesTo({});
     m_platform.clearRecords();
     m_due.clear();
     m_now = QDateTime::currentMSecsSinceEpoch() + 86'400'000;

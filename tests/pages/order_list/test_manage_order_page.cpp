@@ -1,5 +1,7 @@
+#include "AppLook.h"
 #include "OrderListFixture.h"
 #include "SuiteMain.h"
+#include "models/common/ResponseEnvelope.h"
 #include "pages/navigation/NavigationPage.h"
 #include "pages/orderPages/manageOrder/ManageOrderListState.h"
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
@@ -221,11 +223,92 @@ private Q_SLOTS:
         QCOMPARE(page->emptyText()->text(), QStringLiteral("暂无数据"));
     }
 
+    // Nothing read yet is not "暂无数据": while the first page is on its way
+    // the page says nothing, and when it fails it says why, once.
+    void aFailedFirstLoadSaysWhyNotThatThereIsNothing()
+    {
+        AppLook look;
+        m_world.platform().server().loseRepliesTo({ OrdersEndpoint::ListPath });
+        ManageOrderPage* page = makePage();
+        QCOMPARE(page->emptyText()->text(), QString());
+        QTRY_COMPARE(toastTexts(m_window.get()), QStringList { ResponseEnvelope::NoReplyMessage });
+        QTRY_VERIFY(page->state()->notLoading());
+        QVERIFY(page->emptyText()->isVisible());
+        QCOMPARE(page->emptyText()->text(), ResponseEnvelope::NoReplyMessage);
+        QVERIFY(!page->emptyText()->text().contains(QStringLiteral("暂无数据")));
+    }
+
+    void aFailedNextPageLeavesTheCardsUnderTheMessage()
+    {
+        AppLook look;
+        m_world.reset(OrderListFixture::orders(45));
+        ManageOrderPage* page = makePage();
+        QTRY_COMPARE(page->grid()->model()->rowCount(), 30);
+        QTRY_VERIFY(page->state()->notLoading());
+        m_world.useManualTime(*page->state());
+        m_world.platform().server().loseRepliesTo({ OrdersEndpoint::ListPath });
+        m_world.advance(501);
+        QScrollBar* bar = page->grid()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 10);
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(toastTexts(m_window.get()), QStringList { ResponseEnvelope::NoReplyMessage });
+        QTRY_VERIFY(page->state()->notLoading());
+        QCOMPARE(page->grid()->model()->rowCount(), 30);
+        QVERIFY(page->grid()->isVisible());
+        QVERIFY(!page->emptyText()->isVisible());
+        // The toast lies over the cards, inside the window, once it has slid in.
+        Toast* toast = m_window->findChildren<Toast*>().value(0);
+        QVERIFY(toast);
+        QTRY_VERIFY(m_window->rect().contains(QRect(toast->mapTo(m_window.get(), QPoint(0, 0)), toast->size())));
+    }
+
+    // A search whose answer is lost leaves the cards of the search before.
+    void aFailedSearchKeepsTheCardsShown()
+    {
+        ManageOrderPage* page = makePage();
+        QTRY_COMPARE(page->grid()->model()->rowCount(), 3);
+        QTRY_VERIFY(page->state()->notLoading());
+        m_world.useManualTime(*page->state());
+        m_world.advance(2000);
+        m_world.platform().server().loseRepliesTo({ OrdersEndpoint::ListPath });
+        page->searchBox()->insert(QStringLiteral("订单2"));
+        QTest::keyClick(page->searchBox(), Qt::Key_Return);
+        QTRY_COMPARE(toastTexts(m_window.get()), QStringList { ResponseEnvelope::NoReplyMessage });
+        QCOMPARE(page->grid()->model()->rowCount(), 3);
+        QVERIFY(page->grid()->isVisible());
+    }
+
+    // The cards of a start-over replace the old ones once they arrive, and
+    // the grid shows them from the first.
+    void aStartOverShowsItsCardsFromTheTop()
+    {
+        m_world.reset(OrderListFixture::orders(25));
+        ManageOrderPage* page = makePage();
+        QTRY_COMPARE(page->grid()->model()->rowCount(), 25);
+        QTRY_VERIFY(page->state()->notLoading());
+        m_world.useManualTime(*page->state());
+        QScrollBar* bar = page->grid()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 10);
+        bar->setValue(bar->maximum() / 2);
+        m_world.advance(1001);
+        page->state()->setSortField(QStringLiteral("begin_time"));
+        // Until the answer comes, the cards shown stay where they are.
+        QCOMPARE(page->grid()->model()->rowCount(), 25);
+        QCOMPARE(bar->value(), bar->maximum() / 2);
+        QTRY_VERIFY(page->state()->answered());
+        QCOMPARE(page->grid()->model()->rowCount(), 25);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(m_world.listRequests().last().queryValues("sort_field"), QStringList { "begin_time" });
+    }
+
     void menusShowTheirChoicesAndApplyThem()
     {
         ManageOrderPage* page = makePage();
         QTRY_VERIFY(page->state()->notLoading());
         m_world.useManualTime(*page->state());
+        // An attempt on the test's clock (the list has ended, so it sends
+        // nothing) opens the window the three choices fall into.
+        page->state()->getOrderList();
 
         QTest::mousePress(page->sortFieldButton(), Qt::LeftButton, {}, QPoint(5, 5));
         QMenu* menu = openPopup();
@@ -357,6 +440,43 @@ private Q_SLOTS:
         // Choosing it does nothing but close it.
         menu->actions().first()->trigger();
         QCOMPARE(router().location(), QStringLiteral("/photo"));
+    }
+
+    // Near the window's bottom edge the summary opens upwards, inside the
+    // window, not past its edge (the screen below it is not the window's).
+    void theSummaryOpensInsideTheWindow()
+    {
+        AppLook look;
+        m_world.reset(OrderListFixture::orders(45));
+        ManageOrderPage* page = makePage();
+        QTRY_COMPARE(page->grid()->model()->rowCount(), 30);
+        QListView* grid = page->grid();
+        QPoint at;
+        for (int y = grid->viewport()->height() - 2; y > grid->viewport()->height() - 40 && at.isNull(); --y) {
+            for (int x = 10; x < grid->viewport()->width(); x += 20) {
+                if (grid->indexAt(QPoint(x, y)).isValid()) {
+                    at = QPoint(x, y);
+                    break;
+                }
+            }
+        }
+        QVERIFY(!at.isNull());
+        const QPoint global = grid->viewport()->mapToGlobal(at);
+        QVERIFY(global.y() > m_window->mapToGlobal(QPoint(0, 0)).y() + 540);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, global);
+        QApplication::sendEvent(grid->viewport(), &event);
+        QMenu* menu = openPopup();
+        QVERIFY(menu);
+        const QRect window(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
+        QVERIFY2(window.contains(menu->geometry()),
+            qPrintable(QStringLiteral("menu %1,%2 %3x%4")
+                           .arg(menu->x())
+                           .arg(menu->y())
+                           .arg(menu->width())
+                           .arg(menu->height())));
+        // As close to the pointer as the window allows.
+        QCOMPARE(menu->geometry().bottom(), window.bottom());
+        QCOMPARE(menu->x(), std::min(global.x(), window.right() + 1 - menu->width()));
     }
 
     void scrollingToTheEndLoadsTheNextPage()

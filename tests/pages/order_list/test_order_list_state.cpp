@@ -1,6 +1,7 @@
 #include "MessageCapture.h"
 #include "OrderListFixture.h"
 #include "SuiteMain.h"
+#include "models/common/ResponseEnvelope.h"
 #include "pages/orderPages/manageOrder/ManageOrderListState.h"
 
 #include <QSignalSpy>
@@ -222,26 +223,36 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
         const auto dump = [](const Json& j) { return QByteArray::fromStdString(j.dump()); };
         Json bad = OrdersEndpoint::sampleRow(99, 10001, 2);
         bad["total_price"] = 12;
-        QTest::newRow("refused") << dump(PlatformDouble::envelope(1, Json::array(), "无权查看")) << 200;
-        QTest::newRow("server error") << QByteArray("oops") << 500;
-        QTest::newRow("a malformed row") << dump(PlatformDouble::envelope(0, Json::array({ bad }), {}, "t")) << 200;
+        const QString noReply = ResponseEnvelope::NoReplyMessage;
+        QTest::newRow("refused") << dump(PlatformDouble::envelope(1, Json::array(), "无权查看")) << 200
+                                 << QStringLiteral("无权查看");
+        QTest::newRow("refused without a message") << QByteArray(R"({"code":3})") << 200 << noReply;
+        QTest::newRow("server error") << QByteArray("oops") << 500 << noReply;
+        QTest::newRow("a malformed row") << dump(PlatformDouble::envelope(0, Json::array({ bad }), {}, "t")) << 200
+                                         << noReply;
         QTest::newRow("exdata set") << dump(
             PlatformDouble::envelope(0, Json::array({ OrdersEndpoint::sampleRow(9, 1, 2) }), {}, "t", 1))
-                                    << 200;
+                                    << 200 << noReply;
+        QTest::newRow("data not a list") << dump(PlatformDouble::envelope(0, Json::object(), {}, "t")) << 200
+                                         << noReply;
+        QTest::newRow("not an envelope") << QByteArray("[1,2]") << 200 << noReply;
     }
     void failedRepliesLeaveTheList()
     {
         QFETCH(QByteArray, reply);
         QFETCH(int, status);
+        QFETCH(QString, message);
         m_world.reset(OrderListFixture::orders(30));
         ManageOrderListState state({ 0 });
         m_world.useManualTime(state);
         state.getOrderList();
         QTRY_COMPARE(state.orderList().size(), 30);
         QTRY_VERIFY(state.notLoading());
+        QSignalSpy failed(&state, &ManageOrderListState::loadFailed);
 
         m_world.platform().on("GET", OrdersEndpoint::ListPath,
             [reply, status](const RecordedRequest&) { return SandboxResponse::json(reply, status); });
@@ -253,12 +264,98 @@ private Q_SLOTS:
         QCOMPARE(state.orderList().size(), 30);
         QCOMPARE(state.page(), 2);
         QVERIFY(state.hasMore());
+        // Told once, as a failure: the server's list was never read.
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(), message);
+        QCOMPARE(state.failure(), message);
         // The same page may be asked for again.
         m_world.advance(501);
         state.getOrderList();
         QTRY_VERIFY(state.notLoading());
         QCOMPARE(m_world.listRequests().size(), 3);
         QCOMPARE(m_world.listRequests().last().queryValues("page"), QStringList { "2" });
+    }
+
+    // Replies that never arrive whole, or arrive as nothing the client reads,
+    // fail the load: no empty list, and the same page is asked for again.
+    void lostAndHostileRepliesFailTheFirstLoad_data()
+    {
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("lost") << true;
+        QTest::newRow("nested too deep") << false;
+    }
+    void lostAndHostileRepliesFailTheFirstLoad()
+    {
+        QFETCH(bool, lost);
+        SandboxServer& server = m_world.platform().server();
+        if (lost)
+            server.loseRepliesTo({ OrdersEndpoint::ListPath });
+        else
+            server.deepenRepliesTo({ OrdersEndpoint::ListPath });
+        ManageOrderListState state({ 0 });
+        m_world.useManualTime(state);
+        QSignalSpy failed(&state, &ManageOrderListState::loadFailed);
+        state.getOrderList();
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(), ResponseEnvelope::NoReplyMessage);
+        QVERIFY(state.notLoading());
+        QVERIFY(!state.answered());
+        QVERIFY(state.hasMore());
+        QCOMPARE(state.page(), 1);
+        QVERIFY(state.orderList().isEmpty());
+
+        server.loseRepliesTo({});
+        server.deepenRepliesTo({});
+        m_world.advance(501);
+        state.getOrderList();
+        QTRY_COMPARE(state.orderList().size(), 3);
+        QVERIFY(state.answered());
+        QCOMPARE(state.failure(), QString());
+        QCOMPARE(m_world.listRequests().last().queryValues("page"), QStringList { "1" });
+    }
+
+    // A start-over keeps the rows of the query before until the new query's
+    // first page is read: a failed one leaves them, a read one replaces them,
+    // and only an empty list from the server empties the list.
+    void aStartOverReplacesTheRowsOnlyWithAnAnswer()
+    {
+        ManageOrderListState state({ 0 });
+        m_world.useManualTime(state);
+        state.getOrderList();
+        QTRY_COMPARE(state.orderList().size(), 3);
+        QTRY_VERIFY(state.notLoading());
+        QSignalSpy failed(&state, &ManageOrderListState::loadFailed);
+        QSignalSpy resets(&state, &ManageOrderListState::listReset);
+        SandboxServer& server = m_world.platform().server();
+
+        server.loseRepliesTo({ OrdersEndpoint::ListPath });
+        m_world.advance(1001);
+        state.setSortField(QStringLiteral("begin_time"));
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY(state.notLoading());
+        QCOMPARE(state.orderList().size(), 3);
+        QCOMPARE(resets.size(), 0);
+
+        // Asked again (a scroll to the end): page 1 of the new query, in place of the old rows.
+        server.loseRepliesTo({});
+        m_world.advance(501);
+        state.getOrderList();
+        QTRY_COMPARE(resets.size(), 1);
+        QCOMPARE(state.orderList().size(), 3);
+        QCOMPARE(m_world.listRequests().last().queryValues("page"), QStringList { "1" });
+        QCOMPARE(m_world.listRequests().last().queryValues("sort_field"), QStringList { "begin_time" });
+        QCOMPARE(state.page(), 2);
+
+        m_world.platform().on("GET", OrdersEndpoint::ListPath, [](const RecordedRequest&) {
+            return PlatformDouble::json(PlatformDouble::envelope(0, Json::array(), {}, "tok-session"));
+        });
+        m_world.advance(1001);
+        state.setSortType(QStringLiteral("asc"));
+        QTRY_COMPARE(resets.size(), 2);
+        QVERIFY(state.orderList().isEmpty());
+        QVERIFY(state.answered());
+        QVERIFY(!state.hasMore());
+        QCOMPARE(failed.size(), 1);
     }
 
     void aChangeDuringASlowReplyDropsItAndRefreshesAfterTheWindow()

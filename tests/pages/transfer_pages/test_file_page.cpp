@@ -21,6 +21,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -217,6 +218,42 @@ private Q_SLOTS:
             QVERIFY2(inkRows.size() >= 8, qPrintable(text + QStringLiteral(": ") + QString::number(inkRows.size())));
         }
         menu->close();
+    }
+
+    // The add button stands at the window's right edge: its menu opens under
+    // it, right-aligned to it, inside the window. The window is placed so
+    // that the screen reaches past its right edge, as on a desktop.
+    void theMenusOpenInsideTheWindow()
+    {
+        MyApp root(nullptr, AppTheme::Appearance::Light);
+        root.setGeometry(-300, 0, 1000, 600);
+        auto* page = new FilePage(&root);
+        page->setGeometry(root.rect());
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        const QRect window(root.mapToGlobal(QPoint(0, 0)), root.size());
+        QVERIFY(root.screen()->geometry().right() > window.right());
+
+        QToolButton* add = page->addButton();
+        const QRect button(add->mapToGlobal(QPoint(0, 0)), add->size());
+        QTest::mousePress(add, Qt::LeftButton, {}, QPoint(add->width() / 2, add->height() / 2));
+        QMenu* menu = page->addMenu();
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY2(window.contains(menu->geometry()),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(menu->x()).arg(menu->y()).arg(menu->width()).arg(menu->height())));
+        QCOMPARE(menu->geometry().right(), button.right());
+        QCOMPARE(menu->y(), button.bottom() + 1);
+        menu->close();
+
+        // The sort menu opens at the pointer, moved only as far as the window asks.
+        QToolButton* sort = page->sortButton();
+        const QPoint pointer(sort->width() - 2, sort->height() / 2);
+        QTest::mousePress(sort, Qt::LeftButton, {}, pointer);
+        QTRY_VERIFY(page->sortMenu()->isVisible());
+        QVERIFY(window.contains(page->sortMenu()->geometry()));
+        QCOMPARE(page->sortMenu()->y(), sort->mapToGlobal(pointer).y());
+        page->sortMenu()->close();
     }
 
     void aSegmentOfTheBreadcrumbCutsThePathThere()

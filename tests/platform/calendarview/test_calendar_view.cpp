@@ -257,6 +257,44 @@ private Q_SLOTS:
         QVERIFY(c.width() > a.width() + b.width() - 4);
     }
 
+    // Side by side in the week at the window's size, the boxes are narrow:
+    // a name that does not fit ends in "…" on the last line the box holds,
+    // and no line runs past the box.
+    void narrowBoxesCutTheirNamesWithAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("words") << QStringLiteral("Busy shooting session with the whole family");
+        QTest::newRow("one long word") << QStringLiteral("Busyshootingsessionwiththewholefamily");
+        QTest::newRow("Chinese") << QStringLiteral("全家福拍摄与婚纱外景跟拍及后期精修沟通");
+    }
+    void narrowBoxesCutTheirNamesWithAnEllipsis()
+    {
+        QFETCH(QString, name);
+        MyApp themed; // the app's style sheet and font, restored when it goes
+        QList<CalendarAppointment> list;
+        for (int i = 0; i < 3; ++i)
+            list << appointment(local(2024, 6, 12, 9), local(2024, 6, 12, 10), name);
+        list << appointment(local(2024, 6, 13, 9), local(2024, 6, 13, 10), QStringLiteral("拍摄"));
+        Harness h(CalendarViewType::Week, local(2024, 6, 12, 8), list);
+        h.view.resize(1000 - 220, 600);
+        h.view.scrollToTime(QTime(8, 30));
+        const QFontMetrics metrics = h.view.fontMetrics();
+        for (int i = 0; i < 3; ++i) {
+            const QRect box = h.view.appointmentRects(i).first();
+            const QStringList lines = h.view.boxLines(box, name);
+            QVERIFY2(lines.size() * metrics.height() <= box.height(), qPrintable(QString::number(lines.size())));
+            for (const QString& line : lines)
+                QVERIFY2(metrics.horizontalAdvance(line) <= box.width() - 7, qPrintable(line));
+            QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.join(QLatin1Char('|'))));
+            // What shows is the start of the name, in order.
+            QString shown = lines.join(QString()).remove(QChar(0x2026)).remove(QLatin1Char(' '));
+            QVERIFY2(QString(name).remove(QLatin1Char(' ')).startsWith(shown), qPrintable(shown));
+        }
+        // A name that fits shows whole.
+        const QRect alone = h.view.appointmentRects(3).first();
+        QCOMPARE(h.view.boxLines(alone, QStringLiteral("拍摄")), QStringList { QStringLiteral("拍摄") });
+    }
+
     void fiveOnADayShowThreeAndAMoreRegionThatCarriesTheDate()
     {
         QList<CalendarAppointment> list;

@@ -52,7 +52,7 @@ ManageContentPageState::Json ManageContentPageState::query() const
     return q;
 }
 
-bool ManageContentPageState::endsList(const Json& data) const { return !data.is_array() || data.empty(); }
+bool ManageContentPageState::endsList(const Json& data) const { return data.is_array() && data.empty(); }
 
 QCoro::Task<> ManageContentPageState::renewToken(Json, QString envelopeToken, quint64 session)
 {
@@ -60,7 +60,7 @@ QCoro::Task<> ManageContentPageState::renewToken(Json, QString envelopeToken, qu
         co_await TokenService::renewData(envelopeToken, session);
 }
 
-std::optional<int> ManageContentPageState::appendPage(const Json& reply)
+std::optional<int> ManageContentPageState::appendPage(const Json& reply, bool replace)
 {
-    return appendModelRows<ContentWaterfallModel>(reply, m_contentList, QStringLiteral("作品列表"));
+    return appendModelRows<ContentWaterfallModel>(reply, replace, m_contentList, QStringLiteral("作品列表"));
 }

@@ -37,7 +37,7 @@ public:
 protected:
     bool endsList(const Json& data) const override;
     QCoro::Task<> renewToken(Json reply, QString envelopeToken, quint64 session) override;
-    std::optional<int> appendPage(const Json& reply) override;
+    std::optional<int> appendPage(const Json& reply, bool replace) override;
     int rowCount() const override { return static_cast<int>(m_contentList.size()); }
     void clearRows() override { m_contentList.clear(); }
 

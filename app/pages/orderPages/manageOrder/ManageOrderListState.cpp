@@ -99,7 +99,7 @@ QCoro::Task<> ManageOrderListState::renewToken(Json reply, QString, quint64)
     co_await OrderReplyToken::renew(std::move(reply));
 }
 
-std::optional<int> ManageOrderListState::appendPage(const Json& reply)
+std::optional<int> ManageOrderListState::appendPage(const Json& reply, bool replace)
 {
-    return appendModelRows<ManageOrderListModel>(reply, m_orderList, QStringLiteral("订单列表"));
+    return appendModelRows<ManageOrderListModel>(reply, replace, m_orderList, QStringLiteral("订单列表"));
 }

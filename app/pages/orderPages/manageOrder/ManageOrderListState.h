@@ -44,7 +44,7 @@ public:
 protected:
     bool endsList(const Json& data) const override;
     QCoro::Task<> renewToken(Json reply, QString envelopeToken, quint64 session) override;
-    std::optional<int> appendPage(const Json& reply) override;
+    std::optional<int> appendPage(const Json& reply, bool replace) override;
     int rowCount() const override { return static_cast<int>(m_orderList.size()); }
     void clearRows() override { m_orderList.clear(); }
 
