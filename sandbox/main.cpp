@@ -69,6 +69,11 @@ int main(int argc, char* argv[])
                        "closing the connection, as when its reply is lost; each is printed."),
         QStringLiteral("method"));
     parser.addOption(loseDriveMethodOption);
+    QCommandLineOption drivePartDelayOption(QStringLiteral("drive-part-delay"),
+        QStringLiteral("Milliseconds the cloud drive waits before it answers each uploaded part, so that an upload "
+                       "lasts long enough to be interrupted by hand (default 0)."),
+        QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOption(drivePartDelayOption);
     QCommandLineOption deepRepliesOption(QStringLiteral("deep-replies"),
         QStringLiteral("Paths, separated by commas, whose requests are handled as usual and then answered with a "
                        "reply nested 20,000 lists deep."),
@@ -136,6 +141,7 @@ int main(int argc, char* argv[])
     DriveDouble drive;
     drive.refuseMethod(parser.value(refuseDriveMethodOption));
     drive.loseRepliesOf(parser.value(loseDriveMethodOption));
+    drive.setPartDelay(parser.value(drivePartDelayOption).toInt());
     if (!drive.lostMethod().isEmpty()) {
         QObject::connect(&drive.server(), &SandboxServer::requestReceived, [&drive](const RecordedRequest& request) {
             if (request.queryValues(QStringLiteral("method")).value(0) != drive.lostMethod())
