@@ -29,7 +29,12 @@ QString queryValue(const RecordedRequest& request, const QString& key)
 DriveDouble::DriveDouble(QObject* parent)
     : QObject(parent)
 {
-    m_server.setFallback([this](const RecordedRequest& request) { return dispatch(request); });
+    m_server.setFallback([this](const RecordedRequest& request) {
+        SandboxResponse response = dispatch(request);
+        if (!m_lostMethod.isEmpty() && queryValue(request, QStringLiteral("method")) == m_lostMethod)
+            response.lost = true;
+        return response;
+    });
 }
 
 bool DriveDouble::start(quint16 port, QString* error) { return m_server.start(port, error); }

@@ -85,6 +85,11 @@ public:
     // Requests naming this method ("create", "filemetas" …) are answered
     // with an error, after they were recorded; empty: none.
     void refuseMethod(const QString& method) { m_refusedMethod = method; }
+    // Requests naming this method are handled as usual, so whatever they
+    // change is changed, and then the connection closes without an answer,
+    // as when the reply is lost on its way back; empty: none.
+    void loseRepliesOf(const QString& method) { m_lostMethod = method; }
+    QString lostMethod() const { return m_lostMethod; }
     // Each part as it arrived: its index and how many parts of its upload had
     // been answered by then.
     struct PartArrival {
@@ -138,6 +143,7 @@ private:
     int m_failPart = -1;
     QString m_failPartPath;
     QString m_refusedMethod;
+    QString m_lostMethod;
     QString m_redirectPath;
     int m_redirectStatus = 302;
     int m_maxInFlight = 0;

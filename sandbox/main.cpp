@@ -65,6 +65,16 @@ int main(int argc, char* argv[])
                        "recorded, to try a transfer whose last step fails."),
         QStringLiteral("method"));
     parser.addOption(refuseDriveMethodOption);
+    QCommandLineOption loseDriveMethodOption(QStringLiteral("lose-drive-method"),
+        QStringLiteral("A cloud-drive method (\"create\", \"precreate\" …) handled as usual and then answered by "
+                       "closing the connection, as when its reply is lost; each is printed."),
+        QStringLiteral("method"));
+    parser.addOption(loseDriveMethodOption);
+    QCommandLineOption drivePartDelayOption(QStringLiteral("drive-part-delay"),
+        QStringLiteral("Milliseconds the cloud drive waits before it answers each uploaded part, so that an upload "
+                       "lasts long enough to be interrupted by hand (default 0)."),
+        QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOption(drivePartDelayOption);
     QCommandLineOption deepRepliesOption(QStringLiteral("deep-replies"),
         QStringLiteral("Paths, separated by commas, whose requests are handled as usual and then answered with a "
                        "reply nested 20,000 lists deep."),
@@ -131,6 +141,17 @@ int main(int argc, char* argv[])
     platform.serveUserProfile();
     DriveDouble drive;
     drive.refuseMethod(parser.value(refuseDriveMethodOption));
+    drive.loseRepliesOf(parser.value(loseDriveMethodOption));
+    drive.setPartDelay(parser.value(drivePartDelayOption).toInt());
+    if (!drive.lostMethod().isEmpty()) {
+        QObject::connect(&drive.server(), &SandboxServer::requestReceived, [&drive](const RecordedRequest& request) {
+            if (request.queryValues(QStringLiteral("method")).value(0) != drive.lostMethod())
+                return;
+            std::printf("kolvane-sandbox: drive reply lost: %s %s method=%s\n", request.method.constData(),
+                qPrintable(request.path), qPrintable(drive.lostMethod()));
+            std::fflush(stdout);
+        });
+    }
     DriveAuthEndpoint::install(platform, drive);
     const int drivePictures = DriveDemo::install(drive, OrdersDemo::driveFolders());
     OrdersDemo::install(platform);

@@ -65,14 +65,15 @@ bool runsWithoutItsRun(const TransfersModel& task)
     if (task.status != TransfersModel::Paused && task.status != TransfersModel::Failed)
         return false;
     if (task.isUpload) {
-        // Stored without its token (the account's drive access is not kept
-        // past its sign-out), it goes with the drive access of this session.
+        // It goes with the drive access of this session, whatever token was
+        // stored with it (none after a sign-out, maybe a dead one after a quit).
         return usesDrive(task) && task.baiduTask->isRefinedPic.value_or(false)
-            && (!task.baiduTask->accessToken.isEmpty() || !GlobalData::baiduDiskAuthData.accessToken.isEmpty())
             && task.baiduTask->orderDirName.has_value() && !task.path.isEmpty();
     }
     return !task.isBaiduDisk && !task.needWatermark && !task.path.isEmpty() && !task.savePath.isEmpty();
 }
+
+QCoro::Task<> nothingToRun() { co_return; }
 
 QString describe(const std::exception_ptr& error)
 {
@@ -130,6 +131,7 @@ void TransfersProvider::setFileList(QList<TransfersModel> list)
     }
     m_tasks = std::move(tasks);
     m_controllers.clear();
+    m_batchOf.clear();
     save(true);
     Q_EMIT listReset();
     Q_EMIT changed();
@@ -137,9 +139,11 @@ void TransfersProvider::setFileList(QList<TransfersModel> list)
 
 void TransfersProvider::appendTasks(const QList<Task>& tasks)
 {
+    const quint64 batch = ++m_batches;
     for (const Task& task : tasks) {
         if (!task)
             continue;
+        m_batchOf.insert(task.get(), batch);
         m_tasks.append(task);
         Q_EMIT taskAdded(task);
     }
@@ -160,12 +164,12 @@ QCoro::Task<> TransfersProvider::startUploadTask(
             || task->status == TransfersModel::Paused)
             continue;
         auto registered = std::make_shared<Registered>();
-        registered->rerun = [this, page, onEachDone](Task again) { return runUpload(again, page, onEachDone); };
+        registered->rerun = [this, page, onEachDone](Task again) { return runUpload(again, page, onEachDone, true); };
         m_controllers.insert(task->id, registered);
-        co_await runUpload(task, page, onEachDone);
+        co_await runUpload(task, page, onEachDone, task->status == TransfersModel::Failed);
     }
     // The account that handed the tasks in has left: nothing more is said of them.
-    if (!tasks.isEmpty() && onAllDone && generation == m_generation) {
+    if (!tasks.isEmpty() && onAllDone && generation == m_generation && !m_stopping) {
         try {
             co_await onAllDone(tasks.first()->orderId);
         } catch (...) {
@@ -192,7 +196,7 @@ QCoro::Task<> TransfersProvider::startDownloadTask(
             continue;
         co_await runDownload(task, onEachDone, sellerId);
     }
-    if (!tasks.isEmpty() && onAllDone && generation == m_generation) {
+    if (!tasks.isEmpty() && onAllDone && generation == m_generation && !m_stopping) {
         try {
             co_await onAllDone();
         } catch (...) {
@@ -208,15 +212,21 @@ void TransfersProvider::setStatus(const Task& task, qint64 status)
     updateData(task);
 }
 
-QCoro::Task<> TransfersProvider::runUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone)
+QCoro::Task<> TransfersProvider::runUpload(
+    Task task, QPointer<QWidget> context, UploadEachDone onEachDone, bool again)
 {
     if (m_inFlight.contains(task.get()))
         co_return;
+    // The session is ending: nothing new goes out on its account.
+    if (m_stopping) {
+        setStatus(task, TransfersModel::Failed);
+        co_return;
+    }
     const quint64 generation = m_generation;
     m_inFlight.insert(task.get());
     setStatus(task, TransfersModel::Running);
     try {
-        co_await processUpload(task, context, onEachDone);
+        co_await processUpload(task, context, onEachDone, again);
     } catch (...) {
         LoggerManager::error(
             QStringLiteral("upload %1 failed: %2").arg(task->title, describe(std::current_exception())));
@@ -227,7 +237,8 @@ QCoro::Task<> TransfersProvider::runUpload(Task task, QPointer<QWidget> context,
         m_inFlight.remove(task.get());
 }
 
-QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone)
+QCoro::Task<bool> TransfersProvider::processUpload(
+    Task task, QPointer<QWidget> context, UploadEachDone onEachDone, bool again)
 {
     UploadResult result;
     result.orderId = task->orderId;
@@ -242,6 +253,7 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
         m_transferred.erase(transferred);
     } else if (usesDrive(*task)) {
         BaiduDiskManager manager(task->baiduTask->accessToken);
+        manager.setCancellation(m_stop);
         const BaiduImageDirType type
             = task->baiduTask->isRefinedPic.value_or(false) ? BaiduImageDirType::refined : BaiduImageDirType::original;
         // Named, not temporaries of the co_await expression (g++ 12 destroys those twice).
@@ -253,7 +265,8 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
             updateData(task);
         };
         const std::optional<QString> sameName;
-        result.uploadBaiduRes = co_await manager.uploadOrderImage(type, task->path, orderDirName, sameName, progress);
+        result.uploadBaiduRes
+            = co_await manager.uploadOrderImage(type, task->path, orderDirName, sameName, progress, again);
         if (!stillOurs())
             co_return false;
         if (!result.uploadBaiduRes) {
@@ -337,6 +350,10 @@ QCoro::Task<> TransfersProvider::runDownload(Task task, DownloadEachDone onEachD
 {
     if (m_inFlight.contains(task.get()))
         co_return;
+    if (m_stopping) {
+        setStatus(task, TransfersModel::Failed);
+        co_return;
+    }
     const quint64 generation = m_generation;
     m_inFlight.insert(task.get());
     setStatus(task, TransfersModel::Running);
@@ -373,6 +390,7 @@ QCoro::Task<bool> TransfersProvider::processDownload(Task task, DownloadEachDone
     if (usesDrive(*task)) {
         if (task->baiduTask->file) {
             BaiduDiskManager manager(task->baiduTask->accessToken);
+            manager.setCancellation(m_stop);
             const DriveFileEntry entry = *task->baiduTask->file;
             ok = co_await manager.downloadBaiduDiskFileToLocal(
                 entry, task->needWatermark, fraction, task->savePath, sellerId);
@@ -429,6 +447,8 @@ void TransfersProvider::updateData(const Task& task)
             m_tasks.append(task);
             if (element != task) {
                 m_savedStatus.remove(element.get());
+                if (m_batchOf.contains(element.get()))
+                    m_batchOf.insert(task.get(), m_batchOf.take(element.get()));
                 Q_EMIT taskRemoved(element);
                 Q_EMIT taskAdded(task);
             } else {
@@ -472,10 +492,15 @@ void TransfersProvider::resumeTaskById(const QString& id)
             return;
         registered = std::make_shared<Registered>();
         if ((*left)->isUpload) {
-            registered->rerun = [this](Task again) {
-                if (usesDrive(*again) && again->baiduTask->accessToken.isEmpty())
-                    again->baiduTask->accessToken = GlobalData::baiduDiskAuthData.accessToken;
-                return runUpload(again, {}, {});
+            registered->rerun = [this](Task again) -> QCoro::Task<> {
+                const QString access = GlobalData::baiduDiskAuthData.accessToken;
+                if (access.isEmpty()) {
+                    // No drive access in this session: nothing to send it with.
+                    setStatus(again, TransfersModel::Failed);
+                    return nothingToRun();
+                }
+                again->baiduTask->accessToken = access;
+                return runUpload(again, {}, {}, true);
             };
         } else {
             registered->rerun = [this](Task again) { return runDownload(again, {}, 0); };
@@ -501,8 +526,30 @@ void TransfersProvider::resumeTaskById(const QString& id)
     // for a start call that may never come.
     for (const Task& task : std::as_const(resumed)) {
         if (registered->rerun && !m_inFlight.contains(task.get()))
-            registered->rerun(task);
+            runResumed(registered, task);
     }
+}
+
+QCoro::Task<> TransfersProvider::runResumed(std::shared_ptr<Registered> registered, Task task)
+{
+    const quint64 generation = m_generation;
+    co_await registered->rerun(task);
+    // The user asked for it and is waiting: a failure is said, not only listed.
+    if (generation != m_generation || m_stopping || task->status != TransfersModel::Failed)
+        co_return;
+    ServiceNotifier::notify(nullptr, ServiceNotifier::Kind::Error,
+        (task->isUpload ? UploadFailedText : DownloadFailedText) + QStringLiteral("：")
+            + QFileInfo(task->title).fileName());
+}
+
+QList<TransfersProvider::Task> TransfersProvider::tasksOfBatch(quint64 batch) const
+{
+    QList<Task> found;
+    for (const Task& task : m_tasks) {
+        if (m_batchOf.value(task.get()) == batch)
+            found.append(task);
+    }
+    return found;
 }
 
 void TransfersProvider::removeTasksById(const QString& id)
@@ -515,6 +562,7 @@ void TransfersProvider::removeTasksById(const QString& id)
         m_tasks.removeAt(i);
         m_savedStatus.remove(task.get());
         m_transferred.remove(task.get());
+        m_batchOf.remove(task.get());
         removed = true;
         Q_EMIT taskRemoved(task);
     }
@@ -604,9 +652,20 @@ void TransfersProvider::flushAtQuit()
 QCoro::Task<> TransfersProvider::endSession()
 {
     const qint64 owner = GlobalData::userId;
+    // The transfers end with the session: the drive work under way is
+    // cancelled and nothing new starts. What was already committed (an
+    // upload's create on its way) ends as it really ends, recorded while the
+    // session still exists.
+    m_stopping = true;
+    m_stop->cancel();
+    QDeadlineTimer deadline(SignOutWaitMs);
+    while (!m_inFlight.isEmpty() && !deadline.hasExpired())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     // From here on the runs still under way find the queue no longer theirs
     // and stop touching it, whenever their transfers end.
     ++m_generation;
+    m_stop = std::make_shared<kolvane::drive::DriveCancellation>();
+    m_stopping = false;
     QList<TransfersModel> list;
     list.reserve(m_tasks.size());
     for (const Task& task : std::as_const(m_tasks)) {
@@ -633,6 +692,7 @@ void TransfersProvider::empty()
     m_savedStatus.clear();
     m_inFlight.clear();
     m_transferred.clear();
+    m_batchOf.clear();
     m_lastQuotaCheck = 0;
     m_dirty = false;
     m_writing = false;
@@ -644,6 +704,9 @@ void TransfersProvider::empty()
 
 void TransfersProvider::resetForTest()
 {
+    m_stop->cancel();
+    m_stop = std::make_shared<kolvane::drive::DriveCancellation>();
+    m_stopping = false;
     ++m_generation;
     m_storeWrites = 0;
     m_sinceWrite.restart();

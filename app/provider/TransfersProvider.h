@@ -5,6 +5,7 @@
 #include "models/transfer/TransferTaskController.h"
 #include "models/transfer/TransfersModel.h"
 #include "models/upload/UploadUrlsModel.h"
+#include "platform/drive/DriveCancellation.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -62,6 +63,11 @@ public:
     static constexpr qint64 QuotaCheckSeconds = 60;
     // Progress alone is stored at most once in this many milliseconds.
     static constexpr int ProgressSaveMs = 1000;
+    // Sign-out waits at most this long for the transfers it stopped to end.
+    static constexpr int SignOutWaitMs = 10000;
+    // How a failed transfer is named, on the list and in the toast of a resumed one.
+    static inline const QString UploadFailedText = QStringLiteral("上传失败");
+    static inline const QString DownloadFailedText = QStringLiteral("下载失败");
 
     static TransfersProvider& instance();
 
@@ -97,13 +103,24 @@ public:
     // A paused or failed task of this run waits again and is run once more
     // with the per-task callback of the run that held it. A task of an
     // earlier run is run again from what was stored where that is the whole
-    // of its work (see canResume); nothing happens to the others. Resuming an
-    // object-store upload reads the usage again before it goes.
+    // of its work (see canResume), with the drive access of the session now
+    // (a stored token may long be dead); nothing happens to the others.
+    // Resuming an object-store upload reads the usage again before it goes.
+    // A drive upload tried before takes what already reached its destination
+    // as done rather than sending it a second time. A resumed task that
+    // fails says so in a toast.
     void resumeTaskById(const QString& id);
     // True when resumeTaskById would run the task again.
     bool canResume(const TransfersModel& task) const;
     // Takes every task with the id out of the list.
     void removeTasksById(const QString& id);
+
+    // Each start call hands its tasks in as one batch, numbered from 1. A
+    // notice raised before the tasks are handed in ("已添加至上传列表") takes
+    // the number of the batch still to come and finds its tasks by it.
+    quint64 nextBatch() const { return m_batches + 1; }
+    // The tasks of the batch still in the list, in list order.
+    QList<Task> tasksOfBatch(quint64 batch) const;
 
     // Writes what is not yet stored, now; completes when the store answered.
     QCoro::Task<> flush();
@@ -112,11 +129,17 @@ public:
     // How many times the list went to the store in this run.
     int storeWrites() const { return m_storeWrites; }
 
-    // The account signs out: its waiting and running tasks are stored as
-    // failed in its own list, without drive tokens; the queue is then empty
-    // and the runs still under way stop touching it. Completes once the list
-    // is stored.
+    // The account signs out: its transfers end with it. The drive requests
+    // under way are cancelled and nothing new starts; an upload whose last
+    // step was already sent is awaited (at most SignOutWaitMs), so that it
+    // is recorded as what it became, its per-task callback included, while
+    // the session still exists. Then the tasks still waiting or running are
+    // stored as failed in the account's own list, without drive tokens; the
+    // queue is empty and the runs still under way stop touching it.
+    // Completes once the list is stored.
     QCoro::Task<> endSession();
+    // True while a task is being transferred (or its per-task callback runs).
+    bool isTransferring() const { return !m_inFlight.isEmpty(); }
 
     // Shares plain task records, for pages that hold values.
     static QList<Task> share(const QList<TransfersModel>& tasks);
@@ -142,8 +165,11 @@ private:
         std::function<QCoro::Task<>(Task)> rerun;
     };
 
-    QCoro::Task<> runUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone);
-    QCoro::Task<bool> processUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone);
+    // `again`: the task was tried before, so part of it may be on the drive already.
+    QCoro::Task<> runUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone, bool again);
+    QCoro::Task<bool> processUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone, bool again);
+    // Runs a resumed task and says when it failed.
+    QCoro::Task<> runResumed(std::shared_ptr<Registered> registered, Task task);
     QCoro::Task<> runDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId);
     QCoro::Task<bool> processDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId);
     void setStatus(const Task& task, qint64 status);
@@ -165,7 +191,13 @@ private:
     // Uploads whose transfer succeeded and whose per-task callback did not:
     // a resume hands the callback this result instead of uploading again.
     QHash<const TransfersModel*, UploadResult> m_transferred;
+    quint64 m_batches = 0;
+    QHash<const TransfersModel*, quint64> m_batchOf;
     qint64 m_lastQuotaCheck = 0;
+    // Ends the drive work of the session's transfers at sign-out.
+    std::shared_ptr<kolvane::drive::DriveCancellation> m_stop = std::make_shared<kolvane::drive::DriveCancellation>();
+    // Sign-out is ending the transfers: nothing new starts.
+    bool m_stopping = false;
 
     bool m_dirty = false;
     bool m_writing = false;

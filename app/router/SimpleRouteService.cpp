@@ -1,8 +1,11 @@
 #include "router/SimpleRouteService.h"
 
+#include "platform/views/FullScreenGallery.h"
+#include "provider/TransfersProvider.h"
 #include "router/Router.h"
 #include "services/txim/tximService.h"
 #include "widgets/CustomSnackbar.h"
+#include "widgets/overlay/OverlayHost.h"
 
 #include <QUrl>
 
@@ -29,13 +32,40 @@ void SimpleRouteService::routeToManageImagePage(bool isBuyer, qint64 orderId)
             { QStringLiteral("is_buyer"), isBuyer ? QStringLiteral("true") : QStringLiteral("false") } });
 }
 
-void SimpleRouteService::routeToTransferList(bool keepHistory)
+QString SimpleRouteService::transferGroupOf(quint64 batch)
 {
-    // A task just added waits or already runs: the list of those two holds it,
-    // where the list of waiting tasks alone would be empty once it has started.
-    const RouteQuery addedTasks { { QStringLiteral("status"), QStringLiteral("1,2") } };
+    bool failed = false;
+    bool done = false;
+    const QList<TransfersProvider::Task> tasks = TransfersProvider::instance().tasksOfBatch(batch);
+    for (const TransfersProvider::Task& task : tasks) {
+        switch (task->status) {
+        case TransfersModel::Done:
+            done = true;
+            break;
+        case TransfersModel::Paused:
+        case TransfersModel::Failed:
+            failed = true;
+            break;
+        default:
+            // Still waiting or running: the list of those holds it.
+            return QStringLiteral("1,2");
+        }
+    }
+    if (failed)
+        return QStringLiteral("4,5");
+    return done ? QStringLiteral("3") : QStringLiteral("1,2");
+}
+
+void SimpleRouteService::routeToTransferList(bool keepHistory, quint64 batch)
+{
+    // The viewer lies over the pages; closed, it leaves the list in sight.
+    if (QWidget* root = OverlayHost::root()) {
+        for (auto* viewer : root->findChildren<kolvane::views::FullScreenGallery*>(Qt::FindDirectChildrenOnly))
+            viewer->close();
+    }
+    const RouteQuery group { { QStringLiteral("status"), transferGroupOf(batch) } };
     if (keepHistory)
-        router().push(QStringLiteral("transferList"), addedTasks);
+        router().push(QStringLiteral("transferList"), group);
     else
-        router().go(QStringLiteral("transferList"), addedTasks);
+        router().go(QStringLiteral("transferList"), group);
 }

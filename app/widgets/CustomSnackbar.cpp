@@ -1,5 +1,6 @@
 #include "widgets/CustomSnackbar.h"
 
+#include "provider/TransfersProvider.h"
 #include "widgets/DialogManager.h"
 #include "widgets/customSnackbar/ConfirmDialog.h"
 #include "widgets/overlay/FriendRequestNotice.h"
@@ -21,10 +22,10 @@ void showToast(QWidget* context, Toast::Kind kind, const QString& text, int disp
 // Constant-initialised: the router's side sets it while the library loads.
 TransferListOpener transferListOpener = nullptr;
 
-void openTransferList(bool keepHistory)
+void openTransferList(bool keepHistory, quint64 batch)
 {
     if (transferListOpener)
-        transferListOpener(keepHistory);
+        transferListOpener(keepHistory, batch);
 }
 } // namespace
 
@@ -53,14 +54,17 @@ void showSuccessToast(QWidget* context, const QString& text, int timeInMillSecFo
 
 void uploadToast(QWidget* context, bool keepHistory)
 {
+    // Said as the tasks are handed to the queue: they are the batch to come.
+    const quint64 batch = TransfersProvider::instance().nextBatch();
     showToast(context, Toast::Kind::Success, QStringLiteral("已添加至上传列表"), Toast::TransferDisplayMs,
-        QStringLiteral("点击查看"), [keepHistory] { openTransferList(keepHistory); });
+        QStringLiteral("点击查看"), [keepHistory, batch] { openTransferList(keepHistory, batch); });
 }
 
 void downloadToast(QWidget* context)
 {
+    const quint64 batch = TransfersProvider::instance().nextBatch();
     showToast(context, Toast::Kind::Success, QStringLiteral("已添加至下载列表"), Toast::TransferDisplayMs,
-        QStringLiteral("点击查看"), [] { openTransferList(false); });
+        QStringLiteral("点击查看"), [batch] { openTransferList(false, batch); });
 }
 
 void showChatToast(const QString& text)

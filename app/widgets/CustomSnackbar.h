@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -23,10 +24,11 @@ APP_EXPORT void showSuccessToast(QWidget* context, const QString& text, int time
 // with unsaved work and running uploads) stays.
 APP_EXPORT void uploadToast(QWidget* context, bool keepHistory = false);
 APP_EXPORT void downloadToast(QWidget* context);
-// What "点击查看" calls: opens the transfer list with the tasks just added, on
-// top of the history when `keepHistory`. The router's side sets it while the
-// library loads.
-using TransferListOpener = void (*)(bool keepHistory);
+// What "点击查看" calls: opens the transfer list on the group that holds the
+// tasks the toast announced (the queue's `batch`, see
+// TransfersProvider::nextBatch), on top of the history when `keepHistory`.
+// The router's side sets it while the library loads.
+using TransferListOpener = void (*)(bool keepHistory, quint64 batch);
 APP_EXPORT void setTransferListOpener(TransferListOpener opener);
 // "通知" / "您有新的好友申请" over whatever page is open.
 APP_EXPORT void showCustomSnackbar();

@@ -8,9 +8,11 @@ namespace kolvane::drive {
 
 // What one drive request came to. `errorNumber` is the drive's "errno" when
 // the drive refused (or -1 when no readable reply came); `error` never holds
-// the access token.
+// the access token. `cancelled`: the request was stopped (or never sent)
+// because its work was cancelled.
 struct DriveReply {
     bool ok = false;
+    bool cancelled = false;
     qint64 errorNumber = -1;
     QString error;
     nlohmann::ordered_json body;

@@ -73,6 +73,30 @@ DriveReply readDriveReply(const QString& place, QNetworkReply* reply, bool errno
     return ok;
 }
 
+bool stopped(const std::shared_ptr<DriveCancellation>& cancellation)
+{
+    return cancellation && cancellation->isCancelled();
+}
+
+DriveReply stoppedReply(const QString& place)
+{
+    DriveReply reply = DriveReply::failure(place + QStringLiteral(": cancelled"));
+    reply.cancelled = true;
+    return reply;
+}
+
+// The reply is aborted when its work is cancelled while it is on its way.
+void abortWhenCancelled(const std::shared_ptr<DriveCancellation>& cancellation, QNetworkReply* reply)
+{
+    if (cancellation)
+        QObject::connect(cancellation.get(), &DriveCancellation::cancelled, reply, &QNetworkReply::abort);
+}
+
+bool abortedByCancel(const std::shared_ptr<DriveCancellation>& cancellation, const QNetworkReply& reply)
+{
+    return stopped(cancellation) && reply.error() == QNetworkReply::OperationCanceledError;
+}
+
 QNetworkRequest driveRequestFor(const QUrl& url)
 {
     QNetworkRequest request(url);
@@ -149,10 +173,14 @@ QCoro::Task<DriveReply> DriveRestClient::get(QString path, Params query) const
         const QString place = where("GET", url);
         if (!isAcceptableUrl(url))
             co_return DriveReply::failure(place + QStringLiteral(": the drive address is not usable"));
+        const std::shared_ptr<DriveCancellation> cancellation = m_cancellation;
         ReplyPtr reply;
         QUrl next = url;
         for (int hop = 0;; ++hop) {
+            if (stopped(cancellation))
+                co_return stoppedReply(place);
             reply.reset(SingleSend::send(*network(), driveRequestFor(next), "GET"));
+            abortWhenCancelled(cancellation, reply.get());
             co_await qCoro(reply.get()).waitForFinished();
             const std::optional<QUrl> target
                 = hop < SingleSend::MaxRedirects ? SingleSend::redirectTarget(*reply) : std::nullopt;
@@ -160,6 +188,8 @@ QCoro::Task<DriveReply> DriveRestClient::get(QString path, Params query) const
                 break;
             next = *target;
         }
+        if (abortedByCancel(cancellation, *reply))
+            co_return stoppedReply(place);
         co_return readDriveReply(place, reply.get());
     } catch (const std::exception& e) {
         co_return DriveReply::failure(QStringLiteral("GET %1: %2").arg(path, QString::fromUtf8(e.what())));
@@ -175,8 +205,14 @@ QCoro::Task<DriveReply> DriveRestClient::postForm(QString path, Params query, Pa
             co_return DriveReply::failure(place + QStringLiteral(": the drive address is not usable"));
         QNetworkRequest request = driveRequestFor(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        const std::shared_ptr<DriveCancellation> cancellation = m_cancellation;
+        if (stopped(cancellation))
+            co_return stoppedReply(place);
         ReplyPtr reply(SingleSend::send(*network(), request, "POST", encodeParams(form)));
+        abortWhenCancelled(cancellation, reply.get());
         co_await qCoro(reply.get()).waitForFinished();
+        if (abortedByCancel(cancellation, *reply))
+            co_return stoppedReply(place);
         co_return readDriveReply(place, reply.get());
     } catch (const std::exception& e) {
         co_return DriveReply::failure(QStringLiteral("POST %1: %2").arg(path, QString::fromUtf8(e.what())));
@@ -207,8 +243,14 @@ QCoro::Task<DriveReply> DriveRestClient::postFile(
         body += "\r\n--" + boundary + "--\r\n";
         QNetworkRequest request = driveRequestFor(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, "multipart/form-data; boundary=" + boundary);
+        const std::shared_ptr<DriveCancellation> cancellation = m_cancellation;
+        if (stopped(cancellation))
+            co_return stoppedReply(place);
         ReplyPtr reply(SingleSend::send(*network(), request, "POST", std::move(body)));
+        abortWhenCancelled(cancellation, reply.get());
         co_await qCoro(reply.get()).waitForFinished();
+        if (abortedByCancel(cancellation, *reply))
+            co_return stoppedReply(place);
         co_return readDriveReply(place, reply.get(), false);
     } catch (const std::exception& e) {
         co_return DriveReply::failure(QStringLiteral("POST %1: %2").arg(path, QString::fromUtf8(e.what())));
@@ -235,13 +277,19 @@ QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString desti
 
         // The drive's download links send the client on to a content server;
         // a redirect's own body is never written (it is no 2xx answer).
+        const std::shared_ptr<DriveCancellation> cancellation = m_cancellation;
         ReplyPtr reply;
         QNetworkReply* raw = nullptr;
         auto writeFailed = std::make_shared<bool>(false);
         QUrl next = url;
         for (int hop = 0;; ++hop) {
+            if (stopped(cancellation)) {
+                file->cancelWriting();
+                co_return stoppedReply(place);
+            }
             reply.reset(SingleSend::send(*network(), driveRequestFor(next), "GET"));
             raw = reply.get();
+            abortWhenCancelled(cancellation, raw);
             auto statusOk = [raw] {
                 const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 return status >= 200 && status <= 299;
@@ -281,6 +329,10 @@ QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString desti
         }
 
         const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (abortedByCancel(cancellation, *raw)) {
+            file->cancelWriting();
+            co_return stoppedReply(place);
+        }
         if (*writeFailed) {
             file->cancelWriting();
             co_return DriveReply::failure(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "platform/drive/DriveCancellation.h"
 #include "platform/drive/DriveReply.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 
@@ -33,6 +35,12 @@ public:
 
     const QString& accessToken() const { return m_accessToken; }
     const QString& baseUrl() const { return m_baseUrl; }
+
+    // Requests of this client end when `cancellation` is cancelled: those in
+    // flight are aborted, later ones are not sent; either answers a failure
+    // marked `cancelled`. Null: nothing ends them.
+    void setCancellation(std::shared_ptr<DriveCancellation> cancellation) { m_cancellation = std::move(cancellation); }
+    const std::shared_ptr<DriveCancellation>& cancellation() const { return m_cancellation; }
 
     QCoro::Task<DriveReply> get(QString path, Params query) const;
     // A form body ("application/x-www-form-urlencoded") to `path`, with the
@@ -63,6 +71,7 @@ public:
 private:
     QString m_baseUrl;
     QString m_accessToken;
+    std::shared_ptr<DriveCancellation> m_cancellation;
 };
 
 } // namespace kolvane::drive

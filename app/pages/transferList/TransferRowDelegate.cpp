@@ -66,7 +66,9 @@ int TransferRowDelegate::leastWidth(int column, const QFontMetrics& cells)
         break;
     case TransferTaskModel::StatusColumn:
         content = std::max(
-            BarWidth, widest({ QStringLiteral("100 % "), QStringLiteral("已上传"), QStringLiteral("已下载") }));
+            BarWidth, widest({ QStringLiteral("100 % "), QStringLiteral("已上传"), QStringLiteral("已下载"),
+                          TransfersProvider::UploadFailedText + QStringLiteral(" 100 % "),
+                          TransfersProvider::DownloadFailedText + QStringLiteral(" 100 % ") }));
         break;
     case TransferTaskModel::ActionColumn:
         for (qint64 status = TransfersModel::Waiting; status <= TransfersModel::Failed; ++status) {

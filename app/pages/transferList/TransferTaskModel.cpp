@@ -133,7 +133,11 @@ QString TransferTaskModel::statusText(const TransfersModel& task)
     if (task.status == TransfersModel::Done)
         return task.isUpload ? QStringLiteral("已上传") : QStringLiteral("已下载");
     const double percent = task.imgSize > 0 ? task.imgSent * 100.0 / task.imgSize : 0.0;
-    return QString::number(std::llround(percent)) + QStringLiteral(" % ");
+    const QString share = QString::number(std::llround(percent)) + QStringLiteral(" % ");
+    // A bare share under "传输失败" would read as a transfer still going.
+    if (task.status == TransfersModel::Failed)
+        return (task.isUpload ? TransfersProvider::UploadFailedText : TransfersProvider::DownloadFailedText) + QLatin1Char(' ') + share;
+    return share;
 }
 
 QVariant TransferTaskModel::data(const QModelIndex& index, int role) const

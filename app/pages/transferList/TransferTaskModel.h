@@ -43,7 +43,8 @@ public:
     // where the queue cannot run the task again.
     QStringList buttonsOf(const TransfersModel& task) const;
     // "已上传"/"已下载" once the task is done, else the whole percent and
-    // " % ": full bytes are not yet a finished transfer.
+    // " % ": full bytes are not yet a finished transfer. A failed task says
+    // so before the share that truly went.
     static QString statusText(const TransfersModel& task);
 
     TransfersProvider::Task taskAt(int row) const { return m_rows.value(row); }

@@ -119,6 +119,13 @@ BaiduDiskManager::BaiduDiskManager(QString token)
     HttpsClient stamp;
 }
 
+void BaiduDiskManager::setCancellation(std::shared_ptr<kolvane::drive::DriveCancellation> cancellation)
+{
+    getInfoClient.setCancellation(cancellation);
+    manageFileClient.setCancellation(cancellation);
+    uploadClient.setCancellation(std::move(cancellation));
+}
+
 QString BaiduDiskManager::apiBaseUrl() { return Settings::instance().value(Settings::DriveApiUrl, DefaultApiUrl); }
 
 QString BaiduDiskManager::uploadBaseUrl()
@@ -199,6 +206,12 @@ QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listImages(i
 
 QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listFolder(QString absolutePath, QString* error)
 {
+    co_return co_await listFolderWith(getInfoClient, std::move(absolutePath), error);
+}
+
+QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listFolderWith(
+    const DriveRestClient& client, QString absolutePath, QString* error)
+{
     try {
         DriveRestClient::Params query;
         query.append(qMakePair(QStringLiteral("method"), QStringLiteral("list")));
@@ -206,7 +219,7 @@ QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listFolder(Q
         query.append(qMakePair(QStringLiteral("limit"), QStringLiteral("1000")));
         query.append(qMakePair(QStringLiteral("web"), QStringLiteral("1")));
         query.append(qMakePair(QStringLiteral("dir"), absolutePath));
-        const DriveReply reply = co_await getInfoClient.get(FilePath, query);
+        const DriveReply reply = co_await client.get(FilePath, query);
         if (!reply.ok)
             throw std::runtime_error(reply.error.toStdString());
         co_return entriesOf(reply.body, "list");
@@ -215,6 +228,30 @@ QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listFolder(Q
             *error = scrubbed(QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
+}
+
+QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::findWith(
+    const DriveRestClient& client, QString remotePath, std::optional<qint64> size)
+{
+    const QString absolute = remotePath.startsWith(QLatin1Char('/')) ? remotePath : QLatin1Char('/') + remotePath;
+    const QString name = absolute.section(QLatin1Char('/'), -1);
+    const QString folder = absolute.section(QLatin1Char('/'), 0, -2);
+    QString error;
+    const std::optional<QList<DriveFileEntry>> entries = co_await listFolderWith(client, folder, &error);
+    if (!entries) {
+        LoggerManager::warning(QStringLiteral("查看百度网盘的上传目标失败：") + error);
+        co_return std::nullopt;
+    }
+    for (const DriveFileEntry& entry : *entries) {
+        if (!entry.isFolder() && entry.fileName() == name && (!size || entry.size == *size))
+            co_return entry;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::findUploaded(QString remotePath, qint64 size)
+{
+    co_return co_await findWith(getInfoClient, std::move(remotePath), size);
 }
 
 QCoro::Task<QList<DriveFileEntry>> BaiduDiskManager::getFileList(QString relPath)
@@ -540,6 +577,9 @@ QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::uploadFile(
         const QFileInfo info(localPath);
         if (!info.isFile())
             throw std::runtime_error("不支持的类型");
+        // Read at each step, not through a lambda: g++ 12 mishandles a
+        // coroutine's locals captured by reference.
+        const std::shared_ptr<kolvane::drive::DriveCancellation> cancellation = manageFileClient.cancellation();
         const qint64 partSize = UploadDigests::partSizeFor(GlobalData::baiduDiskVipType);
         QString why;
         const std::optional<UploadDigests> digests
@@ -579,6 +619,8 @@ QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::uploadFile(
                 progress(static_cast<double>(*sent) / static_cast<double>(total), true);
         };
         for (qint64 first = 0; first < parts; first += MaxPartsInFlight) {
+            if (cancellation && cancellation->isCancelled())
+                throw std::runtime_error("the upload was stopped");
             std::vector<QCoro::Task<PartOutcome>> running;
             const qint64 last = std::min(parts, first + MaxPartsInFlight);
             for (qint64 i = first; i < last; ++i) {
@@ -606,7 +648,22 @@ QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::uploadFile(
         createForm.append(qMakePair(QStringLiteral("uploadid"), uploadId));
         createForm.append(qMakePair(QStringLiteral("rtype"), QStringLiteral("1")));
         createForm.append(qMakePair(QStringLiteral("block_list"), jsonList(md5s)));
-        const DriveReply created = co_await manageFileClient.postForm(FilePath, createQuery, createForm);
+        if (cancellation && cancellation->isCancelled())
+            throw std::runtime_error("the upload was stopped");
+        // Once sent, create is not taken back: the drive may make the file
+        // whatever becomes of the answer, and only the answer (or a look at
+        // the destination) tells what the upload became.
+        const DriveRestClient committing(manageFileClient.baseUrl(), accessToken);
+        const DriveReply created = co_await committing.postForm(FilePath, createQuery, createForm);
+        if (!created.ok && created.errorNumber == -1) {
+            // No answer came: the file may be there all the same.
+            if (std::optional<DriveFileEntry> there = co_await findWith(committing, remotePath, total)) {
+                LoggerManager::info(QStringLiteral("上传的文件已在百度网盘：") + there->path);
+                if (progress)
+                    progress(1, false);
+                co_return *there;
+            }
+        }
         if (!created.ok)
             throw std::runtime_error(created.error.toStdString());
         if (progress)
@@ -632,8 +689,18 @@ QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::uploadFile(
     }
 }
 
+namespace {
+// A half of a pair that is already on the drive, as an upload would answer.
+QCoro::Task<std::optional<DriveFileEntry>> alreadyThere(DriveFileEntry entry, BaiduDiskManager::Progress progress)
+{
+    if (progress)
+        progress(1, false);
+    co_return entry;
+}
+} // namespace
+
 QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(BaiduImageDirType type,
-    QString localFile, QString dirName, std::optional<QString> fileName, Progress onUploadProgress)
+    QString localFile, QString dirName, std::optional<QString> fileName, Progress onUploadProgress, bool lookFirst)
 {
     try {
         if (!isAcceptableOrderDirName(dirName))
@@ -659,12 +726,22 @@ QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(
                         (state->fractions[0] + state->fractions[1]) / 2, state->running[0] || state->running[1]);
             };
         };
+        std::optional<DriveFileEntry> pictureThere;
+        std::optional<DriveFileEntry> copyThere;
+        if (lookFirst) {
+            pictureThere = co_await findUploaded(picturePath, QFileInfo(localFile).size());
+            const std::optional<qint64> copySize
+                = pictureThere ? std::nullopt : std::optional<qint64>(QFileInfo(copyFile).size());
+            copyThere = co_await findWith(getInfoClient, copyPath, copySize);
+        }
         QString pictureError;
         QString copyError;
-        QCoro::Task<std::optional<DriveFileEntry>> pictureUpload
-            = uploadFile(localFile, halfProgress(0), picturePath, &pictureError);
-        QCoro::Task<std::optional<DriveFileEntry>> copyUpload
-            = uploadFile(copyFile, halfProgress(1), copyPath, &copyError);
+        QCoro::Task<std::optional<DriveFileEntry>> pictureUpload = pictureThere
+            ? alreadyThere(*pictureThere, halfProgress(0))
+            : uploadFile(localFile, halfProgress(0), picturePath, &pictureError);
+        QCoro::Task<std::optional<DriveFileEntry>> copyUpload = copyThere
+            ? alreadyThere(*copyThere, halfProgress(1))
+            : uploadFile(copyFile, halfProgress(1), copyPath, &copyError);
         const std::optional<DriveFileEntry> picture = co_await pictureUpload;
         const std::optional<DriveFileEntry> copy = co_await copyUpload;
         // The copy served this upload alone.
@@ -686,6 +763,8 @@ QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(
     DriveFileEntry entry, bool needWatermark, Progress progress, QString destination, qint64 sellerId)
 {
     QString temporary;
+    // What truly arrived: a failure reports this, never a full share.
+    auto arrived = std::make_shared<double>(0.0);
     try {
         QString source;
         if (const std::optional<QString> cached = HiveServe::lookup(CacheKeyPrefix + entry.path)) {
@@ -705,14 +784,16 @@ QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(
             if (folder.isEmpty())
                 throw std::runtime_error("no private temporary folder");
             temporary = folder + QLatin1Char('/') + name;
-            auto report = [progress](qint64 received, qint64 total) {
+            auto report = [progress, arrived](qint64 received, qint64 total) {
                 // Without a length the share is unknown: 0 until the end.
+                *arrived = total > 0 ? static_cast<double>(received) / static_cast<double>(total) : 0.0;
                 if (progress)
-                    progress(total > 0 ? static_cast<double>(received) / static_cast<double>(total) : 0.0, true);
+                    progress(*arrived, true);
             };
             const DriveReply reply = co_await getInfoClient.download(link, temporary, report);
             if (!reply.ok)
                 throw std::runtime_error(reply.error.toStdString());
+            *arrived = 1;
             if (progress)
                 progress(1, false);
             source = temporary;
@@ -746,7 +827,7 @@ QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(
         PrivateTempFolder::removeFolderOf(temporary);
         LoggerManager::error(QStringLiteral("下载百度网盘文件到相册失败：") + scrubbed(QString::fromUtf8(e.what())));
         if (progress)
-            progress(1, false);
+            progress(*arrived, false);
         co_return false;
     }
 }

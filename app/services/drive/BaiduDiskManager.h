@@ -34,6 +34,11 @@ public:
 
     explicit BaiduDiskManager(QString accessToken);
 
+    // The handle's requests end when `cancellation` is cancelled (see
+    // DriveRestClient::setCancellation). An upload whose last step (create)
+    // was already sent is let finish: only its answer tells what it became.
+    void setCancellation(std::shared_ptr<kolvane::drive::DriveCancellation> cancellation);
+
     QString accessToken;
     // Listings, metadata and downloads; folder creation and moves; uploads.
     kolvane::drive::DriveRestClient getInfoClient;
@@ -80,13 +85,24 @@ public:
     // Puts a picture and its compressed copy into the order's picture folder
     // ("原图" and "压缩"), side by side; progress is the mean of the two.
     // Nothing when either half failed (a half that arrived stays on the drive).
+    // With `lookFirst` (an upload tried before), a half already at its
+    // destination under its name and size is taken as it is, never sent
+    // again: the drive would keep a second copy under a new name. The copy is
+    // made afresh, so its size may differ: beside an original found there,
+    // its name alone tells.
     QCoro::Task<std::shared_ptr<BaiduImageFile>> uploadOrderImage(BaiduImageDirType type, QString localFile,
-        QString orderDirName, std::optional<QString> fileName = std::nullopt, Progress onUploadProgress = {});
+        QString orderDirName, std::optional<QString> fileName = std::nullopt, Progress onUploadProgress = {},
+        bool lookFirst = false);
     // The drive's three steps: pre-create with the part digests, the parts (at
     // most five in flight, batch after batch) and create. The new entry, or
-    // nothing with the reason in `error`.
+    // nothing with the reason in `error`. When the answer to create is lost,
+    // the file is looked for at its destination (name and size) before the
+    // upload counts as failed.
     QCoro::Task<std::optional<DriveFileEntry>> uploadFile(
         QString localPath, Progress progress, QString remotePath, QString* error = nullptr);
+    // The file at `remotePath` (with or without the leading "/") when it is
+    // there with this size; nothing when it is not or the folder cannot be read.
+    QCoro::Task<std::optional<DriveFileEntry>> findUploaded(QString remotePath, qint64 size);
     // Brings a drive file to `destination` (from the picture cache when it
     // holds it), replacing an existing file only when the whole file arrived.
     QCoro::Task<bool> downloadBaiduDiskFileToLocal(
@@ -126,6 +142,10 @@ private:
     QCoro::Task<PartOutcome> uploadPart(QString localPath, QString remotePath, QString uploadId, qint64 index,
         qint64 offset, qint64 length, std::function<void(qint64)> done);
     QCoro::Task<std::optional<QList<DriveFileEntry>>> listFolder(QString absolutePath, QString* error);
+    static QCoro::Task<std::optional<QList<DriveFileEntry>>> listFolderWith(
+        const kolvane::drive::DriveRestClient& client, QString absolutePath, QString* error);
+    static QCoro::Task<std::optional<DriveFileEntry>> findWith(
+        const kolvane::drive::DriveRestClient& client, QString remotePath, std::optional<qint64> size);
     QCoro::Task<bool> createAbsolute(QString absolutePath, QString* error);
     QCoro::Task<bool> ensureFolder(QString parent, QString name, QString* error);
     // The picture folders of one copy folder, made one after another; ends

@@ -5,16 +5,21 @@
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "main/MyApp.h"
+#include "platform/views/FullScreenGallery.h"
 #include "pages/transferList/TransferListPage.h"
 #include "pages/transferList/TransferRowDelegate.h"
 #include "pages/transferList/TransferTaskModel.h"
 #include "provider/TransfersProvider.h"
+#include "router/Router.h"
 #include "services/core/Storage.h"
 #include "services/transfer/ConstantTransferList.h"
 #include "utils/ManageImageUtils.h"
+#include "widgets/CustomSnackbar.h"
 #include "widgets/overlay/Toast.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QPointer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRegularExpression>
@@ -101,6 +106,8 @@ private Q_SLOTS:
         m_opener.calls.clear();
     }
 
+    void cleanup() { router().resetForTest(); }
+
     void cleanupTestCase()
     {
         queue().resetForTest();
@@ -181,9 +188,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("green");
         QTest::newRow("empty file waiting") << qint64(1) << true << qint64(0) << qint64(0) << "0 % " << false;
         QTest::newRow("all bytes sent, create failed")
-            << qint64(5) << true << qint64(100) << qint64(100) << "100 % " << false;
+            << qint64(5) << true << qint64(100) << qint64(100) << "上传失败 100 % " << false;
         QTest::newRow("all bytes in, download failed")
-            << qint64(5) << false << qint64(100) << qint64(100) << "100 % " << false;
+            << qint64(5) << false << qint64(100) << qint64(100) << "下载失败 100 % " << false;
+        QTest::newRow("download failed before its first byte")
+            << qint64(5) << false << qint64(0) << qint64(100) << "下载失败 0 % " << false;
+        QTest::newRow("upload failed part way") << qint64(5) << true << qint64(12) << qint64(100) << "上传失败 12 % "
+                                                << false;
         QTest::newRow("all bytes sent, still running")
             << qint64(2) << true << qint64(7) << qint64(7) << "100 % " << false;
         QTest::newRow("uploaded") << qint64(3) << true << qint64(100) << qint64(100) << "已上传" << true;
@@ -473,6 +484,90 @@ private Q_SLOTS:
         const QString shown = page.findChildren<Toast*>().first()->text();
         QCOMPARE(shown, ManageImageUtils::OpenErrorPrefix + QStringLiteral("系统无法打开该位置"));
         QVERIFY2(!shown.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(shown));
+    }
+
+    // "点击查看" on a transfer toast opens the group that holds the tasks it
+    // announced, as they stand when it is clicked, and over the full-window
+    // viewer it leaves the list in sight (the viewer closes). In the
+    // smallest window, with the app's look.
+    void theToastLinkOpensTheGroupHoldingItsTasks_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<qint64>("status");
+        QTest::addColumn<bool>("overViewer");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("upload still running") << true << qint64(2) << false << "/transferList?status=1%2C2";
+        QTest::newRow("upload failed") << true << qint64(5) << false << "/transferList?status=4%2C5";
+        QTest::newRow("upload done") << true << qint64(3) << false << "/transferList?status=3";
+        QTest::newRow("upload failed, from the viewer") << true << qint64(5) << true << "/transferList?status=4%2C5";
+        QTest::newRow("download done, from the viewer") << false << qint64(3) << true << "/transferList?status=3";
+        QTest::newRow("download running, from the viewer")
+            << false << qint64(2) << true << "/transferList?status=1%2C2";
+    }
+
+    void theToastLinkOpensTheGroupHoldingItsTasks()
+    {
+        QFETCH(bool, upload);
+        QFETCH(qint64, status);
+        QFETCH(bool, overViewer);
+        QFETCH(QString, location);
+        MyApp root(nullptr, AppTheme::Appearance::Dark);
+        root.resize(1000, 600);
+        router().attach(root.pageArea());
+        router().go(QStringLiteral("photo"));
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QPointer<kolvane::views::FullScreenGallery> viewer;
+        if (overViewer) {
+            viewer = new kolvane::views::FullScreenGallery(
+                &root, 1, [](int) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }, 0);
+            QVERIFY(viewer->isVisible());
+        }
+        // An older task elsewhere in the list is not the one announced.
+        queue().updateData(task("older", 5, 100, upload));
+
+        if (upload)
+            uploadToast(router().currentPage());
+        else
+            downloadToast(router().currentPage());
+        // Handed in as the page does after its toast; then the run moves it on.
+        const Task announced = task("announced", TransfersModel::Running, 9000, upload, 30);
+        if (upload)
+            runTask(queue().startUploadTask({ announced }, router().currentPage()));
+        else
+            runTask(queue().startDownloadTask({ announced }));
+        announced->status = status;
+        announced->imgSent = status == TransfersModel::Done ? 100 : 30;
+        queue().updateData(announced);
+
+        Toast* toast = nullptr;
+        for (Toast* shown : root.findChildren<Toast*>()) {
+            if (!shown->isDismissed())
+                toast = shown;
+        }
+        QVERIFY(toast);
+        auto* link = toast->findChild<QLabel*>(QStringLiteral("toastAction"));
+        QVERIFY(link && link->isVisible());
+        QTest::mouseClick(link, Qt::LeftButton);
+        QVERIFY(toast->isDismissed());
+        QCOMPARE(router().location(), location);
+        auto* page = qobject_cast<TransferListPage*>(router().currentPage());
+        QVERIFY(page);
+        QTRY_VERIFY(page->isVisible());
+        QVERIFY(shownIds(*page).contains(QStringLiteral("announced")));
+        QTRY_VERIFY(viewer.isNull() || !viewer->isVisible());
+        // What the window shows at the announced row is the list itself.
+        int row = 0;
+        while (page->taskAt(row) != announced)
+            ++row;
+        QWidget* viewport = page->view()->viewport();
+        const QPoint rowCentre = page->view()->visualRect(page->rows()->index(row, 0)).center();
+        QCOMPARE(root.childAt(viewport->mapTo(&root, rowCentre)), viewport);
+        const QString shots = qEnvironmentVariable("KOLVANE_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            QVERIFY(ScreenColours::shot(&root).save(QDir(shots).filePath(
+                QStringLiteral("toast-link-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')))));
+        router().resetForTest();
     }
 
     void resumingATaskOfAnEarlierRunChangesNothing()

@@ -17,9 +17,11 @@
 #include "services/core/Logout.h"
 #include "services/core/Storage.h"
 #include "services/core/TokenService.h"
+#include "services/drive/BaiduDiskManager.h"
 #include "services/drive/SessionLoads.h"
 #include "services/transfer/ConstantTransferList.h"
 #include "services/upload/OSSUploadService.h"
+#include "widgets/overlay/OverlayHost.h"
 #include "widgets/overlay/Toast.h"
 
 #include <QCoroTimer>
@@ -110,6 +112,26 @@ class TestTransfersProvider : public QObject {
         return fixtures::write(m_dir.filePath(name), fixtures::picture(size, "png"));
     }
 
+    // A file of `size` bytes that is no picture: the drive takes any file.
+    QString bytesFile(const QString& name, qint64 size)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qint64 i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 131 + i / 4096) & 0xff);
+        return fixtures::write(m_dir.filePath(name), bytes);
+    }
+
+    // The creates of files (not folders) the drive was sent.
+    int fileCreates() const
+    {
+        int count = 0;
+        for (const RecordedRequest& r : m_drive.acceptedWith(QStringLiteral("create"))) {
+            if (DriveDouble::formValue(r.body, QStringLiteral("isdir")) == QStringLiteral("0"))
+                ++count;
+        }
+        return count;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -152,7 +174,14 @@ private Q_SLOTS:
     {
         Clock::setForTest({});
         m_drive.refuseMethod({});
+        m_drive.loseRepliesOf({});
+        m_drive.failPart(-1);
+        m_drive.setPartDelay(0);
+        disconnect(&m_drive.server(), &SandboxServer::requestReceived, this, nullptr);
+        Logout::endTransfers = nullptr;
+        OverlayHost::resetForTest();
     }
+
 
     void cleanupTestCase()
     {
@@ -537,6 +566,9 @@ private Q_SLOTS:
         QVERIFY2(!shownWords.contains(finished), qPrintable(shownWords.join('|')));
         // Never full: a failure before any progress leaves 0 of 0.
         QVERIFY(task->imgSize == 0 || task->imgSent < task->imgSize);
+        // It says so, with what truly went: every byte of the upload, none of the download.
+        QCOMPARE(TransferTaskModel::statusText(*task),
+            isUpload ? QStringLiteral("上传失败 99 % ") : QStringLiteral("下载失败 0 % "));
         QVERIFY(storedAtLastStep);
         QVERIFY(storedAtLastStep->status != TransfersModel::Done);
         runTask(queue().flush());
@@ -604,6 +636,10 @@ private Q_SLOTS:
             task->needWatermark = kind == "watermarked";
         }
         task->status = TransfersModel::Failed;
+        // Stored by an earlier run: its token long dead; the session's drive access is what counts.
+        if (task->baiduTask)
+            task->baiduTask->accessToken = QStringLiteral("121.dead-token");
+        GlobalData::baiduDiskAuthData.accessToken = DriveToken;
         queue().setFileList({ *task });
         const Task stored = queue().tasks().first();
         QCOMPARE(queue().canResume(*stored), resumable);
@@ -619,6 +655,159 @@ private Q_SLOTS:
             QVERIFY(QFileInfo::exists(stored->savePath));
         else
             QVERIFY(m_drive.node(DriveToken, QStringLiteral("/apps/Ostrela/31_小李/原图/已精修/old.png")));
+    }
+
+    // A resumed task of an earlier run that cannot go says so: without drive
+    // access in this session, or with access the drive refuses.
+    void aResumedTaskThatFailsSaysSo_data()
+    {
+        QTest::addColumn<QString>("sessionAccess");
+        QTest::newRow("no drive access") << QString();
+        QTest::newRow("refused access") << QStringLiteral("121.refused-token");
+    }
+
+    void aResumedTaskThatFailsSaysSo()
+    {
+        QFETCH(QString, sessionAccess);
+        OverlayHost::setRoot(m_page.get());
+        const Task task = driveUpload("old", picture("old.png", QSize(300, 200)));
+        task->status = TransfersModel::Failed;
+        queue().setFileList({ *task });
+        GlobalData::baiduDiskAuthData.accessToken = sessionAccess;
+        const Task stored = queue().tasks().first();
+        QVERIFY(queue().canResume(*stored));
+        queue().resumeTaskById("old");
+        QTRY_COMPARE_WITH_TIMEOUT(stored->status, qint64(TransfersModel::Failed), 20000);
+        QTRY_COMPARE(toastsOn(m_page.get()).size(), 1);
+        QCOMPARE(toastsOn(m_page.get()).first()->kind(), Toast::Kind::Error);
+        QCOMPARE(toastsOn(m_page.get()).first()->text(), QStringLiteral("上传失败：old.png"));
+        // The stored token (still a good one here) was never sent in its place.
+        QVERIFY(m_drive.accepted().isEmpty());
+        QCOMPARE(m_drive.rejected().isEmpty(), sessionAccess.isEmpty());
+    }
+
+    // However an upload's pair came to be on the drive in part or in whole
+    // (a half failed in this run; an earlier run whose create answer was
+    // lost), resuming it leaves one copy of each half.
+    void aResumedUploadNeverStoresASecondCopy_data()
+    {
+        QTest::addColumn<bool>("earlierRun");
+        QTest::newRow("a half failed in this run") << false;
+        QTest::newRow("an earlier run's pair arrived") << true;
+    }
+
+    void aResumedUploadNeverStoresASecondCopy()
+    {
+        QFETCH(bool, earlierRun);
+        const QString local = picture("p1.png", QSize(300, 200));
+        const QString original = QStringLiteral("/apps/Ostrela/31_小李/原图/已精修");
+        const QString copy = QStringLiteral("/apps/Ostrela/31_小李/压缩/已精修");
+        Task task = driveUpload("p1", local);
+        if (earlierRun) {
+            // The run ended with the pair on the drive and the row failed.
+            QFile file(local);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QVERIFY(m_drive.putFile(DriveToken, original + QStringLiteral("/p1.png"), bytes));
+            QVERIFY(m_drive.putFile(DriveToken, copy + QStringLiteral("/p1.png"), bytes));
+            task->status = TransfersModel::Failed;
+            GlobalData::baiduDiskAuthData.accessToken = DriveToken;
+            queue().setFileList({ *task });
+            task = queue().tasks().first();
+        } else {
+            m_drive.failPart(0, QStringLiteral("/压缩/"));
+            runTask(queue().startUploadTask({ task }, m_page.get()));
+            QCOMPARE(task->status, qint64(TransfersModel::Failed));
+            QVERIFY(m_drive.node(DriveToken, original + QStringLiteral("/p1.png")));
+            m_drive.failPart(-1);
+        }
+        m_drive.clearRecords();
+        queue().resumeTaskById("p1");
+        QTRY_COMPARE_WITH_TIMEOUT(task->status, qint64(TransfersModel::Done), 20000);
+        QCOMPARE(m_drive.acceptedWith(QStringLiteral("precreate")).size(), earlierRun ? 0 : 1);
+        QCOMPARE(m_drive.children(DriveToken, original), QStringList { "p1.png" });
+        QCOMPARE(m_drive.children(DriveToken, copy), QStringList { "p1.png" });
+    }
+
+    // The answer to an upload's last step is lost: the pair is on the drive,
+    // and the task reads as done, not failed.
+    void aLostCreateAnswerStillEndsTheUploadDone()
+    {
+        m_drive.loseRepliesOf(QStringLiteral("create"));
+        const Task task = driveUpload("lost", picture("lost.png", QSize(300, 200)));
+        int recorded = 0;
+        runTask(queue().startUploadTask(
+            { task }, m_page.get(), {}, [&recorded](TransfersProvider::UploadResult r) -> QCoro::Task<> {
+                recorded += r.uploadBaiduRes ? 1 : 0;
+                co_return;
+            }));
+        QCOMPARE(task->status, qint64(TransfersModel::Done));
+        QCOMPARE(recorded, 1);
+        QCOMPARE(fileCreates(), 2);
+        QCOMPARE(m_drive.children(DriveToken, QStringLiteral("/apps/Ostrela/31_小李/原图/已精修")),
+            QStringList { "lost.png" });
+    }
+
+    // Sign-out ends the uploads under way on the wire: nothing more reaches
+    // the drive with the leaving account's access, and nothing runs on.
+    void signingOutEndsTheUploadOnTheWire()
+    {
+        Logout::endTransfers = [] { return TransfersProvider::instance().endSession(); };
+        const qint64 owner = GlobalData::userId;
+        // Seven parts a half: a second batch follows the first five.
+        const Task task = driveUpload("big", bytesFile("big.bin", 7 * 4 * 1024 * 1024));
+        m_drive.setPartDelay(100);
+        bool leaving = false;
+        bool left = false;
+        connect(&m_drive.server(), &SandboxServer::requestReceived, this, [&](const RecordedRequest& request) {
+            if (request.path != DriveDouble::UploadPath || leaving)
+                return;
+            leaving = true;
+            QCoro::connect(Logout::call(), this, [&left] { left = true; });
+        });
+        runTask(queue().startUploadTask({ task }, m_page.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(left, 20000);
+        QVERIFY(leaving);
+        QVERIFY(!queue().isTransferring());
+        for (const DriveDouble::PartArrival& arrival : m_drive.partArrivals())
+            QVERIFY(arrival.partseq < BaiduDiskManager::MaxPartsInFlight);
+        QCOMPARE(fileCreates(), 0);
+        QVERIFY(m_drive.children(DriveToken, QStringLiteral("/apps/Ostrela/31_小李/原图/已精修")).isEmpty());
+        const auto stored = ConstantTransferList::getData(owner);
+        QVERIFY(stored && stored->size() == 1);
+        QCOMPARE(stored->first().status, qint64(TransfersModel::Failed));
+        QVERIFY(TransferTaskModel::statusText(stored->first()).startsWith(TransfersProvider::UploadFailedText));
+    }
+
+    // An upload whose last step had gone out when the account left is what
+    // it became: done, recorded by its page while the session still was.
+    void anUploadCommittedBeforeSignOutEndsAsWhatItBecame()
+    {
+        Logout::endTransfers = [] { return TransfersProvider::instance().endSession(); };
+        const qint64 owner = GlobalData::userId;
+        const Task task = driveUpload("sent", picture("sent.png", QSize(300, 200)));
+        int creates = 0;
+        bool left = false;
+        connect(&m_drive.server(), &SandboxServer::requestReceived, this, [&](const RecordedRequest& request) {
+            if (request.queryValues(QStringLiteral("method")).value(0) != QStringLiteral("create")
+                || DriveDouble::formValue(request.body, QStringLiteral("isdir")) != QStringLiteral("0"))
+                return;
+            // Both halves' creates are on their way.
+            if (++creates == 2)
+                QCoro::connect(Logout::call(), this, [&left] { left = true; });
+        });
+        QStringList recordedWithSession;
+        runTask(queue().startUploadTask(
+            { task }, m_page.get(), {}, [&recordedWithSession](TransfersProvider::UploadResult r) -> QCoro::Task<> {
+                if (GlobalData::userId != 0)
+                    recordedWithSession.append(r.task->id);
+                co_return;
+            }));
+        QTRY_VERIFY_WITH_TIMEOUT(left, 20000);
+        QCOMPARE(recordedWithSession, QStringList { "sent" });
+        const auto stored = ConstantTransferList::getData(owner);
+        QVERIFY(stored && stored->size() == 1);
+        QCOMPARE(stored->first().status, qint64(TransfersModel::Done));
     }
 
     // One account's transfers are never another's: sign-out stores them as

@@ -1,4 +1,5 @@
 #include "DriveDouble.h"
+#include "platform/drive/DriveCancellation.h"
 #include "SuiteMain.h"
 #include "TestDrive.h"
 #include "TestTasks.h"
@@ -71,8 +72,11 @@ private Q_SLOTS:
         m_drive.clearRecords();
         m_drive.setPartDelay(0);
         m_drive.failPart(-1);
+        m_drive.loseRepliesOf({});
         GlobalData::resetForTest();
     }
+
+    void cleanup() { disconnect(&m_drive.server(), &SandboxServer::requestReceived, this, nullptr); }
 
     void digestsAndPartsByLevel_data()
     {
@@ -210,6 +214,121 @@ private Q_SLOTS:
         QCOMPARE(
             m_drive.node(Token, QStringLiteral("/apps/Ostrela/7_A&B/原图/未处理原图/IMG_2.jpg"))->content, content);
         QVERIFY(!m_drive.node(Token, QStringLiteral("/apps/Ostrela/7_A&B/压缩/未处理原图/IMG_2.jpg")));
+    }
+
+    // The answer to create is lost on its way back: the file is at its place,
+    // and the upload says so rather than failing (a second try would keep a
+    // second copy under a new name).
+    void aLostCreateAnswerFindsTheFileAtItsPlace()
+    {
+        const QByteArray content = pattern(300000, 3);
+        const QString local = writeFile(QStringLiteral("lost.jpg"), content);
+        m_drive.loseRepliesOf(QStringLiteral("create"));
+        BaiduDiskManager manager(Token);
+        QString error;
+        const auto entry = runTask(
+            manager.uploadFile(local, {}, QStringLiteral("apps/Ostrela/9_a/原图/已精修/lost.jpg"), &error));
+        QVERIFY2(entry, qPrintable(error));
+        QCOMPARE(entry->path, QStringLiteral("/apps/Ostrela/9_a/原图/已精修/lost.jpg"));
+        QCOMPARE(entry->size, qint64(content.size()));
+        QVERIFY(entry->fsId > 0);
+        QCOMPARE(m_drive.acceptedWith(QStringLiteral("create")).size(), 1);
+        QCOMPARE(m_drive.children(Token, QStringLiteral("/apps/Ostrela/9_a/原图/已精修")), QStringList { "lost.jpg" });
+
+        // Lost, and the drive did not make it after all: a failure.
+        m_drive.refuseMethod(QStringLiteral("create"));
+        QVERIFY(!runTask(manager.uploadFile(local, {}, QStringLiteral("apps/Ostrela/9_a/原图/已精修/other.jpg"))));
+        m_drive.refuseMethod({});
+        QVERIFY(!m_drive.node(Token, QStringLiteral("/apps/Ostrela/9_a/原图/已精修/other.jpg")));
+    }
+
+    // An upload tried before sends only the halves that are not yet at their
+    // place: the drive would keep a second copy under a new name.
+    void aRepeatedPairSendsOnlyWhatIsMissing_data()
+    {
+        QTest::addColumn<bool>("originalThere");
+        QTest::addColumn<bool>("copyThere");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("both there") << true << true << 0;
+        QTest::newRow("the original there") << true << false << 1;
+        QTest::newRow("the copy there") << false << true << 1;
+        QTest::newRow("neither there") << false << false << 2;
+    }
+
+    void aRepeatedPairSendsOnlyWhatIsMissing()
+    {
+        QFETCH(bool, originalThere);
+        QFETCH(bool, copyThere);
+        QFETCH(int, sent);
+        const QByteArray content = pattern(200000, 5);
+        const QString local = writeFile(QStringLiteral("again.jpg"), content);
+        const QString original = QStringLiteral("/apps/Ostrela/10_b/原图/已精修");
+        const QString copy = QStringLiteral("/apps/Ostrela/10_b/压缩/已精修");
+        QVERIFY(m_drive.makeFolder(Token, original) && m_drive.makeFolder(Token, copy));
+        if (originalThere)
+            QVERIFY(m_drive.putFile(Token, original + QStringLiteral("/again.jpg"), content));
+        if (copyThere)
+            QVERIFY(m_drive.putFile(Token, copy + QStringLiteral("/again.jpg"), content));
+        // Another picture of another size beside it is never taken for it.
+        QVERIFY(m_drive.putFile(Token, original + QStringLiteral("/again (2).jpg"), content.left(10)));
+        BaiduDiskManager manager(Token);
+        QList<QPair<double, bool>> reports;
+        const auto picture = runTask(manager.uploadOrderImage(BaiduImageDirType::refined, local,
+            QStringLiteral("10_b"), std::nullopt, [&](double f, bool r) { reports.append(qMakePair(f, r)); }, true));
+        QVERIFY(picture);
+        QCOMPARE(m_drive.acceptedWith(QStringLiteral("precreate")).size(), sent);
+        QCOMPARE(m_drive.children(Token, original), (QStringList { "again (2).jpg", "again.jpg" }));
+        QCOMPARE(m_drive.children(Token, copy), QStringList { "again.jpg" });
+        QVERIFY(picture->oriFile);
+        QCOMPARE(picture->oriFile->path, original + QStringLiteral("/again.jpg"));
+        QCOMPARE(picture->file.path, copy + QStringLiteral("/again.jpg"));
+        QCOMPARE(reports.last(), qMakePair(1.0, false));
+    }
+
+    // Cancelled, an upload sends nothing more: no later part, no create.
+    void aCancelledUploadSendsNothingMore()
+    {
+        const QByteArray content = pattern(7 * 4 * MiB, 2);
+        const QString local = writeFile(QStringLiteral("stopped.bin"), content);
+        m_drive.setPartDelay(100);
+        auto stop = std::make_shared<kolvane::drive::DriveCancellation>();
+        BaiduDiskManager manager(Token);
+        manager.setCancellation(stop);
+        connect(&m_drive.server(), &SandboxServer::requestReceived, this, [stop](const RecordedRequest& request) {
+            if (request.path == DriveDouble::UploadPath)
+                stop->cancel();
+        });
+        QString error;
+        QVERIFY(!runTask(manager.uploadFile(local, {}, QStringLiteral("apps/Ostrela/stopped.bin"), &error)));
+        QVERIFY2(error.contains(QStringLiteral("cancelled")) || error.contains(QStringLiteral("stopped")),
+            qPrintable(error));
+        for (const DriveDouble::PartArrival& arrival : m_drive.partArrivals())
+            QVERIFY(arrival.partseq < BaiduDiskManager::MaxPartsInFlight);
+        QVERIFY(m_drive.acceptedWith(QStringLiteral("create")).isEmpty());
+        QVERIFY(!m_drive.node(Token, QStringLiteral("/apps/Ostrela/stopped.bin")));
+
+        // Nothing of a cancelled handle goes out any more.
+        m_drive.clearRecords();
+        QVERIFY(runTask(manager.getFileList(QStringLiteral("/"))).isEmpty());
+        QVERIFY(m_drive.accepted().isEmpty());
+    }
+
+    // A create already on its way is let finish: the file it makes is the
+    // upload's answer, however the work was stopped meanwhile.
+    void aCreateAlreadySentIsLetFinish()
+    {
+        const QByteArray content = pattern(300000, 4);
+        const QString local = writeFile(QStringLiteral("sent.jpg"), content);
+        auto stop = std::make_shared<kolvane::drive::DriveCancellation>();
+        BaiduDiskManager manager(Token);
+        manager.setCancellation(stop);
+        connect(&m_drive.server(), &SandboxServer::requestReceived, this, [stop](const RecordedRequest& request) {
+            if (request.queryValues(QStringLiteral("method")).value(0) == QStringLiteral("create"))
+                stop->cancel();
+        });
+        const auto entry = runTask(manager.uploadFile(local, {}, QStringLiteral("apps/Ostrela/sent.jpg")));
+        QVERIFY(entry);
+        QCOMPARE(m_drive.node(Token, QStringLiteral("/apps/Ostrela/sent.jpg"))->content, content);
     }
 
     // Once start-up has connected the picture services, the pair's second half

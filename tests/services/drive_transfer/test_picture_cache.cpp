@@ -193,13 +193,15 @@ private Q_SLOTS:
     void aFailedDownloadLeavesTheDestinationAlone_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::newRow("404") << int(DriveDouble::DownloadMode::NotFound);
-        QTest::newRow("cut short") << int(DriveDouble::DownloadMode::CutShort);
+        QTest::addColumn<double>("arrived");
+        QTest::newRow("404") << int(DriveDouble::DownloadMode::NotFound) << 0.0;
+        QTest::newRow("cut short") << int(DriveDouble::DownloadMode::CutShort) << 0.5;
     }
 
     void aFailedDownloadLeavesTheDestinationAlone()
     {
         QFETCH(int, mode);
+        QFETCH(double, arrived);
         const DriveFileEntry entry = put(Order + "/原图/已精修/d.jpg", m_jpeg);
         const QString destination = m_dir.filePath("existing.jpg");
         QVERIFY(writeFile(destination, "what was there"));
@@ -210,7 +212,9 @@ private Q_SLOTS:
             entry, false, [&](double f, bool r) { reports.append(qMakePair(f, r)); }, destination, 10001)));
         QCOMPARE(readFile(destination), QByteArray("what was there"));
         QCOMPARE(PrivateTempFolder::madeCount(), temporaries);
-        QCOMPARE(reports.last(), qMakePair(1.0, false));
+        // Over, with the share that truly arrived: never a full one.
+        QVERIFY2(qAbs(reports.last().first - arrived) < 0.01, qPrintable(QString::number(reports.last().first)));
+        QVERIFY(!reports.last().second);
     }
 
     void aDownloadWithoutLengthReportsZeroUntilDone()
