@@ -15,8 +15,11 @@
 #include "services/core/TokenService.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
+
+#include <utility>
 
 using nlohmann::ordered_json;
 using Pairs = QList<QPair<QString, QString>>;
@@ -292,6 +295,113 @@ private Q_SLOTS:
         // The next call is answered as usual.
         QVERIFY(ResponseEnvelope::read(runTask(client.get("mobileapp/ping"))).has_value());
         QCOMPARE(m_platform.acceptedTo("mobileapp/lost").size(), 1);
+    }
+
+    // A server that closes a connection at the moment a request arrives on
+    // it: a read goes once more, on a new connection; a write stays lost.
+    void aRequestLostOnAReusedConnection_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("GET") << QByteArray("GET") << 2 << true;
+        QTest::newRow("POST") << QByteArray("POST") << 1 << false;
+    }
+    void aRequestLostOnAReusedConnection()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, sent);
+        QFETCH(bool, answered);
+        auto first = std::make_shared<bool>(true);
+        m_platform.on(method, "/mobileapp/flaky", [first](const RecordedRequest&) {
+            if (std::exchange(*first, false))
+                return SandboxResponse::unanswered();
+            return PlatformDouble::json(PlatformDouble::envelope(0, "ok"));
+        });
+        HttpsClient client;
+        HttpsClient::closeIdleConnectionsForTest();
+        MessageCapture console;
+        // The connection is opened and used once, then the lost request follows on it.
+        const auto call = [&](const QString& path) {
+            return method == "GET" ? runTask(client.get(path)) : runTask(client.post(path, { { "n", 1 } }));
+        };
+        QVERIFY(call(method == "GET" ? "mobileapp/ping" : "mobileapp/echo").has_value());
+        const auto reply = call("mobileapp/flaky");
+        QCOMPARE(reply.has_value(), answered);
+        QCOMPARE(m_platform.acceptedTo("mobileapp/flaky").size(), sent);
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), answered ? 0 : 1);
+    }
+
+    // Servers drop an idle keep-alive connection with a TLS close alert,
+    // some leaving the socket open: the next call on it, read or write, is
+    // answered all the same, and goes out once.
+    void aCallAfterTheServerDroppedAnIdleConnection_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("end");
+        for (const QByteArray& method : { QByteArray("GET"), QByteArray("POST") }) {
+            QTest::addRow("%s, close alert only", method.constData()) << method << false;
+            QTest::addRow("%s, close alert and end", method.constData()) << method << true;
+        }
+    }
+    void aCallAfterTheServerDroppedAnIdleConnection()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, end);
+        SandboxServer& server = m_platform.server();
+        HttpsClient client;
+        HttpsClient::closeIdleConnectionsForTest();
+        server.closeIdleConnections(
+            end ? SandboxServer::IdleClose::AlertAndEnd : SandboxServer::IdleClose::AlertOnly, 1500);
+        const auto restore
+            = qScopeGuard([&server] { server.closeIdleConnections(SandboxServer::IdleClose::Never, 0); });
+        const QString path = method == "GET" ? QStringLiteral("mobileapp/ping") : QStringLiteral("mobileapp/echo");
+        const auto call = [&] {
+            return method == "GET" ? runTask(client.get(path)) : runTask(client.post(path, { { "n", 1 } }));
+        };
+        for (int round = 1; round <= 2; ++round) {
+            const int dropped = server.idleClosed();
+            MessageCapture console;
+            const auto reply = call();
+            QVERIFY(ResponseEnvelope::read(reply).has_value());
+            QCOMPARE(console.linesStartingWith("请求错误: ").size(), 0);
+            QCOMPARE(m_platform.acceptedTo(path).size(), round);
+            QTRY_VERIFY_WITH_TIMEOUT(server.idleClosed() > dropped, 10000);
+        }
+    }
+
+    // The receive time-out counts from the last byte; a reply that trickles
+    // a byte at a time is cut off by the limit on the whole call.
+    void aReplyThatTricklesEndsAtTheLimitOnTheWholeCall()
+    {
+        m_platform.on("GET", "/mobileapp/drip", [](const RecordedRequest&) {
+            SandboxResponse r = PlatformDouble::json(PlatformDouble::envelope(0, std::string(200, 'x')));
+            r.dripMs = 50;
+            return r;
+        });
+        HttpsClient::setTotalTimeoutForTest(1000);
+        const auto restore = qScopeGuard([] { HttpsClient::setTotalTimeoutForTest(std::nullopt); });
+        HttpsClient client;
+        MessageCapture console;
+        QVERIFY(!runTask(client.get("mobileapp/drip")).has_value());
+        const QStringList lines = console.linesStartingWith("请求错误: ");
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains("time-out"), qPrintable(lines.first()));
+        QCOMPARE(m_platform.acceptedTo("mobileapp/drip").size(), 1);
+    }
+
+    // A read has no body to announce; a write announces its own.
+    void onlyAWriteCarriesABody()
+    {
+        HttpsClient client;
+        QVERIFY(runTask(client.get("mobileapp/ping")).has_value());
+        QVERIFY(runTask(client.post("mobileapp/echo", { { "n", 1 } })).has_value());
+        const RecordedRequest read = m_platform.acceptedTo("mobileapp/ping").value(0);
+        QVERIFY(!read.hasHeader("content-length"));
+        QVERIFY(!read.hasHeader("content-type"));
+        QVERIFY(read.body.isEmpty());
+        const RecordedRequest write = m_platform.acceptedTo("mobileapp/echo").value(0);
+        QCOMPARE(write.header("content-length"), QByteArray::number(write.body.size()));
     }
 
     // A moved address is followed as a plain GET would follow it, and never

@@ -47,7 +47,11 @@ public:
     // The pictures in AppFolder + relPath (and below it with `recursion`), at
     // most `num`, read page after page until a short one.
     QCoro::Task<QList<DriveFileEntry>> getImgList(int num, QString relPath, bool recursion = false);
-    // Every file and folder directly inside AppFolder + relPath.
+    // The most entries the drive gives for one folder-list request, and the
+    // most pages read of one folder.
+    static constexpr int ListPageSize = 1000;
+    static constexpr int MaxListPages = 200;
+    // Every file and folder directly inside AppFolder + relPath, every page.
     QCoro::Task<QList<DriveFileEntry>> getFileList(QString relPath);
     // True when the folder AppFolder + relPath was made (false when it exists).
     QCoro::Task<bool> createFolder(QString relPath);

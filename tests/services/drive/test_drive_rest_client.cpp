@@ -3,9 +3,11 @@
 #include "TestDrive.h"
 #include "TestTasks.h"
 #include "platform/drive/DriveRestClient.h"
+#include "platform/network/SingleSend.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,7 +60,7 @@ private Q_SLOTS:
         m_drive.server().loseRepliesTo({});
         m_drive.redirect({});
         // Each case on a connection of its own, as a first request of a run.
-        DriveRestClient::network()->clearConnectionCache();
+        SingleSend::closeIdleConnections(*DriveRestClient::network());
     }
 
     void aLostReplyIsOneRequestAndAFailure_data()
@@ -85,6 +87,42 @@ private Q_SLOTS:
         m_drive.server().loseRepliesTo({});
         const DriveReply next = call("get", client);
         QVERIFY2(next.ok, qPrintable(next.error));
+    }
+
+    // The drive drops an idle connection with a TLS close alert, leaving the
+    // socket open or ending it: the next read or write is answered all the
+    // same, and arrives once.
+    void aCallAfterTheDriveDroppedAnIdleConnection_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("end");
+        for (const bool end : { false, true }) {
+            const char* how = end ? "close alert and end" : "close alert only";
+            QTest::addRow("query, %s", how) << "get"
+                                            << "/rest/2.0/xpan/nas" << end;
+            QTest::addRow("upload part, %s", how) << "file" << DriveDouble::UploadPath << end;
+            QTest::addRow("download, %s", how) << "download" << DriveDouble::DownloadPath << end;
+        }
+    }
+    void aCallAfterTheDriveDroppedAnIdleConnection()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        QFETCH(bool, end);
+        SandboxServer& server = m_drive.server();
+        server.closeIdleConnections(
+            end ? SandboxServer::IdleClose::AlertAndEnd : SandboxServer::IdleClose::AlertOnly, 1500);
+        const auto restore
+            = qScopeGuard([&server] { server.closeIdleConnections(SandboxServer::IdleClose::Never, 0); });
+        const DriveRestClient client(m_drive.baseUrl().toString(), RestToken);
+        for (int round = 1; round <= 2; ++round) {
+            const int dropped = server.idleClosed();
+            const DriveReply reply = call(operation, client);
+            QVERIFY2(reply.ok, qPrintable(reply.error));
+            QCOMPARE(server.requestsTo(path).size(), round);
+            QTRY_VERIFY_WITH_TIMEOUT(server.idleClosed() > dropped, 10000);
+        }
     }
 
     // The drive's download links lead to a content server by a redirect,
