@@ -5,6 +5,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QMetaEnum>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <unistd.h>
@@ -125,10 +126,22 @@ void SandboxServer::dropIdle(QTcpSocket* socket)
     ++m_idleClosed;
     if (m_idleClose == IdleClose::AlertOnly) {
         // A second handle on the socket keeps it open when Qt closes its own:
-        // the close alert goes out, the end does not.
+        // the close alert goes out, the end does not. Whatever the client
+        // sends next is read by nobody, and then the socket ends, as such
+        // servers end it once the client answers the alert.
         const int end = ::dup(static_cast<int>(socket->socketDescriptor()));
-        if (end >= 0)
+        if (end >= 0) {
             m_openEnds.push_back(end);
+            auto* notifier = new QSocketNotifier(end, QSocketNotifier::Read, this);
+            connect(notifier, &QSocketNotifier::activated, this, [this, notifier, end] {
+                char drained[4096];
+                while (::read(end, drained, sizeof drained) > 0) { }
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+                std::erase(m_openEnds, end);
+                ::close(end);
+            });
+        }
     }
     socket->disconnectFromHost();
 }

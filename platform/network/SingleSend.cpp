@@ -6,8 +6,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <utility>
+
 namespace {
-const char* const GivenUp = "kolvane.singleSend.givenUp";
 const QString WriteLaneName = QStringLiteral("kolvane.singleSend.writes");
 
 // Not a QBuffer, on purpose: Qt reads a QBuffer's bytes directly and can
@@ -70,16 +71,16 @@ QNetworkReply* sendWrite(QNetworkAccessManager& network, const QNetworkRequest& 
             lane.clearConnectionCache();
         lane.busy = true;
         reply = lane.sendCustomRequest(request, verb, once);
-        QObject::connect(reply, &QNetworkReply::finished, &lane, [lane = &lane] {
+        // Free again when the write ends, or is dropped unfinished.
+        auto released = std::make_shared<bool>(false);
+        const auto release = [lane = &lane, released] {
+            if (std::exchange(*released, true))
+                return;
             lane->busy = false;
             lane->idleSince.start();
-        });
-        QObject::connect(reply, &QObject::destroyed, &lane, [lane = &lane] {
-            if (lane->busy) {
-                lane->busy = false;
-                lane->idleSince.start();
-            }
-        });
+        };
+        QObject::connect(reply, &QNetworkReply::finished, &lane, release);
+        QObject::connect(reply, &QObject::destroyed, &lane, release);
     } else {
         // Another write is under way on the lane: this one gets a connection
         // of its own, made for it and closed after it.
@@ -93,20 +94,9 @@ QNetworkReply* sendWrite(QNetworkAccessManager& network, const QNetworkRequest& 
 
 QNetworkReply* sendRead(QNetworkAccessManager& network, const QNetworkRequest& request)
 {
-    QNetworkReply* reply = network.get(request);
-    // Qt sends a read again on a new connection when the one it used closed
-    // before any byte of the answer; each new connection for the reply is
-    // told. The first try may have reused an open connection or opened one,
-    // and a second new connection is always at least a third send after a
-    // reused one, or a second after an opened one: give up there.
-    auto connections = std::make_shared<int>(0);
-    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [reply, connections] {
-        if (++*connections < 2)
-            return;
-        reply->setProperty(GivenUp, true);
-        reply->abort();
-    });
-    return reply;
+    // No body: a GET announces none (no "Content-Length: 0"), and Qt may send
+    // it again by itself.
+    return network.get(request);
 }
 } // namespace
 
@@ -130,8 +120,6 @@ QNetworkReply* SingleSend::send(QNetworkAccessManager& network, const QNetworkRe
         return sendRead(network, manual);
     return sendWrite(network, manual, verb, std::move(body));
 }
-
-bool SingleSend::wasGivenUp(const QNetworkReply& reply) { return reply.property(GivenUp).toBool(); }
 
 void SingleSend::closeIdleConnections(QNetworkAccessManager& network)
 {

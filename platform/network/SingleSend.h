@@ -27,10 +27,10 @@ class QNetworkRequest;
 // connection of their own that is made anew after an idle pause, and a write
 // sent while another is under way gets a new connection.
 //
-// A read (GET) carries no body, so Qt may send it again; it is allowed once,
-// on a new connection, which is what saves a read on a connection the server
-// dropped while it was idle. When Qt would open yet another connection for
-// it, the reply is aborted and `wasGivenUp` tells so.
+// A read (GET) carries no body, so Qt sends it again by itself when it was
+// lost before any byte of its answer: once, on a new connection (Qt 6.4 makes
+// one more try and no further; measured), which is what saves a read on a
+// connection the server dropped while it sat idle.
 //
 // Qt is not left to follow redirects either: it needs the body again for a
 // 307 or 308, and while following a 301 or 302 it was seen to send the first
@@ -50,9 +50,6 @@ public:
     static QNetworkReply* send(QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& verb,
         std::unique_ptr<QIODevice> body);
     static bool isRead(const QByteArray& verb);
-    // True when the reply was aborted because its read failed twice before any
-    // byte of an answer came.
-    static bool wasGivenUp(const QNetworkReply& reply);
     // Where a finished redirect answer (301, 302, 303, 307, 308) sends a
     // bodiless request next; nothing for any other answer, a missing or
     // unreadable Location, or a hop from https to plain http.

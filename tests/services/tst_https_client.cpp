@@ -19,8 +19,6 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include <utility>
-
 using nlohmann::ordered_json;
 using Pairs = QList<QPair<QString, QString>>;
 
@@ -272,17 +270,20 @@ private Q_SLOTS:
         QVERIFY2(lines.first().contains("mobileapp/partial"), qPrintable(lines.first()));
     }
 
-    // The server acted on the request and closed without answering: had the
-    // request gone out again, a sign-in or a new entry would count twice.
-    void aLostReplyIsOneRequestAndNothing_data()
+    // The server acted on the request and closed without answering: had a
+    // write gone out again, a sign-in or a new entry would count twice. A
+    // read, which changes nothing, goes once more on a new connection.
+    void aLostReplyIsNothingAndAWriteGoesOnce_data()
     {
         QTest::addColumn<QByteArray>("method");
-        QTest::newRow("GET") << QByteArray("GET");
-        QTest::newRow("POST") << QByteArray("POST");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("GET") << QByteArray("GET") << 2;
+        QTest::newRow("POST") << QByteArray("POST") << 1;
     }
-    void aLostReplyIsOneRequestAndNothing()
+    void aLostReplyIsNothingAndAWriteGoesOnce()
     {
         QFETCH(QByteArray, method);
+        QFETCH(int, sent);
         m_platform.on(method, "/mobileapp/lost", [](const RecordedRequest&) { return SandboxResponse::unanswered(); });
         HttpsClient client;
         HttpsClient::closeIdleConnectionsForTest();
@@ -290,11 +291,11 @@ private Q_SLOTS:
         const auto reply = method == "GET" ? runTask(client.get("mobileapp/lost"))
                                            : runTask(client.post("mobileapp/lost", { { "title", "会议" } }));
         QVERIFY(!reply.has_value());
-        QCOMPARE(m_platform.acceptedTo("mobileapp/lost").size(), 1);
+        QCOMPARE(m_platform.acceptedTo("mobileapp/lost").size(), sent);
         QCOMPARE(console.linesStartingWith("请求错误: ").size(), 1);
         // The next call is answered as usual.
         QVERIFY(ResponseEnvelope::read(runTask(client.get("mobileapp/ping"))).has_value());
-        QCOMPARE(m_platform.acceptedTo("mobileapp/lost").size(), 1);
+        QCOMPARE(m_platform.acceptedTo("mobileapp/lost").size(), sent);
     }
 
     // A server that closes a connection at the moment a request arrives on
@@ -302,19 +303,22 @@ private Q_SLOTS:
     void aRequestLostOnAReusedConnection_data()
     {
         QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("lost");
         QTest::addColumn<int>("sent");
         QTest::addColumn<bool>("answered");
-        QTest::newRow("GET") << QByteArray("GET") << 2 << true;
-        QTest::newRow("POST") << QByteArray("POST") << 1 << false;
+        QTest::newRow("GET") << QByteArray("GET") << 1 << 2 << true;
+        QTest::newRow("GET, lost again") << QByteArray("GET") << 3 << 2 << false;
+        QTest::newRow("POST") << QByteArray("POST") << 1 << 1 << false;
     }
     void aRequestLostOnAReusedConnection()
     {
         QFETCH(QByteArray, method);
+        QFETCH(int, lost);
         QFETCH(int, sent);
         QFETCH(bool, answered);
-        auto first = std::make_shared<bool>(true);
-        m_platform.on(method, "/mobileapp/flaky", [first](const RecordedRequest&) {
-            if (std::exchange(*first, false))
+        auto toLose = std::make_shared<int>(lost);
+        m_platform.on(method, "/mobileapp/flaky", [toLose](const RecordedRequest&) {
+            if ((*toLose)-- > 0)
                 return SandboxResponse::unanswered();
             return PlatformDouble::json(PlatformDouble::envelope(0, "ok"));
         });
@@ -388,6 +392,30 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().contains("time-out"), qPrintable(lines.first()));
         QCOMPARE(m_platform.acceptedTo("mobileapp/drip").size(), 1);
+    }
+
+    // Writes under way together each get a connection and go out once.
+    void writesUnderWayTogetherEachGoOnce()
+    {
+        HttpsClient client;
+        const auto together = [&client]() -> QCoro::Task<int> {
+            // Tasks start when made: all three are on the wire before the first is awaited.
+            auto a = client.post("mobileapp/echo", { { "n", 1 } });
+            auto b = client.post("mobileapp/echo", { { "n", 2 } });
+            auto c = client.post("mobileapp/echo", { { "n", 3 } });
+            int answered = 0;
+            for (auto* task : { &a, &b, &c }) {
+                if ((co_await std::move(*task)).has_value())
+                    ++answered;
+            }
+            co_return answered;
+        };
+        QCOMPARE(runTask(together()), 3);
+        QStringList bodies;
+        for (const RecordedRequest& r : m_platform.acceptedTo("mobileapp/echo"))
+            bodies.append(QString::fromUtf8(r.body));
+        bodies.sort();
+        QCOMPARE(bodies, QStringList({ R"({"n":1})", R"({"n":2})", R"({"n":3})" }));
     }
 
     // A read has no body to announce; a write announces its own.

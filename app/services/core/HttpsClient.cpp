@@ -270,8 +270,6 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
         const bool statusOk = status >= 200 && status <= 299;
         if (reply->error() != QNetworkReply::NoError || !statusOk) {
             QString why = *reason;
-            if (why.isEmpty() && SingleSend::wasGivenUp(*reply))
-                why = QStringLiteral("the connection closed before any reply");
             if (why.isEmpty() && reply->error() == QNetworkReply::OperationCanceledError)
                 why = QStringLiteral("receive time-out after %1 ms").arg(ReceiveTimeoutMs);
             if (why.isEmpty() && status != 0 && !statusOk)
