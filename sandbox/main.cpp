@@ -71,11 +71,11 @@ int main(int argc, char* argv[])
     parser.addOption(deepRepliesOption);
     QCommandLineOption idleCloseOption(QStringLiteral("idle-close"),
         QStringLiteral("Drop a connection that sat idle this many seconds after its last answer with a TLS close "
-                       "alert, leaving the socket open, as many TLS servers do."),
+                       "alert, leaving the socket open until the client writes into it, as many TLS servers do."),
         QStringLiteral("seconds"));
     parser.addOption(idleCloseOption);
     QCommandLineOption idleCloseFinOption(QStringLiteral("idle-close-fin"),
-        QStringLiteral("With --idle-close: end the socket after the close alert as well."));
+        QStringLiteral("With --idle-close: end the socket at once after the close alert."));
     parser.addOption(idleCloseFinOption);
     QCommandLineOption dripOption(QStringLiteral("drip"),
         QStringLiteral("Paths, separated by commas (\"*\": every path), whose answers trickle one byte a second."),
