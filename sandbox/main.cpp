@@ -83,7 +83,8 @@ int main(int argc, char* argv[])
     parser.addOption(dripOption);
     parser.process(app);
     bool idleSecondsOk = true;
-    const double idleSeconds = parser.isSet(idleCloseOption) ? parser.value(idleCloseOption).toDouble(&idleSecondsOk) : 0;
+    const double idleSeconds
+        = parser.isSet(idleCloseOption) ? parser.value(idleCloseOption).toDouble(&idleSecondsOk) : 0;
     if (!idleSecondsOk || idleSeconds < 0) {
         std::fprintf(stderr, "kolvane-sandbox: --idle-close takes a number of seconds\n");
         return 1;
@@ -233,7 +234,7 @@ int main(int argc, char* argv[])
         served->dripRepliesTo(parser.value(dripOption).split(QLatin1Char(','), Qt::SkipEmptyParts));
         if (parser.isSet(idleCloseOption)) {
             served->closeIdleConnections(parser.isSet(idleCloseFinOption) ? SandboxServer::IdleClose::AlertAndEnd
-                                                                         : SandboxServer::IdleClose::AlertOnly,
+                                                                          : SandboxServer::IdleClose::AlertOnly,
                 static_cast<int>(idleSeconds * 1000));
         }
         QObject::connect(served, &SandboxServer::requestReceived, [served](const RecordedRequest& request) {

@@ -151,7 +151,10 @@ void HttpsClient::closeIdleConnectionsForTest()
         SingleSend::closeIdleConnections(*shared().network);
 }
 
-void HttpsClient::setTotalTimeoutForTest(std::optional<int> ms) { shared().totalTimeoutMs = ms.value_or(TotalTimeoutMs); }
+void HttpsClient::setTotalTimeoutForTest(std::optional<int> ms)
+{
+    shared().totalTimeoutMs = ms.value_or(TotalTimeoutMs);
+}
 
 QCoro::Task<HttpsClient::Headers> HttpsClient::_getUpdatedHeaders()
 {

@@ -200,8 +200,8 @@ QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listFolder(Q
         QList<DriveFileEntry> all;
         for (int page = 0;; ++page) {
             if (page >= MaxListPages)
-                throw std::runtime_error("the folder holds more than " + std::to_string(MaxListPages * ListPageSize)
-                    + " entries");
+                throw std::runtime_error(
+                    "the folder holds more than " + std::to_string(MaxListPages * ListPageSize) + " entries");
             DriveRestClient::Params query;
             query.append(qMakePair(QStringLiteral("method"), QStringLiteral("list")));
             query.append(qMakePair(QStringLiteral("order"), QStringLiteral("name")));
@@ -463,8 +463,7 @@ QCoro::Task<> BaiduDiskManager::getVipInfo()
         if (!reply.ok)
             throw std::runtime_error(reply.error.toStdString());
         const auto level = reply.body.find("vip_type");
-        const std::optional<int> vipType
-            = level == reply.body.end() ? std::nullopt : JsonText::integer<int>(*level);
+        const std::optional<int> vipType = level == reply.body.end() ? std::nullopt : JsonText::integer<int>(*level);
         if (!vipType)
             throw std::runtime_error("\"vip_type\" is missing or not an integer in range");
         GlobalData::baiduDiskVipType = *vipType;

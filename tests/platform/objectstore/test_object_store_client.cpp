@@ -176,8 +176,9 @@ private Q_SLOTS:
         ObjectStoreClient client(locationOf(m_store), [issued] { return credentialsOf(issued); });
         for (int round = 1; round <= 2; ++round) {
             const int dropped = server.idleClosed();
-            const ObjectStorePutOutcome outcome = runTask(client.putObject(QStringLiteral("resource/idle%1.JPG").arg(round),
-                fileWith("i"), "image/jpeg", QDateTime::currentDateTime()));
+            const ObjectStorePutOutcome outcome
+                = runTask(client.putObject(QStringLiteral("resource/idle%1.JPG").arg(round), fileWith("i"),
+                    "image/jpeg", QDateTime::currentDateTime()));
             QVERIFY2(outcome.ok, qPrintable(outcome.error));
             QCOMPARE(server.requests().size(), round);
             QTRY_VERIFY_WITH_TIMEOUT(server.idleClosed() > dropped, 10000);
