@@ -346,6 +346,11 @@ SandboxResponse DriveDouble::list(Account& account, const RecordedRequest& reque
     int limit = queryValue(request, QStringLiteral("limit")).toInt(&limitOk);
     if (!limitOk || limit <= 0 || limit > 10000)
         limit = 1000;
+    // Pages as the drive pages them: "start" entries are skipped first.
+    bool startOk = false;
+    qsizetype start = queryValue(request, QStringLiteral("start")).toLongLong(&startOk);
+    if (!startOk || start < 0)
+        start = 0;
     Json entries = Json::array();
     QList<const Node*> inside;
     for (const Node& n : account.nodes) {
@@ -354,10 +359,10 @@ SandboxResponse DriveDouble::list(Account& account, const RecordedRequest& reque
     }
     std::sort(
         inside.begin(), inside.end(), [](const Node* a, const Node* b) { return nameOf(a->path) < nameOf(b->path); });
-    for (const Node* n : inside) {
+    for (qsizetype i = start; i < inside.size(); ++i) {
         if (static_cast<int>(entries.size()) >= limit)
             break;
-        entries.push_back(entryOf(*n, false));
+        entries.push_back(entryOf(*inside.at(i), false));
     }
     Json body = Json::object();
     body["list"] = entries;

@@ -5,7 +5,10 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QMetaEnum>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <unistd.h>
 
 QByteArray RecordedRequest::header(const QByteArray& name) const
 {
@@ -91,7 +94,57 @@ SandboxServer::SandboxServer(QObject* parent)
     };
 }
 
-SandboxServer::~SandboxServer() = default;
+SandboxServer::~SandboxServer()
+{
+    for (const int end : m_openEnds)
+        ::close(end);
+}
+
+void SandboxServer::watchIdle(QTcpSocket* socket)
+{
+    if (m_idleClose == IdleClose::Never || !socket)
+        return;
+    // One timer per connection, started again after every answer.
+    auto* timer = socket->findChild<QTimer*>(QStringLiteral("idleClose"), Qt::FindDirectChildrenOnly);
+    if (!timer) {
+        timer = new QTimer(socket);
+        timer->setObjectName(QStringLiteral("idleClose"));
+        timer->setSingleShot(true);
+        QPointer<QTcpSocket> alive(socket);
+        connect(timer, &QTimer::timeout, this, [this, alive] {
+            if (alive)
+                dropIdle(alive);
+        });
+    }
+    timer->start(m_idleCloseMs);
+}
+
+void SandboxServer::dropIdle(QTcpSocket* socket)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    ++m_idleClosed;
+    if (m_idleClose == IdleClose::AlertOnly) {
+        // A second handle on the socket keeps it open when Qt closes its own:
+        // the close alert goes out, the end does not. Whatever the client
+        // sends next is read by nobody, and then the socket ends, as such
+        // servers end it once the client answers the alert.
+        const int end = ::dup(static_cast<int>(socket->socketDescriptor()));
+        if (end >= 0) {
+            m_openEnds.push_back(end);
+            auto* notifier = new QSocketNotifier(end, QSocketNotifier::Read, this);
+            connect(notifier, &QSocketNotifier::activated, this, [this, notifier, end] {
+                char drained[4096];
+                while (::read(end, drained, sizeof drained) > 0) { }
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+                std::erase(m_openEnds, end);
+                ::close(end);
+            });
+        }
+    }
+    socket->disconnectFromHost();
+}
 
 bool SandboxServer::start(quint16 port, QString* error)
 {
@@ -149,6 +202,9 @@ QList<RecordedRequest> SandboxServer::requestsTo(const QString& path) const
 
 bool SandboxServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
+    // A connection is not idle while a request on it waits for its answer.
+    if (auto* idle = socket->findChild<QTimer*>(QStringLiteral("idleClose"), Qt::FindDirectChildrenOnly))
+        idle->stop();
     RecordedRequest recorded;
     const QMetaEnum methods = QMetaEnum::fromType<QHttpServerRequest::Method>();
     recorded.method = QByteArray(methods.valueToKey(static_cast<int>(request.method()))).toUpper();
@@ -163,6 +219,8 @@ bool SandboxServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     const Handler handler
         = m_handlers.value(QString::fromLatin1(recorded.method) + QLatin1Char(' ') + recorded.path, m_fallback);
     SandboxResponse response = handler(recorded);
+    if (m_dripPaths.contains(recorded.path) || m_dripPaths.contains(QStringLiteral("*")))
+        response.dripMs = m_dripMs;
     if (m_deepPaths.contains(recorded.path)) {
         constexpr qsizetype Depth = 20000;
         response = SandboxResponse::json(
@@ -182,8 +240,10 @@ bool SandboxServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
         QPointer<QTcpSocket> alive(socket);
         std::shared_ptr<QHttpServerResponder> later(std::move(responder));
         QTimer::singleShot(response.delayMs, this, [this, alive, later, response] {
-            if (alive)
+            if (alive) {
                 respond(*later, response, alive);
+                watchIdle(alive);
+            }
             if (response.onAnswered)
                 response.onAnswered();
         });
@@ -192,8 +252,10 @@ bool SandboxServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     respond(*responder, response, socket);
     if (response.onAnswered)
         response.onAnswered();
-    if (response.stallAfter >= 0 && !response.closeAfterStall)
+    if ((response.stallAfter >= 0 && !response.closeAfterStall) || response.dripMs > 0)
         m_held.push_back(std::move(responder));
+    else if (!response.withoutLength)
+        watchIdle(socket);
     return true;
 }
 
@@ -212,6 +274,21 @@ void SandboxServer::respond(QHttpServerResponder& responder, const SandboxRespon
         responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
     for (const auto& [key, value] : response.headers)
         responder.writeHeader(key, value);
+    if (response.dripMs > 0 && socket && !response.body.isEmpty()) {
+        responder.writeBody(response.body.left(1));
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(1);
+        const QByteArray body = response.body;
+        connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body] {
+            if (*sent >= body.size()) {
+                timer->stop();
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+        });
+        timer->start(response.dripMs);
+        return;
+    }
     if (response.stallAfter >= 0) {
         responder.writeBody(response.body.left(response.stallAfter));
         if (response.closeAfterStall && socket)

@@ -44,6 +44,7 @@ struct SandboxResponse {
     qsizetype stallAfter = -1; // send only this many bytes of the body, then hold the connection
     bool closeAfterStall = false; // with stallAfter: close the connection instead of holding it
     bool lost = false; // the request is taken, then the connection closes without a byte of answer
+    int dripMs = 0; // send the body one byte at a time, one every this many ms
 
     std::function<void()> onAnswered; // called once the answer is written
 
@@ -89,6 +90,30 @@ public:
     // Requests to these paths are handled as usual and then answered with a
     // reply nested 20,000 lists deep, so that a hostile reply can be tried by hand.
     void deepenRepliesTo(const QStringList& paths) { m_deepPaths = paths; }
+    // Answers to these paths ("*": to every path) trickle, one byte every
+    // `intervalMs`.
+    void dripRepliesTo(const QStringList& paths, int intervalMs = 1000)
+    {
+        m_dripPaths = paths;
+        m_dripMs = intervalMs;
+    }
+
+    // How a connection that sat idle after its last answer is dropped.
+    enum class IdleClose {
+        Never,
+        // A TLS close alert, the socket left open (as many TLS servers and
+        // proxies do): a request written into it is never read.
+        AlertOnly,
+        // A close alert, then the socket's end.
+        AlertAndEnd,
+    };
+    void closeIdleConnections(IdleClose how, int afterMs)
+    {
+        m_idleClose = how;
+        m_idleCloseMs = afterMs;
+    }
+    // Connections dropped so far for sitting idle.
+    int idleClosed() const { return m_idleClosed; }
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString& path) const;
@@ -105,6 +130,8 @@ protected:
 
 private:
     void respond(QHttpServerResponder& responder, const SandboxResponse& response, QTcpSocket* socket);
+    void watchIdle(QTcpSocket* socket);
+    void dropIdle(QTcpSocket* socket);
 
     SandboxCertificate m_certificate;
     QTemporaryDir m_dir;
@@ -113,6 +140,13 @@ private:
     QHash<QString, Handler> m_handlers;
     QStringList m_lostPaths;
     QStringList m_deepPaths;
+    QStringList m_dripPaths;
+    int m_dripMs = 1000;
+    IdleClose m_idleClose = IdleClose::Never;
+    int m_idleCloseMs = 0;
+    int m_idleClosed = 0;
+    // Sockets a close alert left open: their ends, closed with the server.
+    std::vector<int> m_openEnds;
     Handler m_fallback;
     QList<RecordedRequest> m_requests;
     std::vector<std::unique_ptr<QHttpServerResponder>> m_held;

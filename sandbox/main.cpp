@@ -80,7 +80,26 @@ int main(int argc, char* argv[])
                        "reply nested 20,000 lists deep."),
         QStringLiteral("paths"));
     parser.addOption(deepRepliesOption);
+    QCommandLineOption idleCloseOption(QStringLiteral("idle-close"),
+        QStringLiteral("Drop a connection that sat idle this many seconds after its last answer with a TLS close "
+                       "alert, leaving the socket open until the client writes into it, as many TLS servers do."),
+        QStringLiteral("seconds"));
+    parser.addOption(idleCloseOption);
+    QCommandLineOption idleCloseFinOption(QStringLiteral("idle-close-fin"),
+        QStringLiteral("With --idle-close: end the socket at once after the close alert."));
+    parser.addOption(idleCloseFinOption);
+    QCommandLineOption dripOption(QStringLiteral("drip"),
+        QStringLiteral("Paths, separated by commas (\"*\": every path), whose answers trickle one byte a second."),
+        QStringLiteral("paths"));
+    parser.addOption(dripOption);
     parser.process(app);
+    bool idleSecondsOk = true;
+    const double idleSeconds
+        = parser.isSet(idleCloseOption) ? parser.value(idleCloseOption).toDouble(&idleSecondsOk) : 0;
+    if (!idleSecondsOk || idleSeconds < 0) {
+        std::fprintf(stderr, "kolvane-sandbox: --idle-close takes a number of seconds\n");
+        return 1;
+    }
 
     QHash<QString, QString> settings;
     QFile existing(Settings::filePath());
@@ -235,6 +254,12 @@ int main(int argc, char* argv[])
     for (SandboxServer* served : { &server, &drive.server(), &ObjectStoreDemo::store()->server() }) {
         served->loseRepliesTo(lostPaths);
         served->deepenRepliesTo(parser.value(deepRepliesOption).split(QLatin1Char(','), Qt::SkipEmptyParts));
+        served->dripRepliesTo(parser.value(dripOption).split(QLatin1Char(','), Qt::SkipEmptyParts));
+        if (parser.isSet(idleCloseOption)) {
+            served->closeIdleConnections(parser.isSet(idleCloseFinOption) ? SandboxServer::IdleClose::AlertAndEnd
+                                                                          : SandboxServer::IdleClose::AlertOnly,
+                static_cast<int>(idleSeconds * 1000));
+        }
         QObject::connect(served, &SandboxServer::requestReceived, [served](const RecordedRequest& request) {
             if (!served->losesRepliesTo(request.path))
                 return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/chat/ChatJsonError.h"
+#include "platform/json/JsonText.h"
 
 #include <QList>
 #include <QString>
@@ -66,9 +67,11 @@ public:
                 fail(key, "boolean");
             return j.get<bool>();
         } else if constexpr (std::is_integral_v<T>) {
-            if (!j.is_number_integer())
-                fail(key, "integer");
-            return j.get<T>();
+            // Through the range check: the parser's own conversion wraps.
+            const std::optional<T> value = JsonText::integer<T>(j);
+            if (!value)
+                fail(key, "integer in range");
+            return *value;
         } else if constexpr (std::is_floating_point_v<T>) {
             if (!j.is_number())
                 fail(key, "number");

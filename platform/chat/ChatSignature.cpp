@@ -47,10 +47,10 @@ ChatSignature::Check ChatSignature::verify(
         return Check::Invalid;
     const auto j = JsonText::read<nlohmann::json>(decoded.decoded).value_or(nlohmann::json());
     if (!j.is_object() || !j.contains("userID") || !j["userID"].is_string() || !j.contains("expire")
-        || !j["expire"].is_number_integer() || !j.contains("sig") || !j["sig"].is_string())
+        || !JsonText::integer<qint64>(j["expire"]) || !j.contains("sig") || !j["sig"].is_string())
         return Check::Invalid;
     const auto signedUser = QString::fromStdString(j["userID"].get<std::string>());
-    const auto expire = j["expire"].get<qint64>();
+    const qint64 expire = *JsonText::integer<qint64>(j["expire"]);
     if (signedUser != userID
         || !sameBytes(seal(key, userID, expire), QByteArray::fromStdString(j["sig"].get<std::string>())))
         return Check::Invalid;

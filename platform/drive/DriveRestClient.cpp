@@ -43,8 +43,10 @@ DriveReply readDriveReply(const QString& place, QNetworkReply* reply, bool errno
     if (!errnoRequired && errorNumber == body.end())
         errorNumber = body.find("error_code");
     qint64 number = 0;
-    if (errorNumber != body.end() && errorNumber->is_number_integer())
-        number = errorNumber->get<qint64>();
+    const std::optional<qint64> read
+        = errorNumber != body.end() ? JsonText::integer<qint64>(*errorNumber) : std::optional<qint64>();
+    if (read)
+        number = *read;
     else if (errnoRequired || errorNumber != body.end())
         return DriveReply::failure(place + QStringLiteral(": status %1, the reply has no errno").arg(status));
     if (number != 0) {

@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <concepts>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -44,5 +47,32 @@ public:
     static std::optional<Json> read(const QString& text, int maxDepth = MaxDepth)
     {
         return read<Json>(text.toUtf8(), maxDepth);
+    }
+
+    // The integer `value` holds when it is one and fits T; nothing for any
+    // other value, a real (1.0 included) or an integer out of T's range, which
+    // the parser's own conversion would wrap (2^63 read as a qint64 turns
+    // negative, 2^32 read as an int turns 0).
+    template <std::integral T, class Json>
+    requires(!std::same_as<T, bool>) static std::optional<T> integer(const Json& value)
+    {
+        if (value.is_number_unsigned()) {
+            const auto u = value.template get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+                return std::nullopt;
+            return static_cast<T>(u);
+        }
+        if (!value.is_number_integer())
+            return std::nullopt;
+        const auto i = value.template get<std::int64_t>();
+        if constexpr (std::is_unsigned_v<T>) {
+            if (i < 0 || static_cast<std::uint64_t>(i) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+                return std::nullopt;
+        } else {
+            if (i < static_cast<std::int64_t>(std::numeric_limits<T>::min())
+                || i > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
+                return std::nullopt;
+        }
+        return static_cast<T>(i);
     }
 };

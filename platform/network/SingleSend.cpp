@@ -1,11 +1,16 @@
 #include "platform/network/SingleSend.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <utility>
+
 namespace {
+const QString WriteLaneName = QStringLiteral("kolvane.singleSend.writes");
+
 // Not a QBuffer, on purpose: Qt reads a QBuffer's bytes directly and can
 // always start them over.
 class ReadOnceBody : public QIODevice {
@@ -31,7 +36,71 @@ private:
     std::unique_ptr<QIODevice> m_source;
     qint64 m_size;
 };
+
+// The connection the writes of one manager share, one write at a time: with
+// never two writes on it at once Qt keeps a single connection there, so the
+// time since the last write ended tells how long that connection sat idle.
+class WriteLane : public QNetworkAccessManager {
+public:
+    explicit WriteLane(QNetworkAccessManager* owner)
+        : QNetworkAccessManager(owner)
+    {
+        setObjectName(WriteLaneName);
+    }
+
+    bool busy = false;
+    QElapsedTimer idleSince;
+};
+
+WriteLane& writeLaneOf(QNetworkAccessManager& network)
+{
+    auto* found = network.findChild<QNetworkAccessManager*>(WriteLaneName, Qt::FindDirectChildrenOnly);
+    return found ? *static_cast<WriteLane*>(found) : *new WriteLane(&network);
+}
+
+QNetworkReply* sendWrite(QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& verb,
+    std::unique_ptr<QIODevice> body)
+{
+    auto* once = new ReadOnceBody(std::move(body));
+    WriteLane& lane = writeLaneOf(network);
+    QNetworkReply* reply = nullptr;
+    if (!lane.busy) {
+        // Idle for longer than a server may keep it: the connection is
+        // dropped before the write rather than found dead after it.
+        if (!lane.idleSince.isValid() || lane.idleSince.hasExpired(SingleSend::IdleReuseMs))
+            lane.clearConnectionCache();
+        lane.busy = true;
+        reply = lane.sendCustomRequest(request, verb, once);
+        // Free again when the write ends, or is dropped unfinished.
+        auto released = std::make_shared<bool>(false);
+        const auto release = [lane = &lane, released] {
+            if (std::exchange(*released, true))
+                return;
+            lane->busy = false;
+            lane->idleSince.start();
+        };
+        QObject::connect(reply, &QNetworkReply::finished, &lane, release);
+        QObject::connect(reply, &QObject::destroyed, &lane, release);
+    } else {
+        // Another write is under way on the lane: this one gets a connection
+        // of its own, made for it and closed after it.
+        auto* own = new QNetworkAccessManager(&network);
+        reply = own->sendCustomRequest(request, verb, once);
+        QObject::connect(reply, &QObject::destroyed, own, &QObject::deleteLater);
+    }
+    once->setParent(reply);
+    return reply;
+}
+
+QNetworkReply* sendRead(QNetworkAccessManager& network, const QNetworkRequest& request)
+{
+    // No body: a GET announces none (no "Content-Length: 0"), and Qt may send
+    // it again by itself.
+    return network.get(request);
+}
 } // namespace
+
+bool SingleSend::isRead(const QByteArray& verb) { return verb.compare("GET", Qt::CaseInsensitive) == 0; }
 
 QNetworkReply* SingleSend::send(
     QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& verb, QByteArray body)
@@ -45,12 +114,18 @@ QNetworkReply* SingleSend::send(
 QNetworkReply* SingleSend::send(QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& verb,
     std::unique_ptr<QIODevice> body)
 {
-    auto* once = new ReadOnceBody(std::move(body));
     QNetworkRequest manual(request);
     manual.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* reply = network.sendCustomRequest(manual, verb, once);
-    once->setParent(reply);
-    return reply;
+    if (isRead(verb))
+        return sendRead(network, manual);
+    return sendWrite(network, manual, verb, std::move(body));
+}
+
+void SingleSend::closeIdleConnections(QNetworkAccessManager& network)
+{
+    network.clearConnectionCache();
+    if (auto* lane = network.findChild<QNetworkAccessManager*>(WriteLaneName, Qt::FindDirectChildrenOnly))
+        lane->clearConnectionCache();
 }
 
 std::optional<QUrl> SingleSend::redirectTarget(const QNetworkReply& reply)

@@ -15,6 +15,7 @@
 #include "services/core/TokenService.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 
@@ -269,17 +270,20 @@ private Q_SLOTS:
         QVERIFY2(lines.first().contains("mobileapp/partial"), qPrintable(lines.first()));
     }
 
-    // The server acted on the request and closed without answering: had the
-    // request gone out again, a sign-in or a new entry would count twice.
-    void aLostReplyIsOneRequestAndNothing_data()
+    // The server acted on the request and closed without answering: had a
+    // write gone out again, a sign-in or a new entry would count twice. A
+    // read, which changes nothing, goes once more on a new connection.
+    void aLostReplyIsNothingAndAWriteGoesOnce_data()
     {
         QTest::addColumn<QByteArray>("method");
-        QTest::newRow("GET") << QByteArray("GET");
-        QTest::newRow("POST") << QByteArray("POST");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("GET") << QByteArray("GET") << 2;
+        QTest::newRow("POST") << QByteArray("POST") << 1;
     }
-    void aLostReplyIsOneRequestAndNothing()
+    void aLostReplyIsNothingAndAWriteGoesOnce()
     {
         QFETCH(QByteArray, method);
+        QFETCH(int, sent);
         m_platform.on(method, "/mobileapp/lost", [](const RecordedRequest&) { return SandboxResponse::unanswered(); });
         HttpsClient client;
         HttpsClient::closeIdleConnectionsForTest();
@@ -287,11 +291,145 @@ private Q_SLOTS:
         const auto reply = method == "GET" ? runTask(client.get("mobileapp/lost"))
                                            : runTask(client.post("mobileapp/lost", { { "title", "会议" } }));
         QVERIFY(!reply.has_value());
-        QCOMPARE(m_platform.acceptedTo("mobileapp/lost").size(), 1);
+        QCOMPARE(m_platform.acceptedTo("mobileapp/lost").size(), sent);
         QCOMPARE(console.linesStartingWith("请求错误: ").size(), 1);
         // The next call is answered as usual.
         QVERIFY(ResponseEnvelope::read(runTask(client.get("mobileapp/ping"))).has_value());
-        QCOMPARE(m_platform.acceptedTo("mobileapp/lost").size(), 1);
+        QCOMPARE(m_platform.acceptedTo("mobileapp/lost").size(), sent);
+    }
+
+    // A server that closes a connection at the moment a request arrives on
+    // it: a read goes once more, on a new connection; a write stays lost.
+    void aRequestLostOnAReusedConnection_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("GET") << QByteArray("GET") << 1 << 2 << true;
+        QTest::newRow("GET, lost again") << QByteArray("GET") << 3 << 2 << false;
+        QTest::newRow("POST") << QByteArray("POST") << 1 << 1 << false;
+    }
+    void aRequestLostOnAReusedConnection()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, lost);
+        QFETCH(int, sent);
+        QFETCH(bool, answered);
+        auto toLose = std::make_shared<int>(lost);
+        m_platform.on(method, "/mobileapp/flaky", [toLose](const RecordedRequest&) {
+            if ((*toLose)-- > 0)
+                return SandboxResponse::unanswered();
+            return PlatformDouble::json(PlatformDouble::envelope(0, "ok"));
+        });
+        HttpsClient client;
+        HttpsClient::closeIdleConnectionsForTest();
+        MessageCapture console;
+        // The connection is opened and used once, then the lost request follows on it.
+        const auto call = [&](const QString& path) {
+            return method == "GET" ? runTask(client.get(path)) : runTask(client.post(path, { { "n", 1 } }));
+        };
+        QVERIFY(call(method == "GET" ? "mobileapp/ping" : "mobileapp/echo").has_value());
+        const auto reply = call("mobileapp/flaky");
+        QCOMPARE(reply.has_value(), answered);
+        QCOMPARE(m_platform.acceptedTo("mobileapp/flaky").size(), sent);
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), answered ? 0 : 1);
+    }
+
+    // Servers drop an idle keep-alive connection with a TLS close alert,
+    // some leaving the socket open: the next call on it, read or write, is
+    // answered all the same, and goes out once.
+    void aCallAfterTheServerDroppedAnIdleConnection_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("end");
+        for (const QByteArray& method : { QByteArray("GET"), QByteArray("POST") }) {
+            QTest::addRow("%s, close alert only", method.constData()) << method << false;
+            QTest::addRow("%s, close alert and end", method.constData()) << method << true;
+        }
+    }
+    void aCallAfterTheServerDroppedAnIdleConnection()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, end);
+        SandboxServer& server = m_platform.server();
+        HttpsClient client;
+        HttpsClient::closeIdleConnectionsForTest();
+        server.closeIdleConnections(
+            end ? SandboxServer::IdleClose::AlertAndEnd : SandboxServer::IdleClose::AlertOnly, 1500);
+        const auto restore
+            = qScopeGuard([&server] { server.closeIdleConnections(SandboxServer::IdleClose::Never, 0); });
+        const QString path = method == "GET" ? QStringLiteral("mobileapp/ping") : QStringLiteral("mobileapp/echo");
+        const auto call = [&] {
+            return method == "GET" ? runTask(client.get(path)) : runTask(client.post(path, { { "n", 1 } }));
+        };
+        for (int round = 1; round <= 2; ++round) {
+            const int dropped = server.idleClosed();
+            MessageCapture console;
+            const auto reply = call();
+            QVERIFY(ResponseEnvelope::read(reply).has_value());
+            QCOMPARE(console.linesStartingWith("请求错误: ").size(), 0);
+            QCOMPARE(m_platform.acceptedTo(path).size(), round);
+            QTRY_VERIFY_WITH_TIMEOUT(server.idleClosed() > dropped, 10000);
+        }
+    }
+
+    // The receive time-out counts from the last byte; a reply that trickles
+    // a byte at a time is cut off by the limit on the whole call.
+    void aReplyThatTricklesEndsAtTheLimitOnTheWholeCall()
+    {
+        m_platform.on("GET", "/mobileapp/drip", [](const RecordedRequest&) {
+            SandboxResponse r = PlatformDouble::json(PlatformDouble::envelope(0, std::string(200, 'x')));
+            r.dripMs = 50;
+            return r;
+        });
+        HttpsClient::setTotalTimeoutForTest(1000);
+        const auto restore = qScopeGuard([] { HttpsClient::setTotalTimeoutForTest(std::nullopt); });
+        HttpsClient client;
+        MessageCapture console;
+        QVERIFY(!runTask(client.get("mobileapp/drip")).has_value());
+        const QStringList lines = console.linesStartingWith("请求错误: ");
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains("time-out"), qPrintable(lines.first()));
+        QCOMPARE(m_platform.acceptedTo("mobileapp/drip").size(), 1);
+    }
+
+    // Writes under way together each get a connection and go out once.
+    void writesUnderWayTogetherEachGoOnce()
+    {
+        HttpsClient client;
+        const auto together = [&client]() -> QCoro::Task<int> {
+            // Tasks start when made: all three are on the wire before the first is awaited.
+            auto a = client.post("mobileapp/echo", { { "n", 1 } });
+            auto b = client.post("mobileapp/echo", { { "n", 2 } });
+            auto c = client.post("mobileapp/echo", { { "n", 3 } });
+            int answered = 0;
+            for (auto* task : { &a, &b, &c }) {
+                if ((co_await std::move(*task)).has_value())
+                    ++answered;
+            }
+            co_return answered;
+        };
+        QCOMPARE(runTask(together()), 3);
+        QStringList bodies;
+        for (const RecordedRequest& r : m_platform.acceptedTo("mobileapp/echo"))
+            bodies.append(QString::fromUtf8(r.body));
+        bodies.sort();
+        QCOMPARE(bodies, QStringList({ R"({"n":1})", R"({"n":2})", R"({"n":3})" }));
+    }
+
+    // A read has no body to announce; a write announces its own.
+    void onlyAWriteCarriesABody()
+    {
+        HttpsClient client;
+        QVERIFY(runTask(client.get("mobileapp/ping")).has_value());
+        QVERIFY(runTask(client.post("mobileapp/echo", { { "n", 1 } })).has_value());
+        const RecordedRequest read = m_platform.acceptedTo("mobileapp/ping").value(0);
+        QVERIFY(!read.hasHeader("content-length"));
+        QVERIFY(!read.hasHeader("content-type"));
+        QVERIFY(read.body.isEmpty());
+        const RecordedRequest write = m_platform.acceptedTo("mobileapp/echo").value(0);
+        QCOMPARE(write.header("content-length"), QByteArray::number(write.body.size()));
     }
 
     // A moved address is followed as a plain GET would follow it, and never

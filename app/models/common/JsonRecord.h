@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/common/JsonReadError.h"
+#include "platform/json/JsonText.h"
 
 #include <QList>
 #include <QString>
@@ -83,19 +84,7 @@ requires(!std::same_as<T, bool>) struct Value<T> {
     static std::optional<T> read(const Json& v)
     {
         // An unsigned number above the signed 64-bit range would come back negative.
-        if (v.is_number_unsigned()) {
-            const auto u = v.get<std::uint64_t>();
-            if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
-                return std::nullopt;
-            return static_cast<T>(u);
-        }
-        if (!v.is_number_integer())
-            return std::nullopt;
-        const auto i = v.get<std::int64_t>();
-        if (i < static_cast<std::int64_t>(std::numeric_limits<T>::min())
-            || i > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
-            return std::nullopt;
-        return static_cast<T>(i);
+        return JsonText::integer<T>(v);
     }
     static Json write(T v) { return v; }
 };

@@ -1,5 +1,6 @@
 #include "services/core/ConstantUserId.h"
 
+#include "platform/json/JsonText.h"
 #include "services/core/GlobalData.h"
 #include "services/core/LoggerManager.h"
 #include "services/core/Storage.h"
@@ -12,8 +13,8 @@ QCoro::Task<qint64> ConstantUserId::getData()
     if (stored && !stored->is_null()) {
         // A broken value counts as nobody signed in; an exception thrown out
         // of a task would leave its awaiter waiting forever.
-        if (stored->is_number_integer())
-            userId = stored->get<qint64>();
+        if (const std::optional<qint64> stored_id = JsonText::integer<qint64>(*stored))
+            userId = *stored_id;
         else
             LoggerManager::error(QStringLiteral("MyUserId does not hold an integer; treated as nobody signed in"));
     }

@@ -32,6 +32,7 @@ struct SharedConnection {
     QPointer<QNetworkAccessManager> network;
     QString baseUrl;
     HttpsClient::Headers headers;
+    int totalTimeoutMs = HttpsClient::TotalTimeoutMs;
 };
 
 SharedConnection& shared()
@@ -147,7 +148,12 @@ HttpsClient::Headers HttpsClient::sharedHeaders() { return shared().headers; }
 void HttpsClient::closeIdleConnectionsForTest()
 {
     if (shared().network)
-        shared().network->clearConnectionCache();
+        SingleSend::closeIdleConnections(*shared().network);
+}
+
+void HttpsClient::setTotalTimeoutForTest(std::optional<int> ms)
+{
+    shared().totalTimeoutMs = ms.value_or(TotalTimeoutMs);
 }
 
 QCoro::Task<HttpsClient::Headers> HttpsClient::_getUpdatedHeaders()
@@ -197,6 +203,18 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
 
         std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
         auto reason = std::make_shared<QString>();
+        // The whole call, every hop and a read's second try included.
+        auto current = std::make_shared<QPointer<QNetworkReply>>();
+        auto overall = std::make_shared<QString>();
+        QTimer totalTimer;
+        totalTimer.setSingleShot(true);
+        const int totalMs = connection.totalTimeoutMs;
+        QObject::connect(&totalTimer, &QTimer::timeout, [current, overall, totalMs] {
+            *overall = QStringLiteral("time-out after %1 ms in all").arg(totalMs);
+            if (*current)
+                (*current)->abort();
+        });
+        totalTimer.start(totalMs);
         // Redirects are followed here, a hop at a time, each sent once; only
         // for a read: a write is never sent on to another address.
         for (int hop = 0;; ++hop) {
@@ -208,6 +226,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
                 request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
             reply.reset(SingleSend::send(*connection.network, request, method, body.value_or(QByteArray())));
+            *current = reply.get();
 
             // Qt has no connect time-out of its own: the request must be on the
             // wire within the limit. A time-out and a user abort look alike in
@@ -234,6 +253,8 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
 
             co_await qCoro(raw).waitForFinished();
             connectTimer->stop();
+            if (!overall->isEmpty())
+                *reason = *overall;
             if (method != QByteArrayLiteral("GET") || hop >= SingleSend::MaxRedirects)
                 break;
             // The signed headers and the session token go to the platform's own
@@ -244,6 +265,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
             url = *next;
         }
 
+        totalTimer.stop();
         const QString where = QString::fromLatin1(method) + QLatin1Char(' ') + withoutQuery(url);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         // Any error fails the call, also one after the headers arrived: a

@@ -46,7 +46,12 @@ public:
     static void closeIdleConnectionsForTest();
 
     static constexpr int ConnectTimeoutMs = 5000;
+    // The receive time-out counts from the last byte; a reply that trickles
+    // would hold a call for ever without a limit on the whole call.
     static constexpr int ReceiveTimeoutMs = 5000;
+    static constexpr int TotalTimeoutMs = 30000;
+    // A shorter limit on the whole call, for tests; nothing restores the default.
+    static void setTotalTimeoutForTest(std::optional<int> ms);
 
 private:
     QCoro::Task<std::optional<nlohmann::ordered_json>> send(

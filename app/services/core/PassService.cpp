@@ -1,6 +1,7 @@
 #include "services/core/PassService.h"
 
 #include "models/common/ResponseEnvelope.h"
+#include "platform/json/JsonText.h"
 #include "services/core/HttpsClient.h"
 #include "services/core/ServiceNotifier.h"
 
@@ -30,7 +31,7 @@ QCoro::Task<bool> PassService::_sendCode(QString phone, QWidget* context)
     HttpsClient client;
     const std::optional<ResponseEnvelope> reply
         = ResponseEnvelope::read(co_await client.post(SendCodePath, phoneBody(phone)));
-    if (reply && reply->ok() && reply->data.is_number_integer() && reply->data.get<qint64>() == 0)
+    if (reply && reply->ok() && JsonText::integer<qint64>(reply->data) == 0)
         co_return true;
     if (page)
         ServiceNotifier::notify(

@@ -2,6 +2,7 @@
 
 #include "platform/channels/PluginChannel.h"
 #include "platform/files/SafeFileName.h"
+#include "platform/json/JsonText.h"
 #include "platform/network/ReplyPtr.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/GlobalData.h"
@@ -94,7 +95,7 @@ bool isSuccessReply(const std::optional<nlohmann::ordered_json>& reply)
     if (!reply || !reply->is_object())
         return false;
     const auto code = reply->find("code");
-    return code != reply->end() && code->is_number_integer() && code->get<qint64>() == 0;
+    return code != reply->end() && JsonText::integer<qint64>(*code) == 0;
 }
 
 nlohmann::ordered_json latestVersionQuery()

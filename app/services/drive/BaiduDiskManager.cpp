@@ -3,6 +3,7 @@
 #include "models/common/JsonReadError.h"
 #include "platform/files/PrivateTempFolder.h"
 #include "platform/files/SafeFileName.h"
+#include "platform/json/JsonText.h"
 #include "services/core/GlobalData.h"
 #include "services/core/HttpsClient.h"
 #include "services/core/LogRedactor.h"
@@ -213,16 +214,30 @@ QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listFolderWi
     const DriveRestClient& client, QString absolutePath, QString* error)
 {
     try {
-        DriveRestClient::Params query;
-        query.append(qMakePair(QStringLiteral("method"), QStringLiteral("list")));
-        query.append(qMakePair(QStringLiteral("order"), QStringLiteral("name")));
-        query.append(qMakePair(QStringLiteral("limit"), QStringLiteral("1000")));
-        query.append(qMakePair(QStringLiteral("web"), QStringLiteral("1")));
-        query.append(qMakePair(QStringLiteral("dir"), absolutePath));
-        const DriveReply reply = co_await client.get(FilePath, query);
-        if (!reply.ok)
-            throw std::runtime_error(reply.error.toStdString());
-        co_return entriesOf(reply.body, "list");
+        // The drive answers at most a page of entries; a full page means
+        // there may be more, asked for from where it ended.
+        QList<DriveFileEntry> all;
+        for (int page = 0;; ++page) {
+            if (page >= MaxListPages)
+                throw std::runtime_error(
+                    "the folder holds more than " + std::to_string(MaxListPages * ListPageSize) + " entries");
+            DriveRestClient::Params query;
+            query.append(qMakePair(QStringLiteral("method"), QStringLiteral("list")));
+            query.append(qMakePair(QStringLiteral("order"), QStringLiteral("name")));
+            if (page > 0)
+                query.append(qMakePair(QStringLiteral("start"), QString::number(all.size())));
+            query.append(qMakePair(QStringLiteral("limit"), QString::number(ListPageSize)));
+            query.append(qMakePair(QStringLiteral("web"), QStringLiteral("1")));
+            query.append(qMakePair(QStringLiteral("dir"), absolutePath));
+            const DriveReply reply = co_await client.get(FilePath, query);
+            if (!reply.ok)
+                throw std::runtime_error(reply.error.toStdString());
+            const QList<DriveFileEntry> entries = entriesOf(reply.body, "list");
+            all.append(entries);
+            if (entries.size() < ListPageSize)
+                break;
+        }
+        co_return all;
     } catch (const std::exception& e) {
         if (error)
             *error = scrubbed(QString::fromUtf8(e.what()));
@@ -491,9 +506,10 @@ QCoro::Task<> BaiduDiskManager::getVipInfo()
         if (!reply.ok)
             throw std::runtime_error(reply.error.toStdString());
         const auto level = reply.body.find("vip_type");
-        if (level == reply.body.end() || !level->is_number_integer())
-            throw std::runtime_error("\"vip_type\" is missing or not an integer");
-        GlobalData::baiduDiskVipType = static_cast<int>(level->get<qint64>());
+        const std::optional<int> vipType = level == reply.body.end() ? std::nullopt : JsonText::integer<int>(*level);
+        if (!vipType)
+            throw std::runtime_error("\"vip_type\" is missing or not an integer in range");
+        GlobalData::baiduDiskVipType = *vipType;
         LoggerManager::info(QStringLiteral("百度网盘用户的VIP等级为：%1").arg(GlobalData::baiduDiskVipType));
     } catch (const std::exception& e) {
         LoggerManager::error(QStringLiteral("获取百度网盘用户的VIP等级失败：") + scrubbed(QString::fromUtf8(e.what())));
@@ -520,7 +536,12 @@ struct PairProgress {
 qint64 integerOf(const Json& body, const char* key)
 {
     const auto it = body.find(key);
-    return it != body.end() && it->is_number_integer() ? it->get<qint64>() : 0;
+    if (it == body.end())
+        return 0;
+    const std::optional<qint64> value = JsonText::integer<qint64>(*it);
+    if (!value && it->is_number_integer())
+        throw std::runtime_error(std::string("\"") + key + "\" is too large");
+    return value.value_or(0);
 }
 
 QString bodyTextOf(const Json& body, const char* key)

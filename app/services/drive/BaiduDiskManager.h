@@ -55,7 +55,11 @@ public:
     // The same, for callers that must tell a failed listing (no reply, a
     // refusal, a reply that does not read) from an empty folder: nothing then.
     QCoro::Task<std::optional<QList<DriveFileEntry>>> listImages(int num, QString relPath, bool recursion = false);
-    // Every file and folder directly inside AppFolder + relPath.
+    // The most entries the drive gives for one folder-list request, and the
+    // most pages read of one folder.
+    static constexpr int ListPageSize = 1000;
+    static constexpr int MaxListPages = 200;
+    // Every file and folder directly inside AppFolder + relPath, every page.
     QCoro::Task<QList<DriveFileEntry>> getFileList(QString relPath);
     // True when the folder AppFolder + relPath was made (false when it exists).
     QCoro::Task<bool> createFolder(QString relPath);

@@ -1,5 +1,6 @@
 #include "services/order/OrderImageRecordServe.h"
 
+#include "platform/json/JsonText.h"
 #include "services/core/HttpsClient.h"
 #include "services/core/LoggerManager.h"
 #include "services/order/OrderReplyToken.h"
@@ -26,12 +27,19 @@ QCoro::Task<qint64> OrderImageRecordServe::createOneOriginalPicLog(
         if (!reply || !reply->is_object())
             co_return 0;
         const auto data = reply->find("data");
-        if (data == reply->end() || !data->is_number() || data->get<double>() <= 0)
+        // A whole number that fits; a real with no fraction is taken as one.
+        std::optional<qint64> id = data == reply->end() ? std::nullopt : JsonText::integer<qint64>(*data);
+        if (!id && data != reply->end() && data->is_number_float()) {
+            const double real = data->get<double>();
+            if (std::isfinite(real) && real == std::floor(real) && real > 0 && real < 9.2e18)
+                id = static_cast<qint64>(real);
+        }
+        if (!id || *id <= 0)
             co_return 0;
         // Renews a live session only: a reply after sign-out brings nothing back.
         const Json whole = *reply;
         co_await OrderReplyToken::renew(whole);
-        co_return data->is_number_integer() ? data->get<qint64>() : static_cast<qint64>(data->get<double>());
+        co_return *id;
     } catch (const std::exception& e) {
         LoggerManager::error(QStringLiteral("the file record failed: %1").arg(QString::fromUtf8(e.what())));
         co_return 0;

@@ -1,6 +1,7 @@
 #include "services/script/UpdateScriptServe.h"
 
 #include "models/common/ResponseEnvelope.h"
+#include "platform/json/JsonText.h"
 #include "services/core/HttpsClient.h"
 #include "services/core/ServiceNotifier.h"
 #include "services/order/OrderReplyToken.h"
@@ -34,9 +35,9 @@ std::optional<qint64> integerIn(const Json& object, const char* key)
     if (!object.is_object())
         return std::nullopt;
     const auto it = object.find(key);
-    if (it == object.end() || !it->is_number_integer())
+    if (it == object.end())
         return std::nullopt;
-    return it->get<qint64>();
+    return JsonText::integer<qint64>(*it);
 }
 } // namespace
 

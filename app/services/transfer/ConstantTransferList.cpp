@@ -1,5 +1,6 @@
 #include "services/transfer/ConstantTransferList.h"
 
+#include "platform/json/JsonText.h"
 #include "services/core/GlobalData.h"
 #include "services/core/LoggerManager.h"
 #include "services/core/Storage.h"
@@ -17,8 +18,10 @@ Json storedLists(const std::optional<QString>& text)
 {
     if (!text)
         return Json::object();
-    Json stored = Json::parse(text->toStdString(), nullptr, false);
-    return stored.is_object() ? std::move(stored) : Json::object();
+    // Through the depth limit: a value nested deep enough would overflow the
+    // stack when it is copied or written out again.
+    std::optional<Json> stored = JsonText::read<Json>(*text);
+    return stored && stored->is_object() ? std::move(*stored) : Json::object();
 }
 
 // The whole value as JSON text, with the account's list put in; nothing when

@@ -2,6 +2,7 @@
 
 #include "models/common/ResponseEnvelope.h"
 #include "models/content/ContentImgToSend.h"
+#include "platform/json/JsonText.h"
 #include "services/core/GlobalData.h"
 #include "services/core/HttpsClient.h"
 #include "services/core/ServiceNotifier.h"
@@ -77,8 +78,9 @@ QCoro::Task<qint64> UpdateContentServe::updateContentInfo(PostInfo post, QWidget
         const Json& data = outcome.envelope->data;
         // Pictures must never be saved to post 0: a success without an id
         // is no success.
-        if (data.is_number_integer() && data.get<qint64>() > 0)
-            co_return data.get<qint64>();
+        const std::optional<qint64> id = JsonText::integer<qint64>(data);
+        if (id && *id > 0)
+            co_return *id;
         if (view)
             ServiceNotifier::notify(view, ServiceNotifier::Kind::Error, ResponseEnvelope::NoReplyMessage);
         co_return 0;

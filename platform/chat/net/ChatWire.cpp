@@ -25,10 +25,13 @@ std::optional<ChatWireFrame> ChatWire::read(const QString& text)
         frame.payload = data == parsed.end() ? ordered_json::object() : *data;
         return frame;
     }
+    // Numbers that do not fit are malformed: read through the parser's own
+    // conversion, a code of 2^32 would come out 0, a success.
     const auto id = parsed.find("id");
-    if (id == parsed.end() || !id->is_number_integer())
+    const std::optional<qint64> idValue = id == parsed.end() ? std::nullopt : JsonText::integer<qint64>(*id);
+    if (!idValue)
         return std::nullopt;
-    frame.id = id->get<qint64>();
+    frame.id = *idValue;
     const auto op = parsed.find("op");
     if (op != parsed.end()) {
         const auto args = parsed.find("args");
@@ -40,10 +43,11 @@ std::optional<ChatWireFrame> ChatWire::read(const QString& text)
         return frame;
     }
     const auto code = parsed.find("code");
-    if (code == parsed.end() || !code->is_number_integer())
+    const std::optional<int> codeValue = code == parsed.end() ? std::nullopt : JsonText::integer<int>(*code);
+    if (!codeValue)
         return std::nullopt;
     frame.kind = ChatWireFrame::Kind::Answer;
-    frame.code = code->get<int>();
+    frame.code = *codeValue;
     const auto desc = parsed.find("desc");
     if (desc != parsed.end() && desc->is_string())
         frame.desc = QString::fromStdString(desc->get<std::string>());

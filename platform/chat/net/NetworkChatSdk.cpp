@@ -1,6 +1,7 @@
 #include "platform/chat/net/NetworkChatSdk.h"
 
 #include "platform/chat/ChatTypes.h"
+#include "platform/json/JsonText.h"
 
 #include <QCoroNetworkReply>
 #include <QDateTime>
@@ -431,9 +432,10 @@ void NetworkChatSdk::endSession(int code, const QString& desc)
 void NetworkChatSdk::afterSignIn()
 {
     startCall(QStringLiteral("getTotalUnreadMessageCount"), ordered_json::object(), [this](const Call& call) {
-        if (call.code != 0 || !call.data.is_number_integer())
+        const std::optional<int> read = JsonText::integer<int>(call.data);
+        if (call.code != 0 || !read)
             return;
-        const int count = call.data.get<int>();
+        const int count = *read;
         post([this, count] {
             deliver(m_conversationListeners, [&](auto* l) { l->onTotalUnreadMessageCountChanged(count); });
         });

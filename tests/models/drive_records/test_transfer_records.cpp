@@ -175,6 +175,20 @@ private Q_SLOTS:
         QVERIFY(!ConstantTransferList::getData());
     }
 
+    // A stored value nested 100,000 deep is no list, and the next save writes
+    // over it rather than overflowing the stack while copying it.
+    void aStoredValueNestedTooDeepReadsAsNoneAndIsWrittenOver()
+    {
+        const QString deep = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
+        QVERIFY(runTask(Storage::setText(ConstantTransferList::Key, QStringLiteral("{\"0\":") + deep + "}")));
+        QVERIFY(!ConstantTransferList::getData());
+        QVERIFY(runTask(ConstantTransferList::setData({ uploadTask() })));
+        const auto back = ConstantTransferList::getData();
+        QVERIFY(back);
+        QCOMPARE(back->size(), 1);
+        QCOMPARE(back->at(0), uploadTask());
+    }
+
     void downloadingListsLoseOnlyTheGivenPath()
     {
         const QString group = QStringLiteral("@KWDX#20251201");

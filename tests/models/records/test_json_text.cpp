@@ -55,6 +55,40 @@ private Q_SLOTS:
         QCOMPARE(JsonText::read<nlohmann::json>(text).has_value(), read);
     }
 
+    // An integer that does not fit the type it is read into is no integer:
+    // the parser's own conversion would wrap it.
+    void anIntegerIsReadOnlyWhenItFits_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("asInt64");
+        QTest::addColumn<bool>("asInt");
+        QTest::addColumn<bool>("asUnsigned");
+        QTest::newRow("0") << QByteArray("0") << true << true << true;
+        QTest::newRow("-1") << QByteArray("-1") << true << true << false;
+        QTest::newRow("2^31 - 1") << QByteArray("2147483647") << true << true << true;
+        QTest::newRow("2^31") << QByteArray("2147483648") << true << false << true;
+        QTest::newRow("2^32") << QByteArray("4294967296") << true << false << false;
+        QTest::newRow("2^63 - 1") << QByteArray("9223372036854775807") << true << false << false;
+        QTest::newRow("2^63") << QByteArray("9223372036854775808") << false << false << false;
+        QTest::newRow("2^64 - 1") << QByteArray("18446744073709551615") << false << false << false;
+        QTest::newRow("-2^63") << QByteArray("-9223372036854775808") << true << false << false;
+        QTest::newRow("a real") << QByteArray("1.0") << false << false << false;
+        QTest::newRow("text") << QByteArray("\"1\"") << false << false << false;
+    }
+    void anIntegerIsReadOnlyWhenItFits()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, asInt64);
+        QFETCH(bool, asInt);
+        QFETCH(bool, asUnsigned);
+        const nlohmann::ordered_json value = *JsonText::read(text);
+        QCOMPARE(JsonText::integer<qint64>(value).has_value(), asInt64);
+        QCOMPARE(JsonText::integer<int>(value).has_value(), asInt);
+        QCOMPARE(JsonText::integer<quint32>(value).has_value(), asUnsigned);
+        if (asInt64)
+            QCOMPARE(QByteArray::number(*JsonText::integer<qint64>(value)), text);
+    }
+
     // Stored records are read through the record reader, which refuses the
     // same way it refuses any text that is not JSON.
     void theRecordReaderRefusesDeepText()

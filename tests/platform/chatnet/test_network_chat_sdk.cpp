@@ -495,6 +495,30 @@ private Q_SLOTS:
         QVERIFY(!b.ear.messages.last().localCustomInt);
     }
 
+    // An answer's numbers must fit: read through a wrapping conversion, a
+    // code of 2^32 would come out 0, a success, and an id past 2^63 negative.
+    void anAnswerWhoseNumbersDoNotFitIsMalformed_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("code 1") << R"({"id":7,"code":1,"desc":"no"})" << true;
+        QTest::newRow("code 2^31 - 1") << R"({"id":7,"code":2147483647})" << true;
+        QTest::newRow("code 2^32") << R"({"id":7,"code":4294967296})" << false;
+        QTest::newRow("code -2^32") << R"({"id":7,"code":-4294967296})" << false;
+        QTest::newRow("code 2^31") << R"({"id":7,"code":2147483648})" << false;
+        QTest::newRow("id 2^63") << R"({"id":9223372036854775808,"code":0})" << false;
+        QTest::newRow("id 2^64 - 1") << R"({"id":18446744073709551615,"op":"x"})" << false;
+    }
+    void anAnswerWhoseNumbersDoNotFitIsMalformed()
+    {
+        QFETCH(QString, frame);
+        QFETCH(bool, read);
+        const std::optional<ChatWireFrame> parsed = ChatWire::read(frame);
+        QCOMPARE(parsed.has_value(), read);
+        if (parsed)
+            QCOMPARE(parsed->id, qint64(7));
+    }
+
     // A frame nested 20,000 levels deep is dropped like any malformed one.
     void aFrameNestedTooDeepIsDropped()
     {

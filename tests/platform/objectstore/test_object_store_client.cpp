@@ -6,6 +6,7 @@
 #include "services/core/TlsTrust.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -153,6 +154,35 @@ private Q_SLOTS:
             = runTask(client.putObject("resource/next.JPG", fileWith("n"), "image/jpeg", QDateTime::currentDateTime()));
         QVERIFY2(next.ok, qPrintable(next.error));
         QCOMPARE(m_store.server().requests().size(), 2);
+    }
+
+    // The store drops an idle connection with a TLS close alert, leaving the
+    // socket open or ending it: the next PUT goes out once and is answered.
+    void aPutAfterTheStoreDroppedAnIdleConnection_data()
+    {
+        QTest::addColumn<bool>("end");
+        QTest::newRow("close alert only") << false;
+        QTest::newRow("close alert and end") << true;
+    }
+    void aPutAfterTheStoreDroppedAnIdleConnection()
+    {
+        QFETCH(bool, end);
+        SandboxServer& server = m_store.server();
+        server.closeIdleConnections(
+            end ? SandboxServer::IdleClose::AlertAndEnd : SandboxServer::IdleClose::AlertOnly, 1500);
+        const auto restore
+            = qScopeGuard([&server] { server.closeIdleConnections(SandboxServer::IdleClose::Never, 0); });
+        const ObjectStoreDouble::Credentials issued = m_store.issue();
+        ObjectStoreClient client(locationOf(m_store), [issued] { return credentialsOf(issued); });
+        for (int round = 1; round <= 2; ++round) {
+            const int dropped = server.idleClosed();
+            const ObjectStorePutOutcome outcome
+                = runTask(client.putObject(QStringLiteral("resource/idle%1.JPG").arg(round), fileWith("i"),
+                    "image/jpeg", QDateTime::currentDateTime()));
+            QVERIFY2(outcome.ok, qPrintable(outcome.error));
+            QCOMPARE(server.requests().size(), round);
+            QTRY_VERIFY_WITH_TIMEOUT(server.idleClosed() > dropped, 10000);
+        }
     }
 
     void anUnreadableFileSendsNothing()

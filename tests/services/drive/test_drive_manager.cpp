@@ -111,13 +111,39 @@ private Q_SLOTS:
         QVERIFY(m_drive.accepted().isEmpty());
     }
 
-    void aFolderBeyondTheFirstThousandIsNotFound()
+    // The drive lists a folder a thousand entries at a time: an order folder
+    // further down the app folder is still found, and not made again.
+    void aFolderBeyondTheFirstThousandIsFound_data()
     {
-        for (int i = 0; i < 1000; ++i)
+        QTest::addColumn<int>("before");
+        QTest::addColumn<QStringList>("starts");
+        QTest::newRow("1000 before it") << 1000 << QStringList({ "", "1000" });
+        QTest::newRow("999 before it") << 999 << QStringList({ "", "1000" });
+        QTest::newRow("2500 before it") << 2500 << QStringList({ "", "1000", "2000" });
+    }
+    void aFolderBeyondTheFirstThousandIsFound()
+    {
+        QFETCH(int, before);
+        QFETCH(QStringList, starts);
+        for (int i = 0; i < before; ++i)
             QVERIFY(m_drive.makeFolder(Token, QStringLiteral("/apps/Ostrela/0_%1").arg(i, 4, 10, QLatin1Char('0'))));
         QVERIFY(m_drive.makeFolder(Token, m_order));
+        m_drive.clearRecords();
         BaiduDiskManager manager(Token);
-        QVERIFY(!runTask(manager.checkOrderFolderIntegrity(Order)));
+        QVERIFY(runTask(manager.checkOrderFolderIntegrity(Order)));
+        QVERIFY(!createdPaths(m_drive).contains(m_order));
+        QStringList asked;
+        for (const RecordedRequest& r : m_drive.acceptedWith(QStringLiteral("list"))) {
+            if (query(r, "dir") == QStringLiteral("/apps/Ostrela")) {
+                asked.append(query(r, "start"));
+                QCOMPARE(query(r, "limit"), QStringLiteral("1000"));
+            }
+        }
+        QCOMPARE(asked, starts);
+        // Every entry once, in the drive's order.
+        const QList<DriveFileEntry> all = runTask(manager.getFileList(QString()));
+        QCOMPARE(all.size(), before + 1);
+        QCOMPARE(all.constLast().serverFilename, Order);
     }
 
     void theOrderListingCarriesItsParameters()

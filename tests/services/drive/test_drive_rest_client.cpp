@@ -3,9 +3,11 @@
 #include "TestDrive.h"
 #include "TestTasks.h"
 #include "platform/drive/DriveRestClient.h"
+#include "platform/network/SingleSend.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,33 +60,86 @@ private Q_SLOTS:
         m_drive.server().loseRepliesTo({});
         m_drive.redirect({});
         // Each case on a connection of its own, as a first request of a run.
-        DriveRestClient::network()->clearConnectionCache();
+        SingleSend::closeIdleConnections(*DriveRestClient::network());
     }
 
-    void aLostReplyIsOneRequestAndAFailure_data()
+    // A write whose reply is lost went out once; a read goes once more, on a
+    // new connection.
+    void aLostReplyIsAFailureAndAWriteGoesOnce_data()
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("sent");
         QTest::newRow("query") << "get"
-                               << "/rest/2.0/xpan/nas";
+                               << "/rest/2.0/xpan/nas" << 2;
         QTest::newRow("form") << "form"
-                              << "/rest/2.0/xpan/file";
-        QTest::newRow("upload part") << "file" << DriveDouble::UploadPath;
-        QTest::newRow("download") << "download" << DriveDouble::DownloadPath;
+                              << "/rest/2.0/xpan/file" << 1;
+        QTest::newRow("upload part") << "file" << DriveDouble::UploadPath << 1;
+        QTest::newRow("download") << "download" << DriveDouble::DownloadPath << 2;
     }
-    void aLostReplyIsOneRequestAndAFailure()
+    void aLostReplyIsAFailureAndAWriteGoesOnce()
     {
         QFETCH(QString, operation);
         QFETCH(QString, path);
+        QFETCH(int, sent);
         const DriveRestClient client(m_drive.baseUrl().toString(), RestToken);
         m_drive.server().loseRepliesTo({ path });
         QVERIFY(!call(operation, client).ok);
-        QCOMPARE(m_drive.server().requestsTo(path).size(), 1);
+        QCOMPARE(m_drive.server().requestsTo(path).size(), sent);
 
         // The connection the drive closed holds nothing up.
         m_drive.server().loseRepliesTo({});
         const DriveReply next = call("get", client);
         QVERIFY2(next.ok, qPrintable(next.error));
+    }
+
+    // The drive drops an idle connection with a TLS close alert, leaving the
+    // socket open or ending it: the next read or write is answered all the
+    // same, and arrives once.
+    void aCallAfterTheDriveDroppedAnIdleConnection_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("end");
+        for (const bool end : { false, true }) {
+            const char* how = end ? "close alert and end" : "close alert only";
+            QTest::addRow("query, %s", how) << "get"
+                                            << "/rest/2.0/xpan/nas" << end;
+            QTest::addRow("form, %s", how) << "form"
+                                           << "/rest/2.0/xpan/file" << end;
+            QTest::addRow("download, %s", how) << "download" << DriveDouble::DownloadPath << end;
+        }
+    }
+    void aCallAfterTheDriveDroppedAnIdleConnection()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        QFETCH(bool, end);
+        SandboxServer& server = m_drive.server();
+        server.closeIdleConnections(
+            end ? SandboxServer::IdleClose::AlertAndEnd : SandboxServer::IdleClose::AlertOnly, 1500);
+        const auto restore
+            = qScopeGuard([&server] { server.closeIdleConnections(SandboxServer::IdleClose::Never, 0); });
+        const DriveRestClient client(m_drive.baseUrl().toString(), RestToken);
+        const auto file = m_drive.node(RestToken, QStringLiteral("/apps/a.jpg"));
+        QVERIFY(file.has_value());
+        for (int round = 1; round <= 2; ++round) {
+            const int dropped = server.idleClosed();
+            DriveReply reply;
+            if (operation == "get") {
+                reply = runTask(client.get(QStringLiteral("/rest/2.0/xpan/nas"), { { "method", "uinfo" } }));
+            } else if (operation == "form") {
+                reply = runTask(client.postForm(QStringLiteral("/rest/2.0/xpan/file"), { { "method", "create" } },
+                    { { "path", QStringLiteral("/apps/idle%1").arg(round) }, { "isdir", "1" }, { "rtype", "0" } }));
+            } else {
+                reply = runTask(client.download(m_drive.baseUrl().toString() + DriveDouble::DownloadPath.mid(1)
+                        + QStringLiteral("?fsid=%1").arg(file->fsId),
+                    m_dir.filePath(QStringLiteral("idle.jpg"))));
+            }
+            QVERIFY2(reply.ok, qPrintable(reply.error));
+            QCOMPARE(server.requestsTo(path).size(), round);
+            QTRY_VERIFY_WITH_TIMEOUT(server.idleClosed() > dropped, 10000);
+        }
     }
 
     // The drive's download links lead to a content server by a redirect,
