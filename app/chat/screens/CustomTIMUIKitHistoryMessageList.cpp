@@ -561,13 +561,21 @@ void CustomTIMUIKitHistoryMessageList::updateTongue()
     }
     if (text.isEmpty()) {
         m_tongue->hide();
-        return;
+    } else {
+        m_tongue->setText(text);
+        m_tongue->adjustSize();
+        m_tongue->move(viewport()->width() - m_tongue->width() - TongueMargin,
+            viewport()->height() - m_tongue->height() - TongueMargin);
+        m_tongue->raise();
+        m_tongue->show();
     }
-    m_tongue->setText(text);
-    m_tongue->adjustSize();
-    m_tongue->move(viewport()->width() - m_tongue->width() - 12, viewport()->height() - m_tongue->height() - 12);
-    m_tongue->raise();
-    m_tongue->show();
+    // While the tongue shows, the list ends above it, so that it covers no
+    // part of the last message when the reader is at the end.
+    const int room = text.isEmpty() ? 0 : m_tongue->height() + TongueMargin;
+    if (room != m_tongueRoom) {
+        m_tongueRoom = room;
+        relayout();
+    }
 }
 
 void CustomTIMUIKitHistoryMessageList::setJumpTarget(const QString& msgID)
@@ -737,7 +745,7 @@ void CustomTIMUIKitHistoryMessageList::computeTops()
         m_tops[i] = top;
         top += m_entries.at(i).height;
     }
-    m_tops[m_entries.size()] = m_entries.isEmpty() ? 0 : top + BottomMargin;
+    m_tops[m_entries.size()] = m_entries.isEmpty() ? 0 : top + BottomMargin + m_tongueRoom;
 }
 
 void CustomTIMUIKitHistoryMessageList::relayout()

@@ -203,6 +203,10 @@ private:
     QString m_firstUnreadKey;
     void findFirstUnread();
     QToolButton* m_tongue = nullptr;
+    // The tongue's distance from the view's right and bottom edges.
+    static constexpr int TongueMargin = 12;
+    // Below the last row while the tongue shows: its height and margin.
+    int m_tongueRoom = 0;
     Hooks m_hooks;
     CustomTIMUIKitHistoryMessageListItem::Environment m_env;
     QList<Entry> m_entries; // oldest first
