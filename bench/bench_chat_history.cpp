@@ -88,13 +88,13 @@ std::vector<double> scrollUpThroughPages(CustomTIMUIKitHistoryMessageList& list,
     for (int frame = 0; frame < 100000; ++frame) {
         if (bar->value() == 0 && !list.isLoading() && !list.hasMoreOlder())
             break;
-        const qsizetype before = list.messages().size();
+        const bool wasLoading = list.isLoading();
         std::vector<double> cpuOfThis;
         const double wall = frameMs(
             &list, [bar] { bar->setSliderPosition(std::max(0, bar->value() - 300)); }, &cpuOfThis);
         frames.push_back(wall);
         cpu->push_back(cpuOfThis.front());
-        if (list.messages().size() > before) {
+        if (wasLoading && !list.isLoading()) {
             loads->push_back(wall);
             loadsCpu->push_back(cpuOfThis.front());
         }
