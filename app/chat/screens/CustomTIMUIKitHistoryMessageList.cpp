@@ -1009,7 +1009,11 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
         if (!m_hooks.isShown || m_hooks.isShown(m_messages.at(i)))
             shown.append(i);
     }
-    QList<Entry> entries;
+    // Built in the list the last rebuild left, which keeps its room: a new
+    // list of thousands of entries at every page costs more in fresh memory
+    // than in work.
+    QList<Entry>& entries = m_spareEntries;
+    entries.clear();
     entries.reserve(shown.size() + shown.size() / 4 + 1);
     QList<int> unmeasured;
     const auto add = [&](const ChatMessage& message) {
@@ -1068,7 +1072,8 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
     }
     for (Entry& before : m_entries)
         retire(before);
-    m_entries = std::move(entries);
+    m_entries.swap(entries);
+    m_spareEntries.clear();
     // A new page or message is measured at once, so that the heights above
     // the reader are exact when the reader gets there.
     if (unmeasured.size() <= MeasureAtOnce) {

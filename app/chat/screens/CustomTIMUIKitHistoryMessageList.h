@@ -220,6 +220,7 @@ private:
     Hooks m_hooks;
     CustomTIMUIKitHistoryMessageListItem::Environment m_env;
     QList<Entry> m_entries; // oldest first
+    QList<Entry> m_spareEntries; // empty between rebuilds
     // Rows made for a page that is not in the list yet, by key.
     QHash<QString, Entry> m_prepared;
     QList<int> m_tops; // of each entry, and the content's height last
