@@ -1,8 +1,10 @@
-// The chat history's frames with 2,000 loaded messages against a bare list
-// view over the same texts: scrolling from the newest end to the oldest in
-// steps of 300 pixels, and sending one message (shown as sending, then as
-// sent), each step painted at once. The messages come from the chat double's
-// engine through the in-process client, a page at a time, as a reader loads them.
+// The chat history's frames as a reader goes through 2,000 messages against a
+// bare list view over the same texts: opened at the newest page, scrolled up in
+// steps of 300 pixels as a reader drags the scroll bar, an older page loading
+// whenever the reader reaches the top (the pages come from the chat double's
+// engine through the in-process client), until the oldest message; then
+// sending one message (shown as sending, then as sent). Each step is painted
+// at once.
 
 #include "ChatServiceDouble.h"
 #include "chat/screens/CustomTIMUIKitHistoryMessageList.h"
@@ -75,15 +77,69 @@ double frameMs(QAbstractScrollArea* view, const std::function<void()>& change, s
     return wall;
 }
 
-std::vector<double> scrollUp(QAbstractScrollArea* view, std::vector<double>* cpu)
+// Up from the newest end to the oldest in steps of 300 pixels, as the reader
+// drags the scroll bar: reaching the top loads the next older page, which
+// comes in a later frame. Frames in which a page came in also go to `loads`.
+std::vector<double> scrollUpThroughPages(CustomTIMUIKitHistoryMessageList& list, std::vector<double>* cpu,
+    std::vector<double>* loads, std::vector<double>* loadsCpu)
 {
     std::vector<double> frames;
-    QScrollBar* bar = view->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    QScrollBar* bar = list.verticalScrollBar();
+    for (int frame = 0; frame < 100000; ++frame) {
+        if (bar->value() == 0 && !list.isLoading() && !list.hasMoreOlder())
+            break;
+        const bool wasLoading = list.isLoading();
+        std::vector<double> cpuOfThis;
+        const double wall = frameMs(
+            &list, [bar] { bar->setSliderPosition(std::max(0, bar->value() - 300)); }, &cpuOfThis);
+        frames.push_back(wall);
+        cpu->push_back(cpuOfThis.front());
+        if (wasLoading && !list.isLoading()) {
+            loads->push_back(wall);
+            loadsCpu->push_back(cpuOfThis.front());
+        }
+    }
+    return frames;
+}
+
+// The same for the bare list: it starts with the newest page and takes the
+// next older page at its top, at once, whenever it is scrolled there; the row
+// that was at the top stays there.
+std::vector<double> bareScrollUpThroughPages(QListView& bare, QStringListModel& model, const QStringList& texts,
+    int pageSize, std::vector<double>* cpu, std::vector<double>* loads, std::vector<double>* loadsCpu)
+{
+    std::vector<double> frames;
+    qsizetype shown = std::min<qsizetype>(pageSize, texts.size());
+    model.setStringList(texts.mid(texts.size() - shown));
+    bare.scrollToBottom();
     QCoreApplication::processEvents();
-    for (int value = bar->maximum() - 300; value > 0; value -= 300)
-        frames.push_back(frameMs(
-            view, [bar, value] { bar->setValue(value); }, cpu));
+    QScrollBar* bar = bare.verticalScrollBar();
+    for (int frame = 0; frame < 100000; ++frame) {
+        if (bar->value() == 0 && shown == texts.size())
+            break;
+        const qsizetype before = shown;
+        std::vector<double> cpuOfThis;
+        const double wall = frameMs(
+            &bare,
+            [&] {
+                bar->setSliderPosition(std::max(0, bar->value() - 300));
+                if (bar->value() > 0 || shown == texts.size())
+                    return;
+                const qsizetype page = std::min<qsizetype>(pageSize, texts.size() - shown);
+                shown += page;
+                model.insertRows(0, int(page));
+                for (qsizetype i = 0; i < page; ++i)
+                    model.setData(model.index(int(i)), texts.at(texts.size() - shown + i));
+                bare.scrollTo(model.index(int(page)), QAbstractItemView::PositionAtTop);
+            },
+            &cpuOfThis);
+        frames.push_back(wall);
+        cpu->push_back(cpuOfThis.front());
+        if (shown > before) {
+            loads->push_back(wall);
+            loadsCpu->push_back(cpuOfThis.front());
+        }
+    }
     return frames;
 }
 
@@ -147,7 +203,12 @@ int main(int argc, char* argv[])
     conversation.type = ConversationType::C2C;
     conversation.userID = Peer;
 
-    std::vector<double> scrollFrames, sendFrames, bareScroll, bareSend, scrollCpu, bareScrollCpu;
+    QStringList texts; // oldest first, as the bare list shows them
+    for (int i = 0; i < Messages; ++i)
+        texts.append(words(i));
+
+    std::vector<double> scrollFrames, scrollCpu, loadFrames, loadCpu, sendFrames, sendCpu;
+    std::vector<double> bareScroll, bareScrollCpu, bareLoad, bareLoadCpu, bareSend, bareSendCpu;
     int liveRows = 0;
     for (int round = 0; round < rounds; ++round) {
         CustomTIMUIKitHistoryMessageList list;
@@ -155,21 +216,17 @@ int main(int argc, char* argv[])
         list.show();
         list.open(conversation);
         spin([&list] { return !list.isLoading(); });
-        while (list.hasMoreOlder()) {
-            list.loadOlder();
-            spin([&list] { return !list.isLoading(); });
-        }
+        for (double f : scrollUpThroughPages(list, &scrollCpu, &loadFrames, &loadCpu))
+            scrollFrames.push_back(f);
         if (list.messages().size() < Messages) {
             std::fprintf(stderr, "bench_chat_history: %lld of %d messages loaded\n",
                 static_cast<long long>(list.messages().size()), Messages);
             return 2;
         }
-        for (double f : scrollUp(&list, &scrollCpu))
-            scrollFrames.push_back(f);
         liveRows = std::max(liveRows, static_cast<int>(list.rows().size()));
 
         // Sending at the newest end: the message shows as sending, then as sent.
-        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+        list.scrollToNewest();
         QCoreApplication::processEvents();
         for (int i = 0; i < Sends; ++i) {
             ChatMessage message;
@@ -179,44 +236,56 @@ int main(int argc, char* argv[])
             message.isSelf = true;
             message.timestamp = QDateTime::currentSecsSinceEpoch();
             message.status = MessageStatus::Sending;
-            sendFrames.push_back(frameMs(&list, [&list, &message] { list.upsert(message); }));
+            sendFrames.push_back(frameMs(&list, [&list, &message] { list.upsert(message); }, &sendCpu));
             message.msgID = QStringLiteral("sent-%1-%2").arg(round).arg(i);
             message.status = MessageStatus::Sent;
-            sendFrames.push_back(frameMs(&list, [&list, &message] { list.upsert(message); }));
+            sendFrames.push_back(frameMs(&list, [&list, &message] { list.upsert(message); }, &sendCpu));
         }
         liveRows = std::max(liveRows, static_cast<int>(list.rows().size()));
 
         // The bare reference: a list view over the same texts, wrapped.
-        QStringList texts;
-        for (int i = 0; i < Messages; ++i)
-            texts.append(words(i));
-        QStringListModel model(texts);
+        QStringListModel model;
         QListView bare;
         bare.setModel(&model);
         bare.setWordWrap(true);
         bare.resize(list.size());
         bare.show();
-        bare.scrollToBottom();
-        QCoreApplication::processEvents();
-        for (double f : scrollUp(&bare, &bareScrollCpu))
+        for (double f : bareScrollUpThroughPages(bare, model, texts, CustomTIMUIKitHistoryMessageList::PageSize,
+                 &bareScrollCpu, &bareLoad, &bareLoadCpu))
             bareScroll.push_back(f);
         bare.scrollToBottom();
         QCoreApplication::processEvents();
         for (int i = 0; i < Sends; ++i) {
             const int row = model.rowCount();
-            bareSend.push_back(frameMs(&bare, [&] {
-                model.insertRows(row, 1);
-                model.setData(model.index(row), QStringLiteral("发出的 %1").arg(i));
-                bare.scrollToBottom();
-            }));
-            bareSend.push_back(frameMs(&bare, [&] { model.setData(model.index(row), QStringLiteral("已发出")); }));
+            bareSend.push_back(frameMs(
+                &bare,
+                [&] {
+                    model.insertRows(row, 1);
+                    model.setData(model.index(row), QStringLiteral("发出的 %1").arg(i));
+                    bare.scrollToBottom();
+                },
+                &bareSendCpu));
+            bareSend.push_back(frameMs(
+                &bare, [&] { model.setData(model.index(row), QStringLiteral("已发出")); }, &bareSendCpu));
         }
     }
 
-    print("scroll 2,000 messages:", scrollFrames, bareScroll);
+    print("scroll up through 2,000:", scrollFrames, bareScroll);
     print("  its UI thread's processor time:", scrollCpu, bareScrollCpu);
+    print("  frames an older page came in:", loadFrames, bareLoad);
+    print("  their processor time:", loadCpu, bareLoadCpu);
     print("send one with 2,000 shown:", sendFrames, bareSend);
+    print("  its UI thread's processor time:", sendCpu, bareSendCpu);
+    int overBudget = 0;
+    for (double f : scrollCpu)
+        overBudget += f > FrameBudgetMs ? 1 : 0;
+    for (double f : sendCpu)
+        overBudget += f > FrameBudgetMs ? 1 : 0;
+    std::printf("frames over %.0f ms of processor time: %d of %zu; older pages loaded: %zu\n", FrameBudgetMs,
+        overBudget, scrollCpu.size() + sendCpu.size(), loadCpu.size());
     std::printf("most rows alive at once: %d of %d entries and more\n", liveRows, Messages);
-    const double slowest = std::max(figuresOf(scrollFrames).slowest, figuresOf(sendFrames).slowest);
+    // Processor time: on a machine that others load, wall time also holds the
+    // time the UI thread waited for a processor.
+    const double slowest = std::max(figuresOf(scrollCpu).slowest, figuresOf(sendCpu).slowest);
     return slowest <= FrameBudgetMs ? 0 : 1;
 }

@@ -156,7 +156,11 @@ int main(int argc, char* argv[])
     ChatServiceDouble chat(chatKey, chatAppId);
     chat.serveFilesOn(platform.server());
     ChatDemo::install(chat);
-    OrderGroupsDemo::install(chat);
+    // The chat knows both accounts by their profiles' names, as the client's
+    // order groups show them.
+    OrderGroupsDemo::install(chat,
+        { { OrdersDemo::DemoUser, QString::fromStdString(PlatformDouble::sampleUserProfile()["name"].get<std::string>()) },
+            { OrdersDemo::SecondUser, QString::fromStdString(secondProfile["name"].get<std::string>()) } });
     platform.serveUserProfile();
     DriveDouble drive;
     drive.refuseMethod(parser.value(refuseDriveMethodOption));

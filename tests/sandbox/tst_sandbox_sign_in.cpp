@@ -2,6 +2,7 @@
 #include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "platform/chat/net/NetworkChatSdk.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/HttpsClient.h"
 #include "services/core/Settings.h"
@@ -13,6 +14,8 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QMap>
+#include <QNetworkRequest>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslCertificate>
@@ -45,6 +48,7 @@ class TestSandboxSignIn : public QObject {
     QString m_secondPassword;
     MemoryPreferences m_preferences;
     std::unique_ptr<TestPluginHost> m_host;
+    QUrl m_chatUrl;
 
 private Q_SLOTS:
     void initTestCase()
@@ -76,6 +80,10 @@ private Q_SLOTS:
         QVERIFY2(second.hasMatch(), qPrintable(printed));
         m_secondPhone = second.captured(1);
         m_secondPassword = second.captured(2);
+        const QRegularExpressionMatch chat
+            = QRegularExpression("chat service (wss://\\S+)").match(printed);
+        QVERIFY2(chat.hasMatch(), qPrintable(printed));
+        m_chatUrl = QUrl(chat.captured(1));
 
         Settings::resetForTest();
         ConstConfig::loadStartingValues();
@@ -184,6 +192,57 @@ private Q_SLOTS:
         QCOMPARE(certificates.size(), 4);
         for (const QSslCertificate& certificate : certificates)
             QVERIFY(certificate.expiryDate() > QDateTime::currentDateTimeUtc().addDays(300));
+    }
+
+    // Signed in to the chat service as the printed account, over the wire, with
+    // the signature the platform hands out: every member of every group, the
+    // order groups with the second account in them, goes by a name, the two
+    // accounts by their profiles' names.
+    void everyGroupMemberHasAName()
+    {
+        const auto signedIn = runTask(HttpsClient().post(
+            "/mobileapp/user/pass/post_login_password", signInBody("13912345678", "password", m_password)));
+        QVERIFY(signedIn && (*signedIn)["code"] == 0);
+        const QString me = QStringLiteral("txim%1").arg((*signedIn)["data"].get<qint64>());
+        QCOMPARE(me, QStringLiteral("txim10001"));
+        // The platform hands the signature out inside the session, as to the client.
+        const HttpsClient signing;
+        QNetworkRequest request(QUrl(HttpsClient::joinUrl(Settings::instance().value(Settings::ServerUrl),
+            QStringLiteral("/mobileapp/common/usersig/get_user_sig?user_id=") + me)));
+        for (const auto& [name, value] : HttpsClient::sharedHeaders())
+            request.setRawHeader(name, value);
+        request.setRawHeader("Authorization", QByteArray::fromStdString((*signedIn)["exdata"].get<std::string>()));
+        QNetworkAccessManager network;
+        QNetworkReply* reply = network.get(request);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(finished.wait(10000));
+        const auto sig = ordered_json::parse(reply->readAll().toStdString(), nullptr, false);
+        reply->deleteLater();
+        QVERIFY2(sig.is_object() && sig.value("code", -1) == 0, sig.dump().c_str());
+
+        kolvane::chat::NetworkChatOptions options;
+        options.connectTimeoutMs = 10000;
+        options.requestTimeoutMs = 10000;
+        kolvane::chat::NetworkChatSdk chat(m_chatUrl, options);
+        QVERIFY(runTask(chat.initSdk(Settings::instance().value(Settings::ChatAppId).toLongLong(), nullptr)).ok());
+        QVERIFY(runTask(chat.login(me, QString::fromStdString(sig["data"]["sig"].get<std::string>()))).ok());
+        const auto groups = runTask(chat.getJoinedGroupList());
+        QVERIFY(groups.ok());
+        QMap<QString, QString> names;
+        int orderGroups = 0;
+        for (const kolvane::chat::ChatGroupInfo& group : groups.data) {
+            orderGroups += group.groupID.startsWith(QStringLiteral("@KWDX#")) ? 1 : 0;
+            const auto members = runTask(chat.getGroupMemberList(group.groupID));
+            QVERIFY(members.ok());
+            for (const kolvane::chat::ChatGroupMember& member : members.data) {
+                QVERIFY2(!member.nickName.isEmpty(), qPrintable(group.groupID + " " + member.userID));
+                names.insert(member.userID, member.nickName);
+            }
+        }
+        QVERIFY(orderGroups > 10);
+        QCOMPARE(names.value(QStringLiteral("txim10001")), QStringLiteral("沙盒摄影师"));
+        QCOMPARE(names.value(QStringLiteral("txim10002")), QStringLiteral("沙盒买家"));
+        runTask(chat.logout());
     }
 };
 

@@ -6,13 +6,17 @@
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatSendFileConfirmation.h"
 #include "platform/chat/kit/ChatThrottle.h"
+#include "platform/chat/kit/ChatTranslation.h"
 #include "platform/chat/kit/ChatWaitingFiles.h"
 #include "widgets/CustomSnackbar.h"
+#include "widgets/DialogManager.h"
 
 #include <QApplication>
 #include <QCoroTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -88,6 +92,9 @@ void CustomTIMUIKitChatInput::setConversation(const ChatConversation& conversati
     ++m_generation;
     m_conversation = conversation;
     m_overlay->setTarget(conversation.showName, conversation.type == ConversationType::Group);
+    // The panels belong to the conversation left: open, they would take the
+    // new one's history away from its first view.
+    m_field->hideAllPanels();
     m_field->clearGroupMembers();
     if (conversation.type == ConversationType::Group && !conversation.groupID.isEmpty())
         loadMembers(m_generation);
@@ -198,13 +205,36 @@ void CustomTIMUIKitChatInput::dropped(const QStringList& paths)
     if (!m_conversation || paths.isEmpty())
         return;
     if (ChatSendFileConfirmation::containsFolder(paths)) {
-        ChatSendFileConfirmation::folderRefusal(m_chatView)->open();
+        showFolderRefusal(m_chatView);
         return;
     }
     auto* confirmation = new ChatSendFileConfirmation(
         paths, m_conversation->showName, m_conversation->type == ConversationType::Group, m_chatView);
     connect(confirmation, &ChatSendFileConfirmation::sendRequested, this, &CustomTIMUIKitChatInput::sendDroppedFiles);
     confirmation->open();
+}
+
+QCoro::Task<> CustomTIMUIKitChatInput::showFolderRefusal(QWidget* context)
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("folderRefusal"));
+    content->setProperty("kind", QStringLiteral("card"));
+    content->setAttribute(Qt::WA_StyledBackground);
+    content->setMinimumWidth(280);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 12);
+    column->setSpacing(16);
+    auto* text = new QLabel(ChatTranslation::tr(QStringLiteral("无法发送，包含文件夹")), content);
+    text->setObjectName(QStringLiteral("refusalText"));
+    text->setTextFormat(Qt::PlainText);
+    column->addWidget(text);
+    auto* ok = new QPushButton(ChatTranslation::tr(QStringLiteral("确定")), content);
+    ok->setObjectName(QStringLiteral("refusalOk"));
+    ok->setProperty("kind", QStringLiteral("primary"));
+    ok->setCursor(Qt::PointingHandCursor);
+    connect(ok, &QPushButton::clicked, content, [content] { DialogManager::finish(content, 1); });
+    column->addWidget(ok, 0, Qt::AlignRight);
+    co_await DialogManager::open(context, content);
 }
 
 void CustomTIMUIKitChatInput::sendDroppedFiles(const QStringList& paths)

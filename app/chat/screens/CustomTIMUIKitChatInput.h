@@ -63,6 +63,10 @@ public:
     // Throttled: one hiding of the panels per burst of pointer moves.
     void pointerMoved();
 
+    // "无法发送，包含文件夹" with "确定", laid over the window of `context`;
+    // completes when it closes.
+    static QCoro::Task<> showFolderRefusal(QWidget* context);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -8,23 +8,71 @@
 #include "platform/chat/kit/ChatUnreadBadge.h"
 #include "platform/views/ResourceIcons.h"
 #include "services/core/Clock.h"
+#include "widgets/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <utility>
+
 using namespace kolvane::chat;
 
 namespace {
-QLabel* elided(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    return label;
-}
+// One line of coloured runs (a prefix, then the text) that ends in "…" where
+// it no longer fits, instead of being cut through a character.
+class ElidedRuns : public QLabel {
+public:
+    using Run = std::pair<QString, QColor>;
+
+    ElidedRuns(QList<Run> runs, QWidget* parent)
+        : QLabel(parent)
+        , m_runs(std::move(runs))
+    {
+        setTextFormat(Qt::RichText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        for (Run& run : m_runs)
+            run.first.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        elide();
+    }
+
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            elide();
+    }
+
+private:
+    void elide()
+    {
+        const QFontMetrics metrics = fontMetrics();
+        // A pixel of slack: the runs are measured apart, the label lays them out together.
+        int room = std::max(0, contentsRect().width() - 1);
+        QString html;
+        for (const Run& run : std::as_const(m_runs)) {
+            const int wide = metrics.horizontalAdvance(run.first);
+            const QString shown = wide <= room ? run.first : metrics.elidedText(run.first, Qt::ElideRight, room);
+            html += QStringLiteral("<span style=\"color:%1\">%2</span>").arg(run.second.name(), shown.toHtmlEscaped());
+            if (wide > room)
+                break;
+            room -= wide;
+        }
+        setText(html);
+    }
+
+    QList<Run> m_runs;
+};
 
 const QColor MutedBellColour(0x99, 0x99, 0x99);
 
@@ -69,7 +117,8 @@ CustomTIMUIKitConversationItem::CustomTIMUIKitConversationItem(
     auto* column = new QVBoxLayout;
     column->setSpacing(7);
     auto* firstLine = new QHBoxLayout;
-    auto* name = elided(conversation.showName, this);
+    auto* name = new ElidedLabel(conversation.showName, this);
+    name->setObjectName(QStringLiteral("conversationName"));
     QFont nameFont = name->font();
     nameFont.setPixelSize(14);
     name->setFont(nameFont);
@@ -93,10 +142,7 @@ CustomTIMUIKitConversationItem::CustomTIMUIKitConversationItem(
             custom->setParent(this);
             secondLine->addWidget(custom, 1);
         } else {
-            auto* preview = new QLabel(this);
-            preview->setTextFormat(Qt::RichText);
-            preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            QString html;
+            QList<ElidedRuns::Run> runs;
             if (!hasDraft && conversation.lastMessage) {
                 const int status = conversation.lastMessage->status;
                 if (status == MessageStatus::Sending || status == MessageStatus::Failed) {
@@ -109,18 +155,17 @@ CustomTIMUIKitConversationItem::CustomTIMUIKitConversationItem(
                 }
             }
             if (hasDraft) {
-                html = QStringLiteral("<span style=\"color:%1\">[草稿] </span>").arg(theme.draftColor.name())
-                    + conversation.draftText->toHtmlEscaped();
+                runs.append({ QStringLiteral("[草稿] "), theme.draftColor });
+                runs.append({ *conversation.draftText, palette().color(QPalette::WindowText) });
             } else {
                 const ChatMessage& last = *conversation.lastMessage;
                 const QString at = ChatMessageSummary::atPrefix(conversation.groupAtInfoList);
                 if (!at.isEmpty())
-                    html += QStringLiteral("<span style=\"color:%1\">%2</span>")
-                                .arg(theme.cautionColor.name(), at.toHtmlEscaped());
-                html += QStringLiteral("<span style=\"color:%1\">%2</span>")
-                            .arg(theme.weakTextColor.name(), ChatMessageSummary::text(last).toHtmlEscaped());
+                    runs.append({ at, theme.cautionColor });
+                runs.append({ ChatMessageSummary::text(last), theme.weakTextColor });
             }
-            preview->setText(html);
+            auto* preview = new ElidedRuns(runs, this);
+            preview->setObjectName(QStringLiteral("lastMessagePreview"));
             preview->setToolTip(previewText());
             QFont font = preview->font();
             font.setPixelSize(13);

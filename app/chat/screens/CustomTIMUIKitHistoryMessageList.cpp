@@ -9,7 +9,10 @@
 #include "platform/chat/kit/ChatTranslation.h"
 #include "widgets/CustomSnackbar.h"
 
+#include <QCoroTimer>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
@@ -19,6 +22,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <chrono>
 
 using namespace kolvane::chat;
 
@@ -52,6 +56,11 @@ CustomTIMUIKitHistoryMessageList::CustomTIMUIKitHistoryMessageList(QWidget* pare
         if (!m_entries.isEmpty() && m_entries.last().row)
             loadNewer();
     };
+    // Rows near the view that a layout had no time for.
+    m_fillLater = new QTimer(this);
+    m_fillLater->setSingleShot(true);
+    m_fillLater->setInterval(0);
+    connect(m_fillLater, &QTimer::timeout, this, &CustomTIMUIKitHistoryMessageList::relayout);
     m_newerSoon = new ChatThrottle(20, loadNewerWhenNear, this);
     m_newerLater = new ChatThrottle(200, loadNewerWhenNear, this);
     // Only the reader's own scrolling (wheel, keys, the slider) loads older
@@ -123,6 +132,7 @@ void CustomTIMUIKitHistoryMessageList::findFirstUnread()
 void CustomTIMUIKitHistoryMessageList::reloadNewest()
 {
     ++m_generation;
+    dropPreparedRows();
     m_messages.clear();
     m_moreOlder = false;
     m_moreNewer = false;
@@ -201,6 +211,14 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
     const ChatResult<QList<ChatMessage>> page = co_await ChatKitCore::instance().sdk().getHistoryMessageList(query);
     if (!self || generation != m_generation)
         co_return;
+    if (page.ok() && !first && !page.data.isEmpty()) {
+        // The page's rows are made before it goes in, a few each turn of the
+        // event loop, while it still counts as loading (the dots show): no
+        // frame the reader sees makes a whole page of rows.
+        co_await prepareRows(generation, page.data);
+        if (!self || generation != m_generation)
+            co_return;
+    }
     m_loading = false;
     // Either flag lives in this object, which is still there.
     bool& moreNow = newer ? m_moreNewer : m_moreOlder;
@@ -236,6 +254,7 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
     moreNow = page.data.size() >= count;
     acknowledge(added);
     rebuild(!first);
+    dropPreparedRows();
     if (!m_pendingJump.isEmpty())
         jumpTo(QString(m_pendingJump)); // a copy: the jump clears the pending id
     else if (!m_pendingSeq.isEmpty())
@@ -561,13 +580,21 @@ void CustomTIMUIKitHistoryMessageList::updateTongue()
     }
     if (text.isEmpty()) {
         m_tongue->hide();
-        return;
+    } else {
+        m_tongue->setText(text);
+        m_tongue->adjustSize();
+        m_tongue->move(viewport()->width() - m_tongue->width() - TongueMargin,
+            viewport()->height() - m_tongue->height() - TongueMargin);
+        m_tongue->raise();
+        m_tongue->show();
     }
-    m_tongue->setText(text);
-    m_tongue->adjustSize();
-    m_tongue->move(viewport()->width() - m_tongue->width() - 12, viewport()->height() - m_tongue->height() - 12);
-    m_tongue->raise();
-    m_tongue->show();
+    // While the tongue shows, the list ends above it, so that it covers no
+    // part of the last message when the reader is at the end.
+    const int room = text.isEmpty() ? 0 : m_tongue->height() + TongueMargin;
+    if (room != m_tongueRoom) {
+        m_tongueRoom = room;
+        relayout();
+    }
 }
 
 void CustomTIMUIKitHistoryMessageList::setJumpTarget(const QString& msgID)
@@ -669,6 +696,13 @@ constexpr int FirstEstimate = 56;
 // New entries up to this many are measured at once (a page or two); more
 // (a width change) are measured as they come near the view.
 constexpr int MeasureAtOnce = 120;
+// How long one turn of the event loop may spend making the rows of a page
+// that has come in and is not shown yet.
+constexpr qint64 PrepareBudgetNs = 3'000'000;
+// How long one layout may spend making rows near the view but not in it.
+constexpr qint64 AheadBudgetNs = 3'000'000;
+// How far above the body's top such rows wait.
+constexpr int PreparedOffset = 1'000'000;
 
 int heightOf(QWidget* row, int width)
 {
@@ -677,6 +711,48 @@ int heightOf(QWidget* row, int width)
     return std::max(height, row->minimumSizeHint().height());
 }
 } // namespace
+
+QCoro::Task<> CustomTIMUIKitHistoryMessageList::prepareRows(quint64 generation, QList<ChatMessage> messages)
+{
+    QPointer<CustomTIMUIKitHistoryMessageList> self(this);
+    QElapsedTimer turn;
+    turn.start();
+    for (const ChatMessage& message : std::as_const(messages)) {
+        const QString key = keyOf(message);
+        if (key.isEmpty() || m_prepared.contains(key) || (m_hooks.isShown && !m_hooks.isShown(message)))
+            continue;
+        if (turn.nsecsElapsed() >= PrepareBudgetNs) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            if (!self || generation != m_generation)
+                co_return;
+            turn.restart();
+        }
+        const int width = viewport()->width();
+        Entry entry;
+        entry.message = message;
+        entry.key = key;
+        entry.row = new CustomTIMUIKitHistoryMessageListItem(message, rowEnvironment(), m_body);
+        entry.row->fitTo(width);
+        // Shown above the body's top, where nothing of it is seen, so that its
+        // layout is done now and not in the frame that puts the page in.
+        entry.row->setGeometry(0, -PreparedOffset, width, heightOf(entry.row, width));
+        entry.row->show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        entry.height = heightOf(entry.row, width);
+        entry.row->resize(width, entry.height);
+        entry.measuredWidth = width;
+        m_measuredSum += entry.height;
+        ++m_measuredCount;
+        m_prepared.insert(key, std::move(entry));
+    }
+}
+
+void CustomTIMUIKitHistoryMessageList::dropPreparedRows()
+{
+    for (Entry& entry : m_prepared)
+        retire(entry);
+    m_prepared.clear();
+}
 
 int CustomTIMUIKitHistoryMessageList::estimate() const
 {
@@ -737,7 +813,7 @@ void CustomTIMUIKitHistoryMessageList::computeTops()
         m_tops[i] = top;
         top += m_entries.at(i).height;
     }
-    m_tops[m_entries.size()] = m_entries.isEmpty() ? 0 : top + BottomMargin;
+    m_tops[m_entries.size()] = m_entries.isEmpty() ? 0 : top + BottomMargin + m_tongueRoom;
 }
 
 void CustomTIMUIKitHistoryMessageList::relayout()
@@ -748,6 +824,9 @@ void CustomTIMUIKitHistoryMessageList::relayout()
     }
     m_layingOut = true;
     QScrollBar* bar = verticalScrollBar();
+    QElapsedTimer spent;
+    spent.start();
+    bool rowsLeft = false;
     for (int pass = 0; pass < 6; ++pass) {
         m_layoutAgain = false;
         const int viewHeight = viewport()->height();
@@ -772,21 +851,40 @@ void CustomTIMUIKitHistoryMessageList::relayout()
         bar->setValue(value);
         m_body->setGeometry(0, -value, width, std::max(total, viewHeight));
         // Rows for the window round the view; the others go (voice rows stay,
-        // so that a playing message keeps playing).
+        // so that a playing message keeps playing). The rows in view are made
+        // at once; those beyond it, nearest first, while this turn's time
+        // lasts, and the rest on a later turn.
         const int from = value - CacheExtent;
         const int to = value + viewHeight + CacheExtent;
         bool changed = false;
+        QList<std::pair<int, int>> ahead; // distance from the view, entry
         for (int i = 0; i < m_entries.size(); ++i) {
             Entry& entry = m_entries[i];
-            const bool near = m_tops.at(i) + entry.height > from && m_tops.at(i) < to;
-            if (near || (entry.row && entry.message.elemType == ElemType::Sound))
+            const int top = m_tops.at(i);
+            const int bottom = top + entry.height;
+            const bool near = bottom > from && top < to;
+            const bool inView = bottom > value && top < value + viewHeight;
+            if (inView || (entry.row && (near || entry.message.elemType == ElemType::Sound)))
                 changed = materialize(i) || changed;
+            else if (near)
+                ahead.append({ top >= value + viewHeight ? top - value - viewHeight : value - bottom, i });
             else if (entry.row)
                 retire(entry);
+        }
+        std::sort(ahead.begin(), ahead.end());
+        rowsLeft = false;
+        for (const auto& [distance, index] : std::as_const(ahead)) {
+            if (spent.nsecsElapsed() >= AheadBudgetNs) {
+                rowsLeft = true;
+                break;
+            }
+            changed = materialize(index) || changed;
         }
         if (!changed && !m_layoutAgain)
             break;
     }
+    if (rowsLeft)
+        m_fillLater->start();
     // The newest loaded row is near the view and newer messages exist: the
     // next page, soon while few were loaded that way.
     if (m_moreNewer && !m_loading && !m_entries.isEmpty() && m_entries.last().row)
@@ -911,7 +1009,11 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
         if (!m_hooks.isShown || m_hooks.isShown(m_messages.at(i)))
             shown.append(i);
     }
-    QList<Entry> entries;
+    // Built in the list the last rebuild left, which keeps its room: a new
+    // list of thousands of entries at every page costs more in fresh memory
+    // than in work.
+    QList<Entry>& entries = m_spareEntries;
+    entries.clear();
     entries.reserve(shown.size() + shown.size() / 4 + 1);
     QList<int> unmeasured;
     const auto add = [&](const ChatMessage& message) {
@@ -930,6 +1032,17 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
                 unmeasured.append(entries.size());
             entries.append(std::move(entry));
             return;
+        }
+        if (!before && !key.isEmpty()) {
+            const auto prepared = m_prepared.find(key);
+            if (prepared != m_prepared.end() && prepared->message == message) {
+                Entry entry = std::move(*prepared);
+                m_prepared.erase(prepared);
+                if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message))
+                    retire(entry);
+                entries.append(std::move(entry));
+                return;
+            }
         }
         Entry entry;
         entry.message = message;
@@ -959,7 +1072,8 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
     }
     for (Entry& before : m_entries)
         retire(before);
-    m_entries = std::move(entries);
+    m_entries.swap(entries);
+    m_spareEntries.clear();
     // A new page or message is measured at once, so that the heights above
     // the reader are exact when the reader gets there.
     if (unmeasured.size() <= MeasureAtOnce) {

@@ -8,8 +8,10 @@
 
 #include <QAbstractScrollArea>
 #include <QCoroTask>
+#include <QHash>
 
 class QLabel;
+class QTimer;
 class QToolButton;
 namespace kolvane::chat {
 class ChatThrottle;
@@ -32,6 +34,10 @@ class ChatThrottle;
 // width) or estimated. Whenever heights change, the first row in view keeps its
 // place on the screen, and a reader at the newest end stays there; so loading
 // older pages, rows growing and rows coming and going never move what is read.
+// No frame makes many rows: a loaded page's rows are made and measured a few
+// each turn of the event loop before the page goes in (it counts as loading
+// until then), and a layout makes the rows in view at once but those beyond it
+// only while its time lasts, the rest on the next turn.
 class APP_EXPORT CustomTIMUIKitHistoryMessageList : public QAbstractScrollArea,
                                                     public kolvane::chat::ChatMessageListener {
     Q_OBJECT
@@ -140,6 +146,10 @@ private:
     };
 
     QCoro::Task<> load(quint64 generation, std::optional<QString> lastMsgID, int direction, int count = PageSize);
+    // Makes and measures the rows of a loaded page, a few each turn of the
+    // event loop, for the rebuild that puts the page in.
+    QCoro::Task<> prepareRows(quint64 generation, QList<kolvane::chat::ChatMessage> messages);
+    void dropPreparedRows();
     // The message (by id, else by sequence number) with a page older and a
     // page newer than it, in place of what the list held; then the jump to it.
     QCoro::Task<> loadAround(quint64 generation, QString msgID, std::optional<qint64> seq);
@@ -203,9 +213,16 @@ private:
     QString m_firstUnreadKey;
     void findFirstUnread();
     QToolButton* m_tongue = nullptr;
+    // The tongue's distance from the view's right and bottom edges.
+    static constexpr int TongueMargin = 12;
+    // Below the last row while the tongue shows: its height and margin.
+    int m_tongueRoom = 0;
     Hooks m_hooks;
     CustomTIMUIKitHistoryMessageListItem::Environment m_env;
     QList<Entry> m_entries; // oldest first
+    QList<Entry> m_spareEntries; // empty between rebuilds
+    // Rows made for a page that is not in the list yet, by key.
+    QHash<QString, Entry> m_prepared;
     QList<int> m_tops; // of each entry, and the content's height last
     // The reader's place: at the newest end, or this entry's top so far from
     // the view's top.
@@ -217,6 +234,7 @@ private:
     qint64 m_measuredSum = 0;
     int m_measuredCount = 0;
     bool m_remeasureQueued = false;
+    QTimer* m_fillLater = nullptr;
     QWidget* m_body = nullptr;
     QLabel* m_loadingDots = nullptr;
 };

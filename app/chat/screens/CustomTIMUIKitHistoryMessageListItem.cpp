@@ -16,13 +16,12 @@
 #include "platform/chat/kit/ChatTranslation.h"
 #include "platform/json/JsonText.h"
 #include "platform/views/ResourceIcons.h"
+#include "widgets/DialogManager.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDateTime>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -236,33 +235,41 @@ bool CustomTIMUIKitHistoryMessageListItem::isReplyMessage(const ChatMessage& mes
     return reply != json.end() && reply->is_object() && reply->value("messageID", nlohmann::ordered_json()).is_string();
 }
 
-QDialog* CustomTIMUIKitHistoryMessageListItem::showResendMsgFailDialog(QWidget* parent)
+QCoro::Task<std::optional<bool>> CustomTIMUIKitHistoryMessageListItem::showResendMsgFailDialog(QWidget* context)
 {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("resendQuestion"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const QString question = ChatTranslation::tr(QStringLiteral("您确定要重发这条消息么？"));
-    dialog->setWindowTitle(question);
-    auto* column = new QVBoxLayout(dialog);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("resendQuestion"));
+    content->setProperty("kind", QStringLiteral("card"));
+    content->setAttribute(Qt::WA_StyledBackground);
+    content->setMinimumWidth(280);
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 12);
     column->setSpacing(16);
-    auto* text = new QLabel(question, dialog);
+    auto* text = new QLabel(ChatTranslation::tr(QStringLiteral("您确定要重发这条消息么？")), content);
     text->setObjectName(QStringLiteral("resendQuestionText"));
     text->setTextFormat(Qt::PlainText);
     text->setProperty("kind", QStringLiteral("title"));
     column->addWidget(text);
-    auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* yes = buttons->addButton(ChatTranslation::tr(QStringLiteral("确定")), QDialogButtonBox::AcceptRole);
-    yes->setObjectName(QStringLiteral("resendYes"));
-    yes->setProperty("kind", QStringLiteral("primary"));
-    QPushButton* no = buttons->addButton(ChatTranslation::tr(QStringLiteral("取消")), QDialogButtonBox::RejectRole);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* no = new QPushButton(ChatTranslation::tr(QStringLiteral("取消")), content);
     no->setObjectName(QStringLiteral("resendNo"));
     no->setProperty("kind", QStringLiteral("danger"));
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    column->addWidget(buttons);
-    dialog->open();
-    return dialog;
+    no->setCursor(Qt::PointingHandCursor);
+    // "取消" closes it without an answer, as a click beside it does.
+    connect(no, &QPushButton::clicked, content, [content] { DialogManager::dismiss(content); });
+    buttons->addWidget(no);
+    auto* yes = new QPushButton(ChatTranslation::tr(QStringLiteral("确定")), content);
+    yes->setObjectName(QStringLiteral("resendYes"));
+    yes->setProperty("kind", QStringLiteral("primary"));
+    yes->setCursor(Qt::PointingHandCursor);
+    connect(yes, &QPushButton::clicked, content, [content] { DialogManager::finish(content, 1); });
+    buttons->addWidget(yes);
+    column->addLayout(buttons);
+    const std::optional<int> outcome = co_await DialogManager::open(context, content);
+    if (!outcome)
+        co_return std::nullopt;
+    co_return true;
 }
 
 QString CustomTIMUIKitHistoryMessageListItem::recallerName(const ChatMessage& message)
@@ -409,11 +416,11 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
         // The question belongs to the window: the history may rebuild this row
         // while it is open.
         connect(failed, &QToolButton::clicked, this, [this] {
-            QDialog* question = showResendMsgFailDialog(window());
-            connect(question, &QDialog::accepted, question, [resend = m_env.resend, message = m_message] {
-                if (resend)
-                    resend(message);
-            });
+            QCoro::connect(showResendMsgFailDialog(window()), window(),
+                [resend = m_env.resend, message = m_message](const std::optional<bool>& confirmed) {
+                    if (confirmed.value_or(false) && resend)
+                        resend(message);
+                });
         });
         status->addWidget(failed, 0, Qt::AlignRight);
     } else if (isSelf && !m_env.isGroup && m_env.showReadState
@@ -448,6 +455,13 @@ void CustomTIMUIKitHistoryMessageListItem::buildDefaultRow(bool isSelf)
     m_content->setParent(outer);
     m_contentMaximum = m_content->maximumWidth();
     m_content->installEventFilter(this);
+    // A right click anywhere on the message, a link in its text included, is
+    // the message's: its labels offer no menu of their own.
+    QList<QLabel*> labels = m_content->findChildren<QLabel*>();
+    if (auto* label = qobject_cast<QLabel*>(m_content))
+        labels.append(label);
+    for (QLabel* label : std::as_const(labels))
+        label->setContextMenuPolicy(Qt::NoContextMenu);
     m_toolTip = new CustomMessageToolTip(this, nullptr, m_message, m_env);
     QWidget* shownContent = m_content;
     if (m_env.reactions && !m_message.msgID.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "platform/chat/kit/ChatMessageSelection.h"
 #include "platform/chat/kit/ChatReactionModel.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,7 +16,6 @@
 class QCheckBox;
 class QHBoxLayout;
 class QVBoxLayout;
-class QDialog;
 class QTimer;
 namespace kolvane::chat {
 class ChatReadReceiptModel;
@@ -90,8 +90,9 @@ public:
     // wrap inside it. The list calls it before it measures the row.
     void fitTo(int width);
     static constexpr double ContentShare = 0.77;
-    // Opens "您确定要重发这条消息么？" with "确定" (accepts) and "取消" over `parent`.
-    static QDialog* showResendMsgFailDialog(QWidget* parent);
+    // Lays "您确定要重发这条消息么？" over the window of `context`: true for
+    // "确定"; nothing for "取消" or a click beside it.
+    static QCoro::Task<std::optional<bool>> showResendMsgFailDialog(QWidget* context);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -56,24 +56,6 @@ bool ChatSendFileConfirmation::containsFolder(const QStringList& paths)
     return false;
 }
 
-QDialog* ChatSendFileConfirmation::folderRefusal(QWidget* parent)
-{
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("folderRefusal"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* column = new QVBoxLayout(dialog);
-    auto* text = new QLabel(ChatTranslation::tr(QStringLiteral("无法发送，包含文件夹")), dialog);
-    text->setObjectName(QStringLiteral("refusalText"));
-    text->setTextFormat(Qt::PlainText);
-    column->addWidget(text);
-    auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* ok = buttons->addButton(ChatTranslation::tr(QStringLiteral("确定")), QDialogButtonBox::AcceptRole);
-    ok->setProperty("kind", QStringLiteral("primary"));
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    column->addWidget(buttons);
-    return dialog;
-}
-
 ChatSendFileConfirmation::ChatSendFileConfirmation(
     const QStringList& paths, const QString& showName, bool isGroup, QWidget* parent)
     : QDialog(parent)

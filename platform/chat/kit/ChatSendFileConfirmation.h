@@ -23,8 +23,6 @@ public:
     // "发送给" + the show name, else "群聊" for a group and "对方" otherwise.
     static QString titleFor(const QString& showName, bool isGroup);
     static bool containsFolder(const QStringList& paths);
-    // The dialog that refuses a drop with a folder in it.
-    static QDialog* folderRefusal(QWidget* parent);
 
 Q_SIGNALS:
     void sendRequested(const QStringList& paths);

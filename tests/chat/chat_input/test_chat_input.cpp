@@ -23,6 +23,7 @@
 #include "platform/chat/net/ChatFileDownloader.h"
 #include "platform/chat/net/NetworkChatSdk.h"
 #include "router/Router.h"
+#include "widgets/overlay/ModalBarrier.h"
 
 #include <QDialog>
 #include <QDir>
@@ -490,16 +491,24 @@ private Q_SLOTS:
         ChatPage* page = open(inGroup());
         QDir(m_dir.path()).mkpath(QStringLiteral("相册"));
         const QStringList paths({ file(QStringLiteral("a.txt"), "a"), m_dir.filePath(QStringLiteral("相册")) });
+        const AppLook look(true);
         Q_EMIT m_host->window().filesDropped(paths, QPoint(10, 10));
-        QTRY_VERIFY(page->findChild<QDialog*>(QStringLiteral("folderRefusal")));
-        QCOMPARE(page->findChild<QDialog*>(QStringLiteral("folderRefusal"))
-                     ->findChild<QLabel*>(QStringLiteral("refusalText"))
-                     ->text(),
+        // The app's dialog: over the whole window, the conversation list too, veiled.
+        QTRY_VERIFY(m_window->findChild<QWidget*>(QStringLiteral("folderRefusal")));
+        auto* refusal = m_window->findChild<QWidget*>(QStringLiteral("folderRefusal"));
+        QCOMPARE(refusal->findChild<QLabel*>(QStringLiteral("refusalText"))->text(),
             QStringLiteral("无法发送，包含文件夹"));
+        auto* barrier = qobject_cast<ModalBarrier*>(refusal->parentWidget());
+        QVERIFY(barrier);
+        QTRY_VERIFY(barrier->isVisible());
+        QCOMPARE(barrier->geometry(), m_window->rect());
         QVERIFY(!page->findChild<ChatSendFileConfirmation*>());
         QTest::qWait(50);
         QVERIFY(m_ear.messages.isEmpty());
         QVERIFY(ChatWaitingFiles::instance().waiting(QStringLiteral("group_") + GroupID).isEmpty());
+        QTest::mouseClick(refusal->findChild<QPushButton*>(QStringLiteral("refusalOk")), Qt::LeftButton);
+        QTRY_VERIFY(!m_window->findChild<QWidget*>(QStringLiteral("folderRefusal")));
+        QVERIFY(!m_window->findChild<ModalBarrier*>());
     }
 
     void waitingFilesStopWhenTheHistoryIsCleared()
@@ -546,6 +555,37 @@ private Q_SLOTS:
         field->morePanel()->pick(ChatMorePanel::Video);
         QTest::qWait(50);
         QCOMPARE(m_ear.messages.size(), 2);
+    }
+
+    // A panel left open would keep the next conversation's history small.
+    void thePanelsCloseWhenAnotherConversationOpens_data()
+    {
+        QTest::addColumn<bool>("stickers");
+        QTest::newRow("emoji and stickers") << true;
+        QTest::newRow("more") << false;
+    }
+    void thePanelsCloseWhenAnotherConversationOpens()
+    {
+        QFETCH(bool, stickers);
+        const AppLook look(true);
+        ChatPage* page = open(withPeer(QStringLiteral("Emma")));
+        ChatInputField* field = inputOf(page)->field();
+        CustomTIMUIKitHistoryMessageList* history = page->chatView()->history();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTRY_VERIFY(!history->isLoading());
+        const int fullHeight = history->height();
+        QToolButton* button = stickers ? field->stickerButton() : field->moreButton();
+        QWidget* panel = stickers ? static_cast<QWidget*>(field->stickerPanel()) : field->morePanel();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(panel->isVisible());
+        QTRY_VERIFY(history->height() < fullHeight);
+        page->setConversation(inGroup(QStringLiteral("外景组")));
+        QVERIFY(!panel->isVisible());
+        QVERIFY(!button->isChecked());
+        QTRY_COMPARE(history->height(), fullHeight);
+        // The panel opens again, in the new conversation.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(panel->isVisible());
     }
 
     void oneHidingOfThePanelsPerPointerBurst()

@@ -22,9 +22,12 @@
 #include "router/Router.h"
 #include "widgets/overlay/Toast.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -236,6 +239,35 @@ private Q_SLOTS:
         popover = openPopover(m_window.get());
         QVERIFY(popover);
         QVERIFY(m_window->rect().contains(popover->geometry()));
+    }
+
+    // The words of a message, its links too, are the message's: a right click
+    // on them opens the message menu, not the text's own menu.
+    void aRightClickOnTheWordsOrALinkOpensTheMessageMenu_data()
+    {
+        QTest::addColumn<QString>("words");
+        QTest::newRow("a link") << "https://example.com/style";
+        QTest::newRow("plain words") << "样片收到了，谢谢";
+    }
+    void aRightClickOnTheWordsOrALinkOpensTheMessageMenu()
+    {
+        QFETCH(QString, words);
+        const QString id = say(Peer, Me, text(words));
+        ChatPage* page = openChat();
+        CustomTIMUIKitChat* chat = loaded(page, { id });
+        QVERIFY(chat);
+        auto* label = rowOf(chat, id)->content()->findChild<QLabel*>(QStringLiteral("bubbleText"));
+        QVERIFY(label);
+        QCOMPARE(label->text().contains(QStringLiteral("<a href")), words.startsWith(QStringLiteral("https")));
+        const QPoint on(label->contentsRect().left() + 6, label->height() / 2);
+        QContextMenuEvent right(QContextMenuEvent::Mouse, on, label->mapToGlobal(on));
+        QCoreApplication::sendEvent(label, &right);
+        ChatPopover* popover = openPopover(m_window.get());
+        QVERIFY(popover);
+        QVERIFY(popover->findChild<ChatMessageMenu*>());
+        QCoreApplication::processEvents();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY2(!(qobject_cast<QMenu*>(top) && top->isVisible()), "the text's own menu opened");
     }
 
     void aPollOffersNoForward()

@@ -361,6 +361,37 @@ private Q_SLOTS:
         QCOMPARE(list->rows().last()->message().textElem->text, QStringLiteral("新来的"));
     }
 
+    // At the end of the list the tongue stands below the last message, not over it.
+    void theTongueCoversNoMessageAtTheEnd()
+    {
+        conversationOf(60);
+        const QList<ChatMessage> all = everything(60);
+        CustomTIMUIKitHistoryMessageList* list = openMentioning(all.at(50));
+        QVERIFY(list);
+        QToolButton* tongue = list->jumpTongue();
+        QTRY_VERIFY(tongue->isVisible());
+        QCOMPARE(tongue->text(), QStringLiteral("有人@我"));
+        QTRY_VERIFY(list->isAtBottom());
+        const auto lastRowBottom = [list] {
+            CustomTIMUIKitHistoryMessageListItem* last = list->rows().last();
+            return last->mapTo(list->viewport(), QPoint(0, last->height())).y();
+        };
+        QCOMPARE(list->rows().last()->message().msgID, all.first().msgID);
+        QVERIFY2(lastRowBottom() <= tongue->geometry().top(),
+            qPrintable(QStringLiteral("%1 > %2").arg(lastRowBottom()).arg(tongue->geometry().top())));
+        QVERIFY(lastRowBottom() > tongue->geometry().top() - 20);
+        // Visited and back at the newest: no tongue, and the list ends at the view's bottom again.
+        tongue->click();
+        QTRY_VERIFY(shownAt(list, all.at(50).msgID).has_value());
+        QCOMPARE(tongue->text(), QStringLiteral("回到最新位置"));
+        tongue->click();
+        QTRY_VERIFY(tongue->isHidden());
+        QVERIFY(list->isAtBottom());
+        QCOMPARE(list->rows().last()->message().msgID, all.first().msgID);
+        QVERIFY(lastRowBottom() > list->viewport()->height() - 20);
+        QVERIFY(lastRowBottom() <= list->viewport()->height());
+    }
+
     void theTongueJumpsToAMentionThroughOlderPages()
     {
         conversationOf(90);

@@ -1,3 +1,4 @@
+#include "AppLook.h"
 #include "NoIconTheme.h"
 #include "chat/screens/CustomISuspensionBeanImpl.h"
 #include "chat/screens/CustomTIMUIKitConversationItem.h"
@@ -14,6 +15,8 @@
 #include "SuiteMain.h"
 
 #include <QLabel>
+#include <QTextDocumentFragment>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QTimeZone>
 
@@ -322,6 +325,64 @@ private Q_SLOTS:
         CustomTIMUIKitConversationItem empty(c, false, {});
         QVERIFY(!empty.isHaveSecondLine());
         QCOMPARE(empty.timeText(), QString());
+    }
+
+    // In the list's column of a 1000-wide window, a name or a last line too long
+    // for the row ends in "…" and is never cut through a character.
+    void longNamesAndLastLinesEndInAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("draft");
+        QTest::addColumn<int>("atType");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("last message") << QString() << 0 << QString();
+        QTest::newRow("draft") << QStringLiteral("明天下午三点在西湖断桥边集合，记得带上备用的婚纱和头纱") << 0
+                               << QStringLiteral("[草稿] ");
+        QTest::newRow("@ of the user") << QString() << int(AtType::AtMe) << QStringLiteral("[有人@我] ");
+    }
+    void longNamesAndLastLinesEndInAnEllipsis()
+    {
+        QFETCH(QString, draft);
+        QFETCH(int, atType);
+        QFETCH(QString, prefix);
+        const AppLook look(true);
+        ChatConversation c;
+        c.conversationID = QStringLiteral("group_g");
+        c.type = ConversationType::Group;
+        c.groupID = QStringLiteral("g");
+        c.showName = QStringLiteral("订单 20251205 · 西湖边的毕业照 · 周以安与沙盒摄影师的拍摄群");
+        c.lastMessage = messageOf(ElemType::Text);
+        c.lastMessage->textElem = ChatTextElem { QStringLiteral("精修图已经全部上传到云盘了，请在周五之前挑选出您最喜欢的二十张照片") };
+        if (!draft.isEmpty())
+            c.draftText = draft;
+        if (atType != 0)
+            c.groupAtInfoList.append(ChatGroupAtInfo { 1, atType });
+        QWidget column;
+        auto* layout = new QVBoxLayout(&column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* item = new CustomTIMUIKitConversationItem(c, false, {}, &column);
+        layout->addWidget(item);
+        layout->addStretch(1);
+        column.resize(300, 600);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        auto* name = item->findChild<QLabel*>(QStringLiteral("conversationName"));
+        auto* preview = item->findChild<QLabel*>(QStringLiteral("lastMessagePreview"));
+        QVERIFY(name && preview);
+        QTRY_VERIFY(name->text().endsWith(QStringLiteral("…")));
+        QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->contentsRect().width());
+        QVERIFY(c.showName.startsWith(name->text().chopped(1)));
+        const QString shown = QTextDocumentFragment::fromHtml(preview->text()).toPlainText();
+        QVERIFY2(shown.endsWith(QStringLiteral("…")), qPrintable(shown));
+        QVERIFY2(preview->fontMetrics().horizontalAdvance(shown) <= preview->contentsRect().width(), qPrintable(shown));
+        QVERIFY2(shown.startsWith(prefix), qPrintable(shown));
+        QVERIFY(shown.size() > prefix.size() + 2);
+        // The whole line stays at hand.
+        QCOMPARE(preview->toolTip(), item->previewText());
+        // Wide enough, nothing is cut.
+        column.resize(1000, 600);
+        QTRY_VERIFY(!name->text().endsWith(QStringLiteral("…")));
+        QCOMPARE(name->text(), c.showName);
+        QTRY_COMPARE(QTextDocumentFragment::fromHtml(preview->text()).toPlainText(), item->previewText());
     }
 
     void menuStaysInsideTheWindow()

@@ -1,3 +1,4 @@
+#include "AppLook.h"
 #include "ChatFixture.h"
 #include "ChatServiceDouble.h"
 #include "ScreenColours.h"
@@ -18,6 +19,7 @@
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTimeDividers.h"
 #include "router/Router.h"
+#include "widgets/overlay/ModalBarrier.h"
 
 #include "widgets/overlay/Toast.h"
 #include <QApplication>
@@ -238,34 +240,42 @@ private Q_SLOTS:
 
     void theFailedMarkAsksFirst_data()
     {
-        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("answer"); // a button, or "" for a click beside the dialog
         QTest::addColumn<int>("resends");
         QTest::addColumn<int>("status");
         QTest::newRow("确定") << "resendYes" << 1 << int(MessageStatus::Sent);
         QTest::newRow("取消") << "resendNo" << 0 << int(MessageStatus::Failed);
+        QTest::newRow("beside it") << "" << 0 << int(MessageStatus::Failed);
     }
     void theFailedMarkAsksFirst()
     {
         QFETCH(QString, answer);
         QFETCH(int, resends);
         QFETCH(int, status);
+        const AppLook look(true);
         CustomTIMUIKitChat* chat = chatWithAFailedSend();
         QVERIFY(chat);
         auto* failed = chat->history()->rows().last()->findChild<QToolButton*>(QStringLiteral("sendFailed"));
         QVERIFY(failed);
         QTest::mouseClick(failed, Qt::LeftButton);
-        // The click only asks.
-        auto* question = m_window->findChild<QDialog*>(QStringLiteral("resendQuestion"));
+        // The click only asks, in the app's dialog: over the whole window, veiled.
+        auto* question = m_window->findChild<QWidget*>(QStringLiteral("resendQuestion"));
         QVERIFY(question);
         QTRY_VERIFY(question->isVisible());
+        auto* barrier = qobject_cast<ModalBarrier*>(question->parentWidget());
+        QVERIFY(barrier);
+        QCOMPARE(barrier->geometry(), m_window->rect());
         QCOMPARE(question->findChild<QLabel*>(QStringLiteral("resendQuestionText"))->text(),
             QStringLiteral("您确定要重发这条消息么？"));
         QCOMPARE(question->findChild<QPushButton*>(QStringLiteral("resendYes"))->text(), QStringLiteral("确定"));
         QCOMPARE(question->findChild<QPushButton*>(QStringLiteral("resendNo"))->text(), QStringLiteral("取消"));
         QCoreApplication::processEvents();
         QCOMPARE(m_sdk->operations().count(QStringLiteral("resendMessage")), 0);
-        QTest::mouseClick(question->findChild<QPushButton*>(answer), Qt::LeftButton);
-        QTRY_VERIFY(!m_window->findChild<QDialog*>(QStringLiteral("resendQuestion")));
+        if (answer.isEmpty())
+            QTest::mouseClick(barrier, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        else
+            QTest::mouseClick(question->findChild<QPushButton*>(answer), Qt::LeftButton);
+        QTRY_VERIFY(!m_window->findChild<QWidget*>(QStringLiteral("resendQuestion")));
         QTRY_COMPARE(int(chat->history()->rows().last()->message().status), status);
         QCOMPARE(m_sdk->operations().count(QStringLiteral("resendMessage")), resends);
         QCOMPARE(messageRows(chat->history()), 1);
