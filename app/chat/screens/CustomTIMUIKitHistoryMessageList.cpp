@@ -61,11 +61,13 @@ CustomTIMUIKitHistoryMessageList::CustomTIMUIKitHistoryMessageList(QWidget* pare
             loadOlder();
     });
     ChatKitCore::instance().sdk().addMessageListener(this);
+    ChatKitCore::instance().sdk().addConversationListener(this);
 }
 
 CustomTIMUIKitHistoryMessageList::~CustomTIMUIKitHistoryMessageList()
 {
     ChatKitCore::instance().sdk().removeMessageListener(this);
+    ChatKitCore::instance().sdk().removeConversationListener(this);
 }
 
 void CustomTIMUIKitHistoryMessageList::setEnvironment(const CustomTIMUIKitHistoryMessageListItem::Environment& env)
@@ -360,6 +362,62 @@ void CustomTIMUIKitHistoryMessageList::onRecvNewMessage(const ChatMessage& messa
     markRead();
 }
 
+void CustomTIMUIKitHistoryMessageList::onSyncServerStart()
+{
+    // A list away from the newest reads its newer pages as it goes there; one
+    // still loading its first page gets what is there now.
+    if (m_open && !m_loading && reachesNewest())
+        catchUp(m_generation);
+}
+
+QCoro::Task<> CustomTIMUIKitHistoryMessageList::catchUp(quint64 generation)
+{
+    QPointer<CustomTIMUIKitHistoryMessageList> self(this);
+    const ChatHistoryQuery query = historyQuery(PageSize, HistoryDirection::Older);
+    const ChatResult<QList<ChatMessage>> page = co_await ChatKitCore::instance().sdk().getHistoryMessageList(query);
+    if (!self || generation != m_generation || !page.ok() || m_loading || !reachesNewest())
+        co_return;
+    QSet<QString> known;
+    for (const ChatMessage& have : std::as_const(m_messages))
+        known.insert(keyOf(have));
+    bool overlaps = false;
+    QList<ChatMessage> added; // newest first
+    for (const ChatMessage& message : page.data) {
+        const QString key = keyOf(message);
+        if (!key.isEmpty() && known.contains(key))
+            overlaps = true;
+        else
+            added.append(message);
+    }
+    if (added.isEmpty())
+        co_return;
+    if (!overlaps && !m_messages.isEmpty() && page.data.size() >= PageSize) {
+        // More came than a page: what lies between is not at hand.
+        reloadNewest();
+        co_return;
+    }
+    for (auto it = added.crbegin(); it != added.crend(); ++it) {
+        if (m_hooks.beforeAdd)
+            m_hooks.beforeAdd(*it);
+        const bool shown = !m_hooks.isShown || m_hooks.isShown(*it);
+        if (!it->isSelf.value_or(true) && shown)
+            ++m_othersSinceOpen;
+        if (!m_atNewest && shown)
+            ++m_newWhileAway;
+    }
+    const bool bottom = isAtBottom();
+    const bool allNewer = m_messages.isEmpty() || added.constLast().timestamp >= m_messages.constFirst().timestamp;
+    m_messages = added + m_messages;
+    if (!allNewer) {
+        std::stable_sort(m_messages.begin(), m_messages.end(),
+            [](const ChatMessage& a, const ChatMessage& b) { return a.timestamp > b.timestamp; });
+    }
+    acknowledge(added);
+    rebuild(!bottom);
+    updateTongue();
+    markRead();
+}
+
 void CustomTIMUIKitHistoryMessageList::onRecvMessageRevoked(const QString& msgID)
 {
     for (ChatMessage& message : m_messages) {
@@ -374,7 +432,9 @@ void CustomTIMUIKitHistoryMessageList::onRecvMessageRevoked(const QString& msgID
 void CustomTIMUIKitHistoryMessageList::onRecvMessageModified(const ChatMessage& message)
 {
     for (ChatMessage& have : m_messages) {
-        if (!message.msgID.isEmpty() && have.msgID == message.msgID) {
+        // A message the service took late is found by the local id it had meanwhile.
+        if ((!message.msgID.isEmpty() && have.msgID == message.msgID)
+            || (have.msgID.isEmpty() && !message.id.isEmpty() && have.id == message.id)) {
             have = message;
             rebuild(true);
             return;
@@ -421,8 +481,10 @@ void CustomTIMUIKitHistoryMessageList::upsert(const ChatMessage& message)
 
 void CustomTIMUIKitHistoryMessageList::removeMessage(const QString& msgID)
 {
+    if (msgID.isEmpty())
+        return;
     const qsizetype removed
-        = m_messages.removeIf([&msgID](const ChatMessage& message) { return message.msgID == msgID; });
+        = m_messages.removeIf([&msgID](const ChatMessage& message) { return keyOf(message) == msgID; });
     if (removed > 0)
         rebuild(true);
 }

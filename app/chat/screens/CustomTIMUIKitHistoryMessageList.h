@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "chat/screens/CustomTIMUIKitHistoryMessageListItem.h"
 #include "platform/chat/ChatConversation.h"
+#include "platform/chat/ChatConversationListener.h"
 #include "platform/chat/ChatHistoryQuery.h"
 #include "platform/chat/ChatMessageListener.h"
 
@@ -33,7 +34,8 @@ class ChatThrottle;
 // place on the screen, and a reader at the newest end stays there; so loading
 // older pages, rows growing and rows coming and going never move what is read.
 class APP_EXPORT CustomTIMUIKitHistoryMessageList : public QAbstractScrollArea,
-                                                    public kolvane::chat::ChatMessageListener {
+                                                    public kolvane::chat::ChatMessageListener,
+                                                    public kolvane::chat::ChatConversationListener {
     Q_OBJECT
 public:
     static constexpr int PageSize = 20;
@@ -121,6 +123,10 @@ public:
     void onRecvMessageModified(const kolvane::chat::ChatMessage& message) override;
     void onRecvC2CReadReceipt(const QList<kolvane::chat::ChatMessageReceipt>& receipts) override;
 
+    // ChatConversationListener: the client has signed in again. What came while it
+    // was away was never announced, so the newest page is read again.
+    void onSyncServerStart() override;
+
 Q_SIGNALS:
     void changed();
 
@@ -142,6 +148,8 @@ private:
     QCoro::Task<> load(quint64 generation, std::optional<QString> lastMsgID, int direction, int count = PageSize);
     // The message (by id, else by sequence number) with a page older and a
     // page newer than it, in place of what the list held; then the jump to it.
+    // Adds what the newest page holds that the list lacks.
+    QCoro::Task<> catchUp(quint64 generation);
     QCoro::Task<> loadAround(quint64 generation, QString msgID, std::optional<qint64> seq);
     kolvane::chat::ChatHistoryQuery historyQuery(int count, int direction) const;
     // Forgets the loaded messages and loads the newest page.
