@@ -248,7 +248,7 @@ QString ChatSdkClient::conversationOf(const ChatSendOptions& options)
                                      : QStringLiteral("group_") + options.groupID;
 }
 
-QList<ChatMessage> ChatSdkClient::withUnsent(const ChatHistoryQuery& query, QList<ChatMessage> page) const
+QList<ChatMessage> ChatSdkClient::withUnsent(const ChatHistoryQuery& query, QList<ChatMessage> page)
 {
     if (m_sendOptions.isEmpty())
         return page;
@@ -276,15 +276,14 @@ QList<ChatMessage> ChatSdkClient::withUnsent(const ChatHistoryQuery& query, QLis
         if (!(fromNewest || (reachedEnd && newer)))
             upper = newest;
     }
-    QSet<QString> known;
     for (const ChatMessage& message : std::as_const(page)) {
-        if (!message.id.isEmpty())
-            known.insert(message.id);
+        if (!message.id.isEmpty() && m_created.contains(message.id) && m_sendOptions.contains(message.id))
+            sendSucceeded(message.id);
     }
     QList<ChatMessage> unsent;
     for (auto it = m_sendOptions.cbegin(); it != m_sendOptions.cend(); ++it) {
         const auto created = m_created.constFind(it.key());
-        if (created == m_created.cend() || conversationOf(*it) != conversationID || known.contains(created->id))
+        if (created == m_created.cend() || conversationOf(*it) != conversationID)
             continue;
         if (created->timestamp >= lower && created->timestamp <= upper)
             unsent.append(unsentRecord(*created, *it));

@@ -91,7 +91,9 @@ protected:
     // going out) stays with its conversation until it is sent or deleted, as a
     // conversation keeps what its user wrote: the history pages and the
     // conversation records carry it where it belongs.
-    QList<ChatMessage> withUnsent(const ChatHistoryQuery& query, QList<ChatMessage> page) const;
+    // One the page shows the service has taken after all (its answer was lost) is
+    // no longer unsent.
+    QList<ChatMessage> withUnsent(const ChatHistoryQuery& query, QList<ChatMessage> page);
     // The send of created message `id` has ended without the service taking it.
     void sendFailed(const QString& id);
     // The send of created message `id` has ended with the service's message.

@@ -225,7 +225,7 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
     QList<ChatMessage> added;
     for (const ChatMessage& message : page.data) {
         const QString key = keyOf(message);
-        if (key.isEmpty() || !known.contains(key))
+        if ((key.isEmpty() || !known.contains(key)) && !replaceUnsent(message))
             added.append(message);
     }
     if (newer) {
@@ -341,6 +341,19 @@ bool CustomTIMUIKitHistoryMessageList::belongsHere(const ChatMessage& message) c
     return message.sender == m_conversation.userID || message.userID == m_conversation.userID;
 }
 
+bool CustomTIMUIKitHistoryMessageList::replaceUnsent(const ChatMessage& message)
+{
+    if (message.msgID.isEmpty() || message.id.isEmpty())
+        return false;
+    for (ChatMessage& have : m_messages) {
+        if (have.msgID.isEmpty() && have.id == message.id) {
+            have = message;
+            return true;
+        }
+    }
+    return false;
+}
+
 void CustomTIMUIKitHistoryMessageList::onRecvNewMessage(const ChatMessage& message)
 {
     if (!belongsHere(message))
@@ -381,16 +394,24 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::catchUp(quint64 generation)
     for (const ChatMessage& have : std::as_const(m_messages))
         known.insert(keyOf(have));
     bool overlaps = false;
+    bool replaced = false;
     QList<ChatMessage> added; // newest first
     for (const ChatMessage& message : page.data) {
         const QString key = keyOf(message);
-        if (!key.isEmpty() && known.contains(key))
+        if (!key.isEmpty() && known.contains(key)) {
             overlaps = true;
-        else
+        } else if (replaceUnsent(message)) {
+            overlaps = true;
+            replaced = true;
+        } else {
             added.append(message);
+        }
     }
-    if (added.isEmpty())
+    if (added.isEmpty()) {
+        if (replaced)
+            rebuild(true);
         co_return;
+    }
     if (!overlaps && !m_messages.isEmpty() && page.data.size() >= PageSize) {
         // More came than a page: what lies between is not at hand.
         reloadNewest();

@@ -158,6 +158,9 @@ private:
     void loadOlderForJump();
     void cannotFind();
     bool belongsHere(const kolvane::chat::ChatMessage& message) const;
+    // Puts a message of the service in place of the one this device showed as
+    // unsent under the same local id (the service took it, its answer was lost).
+    bool replaceUnsent(const kolvane::chat::ChatMessage& message);
     void rebuild(bool keepBottomDistance);
     void markRead();
     void acknowledge(const QList<kolvane::chat::ChatMessage>& messages);
