@@ -317,8 +317,14 @@ void ChatSdkClient::sendFailed(const QString& id)
 
 void ChatSdkClient::sendSucceeded(const QString& id)
 {
+    const auto options = m_sendOptions.constFind(id);
+    const QString conversationID = options == m_sendOptions.cend() ? QString() : conversationOf(*options);
     m_created.remove(id);
     m_sendOptions.remove(id);
+    // The service's news of the conversation may have come while this one was still
+    // going out: the conversation shows the service's last message now.
+    if (!conversationID.isEmpty())
+        announceConversation(conversationID);
 }
 
 QStringList ChatSdkClient::forgetUnsent(const QStringList& msgIDs)

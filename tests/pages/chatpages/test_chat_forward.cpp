@@ -347,6 +347,7 @@ private Q_SLOTS:
     void aForwardIntoTheOpenConversationShowsThereAtOnce()
     {
         const QString id = send(*m_peer, runTask(m_peer->createTextMessage(QStringLiteral("看看这个"))), Me);
+        ChatClientManager::instance().sdk().addConversationListener(&ChatConversationModel::instance());
         ChatPage* page = openChat(withUser(Peer, QStringLiteral("对方")));
         CustomTIMUIKitChat* chat = loaded(page, { id });
         QVERIFY(chat);
@@ -366,6 +367,11 @@ private Q_SLOTS:
         QCOMPARE(chat->history()->messages().size(), 2);
         QCOMPARE(m_service->operations().count(QStringLiteral("sendMessage")), 1);
         QVERIFY(!m_service->operations().contains(QStringLiteral("getHistoryMessageList")));
+        // The conversation's row ends with it, sent.
+        QTRY_COMPARE(ChatConversationModel::instance().conversation(QStringLiteral("c2c_") + Peer)->lastMessage->status,
+            MessageStatus::Sent);
+        QCOMPARE(ChatConversationModel::instance().conversation(QStringLiteral("c2c_") + Peer)->lastMessage->msgID,
+            chat->history()->messages().first().msgID);
     }
 
     // What `scripts/run.sh` shows: a reply whose quote jumps to the answer, a group notice
