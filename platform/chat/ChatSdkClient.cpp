@@ -4,7 +4,11 @@
 
 #include <QDebug>
 #include <QImageReader>
+#include <QSet>
 #include <QUrl>
+
+#include <algorithm>
+#include <limits>
 
 namespace kolvane::chat {
 
@@ -214,6 +218,18 @@ ChatConversation ChatSdkClient::localised(ChatConversation conversation) const
 {
     if (conversation.lastMessage)
         conversation.lastMessage = localised(*conversation.lastMessage);
+    if (!conversation.conversationID.isEmpty())
+        m_seenConversations.insert(conversation.conversationID, conversation);
+    const ChatMessage* newest = nullptr;
+    for (auto it = m_sendOptions.cbegin(); it != m_sendOptions.cend(); ++it) {
+        const auto created = m_created.constFind(it.key());
+        if (created == m_created.cend() || conversationOf(*it) != conversation.conversationID)
+            continue;
+        if (!newest || created->timestamp >= newest->timestamp)
+            newest = &*created;
+    }
+    if (newest && (!conversation.lastMessage || newest->timestamp >= conversation.lastMessage->timestamp))
+        conversation.lastMessage = unsentRecord(*newest, m_sendOptions.value(newest->id));
     return conversation;
 }
 
@@ -222,6 +238,131 @@ QList<ChatConversation> ChatSdkClient::localised(QList<ChatConversation> convers
     for (auto& conversation : conversations)
         conversation = localised(conversation);
     return conversations;
+}
+
+// ---- messages the service has not taken ---------------------------------------
+
+QString ChatSdkClient::conversationOf(const ChatSendOptions& options)
+{
+    return options.groupID.isEmpty() ? QStringLiteral("c2c_") + options.receiver
+                                     : QStringLiteral("group_") + options.groupID;
+}
+
+QList<ChatMessage> ChatSdkClient::withUnsent(const ChatHistoryQuery& query, QList<ChatMessage> page)
+{
+    if (m_sendOptions.isEmpty())
+        return page;
+    const QString conversationID
+        = query.groupID.isEmpty() ? QStringLiteral("c2c_") + query.userID : QStringLiteral("group_") + query.groupID;
+    const bool newer = query.direction == HistoryDirection::Newer;
+    const bool fromNewest = !query.lastMsgID && !query.lastMsgSeq && !newer;
+    const bool reachedEnd = page.size() < query.count;
+    // The stretch of time the page covers: an unsent message goes into the page
+    // whose stretch holds its time, the newest page taking everything newer.
+    qint64 lower = std::numeric_limits<qint64>::min();
+    qint64 upper = std::numeric_limits<qint64>::max();
+    if (page.isEmpty()) {
+        if (!fromNewest)
+            return page;
+    } else {
+        qint64 oldest = page.first().timestamp;
+        qint64 newest = oldest;
+        for (const ChatMessage& message : std::as_const(page)) {
+            oldest = std::min(oldest, message.timestamp);
+            newest = std::max(newest, message.timestamp);
+        }
+        if (!(reachedEnd && !newer))
+            lower = oldest;
+        if (!(fromNewest || (reachedEnd && newer)))
+            upper = newest;
+    }
+    for (const ChatMessage& message : std::as_const(page)) {
+        if (!message.id.isEmpty() && m_created.contains(message.id) && m_sendOptions.contains(message.id))
+            sendSucceeded(message.id);
+    }
+    QList<ChatMessage> unsent;
+    for (auto it = m_sendOptions.cbegin(); it != m_sendOptions.cend(); ++it) {
+        const auto created = m_created.constFind(it.key());
+        if (created == m_created.cend() || conversationOf(*it) != conversationID)
+            continue;
+        if (created->timestamp >= lower && created->timestamp <= upper)
+            unsent.append(unsentRecord(*created, *it));
+    }
+    if (unsent.isEmpty())
+        return page;
+    page = unsent + page;
+    // Newest first; of two in the same second the unsent one, written later, is the newer.
+    std::stable_sort(
+        page.begin(), page.end(), [](const ChatMessage& a, const ChatMessage& b) { return a.timestamp > b.timestamp; });
+    return page;
+}
+
+ChatMessage ChatSdkClient::unsentRecord(ChatMessage message, const ChatSendOptions& options)
+{
+    message.groupID = options.groupID;
+    message.userID = options.receiver;
+    message.cloudCustomData = options.cloudCustomData;
+    return message;
+}
+
+void ChatSdkClient::sendFailed(const QString& id)
+{
+    const auto created = m_created.find(id);
+    if (created == m_created.end())
+        return;
+    created->status = MessageStatus::Failed;
+    if (m_sendOptions.contains(id))
+        announceConversation(conversationOf(m_sendOptions.value(id)));
+}
+
+void ChatSdkClient::sendSucceeded(const QString& id)
+{
+    const auto options = m_sendOptions.constFind(id);
+    const QString conversationID = options == m_sendOptions.cend() ? QString() : conversationOf(*options);
+    m_created.remove(id);
+    m_sendOptions.remove(id);
+    // The service's news of the conversation may have come while this one was still
+    // going out: the conversation shows the service's last message now.
+    if (!conversationID.isEmpty())
+        announceConversation(conversationID);
+}
+
+QStringList ChatSdkClient::forgetUnsent(const QStringList& msgIDs)
+{
+    QStringList known;
+    QSet<QString> touched;
+    for (const QString& msgID : msgIDs) {
+        if (!m_created.contains(msgID)) {
+            known.append(msgID);
+            continue;
+        }
+        if (m_sendOptions.contains(msgID))
+            touched.insert(conversationOf(m_sendOptions.value(msgID)));
+        m_created.remove(msgID);
+        m_sendOptions.remove(msgID);
+    }
+    for (const QString& conversationID : std::as_const(touched))
+        announceConversation(conversationID);
+    return known;
+}
+
+void ChatSdkClient::forgetAllUnsent()
+{
+    m_created.clear();
+    m_sendOptions.clear();
+    m_seenConversations.clear();
+}
+
+void ChatSdkClient::announceConversation(const QString& conversationID)
+{
+    const auto seen = m_seenConversations.constFind(conversationID);
+    if (seen == m_seenConversations.cend())
+        return;
+    // The record as the service gave it, with what this device has not sent laid over it.
+    const ChatConversation shown = localised(*seen);
+    post([this, shown] {
+        deliver(m_conversationListeners, [&](auto* l) { l->onConversationChanged(QList<ChatConversation> { shown }); });
+    });
 }
 
 // ---- listeners -----------------------------------------------------------------

@@ -83,8 +83,27 @@ protected:
     // The message as this device shows it: with its device-only values.
     virtual ChatMessage localised(ChatMessage message) const = 0;
     QList<ChatMessage> localised(QList<ChatMessage> messages) const;
+    // With this device's unsent message as the last one when it is the newer.
     ChatConversation localised(ChatConversation conversation) const;
     QList<ChatConversation> localised(QList<ChatConversation> conversations) const;
+
+    // A message sent from here that the service has not taken (it failed, or is still
+    // going out) stays with its conversation until it is sent or deleted, as a
+    // conversation keeps what its user wrote: the history pages and the
+    // conversation records carry it where it belongs.
+    // One the page shows the service has taken after all (its answer was lost) is
+    // no longer unsent.
+    QList<ChatMessage> withUnsent(const ChatHistoryQuery& query, QList<ChatMessage> page);
+    // The send of created message `id` has ended without the service taking it.
+    void sendFailed(const QString& id);
+    // The send of created message `id` has ended with the service's message.
+    void sendSucceeded(const QString& id);
+    // Forgets the unsent messages among `msgIDs`; gives the others, which the service knows.
+    QStringList forgetUnsent(const QStringList& msgIDs);
+    void forgetAllUnsent();
+    // Tells the conversation listeners of the conversation as this device now shows it.
+    void announceConversation(const QString& conversationID);
+    static QString conversationOf(const ChatSendOptions& options);
 
     void post(std::function<void()> event);
     // Later, and only while there is a connection listener.
@@ -117,8 +136,11 @@ protected:
     // Messages made here and not yet sent successfully, by local id, with their last send options.
     QHash<QString, ChatMessage> m_created;
     QHash<QString, ChatSendOptions> m_sendOptions;
+    // The conversations as the service last described them, by id.
+    mutable QHash<QString, ChatConversation> m_seenConversations;
 
 private:
+    static ChatMessage unsentRecord(ChatMessage message, const ChatSendOptions& options);
     std::function<void()> toSdkListener(std::function<void(ChatSdkListener*)> call) const;
     template <class Listener, class Call>
     static std::function<void()> toListeners(const QList<Listener*>& listeners, Call call);

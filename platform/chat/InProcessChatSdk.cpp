@@ -128,8 +128,10 @@ ChatSdk::Answer<> InProcessChatSdk::login(const QString& userID, const QString& 
 
 ChatSdk::Answer<> InProcessChatSdk::logout()
 {
-    return answer<None>(
-        QStringLiteral("logout"), ordered_json::object(), [this] { return m_engine.logout(observer()); });
+    return answer<None>(QStringLiteral("logout"), ordered_json::object(), [this] {
+        forgetAllUnsent();
+        return m_engine.logout(observer());
+    });
 }
 
 ChatSdk::Answer<QString> InProcessChatSdk::getLoginUser()
@@ -267,8 +269,9 @@ ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createFromFound(QString op
     });
 }
 
-ChatSdk::Answer<ChatMessage> InProcessChatSdk::sendMessage(const ChatSendOptions& options)
+ChatSdk::Answer<ChatMessage> InProcessChatSdk::sendMessage(const ChatSendOptions& sendOptions)
 {
+    const ChatSendOptions options = sendOptions;
     auto arguments = options.toJson();
     const auto created = m_created.constFind(options.id);
     if (created != m_created.constEnd()) {
@@ -281,29 +284,37 @@ ChatSdk::Answer<ChatMessage> InProcessChatSdk::sendMessage(const ChatSendOptions
             });
         }
     }
-    return answer<ChatMessage>(QStringLiteral("sendMessage"), arguments, [this, options] {
+    // Named, not temporaries of the awaited expression: g++ 12 mishandles those.
+    const QString operation = QStringLiteral("sendMessage");
+    std::function<ChatResult<ChatMessage>()> work = [this, options] {
         const auto created = m_created.constFind(options.id);
         if (created == m_created.constEnd())
             return ChatResult<ChatMessage>::failure(
                 ChatCode::InvalidParameter, QStringLiteral("no such created message"));
         auto result = m_engine.send(observer(), *created, options);
         if (result.ok()) {
-            m_created.remove(options.id);
-            m_sendOptions.remove(options.id);
+            sendSucceeded(options.id);
             if (!options.localCustomData.isEmpty())
                 m_localData.insert(result.data.msgID, options.localCustomData);
             result.data = localised(result.data);
-        } else {
-            m_created[options.id].status = MessageStatus::Failed;
         }
         return result;
-    });
+    };
+    auto sending = answer<ChatMessage>(operation, arguments, std::move(work));
+    auto result = co_await std::move(sending);
+    if (!result.ok())
+        sendFailed(options.id);
+    co_return result;
 }
 
-ChatSdk::Answer<ChatMessage> InProcessChatSdk::resendMessage(const QString& msgID)
+ChatSdk::Answer<ChatMessage> InProcessChatSdk::resendMessage(const QString& localID)
 {
+    const QString msgID = localID;
     // A message that never reached the service has only its local id.
-    return answer<ChatMessage>(QStringLiteral("resendMessage"), { { "msgID", text(msgID) } }, [this, msgID] {
+    ordered_json arguments = ordered_json::object();
+    arguments["msgID"] = text(msgID);
+    const QString operation = QStringLiteral("resendMessage");
+    std::function<ChatResult<ChatMessage>()> work = [this, msgID] {
         const auto options = m_sendOptions.constFind(msgID);
         if (!m_created.contains(msgID) || options == m_sendOptions.constEnd())
             return ChatResult<ChatMessage>::failure(
@@ -311,19 +322,24 @@ ChatSdk::Answer<ChatMessage> InProcessChatSdk::resendMessage(const QString& msgI
         const auto sendOptions = *options;
         auto result = m_engine.send(observer(), m_created.value(msgID), sendOptions);
         if (result.ok()) {
-            m_created.remove(msgID);
-            m_sendOptions.remove(msgID);
+            sendSucceeded(msgID);
             result.data = localised(result.data);
         }
         return result;
-    });
+    };
+    auto sending = answer<ChatMessage>(operation, arguments, std::move(work));
+    auto result = co_await std::move(sending);
+    if (!result.ok())
+        sendFailed(msgID);
+    co_return result;
 }
 
 ChatSdk::Answer<QList<ChatMessage>> InProcessChatSdk::getHistoryMessageList(const ChatHistoryQuery& query)
 {
     return answer<QList<ChatMessage>>(QStringLiteral("getHistoryMessageList"), query.toJson(), [this, query] {
         auto result = m_engine.history(observer(), query);
-        result.data = localised(result.data);
+        if (result.ok())
+            result.data = withUnsent(query, localised(result.data));
         return result;
     });
 }
@@ -355,8 +371,13 @@ ChatSdk::Answer<> InProcessChatSdk::revokeMessage(const QString& msgID)
 
 ChatSdk::Answer<> InProcessChatSdk::deleteMessages(const QStringList& msgIDs)
 {
-    return answer<None>(QStringLiteral("deleteMessages"), { { "msgIDs", texts(msgIDs) } },
-        [this, msgIDs] { return m_engine.deleteMessages(observer(), msgIDs); });
+    return answer<None>(QStringLiteral("deleteMessages"), { { "msgIDs", texts(msgIDs) } }, [this, msgIDs] {
+        // What never reached the service goes from this device alone.
+        const QStringList known = forgetUnsent(msgIDs);
+        if (known.isEmpty())
+            return ChatResult<>::success();
+        return m_engine.deleteMessages(observer(), known);
+    });
 }
 
 ChatSdk::Answer<> InProcessChatSdk::sendMessageReadReceipts(const QStringList& msgIDs)

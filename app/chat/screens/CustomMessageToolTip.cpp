@@ -61,8 +61,13 @@ QList<ChatMessageMenu::Item> CustomMessageToolTip::menuItems() const
         items.append(ChatMessageMenu::Item { QStringLiteral("copy"), ChatTranslation::tr(QStringLiteral("复制")),
             [text] { QGuiApplication::clipboard()->setText(text); } });
     }
-    if (message.msgID.isEmpty())
+    if (message.msgID.isEmpty()) {
+        // A message the service never took stays on this device until deleted here.
+        if (message.status == MessageStatus::Failed && !message.id.isEmpty())
+            items.append(ChatMessageMenu::Item {
+                QStringLiteral("delete"), ChatTranslation::tr(QStringLiteral("删除")), act(QStringLiteral("delete")) });
         return items;
+    }
     if (!CustomMessageHoverBar::isVoteMessage(message))
         items.append(ChatMessageMenu::Item {
             QStringLiteral("forward"), ChatTranslation::tr(QStringLiteral("转发")), act(QStringLiteral("forward")) });

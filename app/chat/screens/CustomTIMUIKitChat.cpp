@@ -173,7 +173,8 @@ void CustomTIMUIKitChat::onMessageAction(const ChatMessage& message, const QStri
     } else if (action == QLatin1String("revoke")) {
         revoke(message.msgID);
     } else if (action == QLatin1String("delete")) {
-        remove(QStringList(message.msgID));
+        // One the service never took is known by its local id alone.
+        remove(QStringList(message.msgID.isEmpty() ? message.id : message.msgID));
     }
 }
 
@@ -201,7 +202,12 @@ void CustomTIMUIKitChat::openForward(QList<ChatMessage> messages, ChatForwarder:
         [popup](int count) { popup->submitButton()->setEnabled(count > 0); });
     QPointer<CustomTIMUIKitChat> self(this);
     popup->setSubmitHandler([self, screen] {
-        QCoro::connect(screen->forward(), self.data(), [self](const ChatResult<>& result) {
+        // What goes into the conversation shown here shows at once, as a message typed here does.
+        auto shownHere = [self](const ChatConversation& target, const ChatMessage& message) {
+            if (self && self->m_conversation && self->m_conversation->conversationID == target.conversationID)
+                self->m_history->upsert(message);
+        };
+        QCoro::connect(screen->forward(shownHere), self.data(), [self](const ChatResult<>& result) {
             if (self && !result.ok())
                 self->showSendFailure(result.code, result.desc);
         });

@@ -1,10 +1,13 @@
 #include "chat/screens/CustomTIMUIKitConversation.h"
 
+#include "models/common/ResponseEnvelope.h"
+
 #include "platform/chat/kit/ChatConversationController.h"
 #include "platform/chat/kit/ChatConversationModel.h"
 #include "platform/chat/kit/ChatFriendshipModel.h"
 #include "platform/chat/kit/ChatPopupMenu.h"
 #include "platform/views/ResourceIcons.h"
+#include "widgets/CustomSnackbar.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -38,7 +41,17 @@ CustomTIMUIKitConversation::CustomTIMUIKitConversation(std::shared_ptr<ChatConve
         &CustomTIMUIKitConversation::scheduleRebuild);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
         &CustomTIMUIKitConversation::loadMoreWhenLastRowShows);
+    connect(&m_controller->model(), &ChatConversationModel::loadFailed, this, [this] {
+        if (m_failureShown)
+            return;
+        m_failureShown = true;
+        showErrorToast(this, ResponseEnvelope::NoReplyMessage);
+    });
+    connect(&m_controller->model(), &ChatConversationModel::answered, this, [this] { m_failureShown = false; });
     rebuild();
+    // Nothing has been read since the sign-in (the service was away then): read it now.
+    if (!m_controller->model().isAnswered())
+        QCoro::connect(m_controller->refresh(), this, [](bool) {});
 }
 
 QList<ChatConversation> CustomTIMUIKitConversation::getFilteredConversation() const
@@ -74,7 +87,8 @@ void CustomTIMUIKitConversation::rebuild()
     if (list.isEmpty()) {
         auto* layout = new QVBoxLayout(content);
         layout->setContentsMargins(0, 0, 0, 0);
-        if (m_emptyBuilder)
+        // "None" only when the service said so.
+        if (m_emptyBuilder && m_controller->model().isAnswered())
             layout->addWidget(m_emptyBuilder());
         m_rows = nullptr;
     } else {

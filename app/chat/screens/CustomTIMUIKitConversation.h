@@ -17,7 +17,9 @@ class ChatConversationController;
 
 // The list of the user's conversations: rows in the model's order, the selected one
 // highlighted, the next page loaded when the last row comes into view, and a
-// right-click menu to clear, pin or unpin, and delete.
+// right-click menu to clear, pin or unpin, and delete. The empty view shows only
+// once the service has said there are none; a list that could not be read keeps
+// the rows it had and says so once, until a read succeeds again.
 class APP_EXPORT CustomTIMUIKitConversation : public QWidget {
     Q_OBJECT
 public:
@@ -48,4 +50,6 @@ private:
     QVBoxLayout* m_rows = nullptr;
     QPointer<kolvane::chat::ChatPopupMenu> m_menu;
     bool m_rebuildPending = false;
+    // The failure has been shown; the next one is shown after a read has succeeded.
+    bool m_failureShown = false;
 };

@@ -70,11 +70,13 @@ CustomTIMUIKitHistoryMessageList::CustomTIMUIKitHistoryMessageList(QWidget* pare
             loadOlder();
     });
     ChatKitCore::instance().sdk().addMessageListener(this);
+    ChatKitCore::instance().sdk().addConversationListener(this);
 }
 
 CustomTIMUIKitHistoryMessageList::~CustomTIMUIKitHistoryMessageList()
 {
     ChatKitCore::instance().sdk().removeMessageListener(this);
+    ChatKitCore::instance().sdk().removeConversationListener(this);
 }
 
 void CustomTIMUIKitHistoryMessageList::setEnvironment(const CustomTIMUIKitHistoryMessageListItem::Environment& env)
@@ -241,7 +243,7 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
     QList<ChatMessage> added;
     for (const ChatMessage& message : page.data) {
         const QString key = keyOf(message);
-        if (key.isEmpty() || !known.contains(key))
+        if ((key.isEmpty() || !known.contains(key)) && !replaceUnsent(message))
             added.append(message);
     }
     if (newer) {
@@ -358,6 +360,19 @@ bool CustomTIMUIKitHistoryMessageList::belongsHere(const ChatMessage& message) c
     return message.sender == m_conversation.userID || message.userID == m_conversation.userID;
 }
 
+bool CustomTIMUIKitHistoryMessageList::replaceUnsent(const ChatMessage& message)
+{
+    if (message.msgID.isEmpty() || message.id.isEmpty())
+        return false;
+    for (ChatMessage& have : m_messages) {
+        if (have.msgID.isEmpty() && have.id == message.id) {
+            have = message;
+            return true;
+        }
+    }
+    return false;
+}
+
 void CustomTIMUIKitHistoryMessageList::onRecvNewMessage(const ChatMessage& message)
 {
     if (!belongsHere(message))
@@ -379,6 +394,70 @@ void CustomTIMUIKitHistoryMessageList::onRecvNewMessage(const ChatMessage& messa
     markRead();
 }
 
+void CustomTIMUIKitHistoryMessageList::onSyncServerStart()
+{
+    // A list away from the newest reads its newer pages as it goes there; one
+    // still loading its first page gets what is there now.
+    if (m_open && !m_loading && reachesNewest())
+        catchUp(m_generation);
+}
+
+QCoro::Task<> CustomTIMUIKitHistoryMessageList::catchUp(quint64 generation)
+{
+    QPointer<CustomTIMUIKitHistoryMessageList> self(this);
+    const ChatHistoryQuery query = historyQuery(PageSize, HistoryDirection::Older);
+    const ChatResult<QList<ChatMessage>> page = co_await ChatKitCore::instance().sdk().getHistoryMessageList(query);
+    if (!self || generation != m_generation || !page.ok() || m_loading || !reachesNewest())
+        co_return;
+    QSet<QString> known;
+    for (const ChatMessage& have : std::as_const(m_messages))
+        known.insert(keyOf(have));
+    bool overlaps = false;
+    bool replaced = false;
+    QList<ChatMessage> added; // newest first
+    for (const ChatMessage& message : page.data) {
+        const QString key = keyOf(message);
+        if (!key.isEmpty() && known.contains(key)) {
+            overlaps = true;
+        } else if (replaceUnsent(message)) {
+            overlaps = true;
+            replaced = true;
+        } else {
+            added.append(message);
+        }
+    }
+    if (added.isEmpty()) {
+        if (replaced)
+            rebuild(true);
+        co_return;
+    }
+    if (!overlaps && !m_messages.isEmpty() && page.data.size() >= PageSize) {
+        // More came than a page: what lies between is not at hand.
+        reloadNewest();
+        co_return;
+    }
+    for (auto it = added.crbegin(); it != added.crend(); ++it) {
+        if (m_hooks.beforeAdd)
+            m_hooks.beforeAdd(*it);
+        const bool shown = !m_hooks.isShown || m_hooks.isShown(*it);
+        if (!it->isSelf.value_or(true) && shown)
+            ++m_othersSinceOpen;
+        if (!m_atNewest && shown)
+            ++m_newWhileAway;
+    }
+    const bool bottom = isAtBottom();
+    const bool allNewer = m_messages.isEmpty() || added.constLast().timestamp >= m_messages.constFirst().timestamp;
+    m_messages = added + m_messages;
+    if (!allNewer) {
+        std::stable_sort(m_messages.begin(), m_messages.end(),
+            [](const ChatMessage& a, const ChatMessage& b) { return a.timestamp > b.timestamp; });
+    }
+    acknowledge(added);
+    rebuild(!bottom);
+    updateTongue();
+    markRead();
+}
+
 void CustomTIMUIKitHistoryMessageList::onRecvMessageRevoked(const QString& msgID)
 {
     for (ChatMessage& message : m_messages) {
@@ -393,7 +472,9 @@ void CustomTIMUIKitHistoryMessageList::onRecvMessageRevoked(const QString& msgID
 void CustomTIMUIKitHistoryMessageList::onRecvMessageModified(const ChatMessage& message)
 {
     for (ChatMessage& have : m_messages) {
-        if (!message.msgID.isEmpty() && have.msgID == message.msgID) {
+        // A message the service took late is found by the local id it had meanwhile.
+        if ((!message.msgID.isEmpty() && have.msgID == message.msgID)
+            || (have.msgID.isEmpty() && !message.id.isEmpty() && have.id == message.id)) {
             have = message;
             rebuild(true);
             return;
@@ -440,8 +521,10 @@ void CustomTIMUIKitHistoryMessageList::upsert(const ChatMessage& message)
 
 void CustomTIMUIKitHistoryMessageList::removeMessage(const QString& msgID)
 {
+    if (msgID.isEmpty())
+        return;
     const qsizetype removed
-        = m_messages.removeIf([&msgID](const ChatMessage& message) { return message.msgID == msgID; });
+        = m_messages.removeIf([&msgID](const ChatMessage& message) { return keyOf(message) == msgID; });
     if (removed > 0)
         rebuild(true);
 }

@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "chat/screens/CustomTIMUIKitHistoryMessageListItem.h"
 #include "platform/chat/ChatConversation.h"
+#include "platform/chat/ChatConversationListener.h"
 #include "platform/chat/ChatHistoryQuery.h"
 #include "platform/chat/ChatMessageListener.h"
 
@@ -39,7 +40,8 @@ class ChatThrottle;
 // until then), and a layout makes the rows in view at once but those beyond it
 // only while its time lasts, the rest on the next turn.
 class APP_EXPORT CustomTIMUIKitHistoryMessageList : public QAbstractScrollArea,
-                                                    public kolvane::chat::ChatMessageListener {
+                                                    public kolvane::chat::ChatMessageListener,
+                                                    public kolvane::chat::ChatConversationListener {
     Q_OBJECT
 public:
     static constexpr int PageSize = 20;
@@ -127,6 +129,10 @@ public:
     void onRecvMessageModified(const kolvane::chat::ChatMessage& message) override;
     void onRecvC2CReadReceipt(const QList<kolvane::chat::ChatMessageReceipt>& receipts) override;
 
+    // ChatConversationListener: the client has signed in again. What came while it
+    // was away was never announced, so the newest page is read again.
+    void onSyncServerStart() override;
+
 Q_SIGNALS:
     void changed();
 
@@ -152,6 +158,8 @@ private:
     void dropPreparedRows();
     // The message (by id, else by sequence number) with a page older and a
     // page newer than it, in place of what the list held; then the jump to it.
+    // Adds what the newest page holds that the list lacks.
+    QCoro::Task<> catchUp(quint64 generation);
     QCoro::Task<> loadAround(quint64 generation, QString msgID, std::optional<qint64> seq);
     kolvane::chat::ChatHistoryQuery historyQuery(int count, int direction) const;
     // Forgets the loaded messages and loads the newest page.
@@ -160,6 +168,9 @@ private:
     void loadOlderForJump();
     void cannotFind();
     bool belongsHere(const kolvane::chat::ChatMessage& message) const;
+    // Puts a message of the service in place of the one this device showed as
+    // unsent under the same local id (the service took it, its answer was lost).
+    bool replaceUnsent(const kolvane::chat::ChatMessage& message);
     void rebuild(bool keepBottomDistance);
     void markRead();
     void acknowledge(const QList<kolvane::chat::ChatMessage>& messages);

@@ -15,8 +15,12 @@
 #include "services/core/ServiceNotifier.h"
 #include "services/core/TokenService.h"
 
+#include <QCoroTimer>
 #include <QDebug>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include <chrono>
 
 using namespace kolvane::chat;
 using Json = nlohmann::ordered_json;
@@ -24,6 +28,20 @@ using Json = nlohmann::ordered_json;
 namespace {
 // Constant-initialised: the router sets it while the library loads.
 InitTxim::SignOut chatSignOut = nullptr;
+
+QList<int>& signatureRetryDelays()
+{
+    static QList<int> delays { 1000, 2000, 4000, 8000, 16000, 30000 };
+    return delays;
+}
+
+// Counts the start-ups of the run: a later one ends the retries of an earlier one.
+quint64 startUps = 0;
+
+bool sessionOf(qint64 userId)
+{
+    return GlobalData::token && !GlobalData::token->isEmpty() && GlobalData::userId == userId && userId != 0;
+}
 
 void toastTranslated(const QString& text) { ToastUtils::toast(ChatTranslation::tr(text)); }
 // The chat service describes most failures in English, which the user cannot
@@ -56,11 +74,13 @@ QCoro::Task<> InitTxim::initIMSDKAndAddIMListeners()
     if (!ChatThemeModel::instance().hasChosenTheme())
         ChatThemeModel::instance().selectBuiltInDarkTheme();
 
+    const quint64 startUp = ++startUps;
     QString userSig;
+    bool unreachable = false;
     if (GlobalData::userId >= 1) {
-        const std::optional<QString> fetched = co_await getUserSig();
-        if (fetched)
-            userSig = *fetched;
+        const Signature fetched = co_await fetchUserSig();
+        userSig = fetched.sig.value_or(QString());
+        unreachable = fetched.unreachable;
     }
 
     if (m_isInitialized)
@@ -75,7 +95,10 @@ QCoro::Task<> InitTxim::initIMSDKAndAddIMListeners()
     }
 
     if (GlobalData::token && !GlobalData::token->isEmpty() && GlobalData::userId != 0) {
-        startChatSignIn(chatUserId(GlobalData::userId), userSig);
+        if (unreachable)
+            signInWhenReachable(startUp, GlobalData::userId);
+        else
+            startChatSignIn(chatUserId(GlobalData::userId), userSig);
         co_await kit.sdk().getLoginUser();
         TximListener::instance().installOnce();
     }
@@ -84,6 +107,12 @@ QCoro::Task<> InitTxim::initIMSDKAndAddIMListeners()
 
 QCoro::Task<std::optional<QString>> InitTxim::getUserSig()
 {
+    const Signature fetched = co_await fetchUserSig();
+    co_return fetched.sig;
+}
+
+QCoro::Task<InitTxim::Signature> InitTxim::fetchUserSig()
+{
     const quint64 session = TokenService::sessionEnds();
     const qint64 userId = co_await ConstantUserId::getData();
     HttpsClient client;
@@ -91,15 +120,38 @@ QCoro::Task<std::optional<QString>> InitTxim::getUserSig()
     const std::optional<ResponseEnvelope> reply = ResponseEnvelope::read(raw);
     if (!reply || !reply->ok()) {
         qInfo().noquote() << QStringLiteral("Failed to get user sig");
-        co_return std::nullopt;
+        co_return Signature { std::nullopt, !reply };
     }
     co_await TokenService::renewData(reply->token, session);
     try {
-        co_return UserSigModel::fromJson(*raw).data.sig;
+        co_return Signature { UserSigModel::fromJson(*raw).data.sig, false };
     } catch (const std::exception& e) {
         qInfo().noquote() << QStringLiteral("Failed to get user sig: ") + QString::fromUtf8(e.what());
     }
-    co_return std::nullopt;
+    co_return Signature {};
+}
+
+void InitTxim::setSignatureRetryDelaysMs(QList<int> delays) { signatureRetryDelays() = std::move(delays); }
+
+QCoro::Task<> InitTxim::signInWhenReachable(quint64 startUp, qint64 userId)
+{
+    for (int attempt = 0;; ++attempt) {
+        const QList<int>& delays = signatureRetryDelays();
+        const int base = delays.isEmpty() ? 30000 : delays.value(std::min<int>(attempt, int(delays.size()) - 1));
+        const double spread = 1.0 + 0.2 * (2.0 * QRandomGenerator::global()->generateDouble() - 1.0);
+        const std::chrono::milliseconds wait(std::max(0, int(base * spread)));
+        co_await QCoro::sleepFor(wait);
+        if (startUp != startUps || !sessionOf(userId))
+            co_return;
+        const Signature fetched = co_await fetchUserSig();
+        if (startUp != startUps || !sessionOf(userId))
+            co_return;
+        if (!fetched.unreachable) {
+            // A refusal signs in with no signature, as at start-up: the chat service's no is reported then.
+            startChatSignIn(chatUserId(userId), fetched.sig.value_or(QString()));
+            co_return;
+        }
+    }
 }
 
 QCoro::Task<> InitTxim::onKickedOffline()

@@ -11,6 +11,12 @@
 // Starts the chat service: initialises the chat kit with the app id, fetches
 // the user signature and signs the chat user in when a session exists. A new
 // object is made for every start-up.
+//
+// When the platform cannot be reached for the signature (no reply at all), the
+// chat user is not signed in with an empty signature, which the chat service
+// would refuse for the rest of the run: the signature is asked for again with
+// back-off, as the chat client reconnects, until it comes, the session ends or
+// a later start-up takes over; then the chat user signs in.
 class APP_EXPORT InitTxim {
 public:
     static inline const QString UserSigPath = QStringLiteral("mobileapp/common/usersig/get_user_sig");
@@ -36,6 +42,18 @@ public:
 
     static QString chatUserId(qint64 userId) { return QStringLiteral("txim") + QString::number(userId); }
 
+    // Waits before each new ask for the signature; the last one repeats. Each is
+    // varied by up to a fifth so that many clients do not come back at once.
+    static void setSignatureRetryDelaysMs(QList<int> delays);
+
 private:
+    struct Signature {
+        std::optional<QString> sig;
+        // No readable reply came: the platform could not be reached.
+        bool unreachable = false;
+    };
+    static QCoro::Task<Signature> fetchUserSig();
+    static QCoro::Task<> signInWhenReachable(quint64 startUp, qint64 userId);
+
     bool m_isInitialized = false;
 };

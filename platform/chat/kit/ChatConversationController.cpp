@@ -37,8 +37,10 @@ QCoro::Task<bool> ChatConversationController::loadPage(QString nextSeq, int coun
     m_loading = true;
     const auto page = co_await ChatKitCore::instance().sdk().getConversationList(nextSeq, count);
     m_loading = false;
-    if (!page.ok())
+    if (!page.ok()) {
+        m_model.announceLoadFailed();
         co_return false;
+    }
     if (replacing)
         m_model.replace(page.data.conversationList, page.data.nextSeq, page.data.isFinished);
     else

@@ -37,7 +37,9 @@ void ChatConversationModel::replace(const QList<ChatConversation>& list, const Q
     put(list);
     m_nextSeq = nextSeq;
     m_hasMore = !finished;
+    m_answered = true;
     reorder();
+    Q_EMIT answered();
 }
 
 void ChatConversationModel::append(const QList<ChatConversation>& list, const QString& nextSeq, bool finished)
@@ -45,7 +47,9 @@ void ChatConversationModel::append(const QList<ChatConversation>& list, const QS
     put(list);
     m_nextSeq = nextSeq;
     m_hasMore = !finished;
+    m_answered = true;
     reorder();
+    Q_EMIT answered();
 }
 
 void ChatConversationModel::remove(const QStringList& conversationIDs)
@@ -60,6 +64,7 @@ void ChatConversationModel::clear()
     m_byId.clear();
     m_nextSeq.clear();
     m_hasMore = true;
+    m_answered = false;
     m_selected.reset();
     reorder();
 }
@@ -68,6 +73,18 @@ void ChatConversationModel::announceHistoryCleared(const QString& conversationID
 {
     Q_EMIT historyCleared(conversationID);
 }
+
+void ChatConversationModel::announceLoadFailed() { Q_EMIT loadFailed(); }
+
+void ChatConversationModel::onSyncServerFinish()
+{
+    // The client read the first conversations again after signing in.
+    m_answered = true;
+    Q_EMIT changed();
+    Q_EMIT answered();
+}
+
+void ChatConversationModel::onSyncServerFailed() { announceLoadFailed(); }
 
 void ChatConversationModel::onNewConversation(const QList<ChatConversation>& list)
 {

@@ -13,7 +13,9 @@ namespace kolvane::chat {
 // The kit's conversations, one for the process: keyed by conversation id, kept in
 // the service's order (order key, highest first), with whether the service has more
 // and which conversation the user selected. The chat client's conversation events
-// keep it current; signing out clears it.
+// keep it current; signing out clears it. Until the service has answered with a
+// list it holds no word on whether there are conversations: a failed load leaves
+// what it held and says that it failed.
 class APP_EXPORT ChatConversationModel : public QObject, public ChatConversationListener {
     Q_OBJECT
 public:
@@ -23,6 +25,8 @@ public:
     QList<ChatConversation> conversations() const { return m_ordered; }
     std::optional<ChatConversation> conversation(const QString& conversationID) const;
     bool hasMore() const { return m_hasMore; }
+    // The service has answered with a list (maybe an empty one) since the model was cleared.
+    bool isAnswered() const { return m_answered; }
     QString nextSeq() const { return m_nextSeq; }
 
     std::optional<ChatConversation> selectedConversation() const { return m_selected; }
@@ -35,14 +39,21 @@ public:
     void clear();
     // For the message lists: the history of this conversation was emptied.
     void announceHistoryCleared(const QString& conversationID);
+    // A read of the list got no usable answer.
+    void announceLoadFailed();
 
     void onNewConversation(const QList<ChatConversation>& list) override;
     void onConversationChanged(const QList<ChatConversation>& list) override;
     void onConversationDeleted(const QStringList& conversationIDs) override;
+    void onSyncServerFinish() override;
+    void onSyncServerFailed() override;
 
 Q_SIGNALS:
     void changed();
     void historyCleared(const QString& conversationID);
+    void loadFailed();
+    // The service answered a read of the list.
+    void answered();
 
 private:
     ChatConversationModel() = default;
@@ -53,6 +64,7 @@ private:
     QList<ChatConversation> m_ordered;
     QString m_nextSeq;
     bool m_hasMore = true;
+    bool m_answered = false;
     std::optional<ChatConversation> m_selected;
 };
 

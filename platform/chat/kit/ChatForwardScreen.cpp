@@ -125,9 +125,9 @@ void ChatForwardScreen::setChecked(const QString& conversationID, bool checked)
     }
 }
 
-QCoro::Task<ChatResult<>> ChatForwardScreen::forward()
+QCoro::Task<ChatResult<>> ChatForwardScreen::forward(ChatForwarder::Progress progress)
 {
-    return ChatForwarder::forward(m_messages, targets(), m_mode, m_source);
+    return ChatForwarder::forward(m_messages, targets(), m_mode, m_source, std::move(progress));
 }
 
 } // namespace kolvane::chat

@@ -33,7 +33,7 @@ public:
     QList<ChatConversation> targets() const;
     // Checks the conversation with this id (for tests and keyboard-less use).
     void setChecked(const QString& conversationID, bool checked);
-    QCoro::Task<ChatResult<>> forward();
+    QCoro::Task<ChatResult<>> forward(ChatForwarder::Progress progress = {});
 
 Q_SIGNALS:
     void targetsChanged(int count);

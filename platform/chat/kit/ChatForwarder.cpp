@@ -8,14 +8,31 @@
 namespace kolvane::chat {
 
 namespace {
-QCoro::Task<ChatResult<>> sendCreated(ChatResult<ChatCreatedMessage> created, ChatConversation target)
+QCoro::Task<ChatResult<>> sendCreated(
+    ChatResult<ChatCreatedMessage> created, ChatConversation target, ChatForwarder::Progress progress)
 {
     if (!created.ok())
         co_return ChatResult<>::failureOf(created);
+    ChatMessage pending = created.data.messageInfo;
+    pending.id = created.data.id;
+    pending.isSelf = true;
+    pending.status = MessageStatus::Sending;
+    if (progress)
+        progress(target, pending);
     const ChatResult<ChatMessage> sent
         = co_await ChatClientManager::instance().sdk().sendMessage(ChatSendOptions::to(target, created.data.id));
-    if (!sent.ok())
+    if (!sent.ok()) {
+        pending.status = MessageStatus::Failed;
+        if (progress)
+            progress(target, pending);
         co_return ChatResult<>::failureOf(sent);
+    }
+    if (progress) {
+        ChatMessage done = sent.data;
+        if (done.id.isEmpty())
+            done.id = pending.id;
+        progress(target, done);
+    }
     co_return ChatResult<>::success();
 }
 } // namespace
@@ -37,13 +54,14 @@ QStringList ChatForwarder::abstractLines(const QList<ChatMessage>& messages)
     for (const ChatMessage& message : messages) {
         if (lines.size() >= MaxAbstractLines)
             break;
-        lines.append(ChatMessageSummary::senderName(message) + QStringLiteral("：") + ChatMessageSummary::text(message));
+        lines.append(
+            ChatMessageSummary::senderName(message) + QStringLiteral("：") + ChatMessageSummary::text(message));
     }
     return lines;
 }
 
 QCoro::Task<ChatResult<>> ChatForwarder::forward(
-    QList<ChatMessage> messages, QList<ChatConversation> targets, Mode mode, ChatConversation source)
+    QList<ChatMessage> messages, QList<ChatConversation> targets, Mode mode, ChatConversation source, Progress progress)
 {
     if (messages.isEmpty() || targets.isEmpty())
         co_return ChatResult<>::success();
@@ -57,7 +75,7 @@ QCoro::Task<ChatResult<>> ChatForwarder::forward(
             for (const ChatMessage& message : messages) {
                 ChatResult<ChatCreatedMessage> created
                     = co_await ChatClientManager::instance().sdk().createForwardMessage(message.msgID);
-                note(co_await sendCreated(std::move(created), target));
+                note(co_await sendCreated(std::move(created), target, progress));
             }
         }
         co_return firstFailure.value_or(ChatResult<>::success());
@@ -84,7 +102,7 @@ QCoro::Task<ChatResult<>> ChatForwarder::forward(
     for (const ChatConversation& target : targets) {
         ChatResult<ChatCreatedMessage> created
             = co_await ChatClientManager::instance().sdk().createMergerMessage(ids, title, lines);
-        note(co_await sendCreated(std::move(created), target));
+        note(co_await sendCreated(std::move(created), target, progress));
     }
     co_return firstFailure.value_or(ChatResult<>::success());
 }

@@ -480,8 +480,12 @@ void NetworkChatSdk::onFrame(const QString& message)
     switch (frame->kind) {
     case ChatWireFrame::Kind::Answer: {
         const auto call = m_calls.value(frame->id);
-        if (!call)
-            return; // answered too late, or never asked
+        if (!call) {
+            // Answered too late, or never asked.
+            if (m_lateSends.contains(frame->id))
+                lateAnswer(m_lateSends.take(frame->id), frame->code, frame->payload);
+            return;
+        }
         call->answered = true;
         finish(call, frame->code, frame->desc, frame->payload);
         return;
@@ -584,6 +588,8 @@ ChatSdk::Answer<> NetworkChatSdk::logout()
         m_socket->sendTextMessage(ChatWire::request(m_nextId++, QStringLiteral("logout"), ordered_json::object()));
     endSession(ChatCode::NotSignedIn, NotSignedInText);
     m_userID.clear();
+    forgetAllUnsent();
+    m_lateSends.clear();
     co_await nextTurn();
     if (!m_initialised)
         co_return notInitialised<None>();
@@ -796,7 +802,6 @@ ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendMessage(const ChatSendOptions& 
     }
     m_sendOptions.insert(options.id, options);
     const QString id = options.id;
-    const QString localData = options.localCustomData;
     const ChatMessage message = *created;
     auto args = wireSendArguments(options, message);
     if (isFileMessage(message) && m_forwardOf.contains(id)) {
@@ -804,25 +809,55 @@ ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendMessage(const ChatSendOptions& 
     } else if (isFileMessage(message)) {
         const auto uploaded = co_await upload(id, message);
         if (!uploaded.ok()) {
-            if (m_created.contains(id))
-                m_created[id].status = MessageStatus::Failed;
+            sendFailed(id);
             co_return ChatResult<ChatMessage>::failureOf(uploaded);
         }
         args["message"]["ticket"] = uploaded.data.toStdString();
     }
-    auto result = co_await request<ChatMessage>(QStringLiteral("sendMessage"), std::move(args));
+    const auto call = startCall(QStringLiteral("sendMessage"), std::move(args));
+    CallAwaiter awaiter(call, &m_context);
+    co_await awaiter;
+    auto result = resultOf<ChatMessage>(*call);
     if (result.ok()) {
-        m_created.remove(id);
-        m_sendOptions.remove(id);
-        m_forwardOf.remove(id);
-        if (!localData.isEmpty()) {
-            m_localStore->setData(m_userID, result.data.msgID, localData);
-            result.data.localCustomData = localData;
-        }
-    } else if (m_created.contains(id)) {
-        m_created[id].status = MessageStatus::Failed;
+        result.data = sent(id, localisedData(std::move(result.data)));
+    } else {
+        // The service may still take it: its answer, when it comes, is the message.
+        if (call->code == ChatCode::TimedOut && call->sent)
+            m_lateSends.insert(call->id, id);
+        sendFailed(id);
     }
     co_return result;
+}
+
+ChatMessage NetworkChatSdk::sent(const QString& id, ChatMessage message)
+{
+    const QString localData = m_sendOptions.value(id).localCustomData;
+    sendSucceeded(id);
+    m_forwardOf.remove(id);
+    if (!localData.isEmpty()) {
+        m_localStore->setData(m_userID, message.msgID, localData);
+        message.localCustomData = localData;
+    }
+    if (message.id.isEmpty())
+        message.id = id;
+    return message;
+}
+
+void NetworkChatSdk::lateAnswer(const QString& id, int code, const ordered_json& data)
+{
+    // Sent again meanwhile, or deleted: nothing waits for this answer.
+    if (code != 0 || !m_created.contains(id) || !m_sendOptions.contains(id))
+        return;
+    ChatMessage message;
+    try {
+        message = ChatWire::decode<ChatMessage>(data);
+    } catch (const std::exception&) {
+        return;
+    }
+    const QString conversationID = conversationOf(m_sendOptions.value(id));
+    message = sent(id, localised(std::move(message)));
+    post([this, message] { deliver(m_messageListeners, [&](auto* l) { l->onRecvMessageModified(message); }); });
+    announceConversation(conversationID);
 }
 
 ChatSdk::Answer<ChatMessage> NetworkChatSdk::resendMessage(const QString& msgID)
@@ -840,7 +875,12 @@ ChatSdk::Answer<QList<ChatMessage>> NetworkChatSdk::getHistoryMessageList(const 
 {
     auto capped = query;
     capped.count = std::min(capped.count, ChatWire::MaxPageCount);
-    return request<QList<ChatMessage>>(QStringLiteral("getHistoryMessageList"), capped.toJson());
+    const QString operation = QStringLiteral("getHistoryMessageList");
+    auto reading = request<QList<ChatMessage>>(operation, capped.toJson());
+    auto page = co_await std::move(reading);
+    if (page.ok())
+        page.data = withUnsent(capped, std::move(page.data));
+    co_return page;
 }
 
 ChatSdk::Answer<QList<ChatMessage>> NetworkChatSdk::findMessages(const QStringList& msgIDs)
@@ -861,7 +901,17 @@ ChatSdk::Answer<> NetworkChatSdk::revokeMessage(const QString& msgID)
 
 ChatSdk::Answer<> NetworkChatSdk::deleteMessages(const QStringList& msgIDs)
 {
-    return request<None>(QStringLiteral("deleteMessages"), arguments({ { "msgIDs", texts(msgIDs) } }));
+    // What never reached the service goes from this device alone.
+    const QStringList known = forgetUnsent(msgIDs);
+    if (known.isEmpty()) {
+        co_await nextTurn();
+        co_return m_initialised ? ChatResult<>::success() : notInitialised<None>();
+    }
+    ordered_json args = ordered_json::object();
+    args["msgIDs"] = texts(known);
+    const QString operation = QStringLiteral("deleteMessages");
+    auto deleting = request<None>(operation, std::move(args));
+    co_return co_await std::move(deleting);
 }
 
 ChatSdk::Answer<> NetworkChatSdk::sendMessageReadReceipts(const QStringList& msgIDs)

@@ -166,6 +166,10 @@ private:
         std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make) override;
     ChatResult<QFileInfo> fileToSend(const QString& path) const override;
     Answer<ChatCreatedMessage> createLocal(ChatMessage message);
+    // Created message `id` as the service took it.
+    ChatMessage sent(const QString& id, ChatMessage message);
+    // The answer to a send of created message `id` that came after its time-out.
+    void lateAnswer(const QString& id, int code, const ordered_json& data);
     // Keeps a device-only value of a message by `store`, once the client is initialised.
     Answer<> setLocalValue(QString msgID, std::function<void()> store);
     // Asks for a ticket, then puts the file where the ticket says; the ticket's id, or
@@ -195,6 +199,8 @@ private:
     qint64 m_nextId = 1;
     std::shared_ptr<Call> m_signIn;
     QMap<qint64, std::shared_ptr<Call>> m_calls;
+    // Sends that timed out, by call id: the created message each was for.
+    QHash<qint64, QString> m_lateSends;
 
     // Created forwards of file messages: local id -> the original's message id.
     QHash<QString, QString> m_forwardOf;

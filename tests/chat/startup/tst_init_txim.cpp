@@ -31,6 +31,7 @@
 #include "widgets/overlay/Toast.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace kolvane::chat;
@@ -276,6 +277,61 @@ private Q_SLOTS:
         QCOMPARE(requests.data.first().handleStatus, 0);
         // The demo's new customer asks to be a friend a little after the sign-in.
         QTRY_COMPARE_WITH_TIMEOUT(GlobalData::tximTotalUnreadFriendApplicationCount().value(), 1, 10000);
+    }
+
+    void aStartUpWhileTheServersAreAwaySignsInOnceTheyAreBack()
+    {
+        ChatServiceDouble service(ChatKey, 1400000001);
+        QString error;
+        QVERIFY2(service.start(0, &error), qPrintable(error));
+        service.refuseConnections(true);
+        installNetworkClient(service);
+        m_platform.server().loseRepliesTo({ SigPath });
+        InitTxim::setSignatureRetryDelaysMs({ 50, 100 });
+        const auto restore = qScopeGuard([this] {
+            m_platform.server().loseRepliesTo({});
+            InitTxim::setSignatureRetryDelaysMs({ 1000, 2000, 4000, 8000, 16000, 30000 });
+        });
+        signIn(42);
+        InitTxim start;
+        runTask(start.initIMSDKAndAddIMListeners());
+        QVERIFY(start.isInitialized());
+        // The signature is asked for again and again meanwhile.
+        QTRY_VERIFY(m_platform.acceptedTo(SigPath).size() >= 3);
+        QVERIFY(!service.engine().isSignedIn(QStringLiteral("txim42")));
+
+        m_platform.server().loseRepliesTo({});
+        service.refuseConnections(false);
+        QTRY_VERIFY_WITH_TIMEOUT(service.engine().isSignedIn(QStringLiteral("txim42")), 10000);
+        // Signed in with the signature, never without one.
+        for (const auto& request : service.requests()) {
+            if (request.operation == QLatin1String("login"))
+                QCOMPARE(request.arguments["hasUserSig"].get<bool>(), true);
+        }
+        QVERIFY(chatToasts(m_window.get()).isEmpty());
+    }
+
+    void aRetryEndsWithTheSession()
+    {
+        m_platform.server().loseRepliesTo({ SigPath });
+        InitTxim::setSignatureRetryDelaysMs({ 50 });
+        const auto restore = qScopeGuard([this] {
+            m_platform.server().loseRepliesTo({});
+            InitTxim::setSignatureRetryDelaysMs({ 1000, 2000, 4000, 8000, 16000, 30000 });
+        });
+        signIn(42);
+        InitTxim start;
+        runTask(start.initIMSDKAndAddIMListeners());
+        QTRY_VERIFY(m_platform.acceptedTo(SigPath).size() >= 2);
+        // Signed out of the app: nobody asks any more, nobody signs in.
+        GlobalData::token.reset();
+        GlobalData::userId = 0;
+        QTest::qWait(200);
+        const auto asked = m_platform.acceptedTo(SigPath).size();
+        m_platform.server().loseRepliesTo({});
+        QTest::qWait(300);
+        QCOMPARE(m_platform.acceptedTo(SigPath).size(), asked);
+        QVERIFY(!m_sdk->operations().contains(QStringLiteral("login")));
     }
 
     void overTheNetworkSignedInElsewhereEndsTheSession()

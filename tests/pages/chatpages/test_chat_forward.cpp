@@ -344,6 +344,36 @@ private Q_SLOTS:
         QVERIFY(otherReceivedFromMe().isEmpty());
     }
 
+    void aForwardIntoTheOpenConversationShowsThereAtOnce()
+    {
+        const QString id = send(*m_peer, runTask(m_peer->createTextMessage(QStringLiteral("看看这个"))), Me);
+        ChatClientManager::instance().sdk().addConversationListener(&ChatConversationModel::instance());
+        ChatPage* page = openChat(withUser(Peer, QStringLiteral("对方")));
+        CustomTIMUIKitChat* chat = loaded(page, { id });
+        QVERIFY(chat);
+        chat->openForward({ rowOf(chat, id)->message() }, ChatForwarder::Mode::OneByOne);
+        auto* screen = chat->forwardPopup()->findChild<ChatForwardScreen*>();
+        QTRY_VERIFY(!screen->conversations().isEmpty());
+        screen->setChecked(QStringLiteral("c2c_") + Peer, true);
+        m_service->clearRequests();
+        chat->forwardPopup()->submit();
+        // Shown while it goes out, and sent, without the history being read again.
+        QTRY_COMPARE(chat->history()->messages().size(), 2);
+        const ChatMessage forwarded = chat->history()->messages().first();
+        QVERIFY(forwarded.isSelf.value_or(false));
+        QCOMPARE(forwarded.textElem->text, QStringLiteral("看看这个"));
+        QTRY_COMPARE(chat->history()->messages().first().status, MessageStatus::Sent);
+        QVERIFY(!chat->history()->messages().first().msgID.isEmpty());
+        QCOMPARE(chat->history()->messages().size(), 2);
+        QCOMPARE(m_service->operations().count(QStringLiteral("sendMessage")), 1);
+        QVERIFY(!m_service->operations().contains(QStringLiteral("getHistoryMessageList")));
+        // The conversation's row ends with it, sent.
+        QTRY_COMPARE(ChatConversationModel::instance().conversation(QStringLiteral("c2c_") + Peer)->lastMessage->status,
+            MessageStatus::Sent);
+        QCOMPARE(ChatConversationModel::instance().conversation(QStringLiteral("c2c_") + Peer)->lastMessage->msgID,
+            chat->history()->messages().first().msgID);
+    }
+
     // What `scripts/run.sh` shows: a reply whose quote jumps to the answer, a group notice
     // and a merged forward that opens, in the demo account's conversations.
     void theDemoShowsAReplyAGroupNoticeAndAMergedForward()

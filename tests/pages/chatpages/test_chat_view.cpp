@@ -1,11 +1,13 @@
 #include "AppLook.h"
 #include "ChatFixture.h"
+#include "ChatRows.h"
 #include "ChatServiceDouble.h"
 #include "ScreenColours.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
 #include "chat/elements/CustomMessageElem.h"
 #include "chat/elements/CustomTIMUIKitTextElem.h"
+#include "chat/screens/CustomMessageToolTip.h"
 #include "chat/screens/CustomTIMUIKitChat.h"
 #include "chat/screens/CustomTIMUIKitHistoryMessageList.h"
 #include "chat/startup/InitStep.h"
@@ -15,7 +17,9 @@
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/InProcessChatSdk.h"
+#include "platform/chat/kit/ChatConversationModel.h"
 #include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/kit/ChatMessageMenu.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTimeDividers.h"
 #include "router/Router.h"
@@ -279,6 +283,57 @@ private Q_SLOTS:
         QTRY_COMPARE(int(chat->history()->rows().last()->message().status), status);
         QCOMPARE(m_sdk->operations().count(QStringLiteral("resendMessage")), resends);
         QCOMPARE(messageRows(chat->history()), 1);
+    }
+
+    void aFailedMessageStaysWithItsConversationUntilDeleted()
+    {
+        addUser(*m_service, QStringLiteral("third"), QStringLiteral("第三人"));
+        say(Peer, Me, text(QStringLiteral("嗨")));
+        say(QStringLiteral("third"), Me, text(QStringLiteral("在吗")));
+        ChatConversationModel::resetForTest();
+        m_sdk->addConversationListener(&ChatConversationModel::instance());
+        ChatPage* page = openChat();
+        CustomTIMUIKitChat* chat = page->chatView();
+        QTRY_VERIFY(!chat->history()->isLoading());
+        m_sdk->injectFailure(
+            QStringLiteral("sendMessage"), ChatInjectedFailure { 6013, QStringLiteral("失败"), false });
+        QVERIFY(!runTask(chat->sendText(QStringLiteral("没发出去"))));
+        m_sdk->clearFailures();
+        const auto isTheFailedOne = [](const ChatMessage& m) {
+            return m.status == MessageStatus::Failed && m.textElem && m.textElem->text == QStringLiteral("没发出去");
+        };
+        QVERIFY(isTheFailedOne(chat->history()->rows().last()->message()));
+        // The conversation's row shows it as the last message.
+        QTRY_VERIFY(ChatConversationModel::instance().conversation(withPeer().conversationID)
+            && isTheFailedOne(*ChatConversationModel::instance().conversation(withPeer().conversationID)->lastMessage));
+
+        // Away and back: the message is there with its mark, below what came before.
+        page->setConversation(withUser(QStringLiteral("third"), QStringLiteral("第三人")));
+        QTRY_COMPARE(messageRows(chat->history()), 1);
+        page->setConversation(withPeer());
+        QTRY_VERIFY(!chat->history()->isLoading());
+        QTRY_COMPARE(messageRows(chat->history()), 2);
+        CustomTIMUIKitHistoryMessageListItem* last = chat->history()->rows().last();
+        QVERIFY(isTheFailedOne(last->message()));
+        QVERIFY(last->findChild<QToolButton*>(QStringLiteral("sendFailed")));
+        QCOMPARE(chat->history()->messages().at(1).textElem->text, QStringLiteral("嗨"));
+
+        // Its menu deletes it; then it is gone from the history and from the row.
+        last->toolTip()->open(QPoint(200, 100), false, false);
+        auto* menu = chatrows::openPopover(m_window.get())->findChild<ChatMessageMenu*>();
+        QVERIFY(menu);
+        QCOMPARE(menu->itemIds(), QStringList({ "copy", "delete" }));
+        menu->trigger(QStringLiteral("delete"));
+        QTRY_COMPARE(messageRows(chat->history()), 1);
+        QTRY_COMPARE(
+            ChatConversationModel::instance().conversation(withPeer().conversationID)->lastMessage->textElem->text,
+            QStringLiteral("嗨"));
+        page->setConversation(withUser(QStringLiteral("third"), QStringLiteral("第三人")));
+        QTRY_COMPARE(messageRows(chat->history()), 1);
+        page->setConversation(withPeer());
+        QTRY_VERIFY(!chat->history()->isLoading());
+        QTRY_COMPARE(messageRows(chat->history()), 1);
+        QCOMPARE(chat->history()->messages().first().textElem->text, QStringLiteral("嗨"));
     }
 
     void aSwitchSavesTheDraftAndLoadsTheOther()

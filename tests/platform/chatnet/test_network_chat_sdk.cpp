@@ -801,10 +801,11 @@ private Q_SLOTS:
         so.id = created.data.id;
         so.receiver = QStringLiteral("u1");
         QCOMPARE(runTask(quick.sendMessage(so)).code, ChatCode::TimedOut);
-        QTest::qWait(700);
+        // Sent again while the service still holds the first: whichever it makes first is the one.
         m_service->clearFaults();
         const auto again = runTask(quick.resendMessage(created.data.id));
         QCOMPARE(again.code, 0);
+        QTest::qWait(700);
         const auto history = runTask(quick.getConversationList(QString(), 10));
         QCOMPARE(history.data.conversationList.size(), 1);
         QCOMPARE(history.data.conversationList.first().lastMessage->msgID, again.data.msgID);

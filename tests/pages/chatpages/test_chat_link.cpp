@@ -1,0 +1,206 @@
+#include "ChatFixture.h"
+#include "ChatServiceDouble.h"
+#include "SuiteMain.h"
+#include "TestTasks.h"
+#include "chat/screens/CustomTIMUIKitChat.h"
+#include "chat/screens/CustomTIMUIKitConversation.h"
+#include "chat/screens/CustomTIMUIKitHistoryMessageList.h"
+#include "models/common/ResponseEnvelope.h"
+#include "pages/chat/ChatPage.h"
+#include "pages/chat/ConversationListPage.h"
+#include "platform/chat/ChatClientManager.h"
+#include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatConversationController.h"
+#include "platform/chat/kit/ChatConversationModel.h"
+#include "platform/chat/kit/ChatFriendshipModel.h"
+#include "platform/chat/kit/ChatServiceLocator.h"
+#include "platform/chat/net/NetworkChatSdk.h"
+#include "router/Router.h"
+#include "widgets/overlay/OverlayTimer.h"
+#include "widgets/overlay/Toast.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+using namespace kolvane::chat;
+using namespace chatfixture;
+
+namespace {
+int messageRowsOf(CustomTIMUIKitHistoryMessageList* list)
+{
+    int n = 0;
+    for (const ChatMessage& entry : list->entries())
+        n += entry.elemType != ElemType::TimeDivider ? 1 : 0;
+    return n;
+}
+
+QStringList labelTextsOf(const QWidget* widget)
+{
+    QStringList texts;
+    for (const QLabel* label : widget->findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
+} // namespace
+
+// The chat over the network client while the link to the chat service drops,
+// answers late or not at all.
+class TestChatLink : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ChatServiceDouble> m_service;
+    std::unique_ptr<QWidget> m_window;
+
+    ChatSdk& sdk() { return ChatClientManager::instance().sdk(); }
+
+    void say(const QString& from, const QString& words)
+    {
+        ChatSendOptions options;
+        options.receiver = Me;
+        QVERIFY(m_service->sendAs(from, text(words), options).ok());
+    }
+
+    QStringList toasts() const
+    {
+        QStringList texts;
+        for (Toast* toast : m_window->findChildren<Toast*>())
+            texts.append(toast->text());
+        return texts;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        ChatConversationModel::resetForTest();
+        ChatFriendshipModel::resetForTest();
+        ChatServiceLocator::resetForTest();
+        router().resetForTest();
+        m_service = std::make_unique<ChatServiceDouble>(Key, AppId);
+        QString error;
+        QVERIFY2(m_service->start(0, &error), qPrintable(error));
+        addUser(*m_service, Me, QStringLiteral("我"));
+        addUser(*m_service, Peer, QStringLiteral("对方"));
+        NetworkChatOptions options;
+        options.caCertificates = QSslCertificate::fromData(m_service->certificatePem(), QSsl::Pem);
+        options.requestTimeoutMs = 1000;
+        options.reconnectDelaysMs = QList<int>({ 50, 100 });
+        ChatClientManager::instance().install(std::make_unique<NetworkChatSdk>(m_service->url(), options));
+        QVERIFY(runTask(sdk().initSdk(AppId, nullptr)).ok());
+        QVERIFY(runTask(sdk().login(Me, m_service->signatureFor(Me))).ok());
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1000, 600);
+        m_window->show();
+    }
+
+    void cleanup()
+    {
+        OverlayTimer::setSchedulerForTest(nullptr);
+        router().resetForTest();
+        m_window.reset();
+        ChatServiceLocator::resetForTest();
+        ChatClientManager::resetForTest();
+        m_service.reset();
+        ChatConversationModel::resetForTest();
+        ChatFriendshipModel::resetForTest();
+    }
+
+    void whatCameWhileTheLinkWasDownShowsOnceItIsBack()
+    {
+        say(Peer, QStringLiteral("早"));
+        CustomTIMUIKitChat* chat = openChatPage(m_window.get())->chatView();
+        QTRY_COMPARE(messageRowsOf(chat->history()), 1);
+        m_service->refuseConnections(true);
+        m_service->dropAll();
+        QTRY_COMPARE(m_service->sessionCount(), 0);
+        for (const QString& words : { QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三") })
+            say(Peer, words);
+        m_service->refuseConnections(false);
+        QTRY_COMPARE_WITH_TIMEOUT(messageRowsOf(chat->history()), 4, 10000);
+        QStringList shown;
+        for (const ChatMessage& message : chat->history()->messages())
+            shown.prepend(message.textElem->text);
+        QCOMPARE(shown, QStringList({ "早", "一", "二", "三" }));
+        // Read where they are shown: nothing is left unread.
+        QTRY_COMPARE(runTask(sdk().getTotalUnreadMessageCount()).data, 0);
+    }
+
+    void aLateConfirmationClearsTheFailedMark()
+    {
+        CustomTIMUIKitChat* chat = openChatPage(m_window.get())->chatView();
+        QTRY_VERIFY(!chat->history()->isLoading());
+        // The service takes the message after the client has given up waiting.
+        m_service->delay(QStringLiteral("sendMessage"), 2500);
+        QVERIFY(!runTask(chat->sendText(QStringLiteral("慢一点"))));
+        CustomTIMUIKitHistoryMessageListItem* row = chat->history()->rows().last();
+        QCOMPARE(row->message().status, MessageStatus::Failed);
+        QVERIFY(row->findChild<QToolButton*>(QStringLiteral("sendFailed")));
+        QTRY_COMPARE_WITH_TIMEOUT(chat->history()->messages().first().status, MessageStatus::Sent, 5000);
+        QCOMPARE(messageRowsOf(chat->history()), 1);
+        QVERIFY(!chat->history()->messages().first().msgID.isEmpty());
+        QTRY_VERIFY(!chat->history()->rows().last()->findChild<QToolButton*>(QStringLiteral("sendFailed")));
+        // Read again, it is the one message, sent.
+        m_service->clearFaults();
+        chat->setConversation(withUser(QStringLiteral("third"), QStringLiteral("第三人")));
+        chat->setConversation(withPeer());
+        QTRY_VERIFY(!chat->history()->isLoading());
+        QTRY_COMPARE(messageRowsOf(chat->history()), 1);
+        QCOMPARE(chat->history()->messages().first().status, MessageStatus::Sent);
+    }
+
+    void aFailedListReadKeepsTheRowsAndSaysSoOnce_data()
+    {
+        QTest::addColumn<bool>("linkDrops");
+        QTest::newRow("no answer in time") << false;
+        QTest::newRow("link lost while asking") << true;
+    }
+    void aFailedListReadKeepsTheRowsAndSaysSoOnce()
+    {
+        QFETCH(bool, linkDrops);
+        // Toasts stay until counted.
+        OverlayTimer::setSchedulerForTest([](QObject*, int, std::function<void()>) {});
+        say(Peer, QStringLiteral("在吗"));
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        QVERIFY(runTask(controller->refresh()));
+        ConversationListPage page(m_window.get());
+        page.resize(1000, 600);
+        page.show();
+        QTRY_COMPARE(page.list()->rows().size(), 1);
+
+        m_service->silence(QStringLiteral("getConversationList"));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            auto read = controller->refresh();
+            if (linkDrops) {
+                QTRY_VERIFY(m_service->operations().contains(QStringLiteral("getConversationList")));
+                m_service->clearRequests();
+                m_service->dropAll();
+            }
+            QVERIFY(!runTask(std::move(read)));
+        }
+        QTRY_COMPARE(toasts(), QStringList(ResponseEnvelope::NoReplyMessage));
+        QCoreApplication::processEvents();
+        QCOMPARE(page.list()->rows().size(), 1);
+        QVERIFY(!labelTextsOf(page.list()).contains(QStringLiteral("暂无会话")));
+    }
+
+    void noWordFromTheServiceIsNoEmptyList()
+    {
+        OverlayTimer::setSchedulerForTest([](QObject*, int, std::function<void()>) {});
+        // The page opens before any list was read, and the read fails.
+        m_service->silence(QStringLiteral("getConversationList"));
+        ConversationListPage page(m_window.get());
+        page.resize(1000, 600);
+        page.show();
+        QTRY_COMPARE(toasts(), QStringList(ResponseEnvelope::NoReplyMessage));
+        QVERIFY(!labelTextsOf(page.list()).contains(QStringLiteral("暂无会话")));
+        // The service answers, with no conversation: now it says so.
+        m_service->clearFaults();
+        auto controller = ChatServiceLocator::instance().get<ChatConversationController>();
+        QVERIFY(controller);
+        QVERIFY(runTask(controller->refresh()));
+        QTRY_VERIFY(labelTextsOf(page.list()).contains(QStringLiteral("暂无会话")));
+    }
+};
+
+KOLVANE_TEST_CLASS(TestChatLink)
+#include "test_chat_link.moc"
