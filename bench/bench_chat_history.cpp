@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStringListModel>
 
@@ -193,6 +194,9 @@ int main(int argc, char* argv[])
     auto sdk = std::make_unique<InProcessChatSdk>(service.engine());
     InProcessChatSdk* client = sdk.get();
     ChatClientManager::instance().install(std::move(sdk));
+    // The client signs out of the double's engine when it goes: before the
+    // double does, not among the application's last clean-ups after it.
+    const auto uninstall = qScopeGuard([] { ChatClientManager::resetForTest(); });
     if (!QCoro::waitFor(client->initSdk(AppId, nullptr)).ok()
         || !QCoro::waitFor(client->login(Me, service.signatureFor(Me))).ok()) {
         std::fprintf(stderr, "bench_chat_history: the chat double refused the sign-in\n");

@@ -1,16 +1,25 @@
-// The order pictures page's first tab: from a listing of 2000 drive entries
-// in hand to the first tab painted (sorted into the five lists, the tabs
-// filled as the refreshes fill them, the list view painted), against a bare
-// QListView over the same 2000 names, side by side, best of several rounds.
+// The order pictures page as the user opens it: from a listing of 2000
+// drive entries in hand to the whole page painted (header, the tab view with
+// each tab's list and grid, the footer; the listing sorted into the five
+// lists and the tabs filled as the refreshes fill them), against a bare
+// QListView over the same 2000 names, built, shown and painted the same way.
+// Both are timed twice: the first opening in a fresh process (each in one of
+// its own, so both pay Qt's first-use costs of styles, fonts and glyphs), and
+// warm in one process once each has been opened before (best of the rounds).
 // Then the tiles: how many drive requests each uncached tile costs, and that
 // tiles already in the picture cache cost none.
+//
+// `bench_manage_image [rounds]`; `bench_manage_image --first ours|bare` is one
+// fresh opening, run by the benchmark itself.
 
 #include "BenchSupport.h"
 #include "DriveAuthEndpoint.h"
 #include "DriveDouble.h"
+#include "chat/startup/InitStep.h"
 #include "demo/DriveDemo.h"
+#include "main/AppTheme.h"
+#include "pages/orderPages/manageImage/ManageImagePage.h"
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
-#include "pages/orderPages/manageImage/PictureDelegate.h"
 #include "pages/orderPages/manageImage/PictureListModel.h"
 #include "services/core/Settings.h"
 #include "services/core/TlsTrust.h"
@@ -23,18 +32,25 @@
 #include <QElapsedTimer>
 #include <QListView>
 #include <QPixmap>
+#include <QProcess>
 #include <QStringListModel>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 namespace {
 constexpr int Entries = 2000;
-constexpr double TargetRatio = 1.5;
+constexpr double WarmTarget = 1.5;
+constexpr double FirstTarget = 2.0;
+constexpr int FreshPairs = 3;
+constexpr qint64 OrderId = 20251201;
 const QString Order = QStringLiteral("20251201_周以安");
+const QSize PageSize(1000, 600);
 
 using bench::spin;
 
@@ -64,22 +80,27 @@ private:
     qint64 m_cpu0 = 0;
 };
 
+struct Time {
+    double wall = 0;
+    double cpu = 0;
+};
+
 struct Best {
     double wall = 1e9;
     double cpu = 1e9;
-    void take(double w, double c)
+    void take(Time t)
     {
-        wall = std::min(wall, w);
-        cpu = std::min(cpu, c);
+        wall = std::min(wall, t.wall);
+        cpu = std::min(cpu, t.cpu);
     }
 };
 
-// Where our time goes: the sort, the tab fillers, the view built and shown, the paint.
+// Where our time goes: the page built, the listing sorted, the tabs filled, the page shown, the paint.
 struct Stages {
-    Best sort, fill, view, paint;
+    Best build, sort, fill, show, paint;
 };
 
-void bareRound(QList<DriveFileEntry> listing, Best* best)
+Time bareOpening(QList<DriveFileEntry> listing)
 {
     listing.detach();
     const Stopwatch t;
@@ -92,59 +113,109 @@ void bareRound(QList<DriveFileEntry> listing, Best* best)
     QStringListModel model(names);
     view.setUniformItemSizes(true);
     view.setModel(&model);
-    view.resize(1000, 700);
+    view.resize(PageSize);
     view.show();
     // Painted now, whatever the window system's exposure.
     const QPixmap shot = view.grab();
-    best->take(t.wallMs(), t.cpuMs());
+    return { t.wallMs(), t.cpuMs() };
 }
 
-void oursRound(QList<DriveFileEntry> listing, DriveThumbnails* thumbnails, int* rows, Best* best, Stages* stages)
+Time ourOpening(QList<DriveFileEntry> listing, int* rows, Stages* stages)
 {
     // The listing arrives as the drive's reply makes it: a list of its own.
     listing.detach();
     const Stopwatch t;
-    ManageImagePageState state;
-    state.sortListing(std::move(listing));
-    const double sortedWall = t.wallMs(), sortedCpu = t.cpuMs();
-    // What the three refreshes do once their second has passed.
-    state.getOriginalPicList();
-    state.getOriginalPicList(true);
-    state.getOriginalPicList(false, true);
-    state.getOriginalPicList(false, true, true);
-    state.showNextRefinedPage();
-    const double filledWall = t.wallMs(), filledCpu = t.cpuMs();
-    QListView view;
-    PictureListModel model;
-    PictureDelegate delegate(&state, &model, thumbnails, false);
-    view.setUniformItemSizes(true);
-    view.setModel(&model);
-    view.setItemDelegate(&delegate);
-    model.setPictures(state.originalTabList);
-    view.resize(1000, 700);
-    view.show();
-    const double shownWall = t.wallMs(), shownCpu = t.cpuMs();
-    const QPixmap shot = view.grab();
-    const double wall = t.wallMs(), cpu = t.cpuMs();
-    *rows = model.rowCount();
-    best->take(wall, cpu);
-    stages->sort.take(sortedWall, sortedCpu);
-    stages->fill.take(filledWall - sortedWall, filledCpu - sortedCpu);
-    stages->view.take(shownWall - filledWall, shownCpu - filledCpu);
-    stages->paint.take(wall - shownWall, cpu - shownCpu);
+    Time at[5];
+    auto mark = [&t](Time* time) { *time = { t.wallMs(), t.cpuMs() }; };
+    {
+        // The platform is not reachable here: the page's own reads fail once
+        // the event loop runs, after the paint, and change none of its lists.
+        ManageImagePage page(OrderId, false);
+        mark(&at[0]);
+        ManageImagePageState* state = page.state();
+        state->sortListing(std::move(listing));
+        mark(&at[1]);
+        // What the three refreshes do once their second has passed; each asks the page to rebuild.
+        state->getOriginalPicList();
+        state->getOriginalPicList(true);
+        state->getOriginalPicList(false, true);
+        state->getOriginalPicList(false, true, true);
+        state->showNextRefinedPage();
+        mark(&at[2]);
+        page.resize(PageSize);
+        page.show();
+        mark(&at[3]);
+        const QPixmap shot = page.grab();
+        mark(&at[4]);
+        if (rows)
+            *rows = page.model(0)->rowCount();
+    }
+    if (stages) {
+        stages->build.take(at[0]);
+        stages->sort.take({ at[1].wall - at[0].wall, at[1].cpu - at[0].cpu });
+        stages->fill.take({ at[2].wall - at[1].wall, at[2].cpu - at[1].cpu });
+        stages->show.take({ at[3].wall - at[2].wall, at[3].cpu - at[2].cpu });
+        stages->paint.take({ at[4].wall - at[3].wall, at[4].cpu - at[3].cpu });
+    }
+    return at[4];
+}
+
+// Lets the failed platform reads and the deferred deletes of an opening run out.
+void settle()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// One fresh process per opening; the median of the pairs, taken alternately.
+bool freshOpenings(Time* bare, Time* ours)
+{
+    std::vector<Time> bares, ourses;
+    for (int pair = 0; pair < FreshPairs; ++pair) {
+        for (const char* which : { "bare", "ours" }) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--first"), QLatin1String(which) });
+            if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+                std::fprintf(stderr, "bench_manage_image: the fresh %s opening failed\n", which);
+                return false;
+            }
+            Time time;
+            // The figures are the last line; the page may have printed before them.
+            const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+            const QList<QByteArray> figures = lines.last().split(' ');
+            if (figures.size() != 2)
+                return false;
+            time.wall = figures.at(0).toDouble();
+            time.cpu = figures.at(1).toDouble();
+            (std::strcmp(which, "bare") == 0 ? bares : ourses).push_back(time);
+        }
+    }
+    auto median = [](std::vector<Time> times) {
+        std::sort(times.begin(), times.end(), [](Time a, Time b) { return a.cpu < b.cpu; });
+        const double cpu = times.at(times.size() / 2).cpu;
+        std::sort(times.begin(), times.end(), [](Time a, Time b) { return a.wall < b.wall; });
+        return Time { times.at(times.size() / 2).wall, cpu };
+    };
+    *bare = median(bares);
+    *ours = median(ourses);
+    return true;
 }
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/docs").toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useHome(home.path());
+    // Nothing answers there: the page's reads of the order fail at once.
+    qputenv("KOLVANE_SERVER_URL", "https://127.0.0.1:9/");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const bool fresh = argc > 2 && std::strcmp(argv[1], "--first") == 0;
+    const int rounds = !fresh && argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    // The look the client gives every page, to ours and the bare list alike.
+    AppTheme::forAppearance(AppTheme::Appearance::Dark, InitStep::appTheme()).apply();
 
     DriveDouble drive;
     QString error;
@@ -164,26 +235,51 @@ int main(int argc, char* argv[])
     const QString token = bench::putOrderPictures(drive, Order, { 1000, 20, 40, 140, 200 });
     auto manager = std::make_shared<BaiduDiskManager>(token);
     const QList<DriveFileEntry> listing = wait(manager->getImgList(Entries, Order, true));
+
+    if (fresh) {
+        const Time time
+            = std::strcmp(argv[2], "ours") == 0 ? ourOpening(listing, nullptr, nullptr) : bareOpening(listing);
+        std::printf("%.3f %.3f\n", time.wall, time.cpu);
+        return 0;
+    }
     std::printf("listing: %lld entries in %lld requests\n", static_cast<long long>(listing.size()),
         static_cast<long long>(drive.acceptedWith(QStringLiteral("imagelist")).size()));
 
+    Time firstBare, firstOurs;
+    if (!freshOpenings(&firstBare, &firstOurs))
+        return 2;
+
+    // Each opened once before the rounds: the warm figures leave Qt's first-use costs out of both.
+    int rows = 0;
+    bareOpening(listing);
+    ourOpening(listing, &rows, nullptr);
+    settle();
     Best bare;
     Best ours;
     Stages stages;
-    int rows = 0;
     for (int round = 0; round < rounds; ++round) {
-        bareRound(listing, &bare);
-        DriveThumbnails idle; // no drive: tiles stay placeholders, nothing fetched while timed
-        oursRound(listing, &idle, &rows, &ours, &stages);
-        spin([] { return true; });
+        bare.take(bareOpening(listing));
+        settle();
+        ours.take(ourOpening(listing, &rows, &stages));
+        settle();
     }
-    const double ratio = ours.cpu / bare.cpu;
-    std::printf("first tab painted (%d rows of %d entries), best of %d:\n"
-                "  processor time: ours %.2f ms, bare QListView %.2f ms, ratio %.2f (target <= %.1f)\n"
-                "  wall time:      ours %.2f ms, bare QListView %.2f ms, ratio %.2f\n",
-        rows, Entries, rounds, ours.cpu, bare.cpu, ratio, TargetRatio, ours.wall, bare.wall, ours.wall / bare.wall);
-    std::printf("  ours by step (processor ms): sort %.2f, tabs filled %.2f, view shown %.2f, painted %.2f\n",
-        stages.sort.cpu, stages.fill.cpu, stages.view.cpu, stages.paint.cpu);
+    const double firstRatio = firstOurs.cpu / firstBare.cpu;
+    const double warmRatio = ours.cpu / bare.cpu;
+    std::printf("the pictures page opened over %d entries (%d rows on its first tab) against a bare QListView of "
+                "their names, both %dx%d:\n",
+        Entries, rows, PageSize.width(), PageSize.height());
+    std::printf("  first, in a fresh process (median of %d each):\n"
+                "    processor time: ours %.2f ms, bare %.2f ms, ratio %.2f (target <= %.1f)\n"
+                "    wall time:      ours %.2f ms, bare %.2f ms, ratio %.2f\n",
+        FreshPairs, firstOurs.cpu, firstBare.cpu, firstRatio, FirstTarget, firstOurs.wall, firstBare.wall,
+        firstOurs.wall / firstBare.wall);
+    std::printf("  warm (best of %d each):\n"
+                "    processor time: ours %.2f ms, bare %.2f ms, ratio %.2f (target <= %.1f)\n"
+                "    wall time:      ours %.2f ms, bare %.2f ms, ratio %.2f\n",
+        rounds, ours.cpu, bare.cpu, warmRatio, WarmTarget, ours.wall, bare.wall, ours.wall / bare.wall);
+    std::printf("    ours by step (processor ms): page built %.2f, sorted %.2f, tabs filled %.2f, shown %.2f, "
+                "painted %.2f\n",
+        stages.build.cpu, stages.sort.cpu, stages.fill.cpu, stages.show.cpu, stages.paint.cpu);
 
     // Tiles: the first painted screen fetched (at most two drive requests per
     // tile: the download address, then the file), then painted again from the cache.
@@ -210,6 +306,7 @@ int main(int argc, char* argv[])
     }
     std::printf("tiles: %d uncached tiles took %d drive requests (%.1f each, at most 2); cached: %d requests\n", tiles,
         requests, tiles ? double(requests) / tiles : 0.0, cachedRequests);
-    const bool ok = ratio <= TargetRatio && requests <= 2 * tiles && cachedRequests == 0;
+    const bool ok
+        = warmRatio <= WarmTarget && firstRatio <= FirstTarget && requests <= 2 * tiles && cachedRequests == 0;
     return ok ? 0 : 1;
 }

@@ -2,7 +2,9 @@
 # Start-up to the first (sign-in) window against a bare Qt window, both timed
 # from outside by window_watch (from the start of the process to the window
 # mapped) inside one Xvfb, in alternating pairs; prints the medians, their
-# ratio and the peak resident memory of each at its window.
+# ratio and the peak resident memory of each at its window. A client that
+# opens any other window (the 1000 x 600 order list of a saved session) stops
+# the run: that start-up is not the one measured here.
 # `bash bench/bench_startup.sh [pairs]` (default 7), optimised build in
 # build-release/. The sandbox listens on BENCH_PORT, +1 and +2 (default 9443).
 set -euo pipefail
@@ -23,14 +25,26 @@ measure() {
   local watch="$root/build-release/bench/window_watch"
   local bare=("$watch" bare "$root/build-release/bench/bare_window")
   local app=("$watch" Ostrela "$root/build-release/bin/kolvanedisk")
+  # Both open a window titled "Ostrela": only its size tells the sign-in
+  # window (400 x 500) from the order list (1000 x 600).
+  signInWindow() {
+    local figures
+    figures="$("${app[@]}")"
+    if [ "$(awk '{ print $3 "x" $4 }' <<<"$figures")" != 400x500 ]; then
+      echo "bench_startup: the client opened a $(awk '{ print $3 " x " $4 }' <<<"$figures") window, not the" \
+        "400 x 500 sign-in window (a saved session opens the order list); nothing measured" >&2
+      return 1
+    fi
+    echo "$figures"
+  }
   # One of each first: the disk cache and the first run's files.
   "${bare[@]}" >/dev/null
-  "${app[@]}" >/dev/null
+  signInWindow >/dev/null
   : >"$scratch/bare.txt"
   : >"$scratch/app.txt"
   for _ in $(seq 1 "$pairs"); do
     "${bare[@]}" >>"$scratch/bare.txt"
-    "${app[@]}" >>"$scratch/app.txt"
+    signInWindow >>"$scratch/app.txt"
   done
   median() { sort -n -k"$2" "$1" | awk -v k="$2" '{ v[NR] = $k } END { print v[int((NR + 1) / 2)] }'; }
   local bareMs appMs bareMiB appMiB

@@ -237,6 +237,10 @@ void ChatServiceDouble::accept()
             continue;
         }
         auto* session = new ChatServiceSession(*this, socket);
+        // A session leaves the engine as it goes: one whose client hung up
+        // waits for its deferred delete, and if the double goes first, it
+        // goes among the double's children while the engine is still here.
+        session->setParent(this);
         m_sessions.append(session);
         connect(socket, &QWebSocket::disconnected, session, [this, session] {
             m_sessions.removeAll(session);

@@ -1,8 +1,9 @@
 // window_watch <title> <program> [args...]
 // Starts the program and waits (on X events, not by polling) until a
 // top-level window so titled is mapped; prints the milliseconds from the
-// start to then and the program's peak resident memory at that moment in
-// MiB, then ends the program. Status 1 when no such window came within 30 s.
+// start to then, the program's peak resident memory at that moment in MiB and
+// the window's width and height, then ends the program. Status 1 when no such
+// window came within 30 s.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -84,6 +85,7 @@ int main(int argc, char* argv[])
     const std::string wanted = argv[1];
     double ms = -1;
     double peak = -1;
+    XWindowAttributes mapped {};
     const int fd = ConnectionNumber(display);
     while (ms < 0) {
         const auto waited = std::chrono::steady_clock::now() - started;
@@ -102,6 +104,7 @@ int main(int argc, char* argv[])
         if (titleOf(display, event.xmap.window) == wanted) {
             ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
             peak = peakMiB(child);
+            XGetWindowAttributes(display, event.xmap.window, &mapped);
         }
     }
     kill(child, SIGTERM);
@@ -111,6 +114,6 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "window_watch: no window \"%s\" from %s\n", wanted.c_str(), argv[2]);
         return 1;
     }
-    std::printf("%.1f %.1f\n", ms, peak);
+    std::printf("%.1f %.1f %d %d\n", ms, peak, mapped.width, mapped.height);
     return 0;
 }

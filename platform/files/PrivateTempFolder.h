@@ -12,6 +12,11 @@
 // ends, and what is left (a chat file the user may still open, a download cut
 // short) goes when the application quits. Another run of the client shares the
 // private folder, so only the sub-folders made by this run are ever removed.
+//
+// A run keeps its sub-folders in a run folder ("run-…") that it holds locked
+// while it lives; the kernel lets go of the lock however the run ends, so a
+// run folder nobody holds was left by a run that can no longer remove it
+// (killed by a signal, crashed) and is swept at the next start.
 class APP_EXPORT PrivateTempFolder {
 public:
     // The new sub-folder's path, or empty when it cannot be made.
@@ -24,10 +29,16 @@ public:
     static void remove(const QString& folder);
     // Removes the sub-folder that holds `file`, when makeUnique made it.
     static void removeFolderOf(const QString& file);
-    // Removes every sub-folder this run made and has not removed yet.
+    // Removes every sub-folder this run made and has not removed yet, and the
+    // run's own folder with them.
     static void removeAllMade();
     // How many sub-folders this run made and still has.
     static int madeCount();
+
+    // Removes the run folders of the private folder that no running client
+    // holds, with all they hold; answers how many went. Other entries are
+    // left alone.
+    static int sweepLeftovers();
 
     // Removes its folder when it goes out of scope (a call's working files).
     class Scope {

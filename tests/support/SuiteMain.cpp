@@ -1,6 +1,7 @@
 #include "SuiteMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
 #include <cstring>
@@ -18,6 +19,29 @@ std::vector<Entry>& registry()
 {
     static std::vector<Entry> classes;
     return classes;
+}
+// CTest runs every class of a program as a test of its own, several at once:
+// with the program's one preferences file, picture boxes and caches they
+// would read and rewrite each other's values. A class run alone gets its own
+// configuration, data and cache folders under the ones it was given.
+void keepClassStateApart(const char* className)
+{
+    const struct {
+        const char* variable;
+        const char* fallback; // under HOME, as the XDG base directories have it
+    } bases[] = {
+        { "XDG_CONFIG_HOME", "/.config" },
+        { "XDG_DATA_HOME", "/.local/share" },
+        { "XDG_CACHE_HOME", "/.cache" },
+    };
+    for (const auto& base : bases) {
+        QString root = qEnvironmentVariable(base.variable);
+        if (root.isEmpty())
+            root = QDir::homePath() + QLatin1String(base.fallback);
+        const QString own = root + QStringLiteral("/test-classes/") + QLatin1String(className);
+        QDir().mkpath(own);
+        qputenv(base.variable, own.toUtf8());
+    }
 }
 } // namespace
 
@@ -42,6 +66,8 @@ int suite::run(int argc, char* argv[])
             }
         }
     }
+    if (only)
+        keepClassStateApart(only);
     std::optional<QCoreApplication> coreApp;
     std::optional<QApplication> guiApp;
     if (needsGui)

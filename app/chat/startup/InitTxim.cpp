@@ -8,6 +8,7 @@
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
+#include "platform/files/PrivateTempFolder.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/ConstantUserId.h"
 #include "services/core/GlobalData.h"
@@ -69,6 +70,11 @@ void startChatSignIn(const QString& userId, const QString& userSig)
 
 QCoro::Task<> InitTxim::initIMSDKAndAddIMListeners()
 {
+    // Chat files the user opened stay until the run quits; a run ended by a
+    // signal never gets there, so what no running client holds goes now.
+    static const bool swept = (PrivateTempFolder::sweepLeftovers(), true);
+    Q_UNUSED(swept);
+
     // The kit's own theme only until the app has chosen one: a sign-in later in
     // the run starts the chat again, and the reader's colours stay as they were.
     if (!ChatThemeModel::instance().hasChosenTheme())

@@ -150,7 +150,7 @@ private Q_SLOTS:
 
     void aBrokenVideoHasNoThumbnail()
     {
-        const QString bad = file(QStringLiteral("broken.avi"), QByteArray("RIFF\x10\0\0\0AVI not really", 24));
+        const QString bad = file(QStringLiteral("broken.avi"), QByteArrayLiteral("RIFF\x10\0\0\0AVI not really"));
         const auto reply
             = runTask(PluginChannel(plugin::VideoThumbnail).call(QStringLiteral("thumbnailData"), { bad, 0 }));
         QVERIFY(!reply.ok);

@@ -788,10 +788,11 @@ private Q_SLOTS:
     void aResendOfTheSameMessageMakesNothingNew()
     {
         auto& a = signedIn("a", "u1");
-        m_service->delay(QStringLiteral("sendMessage"), 600);
+        m_service->delay(QStringLiteral("sendMessage"), 4000);
         NetworkChatOptions o = options();
         // The answer is lost to a short time-out; the service made the message anyway.
-        o.requestTimeoutMs = 200;
+        // Short for the send, yet long enough for the sign-in of a slow (sanitizer) build.
+        o.requestTimeoutMs = 2000;
         NetworkChatSdk quick(m_service->url(), o);
         QCOMPARE(runTask(quick.initSdk(SdkAppId, nullptr)).code, 0);
         Q_UNUSED(a);
