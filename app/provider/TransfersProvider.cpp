@@ -212,8 +212,7 @@ void TransfersProvider::setStatus(const Task& task, qint64 status)
     updateData(task);
 }
 
-QCoro::Task<> TransfersProvider::runUpload(
-    Task task, QPointer<QWidget> context, UploadEachDone onEachDone, bool again)
+QCoro::Task<> TransfersProvider::runUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone, bool again)
 {
     if (m_inFlight.contains(task.get()))
         co_return;
@@ -315,7 +314,8 @@ QCoro::Task<bool> TransfersProvider::processUpload(
             updateData(task);
         };
         QWidget* const page = context.data();
-        result.uploadKolvaneRes = co_await ImageUploader::uploadHighDefiAndCompressedImages(page, task->path, progress);
+        result.uploadKolvaneRes
+            = co_await ImageUploader::uploadHighDefiAndCompressedImages(page, task->path, progress, m_stop);
         if (!stillOurs())
             co_return false;
         if (!result.uploadKolvaneRes) {
@@ -396,10 +396,10 @@ QCoro::Task<bool> TransfersProvider::processDownload(Task task, DownloadEachDone
                 entry, task->needWatermark, fraction, task->savePath, sellerId);
         }
     } else if (!task->needWatermark || sellerId < 1) {
-        ok = co_await DownloadServe::saveFileToLocal(task->path, task->savePath, bytes);
+        ok = co_await DownloadServe::saveFileToLocal(task->path, task->savePath, bytes, m_stop);
     } else {
         ok = co_await DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
-            bytes, task->path, task->savePath, sellerId);
+            bytes, task->path, task->savePath, sellerId, m_stop);
     }
     if (!stillOurs())
         co_return false;
@@ -652,7 +652,7 @@ void TransfersProvider::flushAtQuit()
 QCoro::Task<> TransfersProvider::endSession()
 {
     const qint64 owner = GlobalData::userId;
-    // The transfers end with the session: the drive work under way is
+    // The transfers end with the session: their network work under way is
     // cancelled and nothing new starts. What was already committed (an
     // upload's create on its way) ends as it really ends, recorded while the
     // session still exists.
@@ -664,7 +664,7 @@ QCoro::Task<> TransfersProvider::endSession()
     // From here on the runs still under way find the queue no longer theirs
     // and stop touching it, whenever their transfers end.
     ++m_generation;
-    m_stop = std::make_shared<kolvane::drive::DriveCancellation>();
+    m_stop = std::make_shared<kolvane::network::TransferCancellation>();
     m_stopping = false;
     QList<TransfersModel> list;
     list.reserve(m_tasks.size());
@@ -705,7 +705,7 @@ void TransfersProvider::empty()
 void TransfersProvider::resetForTest()
 {
     m_stop->cancel();
-    m_stop = std::make_shared<kolvane::drive::DriveCancellation>();
+    m_stop = std::make_shared<kolvane::network::TransferCancellation>();
     m_stopping = false;
     ++m_generation;
     m_storeWrites = 0;

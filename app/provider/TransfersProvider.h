@@ -129,8 +129,9 @@ public:
     // How many times the list went to the store in this run.
     int storeWrites() const { return m_storeWrites; }
 
-    // The account signs out: its transfers end with it. The drive requests
-    // under way are cancelled and nothing new starts; an upload whose last
+    // The account signs out: its transfers end with it. Their requests under
+    // way (drive, object store, downloads) are cancelled and nothing new
+    // starts; a download's partial file never replaces its destination; an upload whose last
     // step was already sent is awaited (at most SignOutWaitMs), so that it
     // is recorded as what it became, its per-task callback included, while
     // the session still exists. Then the tasks still waiting or running are
@@ -194,8 +195,9 @@ private:
     quint64 m_batches = 0;
     QHash<const TransfersModel*, quint64> m_batchOf;
     qint64 m_lastQuotaCheck = 0;
-    // Ends the drive work of the session's transfers at sign-out.
-    std::shared_ptr<kolvane::drive::DriveCancellation> m_stop = std::make_shared<kolvane::drive::DriveCancellation>();
+    // Ends the network work of the session's transfers at sign-out.
+    std::shared_ptr<kolvane::network::TransferCancellation> m_stop
+        = std::make_shared<kolvane::network::TransferCancellation>();
     // Sign-out is ending the transfers: nothing new starts.
     bool m_stopping = false;
 

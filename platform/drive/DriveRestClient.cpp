@@ -75,28 +75,15 @@ DriveReply readDriveReply(const QString& place, QNetworkReply* reply, bool errno
     return ok;
 }
 
-bool stopped(const std::shared_ptr<DriveCancellation>& cancellation)
-{
-    return cancellation && cancellation->isCancelled();
-}
+constexpr auto stopped = &DriveCancellation::stopped;
+constexpr auto abortWhenCancelled = &DriveCancellation::abortWhenCancelled;
+constexpr auto abortedByCancel = &DriveCancellation::abortedByCancel;
 
 DriveReply stoppedReply(const QString& place)
 {
     DriveReply reply = DriveReply::failure(place + QStringLiteral(": cancelled"));
     reply.cancelled = true;
     return reply;
-}
-
-// The reply is aborted when its work is cancelled while it is on its way.
-void abortWhenCancelled(const std::shared_ptr<DriveCancellation>& cancellation, QNetworkReply* reply)
-{
-    if (cancellation)
-        QObject::connect(cancellation.get(), &DriveCancellation::cancelled, reply, &QNetworkReply::abort);
-}
-
-bool abortedByCancel(const std::shared_ptr<DriveCancellation>& cancellation, const QNetworkReply& reply)
-{
-    return stopped(cancellation) && reply.error() == QNetworkReply::OperationCanceledError;
 }
 
 QNetworkRequest driveRequestFor(const QUrl& url)

@@ -29,10 +29,16 @@ ObjectStoreClient::ObjectStoreClient(ObjectStoreLocation location, CredentialSou
 
 ObjectStoreClient::~ObjectStoreClient() = default;
 
-QCoro::Task<ObjectStorePutOutcome> ObjectStoreClient::putObject(
-    QString key, QString filePath, QByteArray contentType, QDateTime now, Progress progress)
+QCoro::Task<ObjectStorePutOutcome> ObjectStoreClient::putObject(QString key, QString filePath, QByteArray contentType,
+    QDateTime now, Progress progress, std::shared_ptr<kolvane::network::TransferCancellation> cancellation)
 {
+    using kolvane::network::TransferCancellation;
     ObjectStorePutOutcome outcome;
+    if (TransferCancellation::stopped(cancellation)) {
+        outcome.cancelled = true;
+        outcome.error = QStringLiteral("PUT %1 cancelled").arg(key);
+        co_return outcome;
+    }
     auto file = std::make_unique<QFile>(filePath);
     if (!file->open(QIODevice::ReadOnly)) {
         outcome.error = QStringLiteral("cannot read %1: %2").arg(filePath, file->errorString());
@@ -66,6 +72,7 @@ QCoro::Task<ObjectStorePutOutcome> ObjectStoreClient::putObject(
     request.setRawHeader("Authorization", ObjectStoreSignature::authorization(credentials.accessKeyId, signature));
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(SingleSend::send(*m_network, request, "PUT", std::move(file)));
+    TransferCancellation::abortWhenCancelled(cancellation, reply.get());
     if (progress) {
         QObject::connect(
             reply.get(), &QNetworkReply::uploadProgress, reply.get(), [progress](qint64 sent, qint64 total) {
@@ -77,6 +84,11 @@ QCoro::Task<ObjectStorePutOutcome> ObjectStoreClient::putObject(
     co_await qCoro(reply.get()).waitForFinished();
 
     outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (TransferCancellation::abortedByCancel(cancellation, *reply)) {
+        outcome.cancelled = true;
+        outcome.error = QStringLiteral("PUT %1 cancelled").arg(key);
+        co_return outcome;
+    }
     if (reply->error() != QNetworkReply::NoError || outcome.status < 200 || outcome.status > 299) {
         const QString code = storeErrorCode(reply->isOpen() ? reply->readAll() : QByteArray());
         outcome.error = QStringLiteral("PUT %1 failed: HTTP %2 %3%4")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "platform/network/TransferCancellation.h"
 #include "platform/objectstore/ObjectStoreLocation.h"
 
 #include <QByteArray>
@@ -24,6 +25,7 @@ struct APP_EXPORT ObjectStorePutOutcome {
     bool ok = false;
     int status = 0;
     QString error; // never holds a credential
+    bool cancelled = false; // ended by its cancellation, not by a fault
 };
 
 // Puts files into one bucket with the store's signed PUT. The body is streamed
@@ -44,9 +46,10 @@ public:
 
     // Public-read, storage class Standard, overwriting allowed. `now` dates
     // the request (and so its signature). The caller keeps the client alive
-    // until the task ends.
-    QCoro::Task<ObjectStorePutOutcome> putObject(
-        QString key, QString filePath, QByteArray contentType, QDateTime now, Progress progress = {});
+    // until the task ends. Once `cancellation` is cancelled the put is not
+    // sent, or is aborted on its way.
+    QCoro::Task<ObjectStorePutOutcome> putObject(QString key, QString filePath, QByteArray contentType, QDateTime now,
+        Progress progress = {}, std::shared_ptr<kolvane::network::TransferCancellation> cancellation = {});
 
 private:
     ObjectStoreLocation m_location;

@@ -10,7 +10,8 @@
 
 #include <memory>
 
-QCoro::Task<bool> DownloadServe::saveFileToLocal(QString url, QString savePath, Progress downloadProgress)
+QCoro::Task<bool> DownloadServe::saveFileToLocal(QString url, QString savePath, Progress downloadProgress,
+    std::shared_ptr<kolvane::network::TransferCancellation> cancellation)
 {
     auto file = std::make_shared<QSaveFile>(savePath);
     if (!file->open(QIODevice::WriteOnly)) {
@@ -24,7 +25,7 @@ QCoro::Task<bool> DownloadServe::saveFileToLocal(QString url, QString savePath, 
         if (downloadProgress)
             downloadProgress(received, length >= 0 ? length : 1);
     };
-    const PlainFetchOutcome outcome = co_await PlainFetch::get(address, sink, report);
+    const PlainFetchOutcome outcome = co_await PlainFetch::get(address, sink, report, cancellation);
     if (!outcome.ok) {
         file->cancelWriting();
         qWarning().noquote() << QStringLiteral("下载失败: ") + LogRedactor::scrub(url) + QStringLiteral(": ")

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app_export.h"
+#include "platform/network/TransferCancellation.h"
 
 #include <QCoroTask>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // Fetches one public address into a chosen local file. The body goes to disk
 // as it arrives and the file appears only when it is complete and the reply
@@ -15,6 +17,8 @@ public:
     // Bytes received so far and the announced length (1 when none was announced).
     using Progress = std::function<void(qint64 received, qint64 total)>;
 
-    // True when the file is at `savePath` afterwards.
-    static QCoro::Task<bool> saveFileToLocal(QString url, QString savePath, Progress downloadProgress = {});
+    // True when the file is at `savePath` afterwards. Once `cancellation` is
+    // cancelled the transfer ends and `savePath` is left as it was.
+    static QCoro::Task<bool> saveFileToLocal(QString url, QString savePath, Progress downloadProgress = {},
+        std::shared_ptr<kolvane::network::TransferCancellation> cancellation = {});
 };

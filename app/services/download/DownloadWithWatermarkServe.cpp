@@ -33,8 +33,8 @@ QString DownloadWithWatermarkServe::watermarkQuery()
         + ConstConfig::watermarkText + QStringLiteral(",color_FFFFFF,shadow_50,t_80,g_se,x_30,y_20");
 }
 
-QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
-    Progress progress, QString url, QString savePath, qint64 sellerId)
+QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(Progress progress, QString url,
+    QString savePath, qint64 sellerId, std::shared_ptr<kolvane::network::TransferCancellation> cancellation)
 {
     const QString folder = PrivateTempFolder::makeUnique();
     if (folder.isEmpty()) {
@@ -55,7 +55,7 @@ QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
         if (progress)
             progress(received, length >= 0 ? length : 0);
     };
-    const PlainFetchOutcome fetched = co_await PlainFetch::getAll(address, &bytes, report);
+    const PlainFetchOutcome fetched = co_await PlainFetch::getAll(address, &bytes, report, cancellation);
     if (!fetched.ok) {
         failDownload(url, fetched.error);
         co_return false;
@@ -80,6 +80,11 @@ QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
         bytes = *drawn;
     }
 
+    // Called off while the watermark was fetched or drawn: the destination stays as it was.
+    if (kolvane::network::TransferCancellation::stopped(cancellation)) {
+        failDownload(url, QStringLiteral("cancelled"));
+        co_return false;
+    }
     const QString watermarked = folder + QStringLiteral("/watermarked_file") + extension;
     if (!writeFile(watermarked, bytes) || !writeFile(savePath, bytes)) {
         failDownload(url, QStringLiteral("cannot write ") + savePath);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app_export.h"
+#include "platform/network/TransferCancellation.h"
 
 #include <QCoroTask>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // A sample picture from the object store with both watermarks: the store's
 // own text watermark, asked for in the address's query, and the seller's
@@ -22,7 +24,7 @@ public:
     static QString watermarkQuery();
 
     // True when the file is at `savePath` afterwards; false on any failure
-    // (nothing is written to `savePath` then).
-    static QCoro::Task<bool> saveFileToGalleryWithWatermark(
-        Progress progress, QString url, QString savePath, qint64 sellerId);
+    // (nothing is written to `savePath` then), cancellation included.
+    static QCoro::Task<bool> saveFileToGalleryWithWatermark(Progress progress, QString url, QString savePath,
+        qint64 sellerId, std::shared_ptr<kolvane::network::TransferCancellation> cancellation = {});
 };

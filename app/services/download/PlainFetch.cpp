@@ -35,9 +35,16 @@ struct Transfer {
 bool isSuccessStatus(int status) { return status >= 200 && status <= 299; }
 } // namespace
 
-QCoro::Task<PlainFetchOutcome> PlainFetch::get(QUrl url, Sink sink, Progress progress)
+QCoro::Task<PlainFetchOutcome> PlainFetch::get(
+    QUrl url, Sink sink, Progress progress, std::shared_ptr<kolvane::network::TransferCancellation> cancellation)
 {
+    using kolvane::network::TransferCancellation;
     PlainFetchOutcome outcome;
+    if (TransferCancellation::stopped(cancellation)) {
+        outcome.cancelled = true;
+        outcome.error = QStringLiteral("cancelled");
+        co_return outcome;
+    }
     if (!TlsTrust::isAcceptableUrl(url)) {
         outcome.error = QStringLiteral("not an https address");
         co_return outcome;
@@ -45,6 +52,7 @@ QCoro::Task<PlainFetchOutcome> PlainFetch::get(QUrl url, Sink sink, Progress pro
     QNetworkRequest request = ObjectStoreSettings::location().requestFor(url);
     request.setTransferTimeout(TransferTimeoutMs);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network()->get(request));
+    TransferCancellation::abortWhenCancelled(cancellation, reply.get());
     auto transfer = std::make_shared<Transfer>();
     QNetworkReply* r = reply.get();
     const auto drain = [r, transfer, sink, progress]() {
@@ -71,6 +79,13 @@ QCoro::Task<PlainFetchOutcome> PlainFetch::get(QUrl url, Sink sink, Progress pro
     };
     QObject::connect(r, &QNetworkReply::readyRead, r, drain);
     co_await qCoro(r).waitForFinished();
+    // What came in before the abort is not handed on: the transfer is over.
+    if (TransferCancellation::stopped(cancellation)) {
+        outcome.cancelled = true;
+        outcome.received = transfer->received;
+        outcome.error = QStringLiteral("cancelled");
+        co_return outcome;
+    }
     drain();
 
     outcome.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -86,14 +101,15 @@ QCoro::Task<PlainFetchOutcome> PlainFetch::get(QUrl url, Sink sink, Progress pro
     co_return outcome;
 }
 
-QCoro::Task<PlainFetchOutcome> PlainFetch::getAll(QUrl url, QByteArray* body, Progress progress)
+QCoro::Task<PlainFetchOutcome> PlainFetch::getAll(
+    QUrl url, QByteArray* body, Progress progress, std::shared_ptr<kolvane::network::TransferCancellation> cancellation)
 {
     QByteArray gathered;
     const Sink sink = [&gathered](const QByteArray& chunk) {
         gathered += chunk;
         return true;
     };
-    PlainFetchOutcome outcome = co_await get(url, sink, progress);
+    PlainFetchOutcome outcome = co_await get(url, sink, progress, cancellation);
     if (outcome.ok && body)
         *body = std::move(gathered);
     co_return outcome;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "platform/network/TransferCancellation.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -8,12 +9,14 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 struct APP_EXPORT PlainFetchOutcome {
     bool ok = false; // a 2xx reply whose whole body went to the sink
     int status = 0;
     qint64 received = 0;
     QString error;
+    bool cancelled = false; // ended by its cancellation, not by a fault
 };
 
 // A GET of a plain web address (the object store's public pictures, a
@@ -30,7 +33,11 @@ public:
 
     static constexpr int TransferTimeoutMs = 30000;
 
-    static QCoro::Task<PlainFetchOutcome> get(QUrl url, Sink sink, Progress progress = {});
+    // Once `cancellation` is cancelled the request is not sent, or is aborted
+    // and nothing more reaches the sink.
+    static QCoro::Task<PlainFetchOutcome> get(QUrl url, Sink sink, Progress progress = {},
+        std::shared_ptr<kolvane::network::TransferCancellation> cancellation = {});
     // The whole body in memory, for small things; nothing on failure.
-    static QCoro::Task<PlainFetchOutcome> getAll(QUrl url, QByteArray* body, Progress progress = {});
+    static QCoro::Task<PlainFetchOutcome> getAll(QUrl url, QByteArray* body, Progress progress = {},
+        std::shared_ptr<kolvane::network::TransferCancellation> cancellation = {});
 };

@@ -241,8 +241,8 @@ QCoro::Task<QString> ImageUploader::compressImage(QString file)
     co_return *copy;
 }
 
-QCoro::Task<std::optional<UploadUrlsModel>> ImageUploader::uploadHighDefiAndCompressedImages(
-    QWidget* context, QString file, Progress progress)
+QCoro::Task<std::optional<UploadUrlsModel>> ImageUploader::uploadHighDefiAndCompressedImages(QWidget* context,
+    QString file, Progress progress, std::shared_ptr<kolvane::network::TransferCancellation> cancellation)
 {
     QPointer<QWidget> toastContext(context);
     const QFileInfo original(file);
@@ -267,8 +267,8 @@ QCoro::Task<std::optional<UploadUrlsModel>> ImageUploader::uploadHighDefiAndComp
             progress(sent + originalLength, total);
     };
     // Always both, one after the other.
-    const std::optional<QString> originalUrl = co_await service.uploadImage(file, originalProgress);
-    const std::optional<QString> copyUrl = co_await service.uploadImage(copy, copyProgress);
+    const std::optional<QString> originalUrl = co_await service.uploadImage(file, originalProgress, cancellation);
+    const std::optional<QString> copyUrl = co_await service.uploadImage(copy, copyProgress, cancellation);
     // The copy served this upload alone.
     if (copy != file)
         PrivateTempFolder::removeFolderOf(copy);

@@ -4,6 +4,7 @@
 #include "models/transfer/BGUploadDataModel.h"
 #include "models/transfer/TransfersModel.h"
 #include "models/upload/UploadUrlsModel.h"
+#include "platform/network/TransferCancellation.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -93,7 +94,8 @@ public:
     // The file and then its copy, one after the other; progress runs over
     // both files' bytes together. Nothing when either upload failed; a file
     // that cannot be read shows the error toast on `context` (nothing is
-    // shown without one).
-    static QCoro::Task<std::optional<UploadUrlsModel>> uploadHighDefiAndCompressedImages(
-        QWidget* context, QString file, Progress progress = {});
+    // shown without one). Once `cancellation` is cancelled nothing more of
+    // either is sent.
+    static QCoro::Task<std::optional<UploadUrlsModel>> uploadHighDefiAndCompressedImages(QWidget* context, QString file,
+        Progress progress = {}, std::shared_ptr<kolvane::network::TransferCancellation> cancellation = {});
 };

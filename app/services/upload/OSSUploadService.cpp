@@ -176,7 +176,8 @@ void OSSUploadService::endPutTurn()
     }
 }
 
-QCoro::Task<std::optional<QString>> OSSUploadService::uploadImage(QString filePath, Progress progress)
+QCoro::Task<std::optional<QString>> OSSUploadService::uploadImage(
+    QString filePath, Progress progress, std::shared_ptr<kolvane::network::TransferCancellation> cancellation)
 {
     QString failure;
     std::optional<QString> address;
@@ -184,6 +185,9 @@ QCoro::Task<std::optional<QString>> OSSUploadService::uploadImage(QString filePa
     // waited long must not go out with credentials that ran out meanwhile.
     co_await takePutTurn();
     try {
+        // Its turn may have come after the work was called off.
+        if (kolvane::network::TransferCancellation::stopped(cancellation))
+            throw std::runtime_error("cancelled");
         if (needsRebuild(m_clientTime, m_expiration, Clock::now())) {
             const bool built = co_await initOSSClient();
             if (!built)
@@ -204,7 +208,8 @@ QCoro::Task<std::optional<QString>> OSSUploadService::uploadImage(QString filePa
             throw std::runtime_error("对象存储的地址没有设置 (oss_endpoint)");
         const QByteArray contentType = contentTypeOf(filePath, key);
         const QDateTime now = Clock::now();
-        const ObjectStorePutOutcome outcome = co_await client->putObject(key, filePath, contentType, now, progress);
+        const ObjectStorePutOutcome outcome
+            = co_await client->putObject(key, filePath, contentType, now, progress, cancellation);
         if (!outcome.ok)
             throw std::runtime_error(outcome.error.toStdString());
         address = client->location().publicUrl(key);

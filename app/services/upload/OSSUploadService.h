@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "models/upload/OssAuthData.h"
+#include "platform/network/TransferCancellation.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -40,8 +41,10 @@ public:
     static OSSUploadService& instance();
 
     // The object's public address, or nothing. `progress` gets the bytes of
-    // the request body sent so far and their total.
-    QCoro::Task<std::optional<QString>> uploadImage(QString filePath, Progress progress = {});
+    // the request body sent so far and their total. Once `cancellation` is
+    // cancelled nothing more of it is sent.
+    QCoro::Task<std::optional<QString>> uploadImage(QString filePath, Progress progress = {},
+        std::shared_ptr<kolvane::network::TransferCancellation> cancellation = {});
     // Fetches credentials and builds a new client; false (the old client kept)
     // when no credentials came.
     QCoro::Task<bool> initOSSClient();
