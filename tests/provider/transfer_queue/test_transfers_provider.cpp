@@ -25,6 +25,8 @@
 #include "widgets/overlay/Toast.h"
 
 #include <QCoroTimer>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +108,7 @@ class TestTransfersProvider : public QObject {
     QDateTime m_now;
 
     TransfersProvider& queue() { return TransfersProvider::instance(); }
+    TransfersProvider* queueObject() { return &TransfersProvider::instance(); }
 
     QString picture(const QString& name, QSize size = QSize(64, 48))
     {
@@ -181,7 +184,6 @@ private Q_SLOTS:
         Logout::endTransfers = nullptr;
         OverlayHost::resetForTest();
     }
-
 
     void cleanupTestCase()
     {
@@ -777,6 +779,83 @@ private Q_SLOTS:
         QVERIFY(stored && stored->size() == 1);
         QCOMPARE(stored->first().status, qint64(TransfersModel::Failed));
         QVERIFY(TransferTaskModel::statusText(stored->first()).startsWith(TransfersProvider::UploadFailedText));
+    }
+
+    // A picture pair on its way to the object store ends on the wire at
+    // sign-out: neither half reaches the store, nothing is recorded with the
+    // order, and the row is stored as failed.
+    void signingOutEndsAnObjectStoreUploadOnTheWire()
+    {
+        Logout::endTransfers = [] { return TransfersProvider::instance().endSession(); };
+        const qint64 owner = GlobalData::userId;
+        GlobalData::myUserInfo->cloudSpaceQuota = 1'000'000'000'000;
+        // No picture: it goes up as it is, as both halves of the pair.
+        const Task task = upload("big", bytesFile("big-store.bin", 64 * 1024 * 1024));
+        bool left = false;
+        connect(queueObject(), &TransfersProvider::taskChanged, this, [&](const Task& changed) {
+            if (changed->id != QStringLiteral("big") || changed->imgSent <= 0)
+                return;
+            disconnect(queueObject(), &TransfersProvider::taskChanged, this, nullptr);
+            QCoro::connect(Logout::call(), this, [&left] { left = true; });
+        });
+        bool recorded = false;
+        runTask(queue().startUploadTask(
+            { task }, m_page.get(), {}, [&recorded](TransfersProvider::UploadResult) -> QCoro::Task<> {
+                recorded = true;
+                co_return;
+            }));
+        QTRY_VERIFY_WITH_TIMEOUT(left, 20000);
+        QVERIFY(!queue().isTransferring());
+        QVERIFY(!recorded);
+        QVERIFY(m_store.acceptedPuts().isEmpty());
+        QVERIFY(m_store.objects().isEmpty());
+        const auto stored = ConstantTransferList::getData(owner);
+        QVERIFY(stored && stored->size() == 1);
+        QCOMPARE(stored->first().status, qint64(TransfersModel::Failed));
+        QVERIFY(stored->first().imgSent < stored->first().imgSize);
+    }
+
+    // A plain download under way ends at sign-out: nothing more is taken in
+    // and the file already at its destination stays as it was.
+    void signingOutEndsADownloadAndKeepsItsDestination()
+    {
+        Logout::endTransfers = [] { return TransfersProvider::instance().endSession(); };
+        const qint64 owner = GlobalData::userId;
+        m_store.putObject(QStringLiteral("pics/slow.png"), QByteArray(400, 'p'), "image/png");
+        m_store.server().dripRepliesTo({ QStringLiteral("/pics/slow.png") }, 20);
+        auto task = std::make_shared<TransfersModel>();
+        task->id = QStringLiteral("slow");
+        task->orderId = 9;
+        task->title = QStringLiteral("slow.png");
+        task->path = QStringLiteral("https://") + m_store.bucketHost() + QStringLiteral("/pics/slow.png");
+        task->savePath = m_dir.filePath(QStringLiteral("slow.png"));
+        task->imgSize = 1;
+        task->modifyTime = 1700000000;
+        QVERIFY(!fixtures::write(task->savePath, "before").isEmpty());
+        bool left = false;
+        connect(queueObject(), &TransfersProvider::taskChanged, this, [&](const Task& changed) {
+            if (changed->id != QStringLiteral("slow") || changed->imgSent < 3)
+                return;
+            disconnect(queueObject(), &TransfersProvider::taskChanged, this, nullptr);
+            QCoro::connect(Logout::call(), this, [&left] { left = true; });
+        });
+        bool recorded = false;
+        runTask(queue().startDownloadTask({ task }, {}, [&recorded](Task) -> QCoro::Task<> {
+            recorded = true;
+            co_return;
+        }));
+        m_store.server().dripRepliesTo({});
+        QTRY_VERIFY_WITH_TIMEOUT(left, 20000);
+        QVERIFY(!recorded);
+        QCOMPARE(task->status, qint64(TransfersModel::Failed));
+        QFile saved(task->savePath);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("before"));
+        QCOMPARE(QDir(m_dir.path()).entryList({ QStringLiteral("slow.png*") }, QDir::Files | QDir::Hidden),
+            QStringList { "slow.png" });
+        const auto stored = ConstantTransferList::getData(owner);
+        QVERIFY(stored && stored->size() == 1);
+        QCOMPARE(stored->first().status, qint64(TransfersModel::Failed));
     }
 
     // An upload whose last step had gone out when the account left is what

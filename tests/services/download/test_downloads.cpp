@@ -92,6 +92,52 @@ private Q_SLOTS:
             QCOMPARE(contentOf(target), QByteArray("kept"));
     }
 
+    void aCancelledDownloadEndsAndKeepsTheDestination_data()
+    {
+        QTest::addColumn<bool>("alreadyCancelled");
+        QTest::newRow("called off before it went") << true;
+        QTest::newRow("called off on its way") << false;
+    }
+
+    // Nothing more is taken in after the cancel, and what came before never
+    // replaces the file that was there.
+    void aCancelledDownloadEndsAndKeepsTheDestination()
+    {
+        QFETCH(bool, alreadyCancelled);
+        m_store.putObject("slow.jpg", QByteArray(400, 's'), "image/jpeg");
+        m_store.server().dripRepliesTo({ QStringLiteral("/slow.jpg") }, 20);
+        const QString target = m_dir.filePath("kept.jpg");
+        QFile::remove(target);
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kept");
+        }
+        const auto cancellation = std::make_shared<kolvane::network::TransferCancellation>();
+        if (alreadyCancelled)
+            cancellation->cancel();
+        qint64 atCancel = -1;
+        qint64 last = 0;
+        const DownloadServe::Progress progress = [&](qint64 received, qint64) {
+            last = received;
+            if (received >= 3 && atCancel < 0) {
+                atCancel = received;
+                cancellation->cancel();
+            }
+        };
+        QVERIFY(!runTask(DownloadServe::saveFileToLocal(publicUrl("slow.jpg"), target, progress, cancellation)));
+        m_store.server().dripRepliesTo({});
+        QCOMPARE(contentOf(target), QByteArray("kept"));
+        QCOMPARE(QDir(m_dir.path()).entryList({ QStringLiteral("kept.jpg*") }, QDir::Files | QDir::Hidden),
+            QStringList { "kept.jpg" });
+        if (alreadyCancelled) {
+            QVERIFY(m_store.server().requests().isEmpty());
+            QCOMPARE(last, 0);
+        } else {
+            QCOMPARE(last, atCancel);
+        }
+    }
+
     void addressesBecomeFilesAndFailuresAreLeftOut()
     {
         m_store.putObject("a/same.jpg", "first", "image/jpeg");
