@@ -14,9 +14,11 @@ elif [ $# -eq 0 ]; then
 else
   # Tests named (`-R tst_storage` …): build only the programs they run, and
   # the programs those need (sandbox, host …: the targets' own dependencies).
+  # Each test is labelled with its program (tests/CMakeLists.txt): ctest names
+  # a test's command only once the program exists.
   bash scripts/build.sh --configure-only
   mapfile -t targets < <(ctest --test-dir build -N -V "$@" 2>/dev/null \
-    | sed -n 's#^[0-9]*: Test command: .*/build/[a-z]*/\([^ /"]*\).*#\1#p' | sort -u)
+    | sed -n 's#^Labels: \([A-Za-z0-9_-]*\)$#\1#p' | sort -u)
   if [ ${#targets[@]} -eq 0 ]; then
     echo "test: no test matches $*" >&2
     exit 1
