@@ -1,12 +1,11 @@
 #include "platform/views/CustomContextMenuArea.h"
+#include "platform/views/MenuPlacement.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace kolvane::views {
 
@@ -70,13 +69,6 @@ bool CustomContextMenuArea::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-QPoint CustomContextMenuArea::placeInside(const QPoint& globalPos, const QSize& menuSize, const QRect& window)
-{
-    const int x = std::max(window.left(), std::min(globalPos.x(), window.right() + 1 - menuSize.width()));
-    const int y = std::max(window.top(), std::min(globalPos.y(), window.bottom() + 1 - menuSize.height()));
-    return QPoint(x, y);
-}
-
 void CustomContextMenuArea::open(const QPoint& globalPos)
 {
     m_longPress->stop();
@@ -92,9 +84,7 @@ void CustomContextMenuArea::open(const QPoint& globalPos)
         m_builder(menu);
     }
     m_menu = menu;
-    const QWidget* top = window();
-    const QRect frame(top->mapToGlobal(QPoint(0, 0)), top->size());
-    menu->popup(placeInside(globalPos, menu->sizeHint(), frame));
+    MenuPlacement::popUpAt(menu, this, globalPos);
     emit menuOpened(globalPos);
 }
 

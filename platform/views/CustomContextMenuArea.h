@@ -14,8 +14,7 @@ class QTimer;
 namespace kolvane::views {
 
 // An area around a child view that opens a context menu on a right click or a
-// long press, at the pointer. The menu is placed inside the window: moved left
-// or up as far as needed, never past the window's edges.
+// long press, at the pointer, placed inside the window by MenuPlacement.
 class APP_EXPORT CustomContextMenuArea : public QWidget {
     Q_OBJECT
 public:
@@ -32,8 +31,6 @@ public:
     // Where the menu being built (or last built) was asked for, in global coordinates.
     QPoint openedAt() const { return m_openedAt; }
     QMenu* openMenu() const { return m_menu; }
-    // Where a menu of `menuSize` opened at `globalPos` stands inside `window` (global coordinates).
-    static QPoint placeInside(const QPoint& globalPos, const QSize& menuSize, const QRect& window);
 
 signals:
     void menuOpened(QPoint globalPos);

@@ -428,7 +428,7 @@ bool ChatPage::isGroupCallMessage(const ChatMessage& message)
     if (!json)
         return false;
     const auto it = json->find("businessID");
-    return it != json->end() && it->is_number_integer() && it->get<qint64>() == 1;
+    return it != json->end() && JsonText::integer<qint64>(*it) == 1;
 }
 
 CustomMessageItemBuilder ChatPage::messageBuilders()

@@ -1,6 +1,7 @@
 #include "pages/login/LoginPage.h"
 
 #include "models/common/ResponseEnvelope.h"
+#include "platform/json/JsonText.h"
 #include "router/Router.h"
 #include "services/core/ConstantPhoneService.h"
 #include "services/core/ConstantUserId.h"
@@ -65,10 +66,8 @@ ordered_json signInBody(const QString& phone, const char* secretKey, const QStri
 // A user id is a positive integer (0 stands for nobody).
 std::optional<qint64> userIdOf(const ordered_json& data)
 {
-    if (!data.is_number_integer())
-        return std::nullopt;
-    const qint64 id = data.get<qint64>();
-    return id > 0 ? std::optional<qint64>(id) : std::nullopt;
+    const std::optional<qint64> id = JsonText::integer<qint64>(data);
+    return id && *id > 0 ? id : std::nullopt;
 }
 
 std::optional<QString> tokenOf(const ordered_json& exdata)

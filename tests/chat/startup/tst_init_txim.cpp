@@ -82,6 +82,18 @@ class TestInitTxim : public QObject {
         ChatClientManager::instance().install(std::make_unique<NetworkChatSdk>(service.url(), clientOptions(service)));
     }
 
+    // The platform loses its signature replies and the start-up asks again
+    // after `delaysMs`, until the returned guard goes.
+    auto loseSignatureReplies(QList<int> delaysMs)
+    {
+        m_platform.server().loseRepliesTo({ SigPath });
+        InitTxim::setSignatureRetryDelaysMs(std::move(delaysMs));
+        return qScopeGuard([this] {
+            m_platform.server().loseRepliesTo({});
+            InitTxim::setSignatureRetryDelaysMs({ 1000, 2000, 4000, 8000, 16000, 30000 });
+        });
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -286,12 +298,7 @@ private Q_SLOTS:
         QVERIFY2(service.start(0, &error), qPrintable(error));
         service.refuseConnections(true);
         installNetworkClient(service);
-        m_platform.server().loseRepliesTo({ SigPath });
-        InitTxim::setSignatureRetryDelaysMs({ 50, 100 });
-        const auto restore = qScopeGuard([this] {
-            m_platform.server().loseRepliesTo({});
-            InitTxim::setSignatureRetryDelaysMs({ 1000, 2000, 4000, 8000, 16000, 30000 });
-        });
+        const auto restore = loseSignatureReplies({ 50, 100 });
         signIn(42);
         InitTxim start;
         runTask(start.initIMSDKAndAddIMListeners());
@@ -313,12 +320,7 @@ private Q_SLOTS:
 
     void aRetryEndsWithTheSession()
     {
-        m_platform.server().loseRepliesTo({ SigPath });
-        InitTxim::setSignatureRetryDelaysMs({ 50 });
-        const auto restore = qScopeGuard([this] {
-            m_platform.server().loseRepliesTo({});
-            InitTxim::setSignatureRetryDelaysMs({ 1000, 2000, 4000, 8000, 16000, 30000 });
-        });
+        const auto restore = loseSignatureReplies({ 50 });
         signIn(42);
         InitTxim start;
         runTask(start.initIMSDKAndAddIMListeners());

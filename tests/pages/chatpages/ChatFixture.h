@@ -6,8 +6,10 @@
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/InProcessChatSdk.h"
+#include "widgets/overlay/Toast.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QWidget>
 
 // The chat double, its users and the app's client as the chat page suites
@@ -72,6 +74,15 @@ inline ChatPage* openChatPage(QWidget* window, const kolvane::chat::ChatConversa
     page->resize(1000, 600);
     page->show();
     return page;
+}
+
+// The texts of the toasts standing in `window`.
+inline QStringList toastTexts(const QWidget* window)
+{
+    QStringList texts;
+    for (Toast* toast : window->findChildren<Toast*>())
+        texts.append(toast->text());
+    return texts;
 }
 
 } // namespace chatfixture

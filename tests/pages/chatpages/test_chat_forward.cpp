@@ -29,7 +29,6 @@
 #include "platform/chat/net/NetworkChatSdk.h"
 #include "router/Router.h"
 #include "services/core/TlsTrust.h"
-#include "widgets/overlay/Toast.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -138,13 +137,7 @@ class TestChatForward : public QObject {
         return bytes;
     }
 
-    QStringList toasts() const
-    {
-        QStringList texts;
-        for (Toast* toast : m_window->findChildren<Toast*>())
-            texts.append(toast->text());
-        return texts;
-    }
+    QStringList toasts() const { return toastTexts(m_window.get()); }
 
 private Q_SLOTS:
     void initTestCase()

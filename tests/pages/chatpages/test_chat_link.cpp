@@ -17,7 +17,6 @@
 #include "platform/chat/net/NetworkChatSdk.h"
 #include "router/Router.h"
 #include "widgets/overlay/OverlayTimer.h"
-#include "widgets/overlay/Toast.h"
 
 #include <QLabel>
 #include <QTest>
@@ -60,13 +59,7 @@ class TestChatLink : public QObject {
         QVERIFY(m_service->sendAs(from, text(words), options).ok());
     }
 
-    QStringList toasts() const
-    {
-        QStringList texts;
-        for (Toast* toast : m_window->findChildren<Toast*>())
-            texts.append(toast->text());
-        return texts;
-    }
+    QStringList toasts() const { return toastTexts(m_window.get()); }
 
 private Q_SLOTS:
     void init()

@@ -8,9 +8,9 @@
 #include "pages/orderPages/manageImage/PictureDelegate.h"
 #include "pages/orderPages/manageImage/PictureListModel.h"
 #include "platform/views/CustomTabView.h"
+#include "platform/views/MenuPlacement.h"
 #include "widgets/baidu/DriveThumbnails.h"
 #include "widgets/cardGrid/IconGridWidth.h"
-#include "widgets/menus/AnchoredMenu.h"
 
 #include <QApplication>
 #include <QListView>
@@ -141,7 +141,9 @@ private Q_SLOTS:
         QCOMPARE(shown.top(), button.bottom() + 1);
         // Where the page puts it: no room right of the button's left edge, so
         // its right edge is the button's.
-        const QRect placed(AnchoredMenu::positionFor(download, shown.size()), shown.size());
+        const QRect placed(kolvane::views::MenuPlacement::atButton(
+                               button, shown.size(), kolvane::views::MenuPlacement::windowRect(download)),
+            shown.size());
         QVERIFY(window.contains(placed));
         QCOMPARE(placed.right(), button.right());
         QCOMPARE(placed.top(), button.bottom() + 1);

@@ -3,6 +3,7 @@
 #include "platform/views/BeforeAfter.h"
 #include "platform/views/CustomContextMenuArea.h"
 #include "platform/views/GradientTag.h"
+#include "platform/views/MenuPlacement.h"
 #include "platform/views/ProgressRing.h"
 
 #include <QLabel>
@@ -175,7 +176,23 @@ private slots:
     {
         QFETCH(QPoint, at);
         QFETCH(QPoint, placed);
-        QCOMPARE(CustomContextMenuArea::placeInside(at, QSize(200, 100), QRect(0, 0, 400, 300)), placed);
+        QCOMPARE(MenuPlacement::atPoint(at, QSize(200, 100), QRect(0, 0, 400, 300)), placed);
+    }
+
+    void buttonMenuStaysInsideTheWindow_data()
+    {
+        QTest::addColumn<QRect>("button");
+        QTest::addColumn<QPoint>("placed");
+        QTest::newRow("room enough") << QRect(10, 10, 80, 30) << QPoint(10, 40);
+        QTest::newRow("near the right edge") << QRect(320, 10, 80, 30) << QPoint(200, 40);
+        QTest::newRow("near the bottom") << QRect(10, 260, 80, 30) << QPoint(10, 110);
+        QTest::newRow("no room above or below") << QRect(10, 130, 80, 30) << QPoint(10, 150);
+    }
+    void buttonMenuStaysInsideTheWindow()
+    {
+        QFETCH(QRect, button);
+        QFETCH(QPoint, placed);
+        QCOMPARE(MenuPlacement::atButton(button, QSize(200, 150), QRect(0, 0, 400, 300)), placed);
     }
 };
 

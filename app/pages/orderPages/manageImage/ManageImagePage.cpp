@@ -9,13 +9,13 @@
 #include "platform/views/CustomContextMenuArea.h"
 #include "platform/views/CustomTabView.h"
 #include "platform/views/FullScreenGallery.h"
+#include "platform/views/MenuPlacement.h"
 #include "platform/views/ProgressRing.h"
 #include "router/Router.h"
 #include "services/drive/BaiduDiskManager.h"
 #include "services/drive/PictureCache.h"
 #include "widgets/baidu/DriveThumbnails.h"
 #include "widgets/cardGrid/IconGridWidth.h"
-#include "widgets/menus/AnchoredMenu.h"
 #include "widgets/overlay/OverlayHost.h"
 
 #include "platform/views/ResourceIcons.h"
@@ -35,6 +35,7 @@
 using kolvane::views::CustomContextMenuArea;
 using kolvane::views::CustomTabView;
 using kolvane::views::FullScreenGallery;
+using kolvane::views::MenuPlacement;
 using kolvane::views::MyProgressIndicator;
 
 namespace {
@@ -374,7 +375,7 @@ void ManageImagePage::showDownloadMenu()
     connect(menu->addAction(QStringLiteral("下载样图")), &QAction::triggered, this, [download] { download(false); });
     connect(menu->addAction(QStringLiteral("下载高清图")), &QAction::triggered, this, [download] { download(true); });
     // Under its button and inside the window: the button stands at the window's right edge.
-    AnchoredMenu::popup(menu, m_download);
+    MenuPlacement::popUpAtButton(menu, m_download);
 }
 
 QWidget* ManageImagePage::footerWidget()
@@ -514,8 +515,7 @@ FullScreenGallery* ManageImagePage::showFullScreenPic(int tab, int index)
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->setFixedWidth(200);
             fillMenuFor(menu, pictures->value(shown), tab, false);
-            const QRect frame(window()->mapToGlobal(QPoint(0, 0)), window()->size());
-            menu->popup(CustomContextMenuArea::placeInside(globalPos, menu->sizeHint(), frame));
+            MenuPlacement::popUpAt(menu, this, globalPos);
         });
     m_viewer = viewer;
     return viewer;
