@@ -87,6 +87,15 @@ QList<QImage> MediaSamples::colourFrames(const QSize& size, const QColor& colour
     return frames;
 }
 
+QByteArray MediaSamples::encoded(const QImage& image, const char* format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes;
+}
+
 QByteArray MediaSamples::mjpegAvi(const QList<QImage>& frames, int framesPerSecond)
 {
     if (frames.isEmpty() || framesPerSecond <= 0)

@@ -16,6 +16,8 @@ public:
     static QByteArray mjpegAvi(const QList<QImage>& frames, int framesPerSecond);
     // `count` frames of one colour with a white square moving across.
     static QList<QImage> colourFrames(const QSize& size, const QColor& colour, int count);
+    // A drawn picture as the bytes of a file of `format` ("PNG", "JPEG" …).
+    static QByteArray encoded(const QImage& image, const char* format, int quality = -1);
     // Writes bytes to a file; false when it could not.
     static bool write(const QString& path, const QByteArray& bytes);
 };

@@ -1,9 +1,9 @@
 #include "demo/CalendarDemo.h"
 
 #include "CalendarEndpoints.h"
+#include "MediaSamples.h"
 #include "PlatformDouble.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 
@@ -27,11 +27,7 @@ QByteArray avatarPng(const QColor& colour)
     painter.drawEllipse(QRect(30, 16, 36, 36));
     painter.drawEllipse(QRect(16, 58, 64, 60));
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return MediaSamples::encoded(image, "PNG");
 }
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "demo/WatermarkDemo.h"
 
+#include "MediaSamples.h"
 #include "PlatformDouble.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 
@@ -34,11 +34,7 @@ QByteArray watermarkPng()
     painter.drawRoundedRect(QRectF(128, 56, 160, 12), 6, 6);
     painter.drawRoundedRect(QRectF(128, 78, 180, 12), 6, 6);
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return MediaSamples::encoded(image, "PNG");
 }
 } // namespace
 
