@@ -85,6 +85,17 @@ private:
     void apply()
     {
         const QColor colour = m_widget->palette().color(m_role);
+        const qreal ratio = m_widget->devicePixelRatioF();
+        // A polish or palette change that leaves the colour as it was (the
+        // first show of every widget) keeps the icon drawn.
+        if (m_drawn && m_drawnName == m_name && m_drawnSide == m_side && m_drawnColour == colour
+            && m_drawnRatio == ratio)
+            return;
+        m_drawn = true;
+        m_drawnName = m_name;
+        m_drawnSide = m_side;
+        m_drawnColour = colour;
+        m_drawnRatio = ratio;
         if (auto* button = qobject_cast<QAbstractButton*>(m_widget))
             button->setIcon(ResourceIcons::icon(m_name, colour));
         else if (auto* label = qobject_cast<QLabel*>(m_widget))
@@ -95,6 +106,11 @@ private:
     ResourceIcons::Name m_name;
     int m_side;
     QPalette::ColorRole m_role;
+    bool m_drawn = false;
+    ResourceIcons::Name m_drawnName {};
+    int m_drawnSide = 0;
+    QColor m_drawnColour;
+    qreal m_drawnRatio = 0;
 };
 
 void tint(QWidget* widget, ResourceIcons::Name name, int side, QPalette::ColorRole role)

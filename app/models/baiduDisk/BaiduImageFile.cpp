@@ -3,6 +3,5 @@
 BaiduImageFile::BaiduImageFile(DriveFileEntry file, std::optional<DriveFileEntry> oriFile)
     : file(std::move(file))
     , oriFile(std::move(oriFile))
-    , selected(0)
 {
 }

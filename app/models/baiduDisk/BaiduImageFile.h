@@ -2,7 +2,6 @@
 
 #include "app_export.h"
 #include "models/baiduDisk/DriveFileEntry.h"
-#include "utils/ObservableInt.h"
 
 #include <optional>
 
@@ -17,6 +16,16 @@ public:
 
     DriveFileEntry file;
     std::optional<DriveFileEntry> oriFile;
-    // 1 while the picture is selected on its page, else 0.
-    ObservableInt selected;
+    // 1 while the picture is selected on its page, else 0. A plain number:
+    // the page redraws itself after each change, and one listing makes
+    // thousands of pictures at once.
+    class Mark {
+    public:
+        qint64 value() const { return m_value; }
+        void setValue(qint64 value) { m_value = value; }
+
+    private:
+        qint64 m_value = 0;
+    };
+    Mark selected;
 };

@@ -39,8 +39,6 @@ using kolvane::views::MenuPlacement;
 using kolvane::views::MyProgressIndicator;
 
 namespace {
-enum StackPage { IndicatorPage = 0, ListPage = 1, GridPage = 2 };
-
 const QString EmptyTexts[ManageImagePage::TabCount]
     = { QStringLiteral("暂无数据"), QStringLiteral("摄影师暂时还没有上传呦"), QStringLiteral("暂无图片") };
 
@@ -108,8 +106,10 @@ ManageImagePage::ManageImagePage(qint64 orderId, bool isBuyer, QWidget* parent)
     });
     connect(m_thumbnails, &DriveThumbnails::ready, this, [this] {
         for (const TabPage& page : m_pages) {
-            page.list->viewport()->update();
-            page.grid->viewport()->update();
+            for (QListView* view : { page.list, page.grid }) {
+                if (view)
+                    view->viewport()->update();
+            }
         }
     });
     makeState();
@@ -123,8 +123,10 @@ void ManageImagePage::makeState()
     m_state = new ManageImagePageState(this);
     m_state->setContext(this);
     for (TabPage& page : m_pages) {
-        page.listDelegate->setState(m_state);
-        page.gridDelegate->setState(m_state);
+        for (PictureDelegate* delegate : { page.listDelegate, page.gridDelegate }) {
+            if (delegate)
+                delegate->setState(m_state);
+        }
     }
     connect(m_state, &ManageImagePageState::changed, this, &ManageImagePage::rebuild);
     connectFlows();
@@ -144,14 +146,18 @@ void ManageImagePage::showOrder(qint64 orderId, bool isBuyer)
     m_thumbnails = new DriveThumbnails(this);
     connect(m_thumbnails, &DriveThumbnails::ready, this, [this] {
         for (const TabPage& page : m_pages) {
-            page.list->viewport()->update();
-            page.grid->viewport()->update();
+            for (QListView* view : { page.list, page.grid }) {
+                if (view)
+                    view->viewport()->update();
+            }
         }
     });
     for (TabPage& page : m_pages) {
         page.model->setPictures({});
-        page.listDelegate->setThumbnails(m_thumbnails);
-        page.gridDelegate->setThumbnails(m_thumbnails);
+        for (PictureDelegate* delegate : { page.listDelegate, page.gridDelegate }) {
+            if (delegate)
+                delegate->setThumbnails(m_thumbnails);
+        }
     }
     makeState();
 }
@@ -188,7 +194,8 @@ bool ManageImagePage::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::Resize) {
         for (int tab = 0; tab < m_pages.size(); ++tab) {
-            if (watched == m_pages.at(tab).grid->viewport())
+            const QListView* grid = m_pages.at(tab).grid;
+            if (grid && watched == grid->viewport())
                 updateGridCells(tab);
         }
     }
@@ -206,47 +213,77 @@ QWidget* ManageImagePage::makeTab(int tab)
     centre->addWidget(page.indicator, 0, Qt::AlignHCenter);
     centre->addStretch(15 - 1);
     page.stack->addWidget(holder);
+    page.indicatorPage = holder;
     page.model = new PictureListModel(this);
-    page.list = makeView(false, page.stack);
-    page.grid = makeView(true, page.stack);
-    page.listDelegate = new PictureDelegate(m_state, page.model, m_thumbnails, false, page.list);
-    page.gridDelegate = new PictureDelegate(m_state, page.model, m_thumbnails, true, page.grid);
-    page.list->setModel(page.model);
-    page.grid->setModel(page.model);
-    page.list->setItemDelegate(page.listDelegate);
-    page.grid->setItemDelegate(page.gridDelegate);
-    // The viewport's resizes come with the view's and with its frame's.
-    page.grid->viewport()->installEventFilter(this);
-    // Right click or long press on a row or tile: the picture menu.
-    for (const bool grid : { false, true }) {
-        QListView* view = grid ? page.grid : page.list;
-        auto* area = new CustomContextMenuArea(view, nullptr, 8, 200, page.stack);
-        area->watchAlso(view->viewport());
-        area->setBuilder([this, tab, grid, area, view](QMenu* menu) {
-            const QModelIndex at = view->indexAt(view->viewport()->mapFromGlobal(area->openedAt()));
-            fillMenu(menu, tab, at.isValid() ? at.row() : -1, grid);
-        });
-        (grid ? page.gridArea : page.listArea) = area;
-        page.stack->addWidget(area);
-    }
-    for (PictureDelegate* delegate : { page.listDelegate, page.gridDelegate }) {
-        delegate->onTicked = [this](const ManageImagePageState::Picture& picture, bool ticked) {
-            picture->selected.setValue(ticked ? 1 : 0);
-            if (!ticked)
-                m_state->isSelectAll = false;
-            rebuild();
-        };
-        delegate->onOpened = [this, tab](int row) { showFullScreenPic(tab, row); };
-    }
-    connect(page.list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, tab] { scrolled(tab, false); });
-    connect(page.grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, tab] { scrolled(tab, true); });
     m_pages.append(page);
     return page.stack;
+}
+
+QListView* ManageImagePage::view(int tab, bool grid) const
+{
+    if (tab < 0 || tab >= m_pages.size())
+        return nullptr;
+    TabPage& page = m_pages[tab];
+    QListView*& made = grid ? page.grid : page.list;
+    if (made)
+        return made;
+    auto* self = const_cast<ManageImagePage*>(this);
+    QListView* view = makeView(grid, page.stack);
+    auto* delegate = new PictureDelegate(m_state, page.model, m_thumbnails, grid, view);
+    view->setModel(page.model);
+    view->setItemDelegate(delegate);
+    if (grid) {
+        // The viewport's resizes come with the view's and with its frame's.
+        view->viewport()->installEventFilter(self);
+    }
+    // Right click or long press on a row or tile: the picture menu.
+    auto* area = new CustomContextMenuArea(view, nullptr, 8, 200, page.stack);
+    area->watchAlso(view->viewport());
+    area->setBuilder([self, tab, grid, area, view](QMenu* menu) {
+        const QModelIndex at = view->indexAt(view->viewport()->mapFromGlobal(area->openedAt()));
+        self->fillMenu(menu, tab, at.isValid() ? at.row() : -1, grid);
+    });
+    page.stack->addWidget(area);
+    delegate->onTicked = [self](const ManageImagePageState::Picture& picture, bool ticked) {
+        picture->selected.setValue(ticked ? 1 : 0);
+        if (!ticked)
+            self->m_state->isSelectAll = false;
+        self->rebuild();
+    };
+    delegate->onOpened = [self, tab](int row) { self->showFullScreenPic(tab, row); };
+    connect(
+        view->verticalScrollBar(), &QScrollBar::valueChanged, self, [self, tab, grid] { self->scrolled(tab, grid); });
+    (grid ? page.gridDelegate : page.listDelegate) = delegate;
+    (grid ? page.gridArea : page.listArea) = area;
+    made = view;
+    if (grid)
+        self->updateGridCells(tab);
+    return view;
+}
+
+void ManageImagePage::showPage(int tab)
+{
+    TabPage& page = m_pages[tab];
+    const bool grid = page.shown == Shown::Grid;
+    QWidget* target = page.indicatorPage;
+    if (page.shown != Shown::Indicator) {
+        // The current tab's view is made now; another tab's waits until it is shown.
+        if (tab == m_tabs->currentIndex())
+            view(tab, grid);
+        if (grid ? page.grid : page.list)
+            target = grid ? static_cast<QWidget*>(page.gridArea) : page.listArea;
+    }
+    if (page.stack->currentWidget() != target)
+        page.stack->setCurrentWidget(target);
+    if (grid && page.grid)
+        updateGridCells(tab);
 }
 
 void ManageImagePage::updateGridCells(int tab)
 {
     const TabPage& page = m_pages.at(tab);
+    if (!page.grid)
+        return;
     const QSize cell = PictureDelegate::cellSize(iconGridWidth(page.grid));
     page.gridDelegate->setCellSize(cell);
     if (page.grid->gridSize() != cell)
@@ -256,7 +293,10 @@ void ManageImagePage::updateGridCells(int tab)
 void ManageImagePage::scrolled(int tab, bool grid)
 {
     const TabPage& page = m_pages.at(tab);
-    const QScrollBar* bar = (grid ? page.grid : page.list)->verticalScrollBar();
+    const QListView* view = grid ? page.grid : page.list;
+    if (!view)
+        return;
+    const QScrollBar* bar = view->verticalScrollBar();
     if (tab == 0)
         m_state->originalScrolled(grid, bar->value(), bar->maximum());
     else if (tab == 2)
@@ -284,39 +324,34 @@ void ManageImagePage::rebuild()
         m_thumbnails->setDrive(s.baiduDiskClient);
     const ManageImagePageState::Pictures* lists[TabCount] = { &s.originalTabList, &s.boughtList, &s.refinedTabList };
     const bool loading[TabCount] = { s.hasMoreUnprocessed || s.hasMorePicked, s.hasMoreBought, s.hasMoreRefined };
+    // The current tab first: its view is the one made now.
+    if (m_tabs->currentIndex() != s.currentIndex)
+        m_tabs->setCurrentIndex(s.currentIndex);
     for (int tab = 0; tab < TabCount; ++tab) {
         m_tabs->setTabText(tab, tabTitle(tab));
         TabPage& page = m_pages[tab];
         page.model->setPictures(*lists[tab]);
         page.indicator->setLoading(loading[tab]);
         page.indicator->setText(s.loadFailed ? ManageImagePageState::LoadFailedText : EmptyTexts[tab]);
-        if (lists[tab]->isEmpty()) {
-            page.stack->setCurrentIndex(IndicatorPage);
-        } else {
-            page.stack->setCurrentIndex(s.isGridView ? GridPage : ListPage);
-            if (s.isGridView)
-                updateGridCells(tab);
-        }
+        page.shown = lists[tab]->isEmpty() ? Shown::Indicator : s.isGridView ? Shown::Grid : Shown::List;
+        showPage(tab);
     }
-    if (m_tabs->currentIndex() != s.currentIndex)
-        m_tabs->setCurrentIndex(s.currentIndex);
     updateFooter();
 }
 
-QListView* ManageImagePage::listView(int tab) const { return m_pages.value(tab).list; }
+QListView* ManageImagePage::listView(int tab) const { return view(tab, false); }
 
-QListView* ManageImagePage::gridView(int tab) const { return m_pages.value(tab).grid; }
+QListView* ManageImagePage::gridView(int tab) const { return view(tab, true); }
 
 QListView* ManageImagePage::shownView(int tab) const
 {
-    const TabPage page = m_pages.value(tab);
-    if (!page.stack)
+    if (tab < 0 || tab >= m_pages.size())
         return nullptr;
-    switch (page.stack->currentIndex()) {
-    case ListPage:
-        return page.list;
-    case GridPage:
-        return page.grid;
+    switch (m_pages.at(tab).shown) {
+    case Shown::List:
+        return view(tab, false);
+    case Shown::Grid:
+        return view(tab, true);
     default:
         return nullptr;
     }
@@ -424,12 +459,20 @@ void ManageImagePage::updateFooter()
 {
     if (!m_viewSwitch)
         return;
-    ResourceIcons::setIcon(m_viewSwitch, m_state->isGridView ? ResourceIcons::Name::Grid : ResourceIcons::Name::List);
-    m_viewSwitch->setText(QStringLiteral("视图"));
-    ResourceIcons::setIcon(
-        m_selectAll, m_state->isSelectAll ? ResourceIcons::Name::CheckboxOn : ResourceIcons::Name::CheckboxOff);
-    m_selectAll->setProperty("ticked", m_state->isSelectAll);
-    m_selectAll->setText(m_state->isSelectAll ? QStringLiteral("取消全选") : QStringLiteral("全选"));
+    // Drawing an icon tints it at every size a button may ask for: only a changed one is drawn again.
+    if (m_footerGrid != m_state->isGridView) {
+        m_footerGrid = m_state->isGridView;
+        ResourceIcons::setIcon(
+            m_viewSwitch, m_state->isGridView ? ResourceIcons::Name::Grid : ResourceIcons::Name::List);
+        m_viewSwitch->setText(QStringLiteral("视图"));
+    }
+    if (m_footerSelectAll != m_state->isSelectAll) {
+        m_footerSelectAll = m_state->isSelectAll;
+        ResourceIcons::setIcon(
+            m_selectAll, m_state->isSelectAll ? ResourceIcons::Name::CheckboxOn : ResourceIcons::Name::CheckboxOff);
+        m_selectAll->setProperty("ticked", m_state->isSelectAll);
+        m_selectAll->setText(m_state->isSelectAll ? QStringLiteral("取消全选") : QStringLiteral("全选"));
+    }
     const bool selectedTab = m_state->currentIndex == 1;
     m_upload->setVisible(!selectedTab);
     m_download->setVisible(!selectedTab);
@@ -452,7 +495,9 @@ void ManageImagePage::selectAllInThisPage(bool value)
 
 CustomContextMenuArea* ManageImagePage::menuArea(int tab, bool grid) const
 {
-    const TabPage page = m_pages.value(tab);
+    if (!view(tab, grid))
+        return nullptr;
+    const TabPage& page = m_pages.at(tab);
     return grid ? page.gridArea : page.listArea;
 }
 

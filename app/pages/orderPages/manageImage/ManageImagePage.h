@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class DriveThumbnails;
 class QAbstractButton;
@@ -83,9 +84,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a tab shows: its ring or empty text, its list or its grid.
+    enum class Shown { Indicator, List, Grid };
+    // A tab's list and grid are made the first time they are to be seen (or
+    // asked for): most openings show one tab's list and never a grid.
     struct TabPage {
         QStackedWidget* stack = nullptr;
+        QWidget* indicatorPage = nullptr;
         kolvane::views::MyProgressIndicator* indicator = nullptr;
+        Shown shown = Shown::Indicator;
         QListView* list = nullptr;
         QListView* grid = nullptr;
         PictureListModel* model = nullptr;
@@ -98,6 +105,11 @@ private:
     void makeState();
     QWidget* headerWidget();
     QWidget* makeTab(int tab);
+    // The tab's list or grid, made now if it was not yet.
+    QListView* view(int tab, bool grid) const;
+    // Puts the tab's stack on what it shows; a hidden tab's list or grid is
+    // only made once that tab is current.
+    void showPage(int tab);
     void rebuild();
     void scrolled(int tab, bool grid);
     void updateGridCells(int tab);
@@ -121,5 +133,9 @@ private:
     QAbstractButton* m_download = nullptr;
     QAbstractButton* m_copyNames = nullptr;
     QPointer<kolvane::views::FullScreenGallery> m_viewer;
-    QList<TabPage> m_pages;
+    // Made on demand by the const accessors too.
+    mutable QList<TabPage> m_pages;
+    // What the footer shows now: its icons are drawn only when they change.
+    std::optional<bool> m_footerGrid;
+    std::optional<bool> m_footerSelectAll;
 };
