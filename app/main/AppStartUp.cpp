@@ -110,11 +110,13 @@ QCoro::Task<int> AppStartUp::run()
         co_return failStartUp(QStringLiteral("Storage"), QStringLiteral("the preferences could not be opened"));
 
     HiveServe hive(1024);
-    if (!co_await hive.init(&error))
+    const bool hiveOpen = co_await hive.init(&error);
+    if (!hiveOpen)
         co_return failStartUp(QStringLiteral("HiveServe"), error);
     DriveHooks::install();
 
-    if (!co_await InitDeviceInfo::call())
+    const bool deviceRead = co_await InitDeviceInfo::call();
+    if (!deviceRead)
         co_return failStartUp(
             QStringLiteral("InitDeviceInfo"), QStringLiteral("the device information could not be read"));
 
@@ -146,7 +148,8 @@ QCoro::Task<int> AppStartUp::run()
     rootViewPointer() = root;
     root->build();
 
-    if (!co_await WindowService::setContent(root)) {
+    const bool contentSet = co_await WindowService::setContent(root);
+    if (!contentSet) {
         delete root;
         co_return failStartUp(QStringLiteral("window"), QStringLiteral("the main window did not take the root view"));
     }

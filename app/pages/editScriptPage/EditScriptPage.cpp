@@ -685,7 +685,10 @@ QCoro::Task<> EditScriptPage::deleteScript()
     if (!self)
         co_return;
     bool removed = false;
-    if (confirmed && co_await settle()) {
+    bool settledNow = false;
+    if (confirmed)
+        settledNow = co_await settle();
+    if (settledNow) {
         if (!self)
             co_return;
         const int position = indexOfKey(key);

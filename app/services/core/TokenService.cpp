@@ -23,11 +23,15 @@ QString TokenService::expiryText(const QDateTime& expiry)
 QCoro::Task<bool> TokenService::store(QString token)
 {
     const QString expiry = expiryText(Clock::now().addSecs(LifetimeSeconds));
-    if (co_await Storage::setData(TokenKey, token.toStdString())) {
-        co_await Storage::setData(ExpiryKey, expiry.toStdString());
+    auto savingToken = Storage::setData(TokenKey, token.toStdString());
+    const bool saved = co_await savingToken;
+    if (saved) {
+        auto savingExpiry = Storage::setData(ExpiryKey, expiry.toStdString());
+        co_await savingExpiry;
         co_return true;
     }
-    co_await Storage::keepForRun(ExpiryKey, expiry.toStdString());
+    auto keepingExpiry = Storage::keepForRun(ExpiryKey, expiry.toStdString());
+    co_await keepingExpiry;
     co_return false;
 }
 

@@ -304,7 +304,9 @@ QCoro::Task<bool> BaiduDiskManager::createAbsolute(QString absolutePath, QString
 QCoro::Task<bool> BaiduDiskManager::createFolder(QString relPath)
 {
     QString error;
-    if (co_await createAbsolute(fullPath(relPath), &error)) {
+    auto creating = createAbsolute(fullPath(relPath), &error);
+    const bool created = co_await creating;
+    if (created) {
         LoggerManager::info(QStringLiteral("创建百度网盘的文件夹成功：") + relPath);
         co_return true;
     }
@@ -492,7 +494,9 @@ QCoro::Task<> BaiduDiskManager::_checkOrderFolderIntegrity(QString token, QStrin
         const QString name = BaiduImageDir::folderName(type);
         if (hasFolder(*entries, name))
             continue;
-        if (!co_await manager.createAbsolute(folder + QLatin1Char('/') + name, &error))
+        auto creating = manager.createAbsolute(folder + QLatin1Char('/') + name, &error);
+        const bool created = co_await creating;
+        if (!created)
             co_return;
     }
 }
@@ -678,7 +682,8 @@ QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::uploadFile(
         const DriveReply created = co_await committing.postForm(FilePath, createQuery, createForm);
         if (!created.ok && created.errorNumber == -1) {
             // No answer came: the file may be there all the same.
-            if (std::optional<DriveFileEntry> there = co_await findWith(committing, remotePath, total)) {
+            std::optional<DriveFileEntry> there = co_await findWith(committing, remotePath, total);
+            if (there) {
                 LoggerManager::info(QStringLiteral("上传的文件已在百度网盘：") + there->path);
                 if (progress)
                     progress(1, false);

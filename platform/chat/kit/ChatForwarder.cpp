@@ -19,8 +19,9 @@ QCoro::Task<ChatResult<>> sendCreated(
     pending.status = MessageStatus::Sending;
     if (progress)
         progress(target, pending);
-    const ChatResult<ChatMessage> sent
-        = co_await ChatClientManager::instance().sdk().sendMessage(ChatSendOptions::to(target, created.data.id));
+    // Named, not temporaries of the co_await expression (g++ 12 destroys those twice).
+    auto sending = ChatClientManager::instance().sdk().sendMessage(ChatSendOptions::to(target, created.data.id));
+    const ChatResult<ChatMessage> sent = co_await sending;
     if (!sent.ok()) {
         pending.status = MessageStatus::Failed;
         if (progress)
@@ -75,7 +76,9 @@ QCoro::Task<ChatResult<>> ChatForwarder::forward(
             for (const ChatMessage& message : messages) {
                 ChatResult<ChatCreatedMessage> created
                     = co_await ChatClientManager::instance().sdk().createForwardMessage(message.msgID);
-                note(co_await sendCreated(std::move(created), target, progress));
+                auto sending = sendCreated(std::move(created), target, progress);
+                const ChatResult<> sent = co_await sending;
+                note(sent);
             }
         }
         co_return firstFailure.value_or(ChatResult<>::success());
@@ -102,7 +105,9 @@ QCoro::Task<ChatResult<>> ChatForwarder::forward(
     for (const ChatConversation& target : targets) {
         ChatResult<ChatCreatedMessage> created
             = co_await ChatClientManager::instance().sdk().createMergerMessage(ids, title, lines);
-        note(co_await sendCreated(std::move(created), target, progress));
+        auto sending = sendCreated(std::move(created), target, progress);
+        const ChatResult<> sent = co_await sending;
+        note(sent);
     }
     co_return firstFailure.value_or(ChatResult<>::success());
 }

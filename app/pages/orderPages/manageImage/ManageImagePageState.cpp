@@ -354,7 +354,9 @@ QCoro::Task<> ManageImagePageState::getImageListOnInit()
     if (!notLoading)
         co_return;
     notLoading = false;
-    const bool opened = loadCount > 0 || co_await openOrder();
+    bool opened = loadCount > 0;
+    if (!opened)
+        opened = co_await openOrder();
     if (!self || !opened)
         co_return;
     ++loadCount;
