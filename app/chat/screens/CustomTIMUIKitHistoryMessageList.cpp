@@ -241,9 +241,14 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
             known.insert(keyOf(have));
     }
     QList<ChatMessage> added;
+    bool replaced = false;
     for (const ChatMessage& message : page.data) {
         const QString key = keyOf(message);
-        if ((key.isEmpty() || !known.contains(key)) && !replaceUnsent(message))
+        if (!key.isEmpty() && known.contains(key))
+            continue;
+        if (replaceUnsent(message))
+            replaced = true;
+        else
             added.append(message);
     }
     if (newer) {
@@ -255,7 +260,10 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
     }
     moreNow = page.data.size() >= count;
     acknowledge(added);
-    rebuild(!first);
+    // An older page only adds above what is there; anything else (a message
+    // put in place of an unsent one) goes through the whole list.
+    if (first || newer || replaced || !insertOlder(added))
+        rebuild(!first);
     dropPreparedRows();
     if (!m_pendingJump.isEmpty())
         jumpTo(QString(m_pendingJump)); // a copy: the jump clears the pending id
@@ -1169,6 +1177,89 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
         m_atNewest = true;
     relayout();
     emit changed();
+}
+
+bool CustomTIMUIKitHistoryMessageList::insertOlder(const QList<ChatMessage>& added)
+{
+    // The entries as a rebuild would make them, without going through the
+    // thousands already there: the page's own entries go on top, and the time
+    // divider above the message that was the oldest goes when the page's
+    // newest came within minutes of it.
+    int firstOld = 0;
+    while (firstOld < m_entries.size() && isDivider(m_entries.at(firstOld).message))
+        ++firstOld;
+    if (firstOld >= m_entries.size() || m_entries.first().message.elemType != ElemType::TimeDivider)
+        return false;
+    QList<const ChatMessage*> page; // oldest first
+    page.reserve(added.size());
+    for (auto it = added.crbegin(); it != added.crend(); ++it) {
+        if (!m_hooks.isShown || m_hooks.isShown(*it))
+            page.append(&*it);
+    }
+    const QString unreadBefore = m_firstUnreadKey;
+    findFirstUnread();
+    if (m_firstUnreadKey != unreadBefore
+        && std::none_of(page.cbegin(), page.cend(),
+            [this](const ChatMessage* message) { return keyOf(*message) == m_firstUnreadKey; }))
+        return false; // the divider goes above a message already shown
+    QList<Entry> entries;
+    entries.reserve(page.size() * 2 + 1 + m_entries.size());
+    QList<int> unmeasured;
+    const auto add = [&](const ChatMessage& message) {
+        const QString key = keyOf(message);
+        const auto prepared = key.isEmpty() ? m_prepared.end() : m_prepared.find(key);
+        if (prepared != m_prepared.end() && prepared->message == message) {
+            Entry entry = std::move(*prepared);
+            m_prepared.erase(prepared);
+            if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message))
+                retire(entry);
+            entries.append(std::move(entry));
+            return;
+        }
+        Entry entry;
+        entry.message = message;
+        entry.key = key;
+        entry.height = estimate();
+        unmeasured.append(entries.size());
+        entries.append(std::move(entry));
+    };
+    for (qsizetype k = 0; k < page.size(); ++k) {
+        const ChatMessage& message = *page.at(k);
+        if (k == 0 || message.timestamp - page.at(k - 1)->timestamp > ChatTimeDividers::GapSeconds)
+            add(ChatTimeDividers::divider(message.timestamp));
+        if (!m_firstUnreadKey.isEmpty() && keyOf(message) == m_firstUnreadKey) {
+            ChatMessage divider;
+            divider.elemType = ElemType::UnreadDivider;
+            divider.msgID = UnreadDividerID;
+            divider.timestamp = message.timestamp;
+            add(divider);
+        }
+        add(message);
+    }
+    if (!page.isEmpty()
+        && m_entries.at(firstOld).message.timestamp - page.last()->timestamp <= ChatTimeDividers::GapSeconds) {
+        retire(m_entries.first());
+        m_entries.removeFirst();
+    }
+    // A jump may have changed its target since the rows were made; entries
+    // still estimated are measured with the page's, as a rebuild would.
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        Entry& entry = m_entries[i];
+        if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message))
+            retire(entry);
+        if (entry.measuredWidth == 0)
+            unmeasured.append(int(entries.size() + i));
+    }
+    entries.append(std::move(m_entries));
+    m_entries.swap(entries);
+    if (unmeasured.size() <= MeasureAtOnce) {
+        for (int index : std::as_const(unmeasured))
+            materialize(index);
+    }
+    m_loadingDots->setVisible(m_loading && m_loadingDirection == HistoryDirection::Older);
+    relayout();
+    emit changed();
+    return true;
 }
 
 void CustomTIMUIKitHistoryMessageList::acknowledge(const QList<ChatMessage>& messages)

@@ -172,6 +172,9 @@ private:
     // unsent under the same local id (the service took it, its answer was lost).
     bool replaceUnsent(const kolvane::chat::ChatMessage& message);
     void rebuild(bool keepBottomDistance);
+    // Puts an older page's entries above the others, as a rebuild would;
+    // false, having changed nothing shown, when it cannot.
+    bool insertOlder(const QList<kolvane::chat::ChatMessage>& added);
     void markRead();
     void acknowledge(const QList<kolvane::chat::ChatMessage>& messages);
     static QString keyOf(const kolvane::chat::ChatMessage& message);

@@ -10,6 +10,7 @@
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/InProcessChatSdk.h"
 #include "platform/chat/kit/ChatReadReceiptModel.h"
+#include "platform/chat/kit/ChatTimeDividers.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -660,6 +661,46 @@ private Q_SLOTS:
         const std::optional<int> after = shownAt(list, top);
         QVERIFY(before && after);
         QVERIFY2(qAbs(*after - *before) <= 1, qPrintable(QStringLiteral("%1 -> %2").arg(*before).arg(*after)));
+        checkWindow(list);
+    }
+
+    // An older page's messages get their time dividers as if the whole
+    // history had come at once: the divider above the message that was the
+    // oldest goes when the page's newest is within five minutes of it, and
+    // stays when it is not.
+    void olderPagesJoinWithTheTimeDividersOfTheWhole()
+    {
+        // Sent oldest first, 10 s apart, but 300 s before the newest of the
+        // oldest page's neighbours, 301 s at the next page boundary and a
+        // long pause inside the middle page.
+        const auto clock = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch());
+        m_service->engine().setClock([clock] { return *clock; });
+        ChatSendOptions options;
+        options.receiver = Me;
+        for (int i = 0; i < 60; ++i) {
+            *clock += (i == 20 ? 300 : i == 40 ? 301 : i == 30 ? 1000 : 10) * 1000;
+            QVERIFY(m_service->sendAs(Peer, text(QStringLiteral("消息 %1").arg(i)), options).ok());
+        }
+        QCoreApplication::processEvents();
+        CustomTIMUIKitHistoryMessageList* list = openList();
+        QTRY_COMPARE(list->messages().size(), 20);
+        QVERIFY(loadAll(list));
+        QCOMPARE(list->messages().size(), 60);
+        QStringList whole;
+        for (const ChatMessage& entry : ChatTimeDividers::insert(list->messages()))
+            whole.prepend(entry.msgID);
+        QStringList shown;
+        for (const ChatMessage& entry : list->entries())
+            shown << entry.msgID;
+        QCOMPARE(shown, whole);
+        const auto dividerAbove = [&](int i) {
+            const int index = list->indexOf(list->messages().at(59 - i).msgID);
+            return index > 0 && list->entries().at(index - 1).elemType == ElemType::TimeDivider;
+        };
+        QVERIFY(!dividerAbove(20));
+        QVERIFY(dividerAbove(40));
+        QVERIFY(dividerAbove(30));
+        QVERIFY(dividerAbove(0));
         checkWindow(list);
     }
 
