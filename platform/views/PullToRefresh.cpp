@@ -34,12 +34,13 @@ protected:
 PullToRefresh::PullToRefresh(QAbstractScrollArea* view)
     : QObject(view)
     , m_view(view)
+    , m_viewport(view->viewport())
     , m_indicator(new PullRing(view))
 {
     m_indicator->setFixedSize(PullRing::Side, PullRing::Side);
     m_indicator->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_indicator->hide();
-    view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 bool PullToRefresh::indicatorShown() const { return m_indicator->isVisible(); }
@@ -61,7 +62,7 @@ void PullToRefresh::setPulled(int pulled)
 
 bool PullToRefresh::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_view || watched != m_view->viewport())
+    if (!m_viewport || watched != m_viewport.data())
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
@@ -80,7 +81,7 @@ bool PullToRefresh::eventFilter(QObject* watched, QEvent* event)
             setPulled(qMax(0, m_pulled + dy));
             return true;
         }
-    } else if (event->type() == QEvent::Leave) {
+    } else if (event->type() == QEvent::Leave && m_pulled != 0) {
         setPulled(0);
     }
     return QObject::eventFilter(watched, event);

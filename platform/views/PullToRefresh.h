@@ -35,6 +35,9 @@ private:
     void setPulled(int pulled);
 
     QPointer<QAbstractScrollArea> m_view;
+    // Compared without going through m_view: the viewport's last events come
+    // while the area around it is being destroyed, no longer a scroll area.
+    QPointer<QWidget> m_viewport;
     QWidget* m_indicator;
     int m_pulled = 0;
 };
