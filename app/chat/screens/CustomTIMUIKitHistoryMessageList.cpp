@@ -884,6 +884,20 @@ bool CustomTIMUIKitHistoryMessageList::remeasure()
     return changed;
 }
 
+bool CustomTIMUIKitHistoryMessageList::takePrepared(
+    const QString& key, const ChatMessage& message, QList<Entry>& entries)
+{
+    const auto prepared = key.isEmpty() ? m_prepared.end() : m_prepared.find(key);
+    if (prepared == m_prepared.end() || !(prepared->message == message))
+        return false;
+    Entry entry = std::move(*prepared);
+    m_prepared.erase(prepared);
+    if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message))
+        retire(entry);
+    entries.append(std::move(entry));
+    return true;
+}
+
 void CustomTIMUIKitHistoryMessageList::retire(Entry& entry)
 {
     if (!entry.row)
@@ -1124,17 +1138,8 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
             entries.append(std::move(entry));
             return;
         }
-        if (!before && !key.isEmpty()) {
-            const auto prepared = m_prepared.find(key);
-            if (prepared != m_prepared.end() && prepared->message == message) {
-                Entry entry = std::move(*prepared);
-                m_prepared.erase(prepared);
-                if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message))
-                    retire(entry);
-                entries.append(std::move(entry));
-                return;
-            }
-        }
+        if (!before && takePrepared(key, message, entries))
+            return;
         Entry entry;
         entry.message = message;
         entry.key = key;
@@ -1207,15 +1212,8 @@ bool CustomTIMUIKitHistoryMessageList::insertOlder(const QList<ChatMessage>& add
     QList<int> unmeasured;
     const auto add = [&](const ChatMessage& message) {
         const QString key = keyOf(message);
-        const auto prepared = key.isEmpty() ? m_prepared.end() : m_prepared.find(key);
-        if (prepared != m_prepared.end() && prepared->message == message) {
-            Entry entry = std::move(*prepared);
-            m_prepared.erase(prepared);
-            if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message))
-                retire(entry);
-            entries.append(std::move(entry));
+        if (takePrepared(key, message, entries))
             return;
-        }
         Entry entry;
         entry.message = message;
         entry.key = key;

@@ -185,6 +185,9 @@ private:
     // Measures the existing rows again; true when a height changed.
     bool remeasure();
     void retire(Entry& entry);
+    // Moves the row made ahead for `message` into `entries`; false when none
+    // was made for it as it is now.
+    bool takePrepared(const QString& key, const kolvane::chat::ChatMessage& message, QList<Entry>& entries);
     int estimate() const;
     void computeTops();
     // Places everything for the anchor (or the newest end), making and
