@@ -131,6 +131,9 @@ private Q_SLOTS:
         m_drive.clearRecords();
         BaiduDiskManager manager(Token);
         QVERIFY(runTask(manager.checkOrderFolderIntegrity(Order)));
+        // The picture folders are made after the answer: they are waited for,
+        // or they would land in the next row's fresh drive.
+        QTRY_VERIFY(pictureFoldersDone());
         QVERIFY(!createdPaths(m_drive).contains(m_order));
         QStringList asked;
         for (const RecordedRequest& r : m_drive.acceptedWith(QStringLiteral("list"))) {
