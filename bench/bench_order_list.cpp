@@ -4,6 +4,8 @@
 // double and are decoded on a worker before the timed frames, as a user who
 // scrolls back sees them.
 
+#include "BenchSupport.h"
+#include "ListFrames.h"
 #include "OrdersEndpoint.h"
 #include "PlatformDouble.h"
 #include "pages/orderPages/manageOrder/ManageOrderListState.h"
@@ -15,77 +17,17 @@
 #include "services/image/NetworkPictureCache.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QImage>
 #include <QListView>
-#include <QPainter>
 #include <QScrollBar>
 #include <QStringListModel>
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 constexpr int Orders = 600;
 constexpr double FrameBudgetMs = 16.0;
-
-QByteArray cover(int n)
-{
-    QImage image(1600, 1200, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, 1600, 1200);
-    g.setColorAt(0, QColor::fromHsv(n * 30 % 360, 160, 220));
-    g.setColorAt(1, QColor::fromHsv(n * 30 % 360, 200, 90));
-    p.fillRect(image.rect(), g);
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
-
-void spin(const std::function<bool()>& done)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-double frameMs(QAbstractItemView* view)
-{
-    QElapsedTimer t;
-    t.start();
-    view->viewport()->repaint();
-    return t.nsecsElapsed() / 1e6;
-}
-
-struct Figures {
-    double slowest = 0;
-    double median = 0;
-};
-
-Figures figuresOf(std::vector<double> frames)
-{
-    std::sort(frames.begin(), frames.end());
-    return Figures { frames.back(), frames[frames.size() / 2] };
-}
-
-std::vector<double> scrollThrough(QAbstractItemView* view)
-{
-    std::vector<double> frames;
-    QScrollBar* bar = view->verticalScrollBar();
-    bar->setValue(0);
-    for (int value = 0; value <= bar->maximum(); value += 120) {
-        bar->setValue(value);
-        frames.push_back(frameMs(view));
-    }
-    return frames;
-}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -103,7 +45,7 @@ int main(int argc, char* argv[])
         orders.append(OrdersEndpoint::Order { row, false });
     }
     for (int n = 0; n < 12; ++n) {
-        const QByteArray bytes = cover(n);
+        const QByteArray bytes = bench::coverJpeg(n);
         platform.server().on("GET", QStringLiteral("/bench/cover-%1.jpg").arg(n),
             [bytes](const RecordedRequest&) { return SandboxResponse::bytes(bytes, "image/jpeg"); });
     }
@@ -127,16 +69,16 @@ int main(int argc, char* argv[])
         page.show();
         qint64 fakeNow = QDateTime::currentMSecsSinceEpoch() + 86'400'000;
         page.state()->setClockForTest([&fakeNow] { return fakeNow += 1000; }, nullptr);
-        spin([&] { return page.state()->notLoading(); });
+        bench::spin([&] { return page.state()->notLoading(); });
 
         // One page appended and painted.
         while (page.state()->hasMore()) {
             const int before = static_cast<int>(page.state()->orderList().size());
             page.state()->getOrderList();
-            spin([&] { return page.state()->notLoading(); });
+            bench::spin([&] { return page.state()->notLoading(); });
             if (page.state()->orderList().size() == before)
                 break;
-            appendFrames.push_back(frameMs(page.grid()));
+            appendFrames.push_back(bench::frameMs(page.grid()));
         }
         // Every cover decoded once (on the worker) before the timed scrolling.
         QListView* grid = page.grid();
@@ -145,8 +87,8 @@ int main(int argc, char* argv[])
             grid->viewport()->repaint();
             QCoreApplication::processEvents();
         }
-        spin([] { return NetworkPictureCache::instance().pendingCount() == 0; });
-        for (double f : scrollThrough(grid))
+        bench::spin([] { return NetworkPictureCache::instance().pendingCount() == 0; });
+        for (double f : bench::scrollThrough(grid))
             scrollFrames.push_back(f);
 
         // The bare reference: the same number of rows, one line each.
@@ -163,13 +105,13 @@ int main(int argc, char* argv[])
         bare.resize(grid->size());
         bare.show();
         QCoreApplication::processEvents();
-        for (double f : scrollThrough(&bare))
+        for (double f : bench::scrollThrough(&bare))
             bareFrames.push_back(f);
     }
 
-    const Figures append = figuresOf(appendFrames);
-    const Figures scroll = figuresOf(scrollFrames);
-    const Figures bare = figuresOf(bareFrames);
+    const bench::Figures append = bench::figuresOf(appendFrames);
+    const bench::Figures scroll = bench::figuresOf(scrollFrames);
+    const bench::Figures bare = bench::figuresOf(bareFrames);
     std::printf("append one page and paint: slowest %.2f ms, median %.2f ms (%zu frames)\n", append.slowest,
         append.median, appendFrames.size());
     std::printf("scroll 600 cards:          slowest %.2f ms, median %.2f ms (%zu frames)\n", scroll.slowest,
