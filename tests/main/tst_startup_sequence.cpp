@@ -54,10 +54,7 @@ private Q_SLOTS:
     {
         AppConfigEndpoint::install(
             m_platform, Key, AppConfigEndpoint::sample(Salt, QStringLiteral("https://cdn.example/"), 1400000001));
-        m_host = std::make_unique<TestPluginHost>();
-        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
-        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-startup"));
-        runTask(Storage::init());
+        m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-startup"));
         runTask(TokenService::clearData());
         runTask(ConstantUserId::clearData());
         runTask(Storage::remove(QStringLiteral("AppConfig")));

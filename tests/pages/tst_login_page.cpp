@@ -112,10 +112,7 @@ private Q_SLOTS:
         m_platform.clearRecords();
         m_platform.serveSignIn(Code, Password, UserId);
         m_preferences.values.clear();
-        m_host = std::make_unique<TestPluginHost>();
-        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
-        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-login-page"));
-        runTask(Storage::init());
+        m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-login-page"));
         runTask(TokenService::clearData());
         router().resetForTest();
         QCOMPARE(runTask(AppStartUp::run()), 0);

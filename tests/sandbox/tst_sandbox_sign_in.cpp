@@ -12,15 +12,15 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QMap>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QStandardPaths>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,8 +80,7 @@ private Q_SLOTS:
         QVERIFY2(second.hasMatch(), qPrintable(printed));
         m_secondPhone = second.captured(1);
         m_secondPassword = second.captured(2);
-        const QRegularExpressionMatch chat
-            = QRegularExpression("chat service (wss://\\S+)").match(printed);
+        const QRegularExpressionMatch chat = QRegularExpression("chat service (wss://\\S+)").match(printed);
         QVERIFY2(chat.hasMatch(), qPrintable(printed));
         m_chatUrl = QUrl(chat.captured(1));
 
@@ -89,10 +88,7 @@ private Q_SLOTS:
         ConstConfig::loadStartingValues();
         QString error;
         QVERIFY2(TlsTrust::install(&error), qPrintable(error));
-        m_host = std::make_unique<TestPluginHost>();
-        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
-        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-sandbox-sign-in"));
-        runTask(Storage::init());
+        m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-sandbox-sign-in"));
     }
 
     void cleanupTestCase()

@@ -1,7 +1,7 @@
-#include "SuiteMain.h"
-#include "TestPlatform.h"
 #include "MemoryPreferences.h"
 #include "PlatformDouble.h"
+#include "SuiteMain.h"
+#include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "services/core/ConstConfig.h"
@@ -55,10 +55,7 @@ private Q_SLOTS:
     {
         QString error;
         QVERIFY2(useTestPlatform(m_platform, &error), qPrintable(error));
-        m_host = std::make_unique<TestPluginHost>();
-        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
-        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-get-user-info"));
-        runTask(Storage::init());
+        m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-get-user-info"));
     }
 
     void init()

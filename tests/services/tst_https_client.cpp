@@ -48,10 +48,7 @@ private Q_SLOTS:
         QVERIFY2(TlsTrust::install(m_platform.caFile(), &error), qPrintable(error));
         qputenv("KOLVANE_SALT", Salt.toUtf8());
         qputenv("KOLVANE_REFERER", "https://referer.example/");
-        m_host = std::make_unique<TestPluginHost>();
-        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
-        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-https-client"));
-        runTask(Storage::init());
+        m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-https-client"));
         m_platform.on("GET", "/mobileapp/ping", [](const RecordedRequest&) {
             return PlatformDouble::json(PlatformDouble::envelope(0, "pong", {}, "fresh-token"));
         });

@@ -1,10 +1,13 @@
 #include "TestPluginHost.h"
 
 #include "GeneratedPluginRegistrant.h"
+#include "TestTasks.h"
 #include "platform/channels/PluginChannel.h"
+#include "services/core/Storage.h"
 
 TestPluginHost::TestPluginHost()
-    : m_window(std::make_unique<MainWindow>()), m_registry(std::make_unique<PluginRegistry>())
+    : m_window(std::make_unique<MainWindow>())
+    , m_registry(std::make_unique<PluginRegistry>())
 {
     registerGeneratedPlugins(*m_registry, m_window.get());
     kolvane::channels::PluginChannel::setMessenger(m_registry.get());
@@ -19,4 +22,14 @@ TestPluginHost::~TestPluginHost()
 void TestPluginHost::replace(const kolvane::channels::PluginId& id, kolvane::channels::ChannelHandler* handler)
 {
     m_registry->setHandler(kolvane::channels::channelOf(id), handler);
+}
+
+std::unique_ptr<TestPluginHost> TestPluginHost::withStorage(
+    kolvane::channels::ChannelHandler* preferences, const QString& credentialService)
+{
+    auto host = std::make_unique<TestPluginHost>();
+    host->replace(kolvane::channels::plugin::Preferences, preferences);
+    Storage::resetForTest(credentialService);
+    runTask(Storage::init());
+    return host;
 }

@@ -75,10 +75,7 @@ class TestTransferRecords : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_host = std::make_unique<TestPluginHost>();
-        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
-        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-drive-records"));
-        runTask(Storage::init());
+        m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-drive-records"));
     }
 
     void init()

@@ -28,10 +28,7 @@ bool CalendarPageFixture::start(QString* error)
     if (!useTestPlatform(m_platform, error))
         return false;
     m_started = true;
-    m_host = std::make_unique<TestPluginHost>();
-    m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
-    Storage::resetForTest(QStringLiteral("kolvanedisk-tst-calendarpage"));
-    runTask(Storage::init());
+    m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-calendarpage"));
     return true;
 }
 

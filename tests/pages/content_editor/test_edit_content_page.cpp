@@ -115,11 +115,8 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(useTestPlatform(m_platform, &error), qPrintable(error));
         QVERIFY2(useTestObjectStore(m_store, &error), qPrintable(error));
-        m_host = std::make_unique<TestPluginHost>();
-        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
+        m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-content-editor"));
         m_host->replace(kolvane::channels::plugin::FileDialog, &m_dialog);
-        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-content-editor"));
-        runTask(Storage::init());
     }
 
     void init()

@@ -23,10 +23,7 @@ bool ContentListFixture::start(QString* error)
     m_started = true;
     if (!useTestPlatform(m_platform, error))
         return false;
-    m_host = std::make_unique<TestPluginHost>();
-    m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
-    Storage::resetForTest(QStringLiteral("kolvanedisk-tst-content-list"));
-    runTask(Storage::init());
+    m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-content-list"));
     return true;
 }
 

@@ -38,14 +38,11 @@ bool ScriptPageFixture::start(QString* error)
     if (!useTestPlatform(m_platform, error) || !useTestObjectStore(m_store, error))
         return false;
     m_started = true;
-    m_host = std::make_unique<TestPluginHost>();
-    m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
+    m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-edit-script"));
     m_host->replace(kolvane::channels::plugin::FileDialog, &m_fileDialog);
     m_host->replace(kolvane::channels::plugin::UrlOpener, &m_opener);
     m_fileDialog.on(QStringLiteral("pickFiles"),
         [this](const QVariantList&) { return ChannelReply::success(std::exchange(m_nextPick, {})); });
-    Storage::resetForTest(QStringLiteral("kolvanedisk-tst-edit-script"));
-    runTask(Storage::init());
     return true;
 }
 

@@ -24,10 +24,7 @@ bool PicturesWorld::start(QString* error)
     qputenv("KOLVANE_CONFIG_KEY", ConfigKey);
     if (!useTestDrive(m_drive, error) || !useTestPlatform(m_platform, error))
         return false;
-    m_host = std::make_unique<TestPluginHost>();
-    m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
-    Storage::resetForTest(QStringLiteral("kolvanedisk-tst-manage-image"));
-    runTask(Storage::init());
+    m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-manage-image"));
     return true;
 }
 

@@ -26,10 +26,7 @@ bool OrderListFixture::start(QString* error)
     m_started = true;
     if (!useTestPlatform(m_platform, error))
         return false;
-    m_host = std::make_unique<TestPluginHost>();
-    m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
-    Storage::resetForTest(QStringLiteral("kolvanedisk-tst-order-list"));
-    runTask(Storage::init());
+    m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-order-list"));
     return true;
 }
 

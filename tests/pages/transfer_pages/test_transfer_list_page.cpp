@@ -5,10 +5,10 @@
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "main/MyApp.h"
-#include "platform/views/FullScreenGallery.h"
 #include "pages/transferList/TransferListPage.h"
 #include "pages/transferList/TransferRowDelegate.h"
 #include "pages/transferList/TransferTaskModel.h"
+#include "platform/views/FullScreenGallery.h"
 #include "provider/TransfersProvider.h"
 #include "router/Router.h"
 #include "services/core/Storage.h"
@@ -19,9 +19,9 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QPointer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyle>
@@ -93,11 +93,8 @@ class TestTransferListPage : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_host = std::make_unique<TestPluginHost>();
-        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
+        m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-transfer-list"));
         m_host->replace(kolvane::channels::plugin::UrlOpener, &m_opener);
-        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-transfer-list"));
-        runTask(Storage::init());
     }
 
     void init()
@@ -193,8 +190,8 @@ private Q_SLOTS:
             << qint64(5) << false << qint64(100) << qint64(100) << "下载失败 100 % " << false;
         QTest::newRow("download failed before its first byte")
             << qint64(5) << false << qint64(0) << qint64(100) << "下载失败 0 % " << false;
-        QTest::newRow("upload failed part way") << qint64(5) << true << qint64(12) << qint64(100) << "上传失败 12 % "
-                                                << false;
+        QTest::newRow("upload failed part way")
+            << qint64(5) << true << qint64(12) << qint64(100) << "上传失败 12 % " << false;
         QTest::newRow("all bytes sent, still running")
             << qint64(2) << true << qint64(7) << qint64(7) << "100 % " << false;
         QTest::newRow("uploaded") << qint64(3) << true << qint64(100) << qint64(100) << "已上传" << true;
@@ -565,8 +562,9 @@ private Q_SLOTS:
         QCOMPARE(root.childAt(viewport->mapTo(&root, rowCentre)), viewport);
         const QString shots = qEnvironmentVariable("KOLVANE_SCREENSHOT_DIR");
         if (!shots.isEmpty())
-            QVERIFY(ScreenColours::shot(&root).save(QDir(shots).filePath(
-                QStringLiteral("toast-link-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')))));
+            QVERIFY(ScreenColours::shot(&root).save(
+                QDir(shots).filePath(QStringLiteral("toast-link-%1.png")
+                                         .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')))));
         router().resetForTest();
     }
 

@@ -142,10 +142,7 @@ private Q_SLOTS:
         QVERIFY2(useTestPlatform(m_platform, &error), qPrintable(error));
         QVERIFY2(useTestObjectStore(m_store, &error), qPrintable(error));
         QVERIFY2(useTestDrive(m_drive, &error), qPrintable(error));
-        m_host = std::make_unique<TestPluginHost>();
-        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
-        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-transfers-queue"));
-        runTask(Storage::init());
+        m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-transfers-queue"));
         m_page = std::make_unique<QWidget>();
         m_page->resize(800, 600);
         m_page->show();

@@ -78,10 +78,7 @@ private Q_SLOTS:
     {
         QString error;
         QVERIFY2(useTestPlatform(m_platform, &error), qPrintable(error));
-        m_host = std::make_unique<TestPluginHost>();
-        m_host->replace(kolvane::channels::plugin::Preferences, &m_preferences);
-        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-script-calls"));
-        runTask(Storage::init());
+        m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-script-calls"));
     }
 
     void init()
