@@ -297,6 +297,18 @@ QList<ChatMessage> ChatSdkClient::withUnsent(const ChatHistoryQuery& query, QLis
     return page;
 }
 
+ChatSdk::Answer<QList<ChatMessage>> ChatSdkClient::getUnsentMessageList(const ChatHistoryQuery& query)
+{
+    co_await nextTurn();
+    // As the newest page would carry them, with no page from the service.
+    ChatHistoryQuery newest;
+    newest.userID = query.userID;
+    newest.groupID = query.groupID;
+    newest.count = query.count;
+    newest.direction = HistoryDirection::Older;
+    co_return ChatResult<QList<ChatMessage>>::success(withUnsent(newest, {}));
+}
+
 ChatMessage ChatSdkClient::unsentRecord(ChatMessage message, const ChatSendOptions& options)
 {
     message.groupID = options.groupID;

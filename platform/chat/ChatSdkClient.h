@@ -37,6 +37,8 @@ public:
     Answer<ChatCreatedMessage> createMergerMessage(
         const QStringList& msgIDs, const QString& title, const QStringList& abstractList) override;
 
+    Answer<QList<ChatMessage>> getUnsentMessageList(const ChatHistoryQuery& query) override;
+
     void addConversationListener(ChatConversationListener* listener) override;
     void removeConversationListener(ChatConversationListener* listener) override;
     void addMessageListener(ChatMessageListener* listener) override;
