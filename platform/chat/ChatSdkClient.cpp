@@ -365,6 +365,17 @@ void ChatSdkClient::forgetAllUnsent()
     m_seenConversations.clear();
 }
 
+void ChatSdkClient::conversationRead(const QString& conversationID)
+{
+    // The service may not describe the conversation again; a later word about an unsent
+    // message must not bring back what was read meanwhile.
+    const auto seen = m_seenConversations.find(conversationID);
+    if (seen == m_seenConversations.end())
+        return;
+    seen->unreadCount = 0;
+    seen->groupAtInfoList.clear();
+}
+
 void ChatSdkClient::announceConversation(const QString& conversationID)
 {
     const auto seen = m_seenConversations.constFind(conversationID);

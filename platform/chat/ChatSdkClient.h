@@ -105,6 +105,8 @@ protected:
     void forgetAllUnsent();
     // Tells the conversation listeners of the conversation as this device now shows it.
     void announceConversation(const QString& conversationID);
+    // The service has marked the conversation read: the record kept of it has nothing unread.
+    void conversationRead(const QString& conversationID);
     static QString conversationOf(const ChatSendOptions& options);
 
     void post(std::function<void()> event);

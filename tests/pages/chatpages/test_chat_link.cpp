@@ -178,6 +178,27 @@ private Q_SLOTS:
         QCOMPARE(messageRowsOf(chat->history()), 2);
     }
 
+    void aFailedSendLeavesTheConversationRead()
+    {
+        say(Peer, QStringLiteral("在吗"));
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        QVERIFY(runTask(controller->refresh()));
+        const QString id = QStringLiteral("c2c_") + Peer;
+        QTRY_COMPARE(ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).unreadCount, 1);
+        CustomTIMUIKitChat* chat = openChatPage(m_window.get())->chatView();
+        QTRY_COMPARE(messageRowsOf(chat->history()), 1);
+        QTRY_COMPARE(ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).unreadCount, 0);
+        m_service->refuseConnections(true);
+        m_service->dropAll();
+        QTRY_COMPARE(m_service->sessionCount(), 0);
+        QVERIFY(!runTask(chat->sendText(QStringLiteral("没发出去"))));
+        // The conversation's row shows the failed message, and what was read stays read.
+        QTRY_VERIFY(ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).lastMessage
+            && ChatConversationModel::instance().conversation(id)->lastMessage->status == MessageStatus::Failed);
+        QCOMPARE(ChatConversationModel::instance().conversation(id)->unreadCount, 0);
+    }
+
     void aFailedListReadKeepsTheRowsAndSaysSoOnce_data()
     {
         QTest::addColumn<bool>("linkDrops");
