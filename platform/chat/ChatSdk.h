@@ -78,6 +78,10 @@ public:
     virtual Answer<ChatMessage> resendMessage(const QString& msgID) = 0;
     // Newest first in both directions.
     virtual Answer<QList<ChatMessage>> getHistoryMessageList(const ChatHistoryQuery& query) = 0;
+    // The messages of the query's conversation that this device made and the service has
+    // not taken (failed, or still going out), newest first: held on the device, they are
+    // there while the service cannot be read.
+    virtual Answer<QList<ChatMessage>> getUnsentMessageList(const ChatHistoryQuery& query) = 0;
     virtual Answer<QList<ChatMessage>> findMessages(const QStringList& msgIDs) = 0;
     // The messages a merged forward carries, oldest first; also for a merged forward seen
     // only inside another one.

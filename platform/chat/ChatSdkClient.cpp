@@ -297,6 +297,18 @@ QList<ChatMessage> ChatSdkClient::withUnsent(const ChatHistoryQuery& query, QLis
     return page;
 }
 
+ChatSdk::Answer<QList<ChatMessage>> ChatSdkClient::getUnsentMessageList(const ChatHistoryQuery& query)
+{
+    co_await nextTurn();
+    // As the newest page would carry them, with no page from the service.
+    ChatHistoryQuery newest;
+    newest.userID = query.userID;
+    newest.groupID = query.groupID;
+    newest.count = query.count;
+    newest.direction = HistoryDirection::Older;
+    co_return ChatResult<QList<ChatMessage>>::success(withUnsent(newest, {}));
+}
+
 ChatMessage ChatSdkClient::unsentRecord(ChatMessage message, const ChatSendOptions& options)
 {
     message.groupID = options.groupID;
@@ -351,6 +363,17 @@ void ChatSdkClient::forgetAllUnsent()
     m_created.clear();
     m_sendOptions.clear();
     m_seenConversations.clear();
+}
+
+void ChatSdkClient::conversationRead(const QString& conversationID)
+{
+    // The service may not describe the conversation again; a later word about an unsent
+    // message must not bring back what was read meanwhile.
+    const auto seen = m_seenConversations.find(conversationID);
+    if (seen == m_seenConversations.end())
+        return;
+    seen->unreadCount = 0;
+    seen->groupAtInfoList.clear();
 }
 
 void ChatSdkClient::announceConversation(const QString& conversationID)

@@ -37,6 +37,8 @@ public:
     Answer<ChatCreatedMessage> createMergerMessage(
         const QStringList& msgIDs, const QString& title, const QStringList& abstractList) override;
 
+    Answer<QList<ChatMessage>> getUnsentMessageList(const ChatHistoryQuery& query) override;
+
     void addConversationListener(ChatConversationListener* listener) override;
     void removeConversationListener(ChatConversationListener* listener) override;
     void addMessageListener(ChatMessageListener* listener) override;
@@ -103,6 +105,8 @@ protected:
     void forgetAllUnsent();
     // Tells the conversation listeners of the conversation as this device now shows it.
     void announceConversation(const QString& conversationID);
+    // The service has marked the conversation read: the record kept of it has nothing unread.
+    void conversationRead(const QString& conversationID);
     static QString conversationOf(const ChatSendOptions& options);
 
     void post(std::function<void()> event);

@@ -217,7 +217,12 @@ ChatSdk::Answer<> InProcessChatSdk::setConversationDraft(
 ChatSdk::Answer<> InProcessChatSdk::markConversationRead(const QString& conversationID)
 {
     return answer<None>(QStringLiteral("markConversationRead"), { { "conversationID", text(conversationID) } },
-        [this, conversationID] { return m_engine.markRead(observer(), conversationID); });
+        [this, conversationID] {
+            auto marked = m_engine.markRead(observer(), conversationID);
+            if (marked.ok())
+                conversationRead(conversationID);
+            return marked;
+        });
 }
 
 ChatSdk::Answer<int> InProcessChatSdk::getTotalUnreadMessageCount()

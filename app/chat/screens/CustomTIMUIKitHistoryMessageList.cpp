@@ -213,6 +213,16 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
     const ChatResult<QList<ChatMessage>> page = co_await ChatKitCore::instance().sdk().getHistoryMessageList(query);
     if (!self || generation != m_generation)
         co_return;
+    QList<ChatMessage> unsent;
+    if (!page.ok() && first && !newer) {
+        // The service cannot be read, yet what the user wrote here and could not
+        // send is on this device: it stays in view, with its failed mark.
+        const ChatResult<QList<ChatMessage>> kept = co_await ChatKitCore::instance().sdk().getUnsentMessageList(query);
+        if (!self || generation != m_generation)
+            co_return;
+        if (kept.ok())
+            unsent = kept.data;
+    }
     if (page.ok() && !first && !page.data.isEmpty()) {
         // The page's rows are made before it goes in, a few each turn of the
         // event loop, while it still counts as loading (the dots show): no
@@ -229,6 +239,8 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
         moreNow = first ? true : moreBefore;
         if (m_loadingDots)
             m_loadingDots->hide();
+        if (putInUnsent(unsent))
+            rebuild(false);
         if (!m_pendingJump.isEmpty() || !m_pendingSeq.isEmpty())
             cannotFind();
         updateTongue();
@@ -256,7 +268,12 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
         m_messages = added + m_messages;
         m_newerCount += int(added.size());
     } else {
+        const bool held = first && !m_messages.isEmpty();
         m_messages.append(added);
+        // The newest page read again under what was kept while it could not be
+        // read: the service's messages may be newer than those.
+        if (held)
+            sortNewestFirst();
     }
     moreNow = page.data.size() >= count;
     acknowledge(added);
@@ -366,6 +383,31 @@ bool CustomTIMUIKitHistoryMessageList::belongsHere(const ChatMessage& message) c
     if (!message.groupID.isEmpty())
         return false;
     return message.sender == m_conversation.userID || message.userID == m_conversation.userID;
+}
+
+bool CustomTIMUIKitHistoryMessageList::putInUnsent(const QList<ChatMessage>& unsent)
+{
+    QSet<QString> known;
+    for (const ChatMessage& have : std::as_const(m_messages))
+        known.insert(keyOf(have));
+    bool added = false;
+    for (const ChatMessage& message : unsent) {
+        const QString key = keyOf(message);
+        if (key.isEmpty() || known.contains(key) || !belongsHere(message))
+            continue;
+        known.insert(key);
+        m_messages.append(message);
+        added = true;
+    }
+    if (added)
+        sortNewestFirst();
+    return added;
+}
+
+void CustomTIMUIKitHistoryMessageList::sortNewestFirst()
+{
+    std::stable_sort(m_messages.begin(), m_messages.end(),
+        [](const ChatMessage& a, const ChatMessage& b) { return a.timestamp > b.timestamp; });
 }
 
 bool CustomTIMUIKitHistoryMessageList::replaceUnsent(const ChatMessage& message)

@@ -171,6 +171,9 @@ private:
     // Puts a message of the service in place of the one this device showed as
     // unsent under the same local id (the service took it, its answer was lost).
     bool replaceUnsent(const kolvane::chat::ChatMessage& message);
+    // Adds the unsent messages of this device the list lacks; true when it added any.
+    bool putInUnsent(const QList<kolvane::chat::ChatMessage>& unsent);
+    void sortNewestFirst();
     void rebuild(bool keepBottomDistance);
     // Puts an older page's entries above the others, as a rebuild would;
     // false, having changed nothing shown, when it cannot.

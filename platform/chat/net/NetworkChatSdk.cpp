@@ -669,8 +669,13 @@ ChatSdk::Answer<> NetworkChatSdk::setConversationDraft(
 
 ChatSdk::Answer<> NetworkChatSdk::markConversationRead(const QString& conversationID)
 {
-    return request<None>(
-        QStringLiteral("markConversationRead"), arguments({ { "conversationID", text(conversationID) } }));
+    const QString id = conversationID;
+    auto marking
+        = request<None>(QStringLiteral("markConversationRead"), arguments({ { "conversationID", text(id) } }));
+    auto marked = co_await std::move(marking);
+    if (marked.ok())
+        conversationRead(id);
+    co_return marked;
 }
 
 ChatSdk::Answer<int> NetworkChatSdk::getTotalUnreadMessageCount()

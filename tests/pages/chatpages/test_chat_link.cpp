@@ -140,6 +140,65 @@ private Q_SLOTS:
         QCOMPARE(chat->history()->messages().first().status, MessageStatus::Sent);
     }
 
+    void aFailedMessageStaysWhileTheServiceCannotBeRead()
+    {
+        say(Peer, QStringLiteral("早"));
+        CustomTIMUIKitChat* chat = openChatPage(m_window.get())->chatView();
+        QTRY_COMPARE(messageRowsOf(chat->history()), 1);
+        m_service->refuseConnections(true);
+        m_service->dropAll();
+        QTRY_COMPARE(m_service->sessionCount(), 0);
+        QVERIFY(!runTask(chat->sendText(QStringLiteral("断网了"))));
+
+        // Away and back while the service is still out of reach: its history
+        // cannot be read, the message written here is still shown as failed.
+        chat->setConversation(withUser(QStringLiteral("third"), QStringLiteral("第三人")));
+        QTRY_VERIFY(!chat->history()->isLoading());
+        QCOMPARE(messageRowsOf(chat->history()), 0);
+        chat->setConversation(withPeer());
+        QTRY_VERIFY_WITH_TIMEOUT(!chat->history()->isLoading(), 5000);
+        QCOMPARE(messageRowsOf(chat->history()), 1);
+        QCOMPARE(chat->history()->messages().first().textElem->text, QStringLiteral("断网了"));
+        QCOMPARE(chat->history()->messages().first().status, MessageStatus::Failed);
+        QVERIFY(chat->history()->rows().last()->findChild<QToolButton*>(QStringLiteral("sendFailed")));
+
+        // Back on line: the history comes with it, and the failed message stays once.
+        m_service->refuseConnections(false);
+        QTRY_COMPARE_WITH_TIMEOUT(messageRowsOf(chat->history()), 2, 10000);
+        QStringList shown;
+        for (const ChatMessage& message : chat->history()->messages()) {
+            shown << message.textElem->text;
+            QCOMPARE(message.status == MessageStatus::Failed, message.textElem->text == QStringLiteral("断网了"));
+        }
+        shown.sort();
+        QCOMPARE(shown, QStringList({ QStringLiteral("断网了"), QStringLiteral("早") }));
+        // And it can still be scrolled for what is older.
+        chat->history()->loadOlder();
+        QTRY_VERIFY(!chat->history()->isLoading());
+        QCOMPARE(messageRowsOf(chat->history()), 2);
+    }
+
+    void aFailedSendLeavesTheConversationRead()
+    {
+        say(Peer, QStringLiteral("在吗"));
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        QVERIFY(runTask(controller->refresh()));
+        const QString id = QStringLiteral("c2c_") + Peer;
+        QTRY_COMPARE(ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).unreadCount, 1);
+        CustomTIMUIKitChat* chat = openChatPage(m_window.get())->chatView();
+        QTRY_COMPARE(messageRowsOf(chat->history()), 1);
+        QTRY_COMPARE(ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).unreadCount, 0);
+        m_service->refuseConnections(true);
+        m_service->dropAll();
+        QTRY_COMPARE(m_service->sessionCount(), 0);
+        QVERIFY(!runTask(chat->sendText(QStringLiteral("没发出去"))));
+        // The conversation's row shows the failed message, and what was read stays read.
+        QTRY_VERIFY(ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).lastMessage
+            && ChatConversationModel::instance().conversation(id)->lastMessage->status == MessageStatus::Failed);
+        QCOMPARE(ChatConversationModel::instance().conversation(id)->unreadCount, 0);
+    }
+
     void aFailedListReadKeepsTheRowsAndSaysSoOnce_data()
     {
         QTest::addColumn<bool>("linkDrops");
