@@ -205,7 +205,9 @@ bool ManageImagePage::eventFilter(QObject* watched, QEvent* event)
 QWidget* ManageImagePage::makeTab(int tab)
 {
     TabPage page;
-    page.stack = new QStackedWidget;
+    // Made where the tab view keeps its bodies: moving a built page there
+    // would restyle every widget in it.
+    page.stack = new QStackedWidget(m_tabs->bodyParent());
     auto* holder = new QWidget(page.stack);
     auto* centre = new QVBoxLayout(holder);
     centre->addStretch(1);
@@ -228,7 +230,11 @@ QListView* ManageImagePage::view(int tab, bool grid) const
     if (made)
         return made;
     auto* self = const_cast<ManageImagePage*>(this);
-    QListView* view = makeView(grid, page.stack);
+    // Right click or long press on a row or tile: the picture menu. The area
+    // comes first, so that the view is made inside it rather than moved there.
+    auto* area = new CustomContextMenuArea(nullptr, nullptr, 8, 200, page.stack);
+    QListView* view = makeView(grid, area);
+    area->setChild(view);
     auto* delegate = new PictureDelegate(m_state, page.model, m_thumbnails, grid, view);
     view->setModel(page.model);
     view->setItemDelegate(delegate);
@@ -236,8 +242,6 @@ QListView* ManageImagePage::view(int tab, bool grid) const
         // The viewport's resizes come with the view's and with its frame's.
         view->viewport()->installEventFilter(self);
     }
-    // Right click or long press on a row or tile: the picture menu.
-    auto* area = new CustomContextMenuArea(view, nullptr, 8, 200, page.stack);
     area->watchAlso(view->viewport());
     area->setBuilder([self, tab, grid, area, view](QMenu* menu) {
         const QModelIndex at = view->indexAt(view->viewport()->mapFromGlobal(area->openedAt()));
@@ -415,7 +419,7 @@ void ManageImagePage::showDownloadMenu()
 
 QWidget* ManageImagePage::footerWidget()
 {
-    auto* footer = new QWidget;
+    auto* footer = new QWidget(m_tabs);
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 0, 12, 0);
     row->setSpacing(20);
