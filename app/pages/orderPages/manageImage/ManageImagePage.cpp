@@ -128,11 +128,48 @@ void ManageImagePage::makeState()
                 delegate->setState(m_state);
         }
     }
-    connect(m_state, &ManageImagePageState::changed, this, &ManageImagePage::rebuild);
+    connect(m_state, &ManageImagePageState::changed, this, &ManageImagePage::rebuildSoon);
     connectFlows();
     m_tabs->setCurrentIndex(0);
-    rebuild();
+    rebuildSoon();
     m_state->initState(m_orderId);
+}
+
+void ManageImagePage::rebuildSoon()
+{
+    m_rebuildDue = true;
+    if (m_rebuildPosted)
+        return;
+    m_rebuildPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildPosted = false;
+            rebuildIfDue();
+        },
+        Qt::QueuedConnection);
+}
+
+void ManageImagePage::rebuildIfDue() const
+{
+    if (m_rebuildDue)
+        const_cast<ManageImagePage*>(this)->rebuild();
+}
+
+void ManageImagePage::setVisible(bool visible)
+{
+    // Built before it shows: nothing is laid out or painted twice.
+    if (visible)
+        rebuildIfDue();
+    QWidget::setVisible(visible);
+}
+
+bool ManageImagePage::event(QEvent* event)
+{
+    // Shown along with a parent, or drawn without being shown.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Polish)
+        rebuildIfDue();
+    return QWidget::event(event);
 }
 
 void ManageImagePage::showOrder(qint64 orderId, bool isBuyer)
@@ -208,17 +245,28 @@ QWidget* ManageImagePage::makeTab(int tab)
     // Made where the tab view keeps its bodies: moving a built page there
     // would restyle every widget in it.
     page.stack = new QStackedWidget(m_tabs->bodyParent());
+    page.indicatorText = EmptyTexts[tab];
+    page.model = new PictureListModel(this);
+    m_pages.append(page);
+    return page.stack;
+}
+
+MyProgressIndicator* ManageImagePage::indicatorOf(int tab) const
+{
+    if (tab < 0 || tab >= m_pages.size())
+        return nullptr;
+    TabPage& page = m_pages[tab];
+    if (page.indicator)
+        return page.indicator;
     auto* holder = new QWidget(page.stack);
     auto* centre = new QVBoxLayout(holder);
     centre->addStretch(1);
-    page.indicator = new MyProgressIndicator(true, EmptyTexts[tab], holder);
+    page.indicator = new MyProgressIndicator(page.loading, page.indicatorText, holder);
     centre->addWidget(page.indicator, 0, Qt::AlignHCenter);
     centre->addStretch(15 - 1);
     page.stack->addWidget(holder);
     page.indicatorPage = holder;
-    page.model = new PictureListModel(this);
-    m_pages.append(page);
-    return page.stack;
+    return page.indicator;
 }
 
 QListView* ManageImagePage::view(int tab, bool grid) const
@@ -269,15 +317,21 @@ void ManageImagePage::showPage(int tab)
 {
     TabPage& page = m_pages[tab];
     const bool grid = page.shown == Shown::Grid;
-    QWidget* target = page.indicatorPage;
+    const bool current = tab == m_tabs->currentIndex();
+    QWidget* target = nullptr;
     if (page.shown != Shown::Indicator) {
         // The current tab's view is made now; another tab's waits until it is shown.
-        if (tab == m_tabs->currentIndex())
+        if (current)
             view(tab, grid);
         if (grid ? page.grid : page.list)
             target = grid ? static_cast<QWidget*>(page.gridArea) : page.listArea;
     }
-    if (page.stack->currentWidget() != target)
+    // The ring of a tab not chosen waits too, unless its page must leave a view.
+    if (!target && (current || page.stack->count() > 0)) {
+        indicatorOf(tab);
+        target = page.indicatorPage;
+    }
+    if (target && page.stack->currentWidget() != target)
         page.stack->setCurrentWidget(target);
     if (grid && page.grid)
         updateGridCells(tab);
@@ -322,6 +376,7 @@ QString ManageImagePage::tabTitle(int tab) const
 
 void ManageImagePage::rebuild()
 {
+    m_rebuildDue = false;
     const ManageImagePageState& s = *m_state;
     m_theme->setText(s.orderInfo ? s.orderInfo->theme : QString());
     if (s.baiduDiskClient)
@@ -334,21 +389,64 @@ void ManageImagePage::rebuild()
     for (int tab = 0; tab < TabCount; ++tab) {
         m_tabs->setTabText(tab, tabTitle(tab));
         TabPage& page = m_pages[tab];
-        page.model->setPictures(*lists[tab]);
-        page.indicator->setLoading(loading[tab]);
-        page.indicator->setText(s.loadFailed ? ManageImagePageState::LoadFailedText : EmptyTexts[tab]);
+        if (!page.model->setPictures(*lists[tab])) {
+            // The same rows: their marks and tags may have changed, the rows did not.
+            for (QListView* view : { page.list, page.grid }) {
+                if (view)
+                    view->viewport()->update();
+            }
+        }
+        page.loading = loading[tab];
+        page.indicatorText = s.loadFailed ? ManageImagePageState::LoadFailedText : EmptyTexts[tab];
+        if (page.indicator) {
+            page.indicator->setLoading(page.loading);
+            page.indicator->setText(page.indicatorText);
+        }
         page.shown = lists[tab]->isEmpty() ? Shown::Indicator : s.isGridView ? Shown::Grid : Shown::List;
         showPage(tab);
     }
     updateFooter();
 }
 
-QListView* ManageImagePage::listView(int tab) const { return view(tab, false); }
+CustomTabView* ManageImagePage::tabView() const
+{
+    rebuildIfDue();
+    return m_tabs;
+}
 
-QListView* ManageImagePage::gridView(int tab) const { return view(tab, true); }
+QLabel* ManageImagePage::themeLabel() const
+{
+    rebuildIfDue();
+    return m_theme;
+}
+
+QAbstractButton* ManageImagePage::viewSwitchButton() const
+{
+    rebuildIfDue();
+    return m_viewSwitch;
+}
+
+QAbstractButton* ManageImagePage::selectAllButton() const
+{
+    rebuildIfDue();
+    return m_selectAll;
+}
+
+QListView* ManageImagePage::listView(int tab) const
+{
+    rebuildIfDue();
+    return view(tab, false);
+}
+
+QListView* ManageImagePage::gridView(int tab) const
+{
+    rebuildIfDue();
+    return view(tab, true);
+}
 
 QListView* ManageImagePage::shownView(int tab) const
 {
+    rebuildIfDue();
     if (tab < 0 || tab >= m_pages.size())
         return nullptr;
     switch (m_pages.at(tab).shown) {
@@ -499,6 +597,7 @@ void ManageImagePage::selectAllInThisPage(bool value)
 
 CustomContextMenuArea* ManageImagePage::menuArea(int tab, bool grid) const
 {
+    rebuildIfDue();
     if (!view(tab, grid))
         return nullptr;
     const TabPage& page = m_pages.at(tab);
@@ -572,6 +671,14 @@ FullScreenGallery* ManageImagePage::showFullScreenPic(int tab, int index)
 
 FullScreenGallery* ManageImagePage::viewer() const { return m_viewer; }
 
-MyProgressIndicator* ManageImagePage::indicator(int tab) const { return m_pages.value(tab).indicator; }
+MyProgressIndicator* ManageImagePage::indicator(int tab) const
+{
+    rebuildIfDue();
+    return indicatorOf(tab);
+}
 
-PictureListModel* ManageImagePage::model(int tab) const { return m_pages.value(tab).model; }
+PictureListModel* ManageImagePage::model(int tab) const
+{
+    rebuildIfDue();
+    return m_pages.value(tab).model;
+}
