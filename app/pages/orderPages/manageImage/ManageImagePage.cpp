@@ -532,29 +532,29 @@ QWidget* ManageImagePage::footerWidget()
     }
     m_viewSwitch = viewSwitch;
     m_selectAll = selectAll;
-    const auto addAction = [footer, row](const QString& text, int width) {
-        auto* button = new QPushButton(text, footer);
-        // Only a least width: the style's padding decides the height, and a
-        // fixed box smaller than that cut the words' lower half.
-        button->setMinimumWidth(width);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setProperty("kind", QStringLiteral("secondary"));
-        row->addWidget(button);
-        return button;
-    };
-    m_upload = addAction(QStringLiteral("上传"), 60);
-    m_download = addAction(QStringLiteral("下载"), 60);
-    m_copyNames = addAction(QStringLiteral("复制文件名"), 100);
+    m_upload = addFooterAction(footer, QStringLiteral("上传"), 60);
+    m_download = addFooterAction(footer, QStringLiteral("下载"), 60);
+    // "复制文件名" is made the first time the chosen pictures' tab shows.
     // Upload and download act as the primary button goes down.
     connect(m_upload, &QPushButton::pressed, this, &ManageImagePage::pressUpload);
     connect(m_download, &QPushButton::pressed, this, &ManageImagePage::showDownloadMenu);
-    connect(
-        m_copyNames, &QPushButton::clicked, this, [this] { OrderPictureDownloads::of(*m_state).copyBoughtFileName(); });
     connect(viewSwitch, &QPushButton::clicked, this, &ManageImagePage::switchView);
     // Select all acts as the pointer goes down.
     connect(selectAll, &QPushButton::pressed, this, [this] { selectAllInThisPage(!m_state->isSelectAll); });
     return footer;
+}
+
+QPushButton* ManageImagePage::addFooterAction(QWidget* footer, const QString& text, int width)
+{
+    auto* button = new QPushButton(text, footer);
+    // Only a least width: the style's padding decides the height, and a
+    // fixed box smaller than that cut the words' lower half.
+    button->setMinimumWidth(width);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setProperty("kind", QStringLiteral("secondary"));
+    footer->layout()->addWidget(button);
+    return button;
 }
 
 void ManageImagePage::updateFooter()
@@ -578,7 +578,13 @@ void ManageImagePage::updateFooter()
     const bool selectedTab = m_state->currentIndex == 1;
     m_upload->setVisible(!selectedTab);
     m_download->setVisible(!selectedTab);
-    m_copyNames->setVisible(selectedTab);
+    if (selectedTab && !m_copyNames) {
+        m_copyNames = addFooterAction(m_tabs->footer(), QStringLiteral("复制文件名"), 100);
+        connect(m_copyNames, &QPushButton::clicked, this,
+            [this] { OrderPictureDownloads::of(*m_state).copyBoughtFileName(); });
+    }
+    if (m_copyNames)
+        m_copyNames->setVisible(selectedTab);
 }
 
 void ManageImagePage::switchView()

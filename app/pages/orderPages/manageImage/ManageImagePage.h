@@ -13,6 +13,7 @@
 class DriveThumbnails;
 class QAbstractButton;
 class QMenu;
+class QPushButton;
 class PictureDelegate;
 class PictureListModel;
 class QLabel;
@@ -128,6 +129,7 @@ private:
     void scrolled(int tab, bool grid);
     void updateGridCells(int tab);
     QWidget* footerWidget();
+    QPushButton* addFooterAction(QWidget* footer, const QString& text, int width);
     void updateFooter();
     // The upload, download and history flows behind the menu and the footer.
     void connectFlows();
