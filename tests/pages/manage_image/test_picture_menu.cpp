@@ -393,7 +393,7 @@ private Q_SLOTS:
         ManageImagePage page(PicturesWorld::OrderId, false, m_window.get());
         ManageImagePageState* s = page.state();
         QList<DriveFileEntry> listing;
-        for (const QString& name : { "a.jpg", "b.jpg", "c.jpg" }) {
+        for (const QString& name : QStringList { "a.jpg", "b.jpg", "c.jpg" }) {
             DriveFileEntry e;
             e.path = m_world.orderFolder() + "/压缩/未处理原图/" + name;
             e.serverFilename = name;
