@@ -291,9 +291,12 @@ QListView* ManageImagePage::view(int tab, bool grid) const
         view->viewport()->installEventFilter(self);
     }
     area->watchAlso(view->viewport());
-    area->setBuilder([self, tab, grid, area, view](QMenu* menu) {
+    // The picture under the pointer is the one its row shows, even with a
+    // rebuild still to come for a change of the lists.
+    const PictureListModel* model = page.model;
+    area->setBuilder([self, tab, grid, area, view, model](QMenu* menu) {
         const QModelIndex at = view->indexAt(view->viewport()->mapFromGlobal(area->openedAt()));
-        self->fillMenu(menu, tab, at.isValid() ? at.row() : -1, grid);
+        self->fillMenuFor(menu, model->pictureAt(at.isValid() ? at.row() : -1), tab, grid);
     });
     page.stack->addWidget(area);
     delegate->onTicked = [self](const ManageImagePageState::Picture& picture, bool ticked) {
@@ -302,7 +305,13 @@ QListView* ManageImagePage::view(int tab, bool grid) const
             self->m_state->isSelectAll = false;
         self->rebuild();
     };
-    delegate->onOpened = [self, tab](int row) { self->showFullScreenPic(tab, row); };
+    delegate->onOpened = [self, tab, model](int row) {
+        const ManageImagePageState::Picture picture = model->pictureAt(row);
+        self->rebuildIfDue();
+        const qsizetype at = self->tabPictures(tab).indexOf(picture);
+        if (at >= 0)
+            self->showFullScreenPic(tab, static_cast<int>(at));
+    };
     connect(
         view->verticalScrollBar(), &QScrollBar::valueChanged, self, [self, tab, grid] { self->scrolled(tab, grid); });
     (grid ? page.gridDelegate : page.listDelegate) = delegate;
@@ -612,6 +621,7 @@ CustomContextMenuArea* ManageImagePage::menuArea(int tab, bool grid) const
 
 void ManageImagePage::fillMenu(QMenu* menu, int tab, int row, bool grid)
 {
+    rebuildIfDue();
     fillMenuFor(menu, tabPictures(tab).value(row), tab, grid);
 }
 
