@@ -105,8 +105,14 @@ DriveRestClient::DriveRestClient(QString baseUrl, QString accessToken)
 QNetworkAccessManager* DriveRestClient::network()
 {
     static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    // Gone among the application's last clean-ups, while the application
+    // object still exists: as a child of it, it went after the application
+    // had been taken apart, and its TLS connections, closing in its HTTP
+    // thread, reached for what was gone.
+    if (!manager) {
+        manager = new QNetworkAccessManager;
+        qAddPostRoutine([] { delete manager.data(); });
+    }
     return manager;
 }
 

@@ -12,22 +12,32 @@ namespace kolvane::views {
 CustomContextMenuArea::CustomContextMenuArea(
     QWidget* child, MenuBuilder builder, int verticalInset, int menuWidth, QWidget* parent)
     : QWidget(parent)
-    , m_child(child)
+    , m_child(nullptr)
     , m_builder(std::move(builder))
     , m_inset(verticalInset)
     , m_width(menuWidth)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (m_child) {
-        layout->addWidget(m_child);
-        m_child->installEventFilter(this);
-    }
+    setChild(child);
     installEventFilter(this);
     m_longPress = new QTimer(this);
     m_longPress->setSingleShot(true);
     m_longPress->setInterval(LongPressMs);
     connect(m_longPress, &QTimer::timeout, this, [this] { open(m_pressGlobal); });
+}
+
+void CustomContextMenuArea::setChild(QWidget* child)
+{
+    if (!child || child == m_child)
+        return;
+    if (m_child) {
+        layout()->removeWidget(m_child);
+        m_child->removeEventFilter(this);
+    }
+    m_child = child;
+    layout()->addWidget(m_child);
+    m_child->installEventFilter(this);
 }
 
 void CustomContextMenuArea::watchAlso(QWidget* view)

@@ -25,6 +25,9 @@ public:
         QWidget* child, MenuBuilder builder, int verticalInset = 8, int menuWidth = 200, QWidget* parent = nullptr);
 
     QWidget* child() const { return m_child; }
+    // The child view, when it could not be given to the constructor: one
+    // made with the area as its parent is not moved (and restyled) again.
+    void setChild(QWidget* child);
     // Presses on another view inside the area count too (a list's viewport).
     void watchAlso(QWidget* view);
     void setBuilder(MenuBuilder builder) { m_builder = std::move(builder); }

@@ -238,6 +238,8 @@ void CustomTabView::setTabs(const QList<Tab>& tabs)
     relayout();
 }
 
+QWidget* CustomTabView::bodyParent() const { return m_stack; }
+
 int CustomTabView::count() const { return int(m_texts.size()); }
 
 QWidget* CustomTabView::body(int index) const { return m_stack->widget(index); }

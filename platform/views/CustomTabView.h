@@ -44,6 +44,9 @@ public:
     ~CustomTabView() override;
 
     void setTabs(const QList<Tab>& tabs);
+    // The parent to make a tab's body with: a body made there is not moved
+    // again when the tabs are set, which would restyle everything inside it.
+    QWidget* bodyParent() const;
     int count() const;
     QWidget* body(int index) const;
     void setTabText(int index, const QString& text);
@@ -53,6 +56,7 @@ public:
     int currentIndex() const { return m_currentIndex; }
 
     // A view at the strip's right end (the view takes ownership); nullptr removes it.
+    // A footer made with this view as its parent is not moved.
     void setFooter(QWidget* footer);
     QWidget* footer() const { return m_footer; }
 

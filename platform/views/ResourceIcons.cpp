@@ -1,6 +1,7 @@
 #include "platform/views/ResourceIcons.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
 #include <QImage>
@@ -135,6 +136,24 @@ QImage maskOf(ResourceIcons::Name name)
     masks.insert(key, mask);
     return mask;
 }
+// The tints drawn so far. Emptied while the application object still
+// exists: pixmaps must not outlive it.
+struct Tints {
+    QHash<QString, QPixmap> pixmaps;
+    QHash<QPair<int, QRgb>, QIcon> icons;
+};
+
+Tints& tints()
+{
+    static Tints* const made = [] {
+        qAddPostRoutine([] {
+            tints().pixmaps.clear();
+            tints().icons.clear();
+        });
+        return new Tints;
+    }();
+    return *made;
+}
 } // namespace
 
 QList<ResourceIcons::Name> ResourceIcons::all()
@@ -156,6 +175,16 @@ QString ResourceIcons::resourcePath(Name name)
 
 QPixmap ResourceIcons::pixmap(Name name, const QColor& colour, int side, qreal devicePixelRatio)
 {
+    // Pages made again and again draw the same few tints: each is drawn once a run.
+    QHash<QString, QPixmap>& drawn = tints().pixmaps;
+    const QString key = QStringLiteral("%1 %2 %3 %4")
+                            .arg(static_cast<int>(name))
+                            .arg(colour.rgba())
+                            .arg(side)
+                            .arg(devicePixelRatio);
+    const auto found = drawn.constFind(key);
+    if (found != drawn.constEnd())
+        return *found;
     const QImage mask = maskOf(name);
     if (mask.isNull() || side <= 0)
         return {};
@@ -167,6 +196,7 @@ QPixmap ResourceIcons::pixmap(Name name, const QColor& colour, int side, qreal d
     painter.end();
     QPixmap pixmap = QPixmap::fromImage(std::move(tinted));
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    drawn.insert(key, pixmap);
     return pixmap;
 }
 
@@ -182,9 +212,15 @@ void ResourceIcons::setPixmap(QLabel* label, Name name, int side, QPalette::Colo
 
 QIcon ResourceIcons::icon(Name name, const QColor& colour)
 {
+    QHash<QPair<int, QRgb>, QIcon>& made = tints().icons;
+    const QPair<int, QRgb> key(static_cast<int>(name), colour.rgba());
+    const auto found = made.constFind(key);
+    if (found != made.constEnd())
+        return *found;
     QIcon icon;
     // Sizes a button asks for most, so that none is scaled from far away.
     for (const int side : { 16, 20, 24, 32, 48 })
         icon.addPixmap(pixmap(name, colour, side));
+    made.insert(key, icon);
     return icon;
 }

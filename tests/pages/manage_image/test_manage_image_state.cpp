@@ -2,6 +2,7 @@
 #include "TestTasks.h"
 
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
+#include "pages/orderPages/manageImage/PictureListModel.h"
 #include "services/core/Clock.h"
 
 #include <QSignalSpy>
@@ -74,6 +75,48 @@ private slots:
         QVERIFY(!s.recommendedDriveList.at(1)->oriFile.has_value());
         QVERIFY(!s.refinedDriveList.at(1)->oriFile.has_value());
         QCOMPARE(s.unprocessedDriveList.at(2)->file.fileName(), QStringLiteral("u0002.jpg"));
+    }
+
+    // A listing need not keep a folder's entries together.
+    void foldersTakenInAnyOrder()
+    {
+        ManageImagePageState s;
+        const QList<DriveFileEntry> unprocessed = pictures("/压缩/未处理原图", 3, "u");
+        const QList<DriveFileEntry> recommended = pictures("/压缩/已推荐原图", 2, "r");
+        const QList<DriveFileEntry> originals = pictures("/原图/未处理原图", 3, "u");
+        s.sortListing({ unprocessed.at(0), recommended.at(0), originals.at(2), unprocessed.at(1), originals.at(0),
+            recommended.at(1), entry(Order + "/压缩/已精修/f0000_历史修改/f0000.jpg"), unprocessed.at(2) });
+        QCOMPARE(s.unprocessedDriveList.size(), 3);
+        QCOMPARE(s.recommendedDriveList.size(), 2);
+        QCOMPARE(s.refinedDriveList.size(), 0);
+        QCOMPARE(s.unprocessedDriveList.at(1)->file.fileName(), QStringLiteral("u0001.jpg"));
+        QCOMPARE(s.unprocessedDriveList.at(0)->oriFile->path, originals.at(0).path);
+        QVERIFY(!s.unprocessedDriveList.at(1)->oriFile.has_value());
+        QCOMPARE(s.unprocessedDriveList.at(2)->oriFile->path, originals.at(2).path);
+    }
+
+    // The rows of a tab change only when its pictures do: a further page adds
+    // rows, the same pictures again touch none, anything else starts over.
+    void theRowsChangeOnlyWithThePictures()
+    {
+        ManageImagePageState s;
+        s.sortListing(pictures("/压缩/未处理原图", 4));
+        const ManageImagePageState::Pictures all = s.unprocessedDriveList;
+        PictureListModel model;
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QVERIFY(model.setPictures(all.mid(0, 2)));
+        QVERIFY(model.setPictures(all));
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(inserted.at(1).at(1).toInt(), 2);
+        QVERIFY(!model.setPictures(all));
+        QVERIFY(model.setPictures(all.mid(1)));
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.pictureAt(0).get(), all.at(1).get());
     }
 
     void emptyFoldersEndTheirTabsAtOnce()

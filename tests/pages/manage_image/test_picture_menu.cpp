@@ -386,6 +386,33 @@ private Q_SLOTS:
     }
 
     // One flag for the page: "全选" on one tab, the other tab reads "取消全选".
+    // What the state took in before the page shows is drawn as it shows:
+    // the tab titles, the first tab's list and its rows.
+    void changesBeforeShowingAreDrawnAsItShows()
+    {
+        ManageImagePage page(PicturesWorld::OrderId, false, m_window.get());
+        ManageImagePageState* s = page.state();
+        QList<DriveFileEntry> listing;
+        for (const QString& name : QStringList { "a.jpg", "b.jpg", "c.jpg" }) {
+            DriveFileEntry e;
+            e.path = m_world.orderFolder() + "/压缩/未处理原图/" + name;
+            e.serverFilename = name;
+            listing.append(e);
+        }
+        s->sortListing(listing);
+        s->getOriginalPicList();
+        s->showNextRefinedPage();
+        page.resize(m_window->size());
+        page.show();
+        const auto* tabs = page.findChild<kolvane::views::CustomTabView*>();
+        QCOMPARE(tabs->tabText(0), QStringLiteral("原图    3张"));
+        QCOMPARE(tabs->tabText(2), QStringLiteral("精修    0张"));
+        const QList<QListView*> views = page.findChildren<QListView*>();
+        QCOMPARE(views.size(), 1);
+        QVERIFY(views.at(0)->isVisible());
+        QCOMPARE(views.at(0)->model()->rowCount(), 3);
+    }
+
     void thePiecesRowsShareArePaintedOnce()
     {
         m_world.putPictures("未处理原图", 6);

@@ -128,11 +128,48 @@ void ManageImagePage::makeState()
                 delegate->setState(m_state);
         }
     }
-    connect(m_state, &ManageImagePageState::changed, this, &ManageImagePage::rebuild);
+    connect(m_state, &ManageImagePageState::changed, this, &ManageImagePage::rebuildSoon);
     connectFlows();
     m_tabs->setCurrentIndex(0);
-    rebuild();
+    rebuildSoon();
     m_state->initState(m_orderId);
+}
+
+void ManageImagePage::rebuildSoon()
+{
+    m_rebuildDue = true;
+    if (m_rebuildPosted)
+        return;
+    m_rebuildPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildPosted = false;
+            rebuildIfDue();
+        },
+        Qt::QueuedConnection);
+}
+
+void ManageImagePage::rebuildIfDue() const
+{
+    if (m_rebuildDue)
+        const_cast<ManageImagePage*>(this)->rebuild();
+}
+
+void ManageImagePage::setVisible(bool visible)
+{
+    // Built before it shows: nothing is laid out or painted twice.
+    if (visible)
+        rebuildIfDue();
+    QWidget::setVisible(visible);
+}
+
+bool ManageImagePage::event(QEvent* event)
+{
+    // Shown along with a parent, or drawn without being shown.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Polish)
+        rebuildIfDue();
+    return QWidget::event(event);
 }
 
 void ManageImagePage::showOrder(qint64 orderId, bool isBuyer)
@@ -205,18 +242,31 @@ bool ManageImagePage::eventFilter(QObject* watched, QEvent* event)
 QWidget* ManageImagePage::makeTab(int tab)
 {
     TabPage page;
-    page.stack = new QStackedWidget;
+    // Made where the tab view keeps its bodies: moving a built page there
+    // would restyle every widget in it.
+    page.stack = new QStackedWidget(m_tabs->bodyParent());
+    page.indicatorText = EmptyTexts[tab];
+    page.model = new PictureListModel(this);
+    m_pages.append(page);
+    return page.stack;
+}
+
+MyProgressIndicator* ManageImagePage::indicatorOf(int tab) const
+{
+    if (tab < 0 || tab >= m_pages.size())
+        return nullptr;
+    TabPage& page = m_pages[tab];
+    if (page.indicator)
+        return page.indicator;
     auto* holder = new QWidget(page.stack);
     auto* centre = new QVBoxLayout(holder);
     centre->addStretch(1);
-    page.indicator = new MyProgressIndicator(true, EmptyTexts[tab], holder);
+    page.indicator = new MyProgressIndicator(page.loading, page.indicatorText, holder);
     centre->addWidget(page.indicator, 0, Qt::AlignHCenter);
     centre->addStretch(15 - 1);
     page.stack->addWidget(holder);
     page.indicatorPage = holder;
-    page.model = new PictureListModel(this);
-    m_pages.append(page);
-    return page.stack;
+    return page.indicator;
 }
 
 QListView* ManageImagePage::view(int tab, bool grid) const
@@ -228,7 +278,11 @@ QListView* ManageImagePage::view(int tab, bool grid) const
     if (made)
         return made;
     auto* self = const_cast<ManageImagePage*>(this);
-    QListView* view = makeView(grid, page.stack);
+    // Right click or long press on a row or tile: the picture menu. The area
+    // comes first, so that the view is made inside it rather than moved there.
+    auto* area = new CustomContextMenuArea(nullptr, nullptr, 8, 200, page.stack);
+    QListView* view = makeView(grid, area);
+    area->setChild(view);
     auto* delegate = new PictureDelegate(m_state, page.model, m_thumbnails, grid, view);
     view->setModel(page.model);
     view->setItemDelegate(delegate);
@@ -236,12 +290,13 @@ QListView* ManageImagePage::view(int tab, bool grid) const
         // The viewport's resizes come with the view's and with its frame's.
         view->viewport()->installEventFilter(self);
     }
-    // Right click or long press on a row or tile: the picture menu.
-    auto* area = new CustomContextMenuArea(view, nullptr, 8, 200, page.stack);
     area->watchAlso(view->viewport());
-    area->setBuilder([self, tab, grid, area, view](QMenu* menu) {
+    // The picture under the pointer is the one its row shows, even with a
+    // rebuild still to come for a change of the lists.
+    const PictureListModel* model = page.model;
+    area->setBuilder([self, tab, grid, area, view, model](QMenu* menu) {
         const QModelIndex at = view->indexAt(view->viewport()->mapFromGlobal(area->openedAt()));
-        self->fillMenu(menu, tab, at.isValid() ? at.row() : -1, grid);
+        self->fillMenuFor(menu, model->pictureAt(at.isValid() ? at.row() : -1), tab, grid);
     });
     page.stack->addWidget(area);
     delegate->onTicked = [self](const ManageImagePageState::Picture& picture, bool ticked) {
@@ -250,7 +305,13 @@ QListView* ManageImagePage::view(int tab, bool grid) const
             self->m_state->isSelectAll = false;
         self->rebuild();
     };
-    delegate->onOpened = [self, tab](int row) { self->showFullScreenPic(tab, row); };
+    delegate->onOpened = [self, tab, model](int row) {
+        const ManageImagePageState::Picture picture = model->pictureAt(row);
+        self->rebuildIfDue();
+        const qsizetype at = self->tabPictures(tab).indexOf(picture);
+        if (at >= 0)
+            self->showFullScreenPic(tab, static_cast<int>(at));
+    };
     connect(
         view->verticalScrollBar(), &QScrollBar::valueChanged, self, [self, tab, grid] { self->scrolled(tab, grid); });
     (grid ? page.gridDelegate : page.listDelegate) = delegate;
@@ -265,15 +326,21 @@ void ManageImagePage::showPage(int tab)
 {
     TabPage& page = m_pages[tab];
     const bool grid = page.shown == Shown::Grid;
-    QWidget* target = page.indicatorPage;
+    const bool current = tab == m_tabs->currentIndex();
+    QWidget* target = nullptr;
     if (page.shown != Shown::Indicator) {
         // The current tab's view is made now; another tab's waits until it is shown.
-        if (tab == m_tabs->currentIndex())
+        if (current)
             view(tab, grid);
         if (grid ? page.grid : page.list)
             target = grid ? static_cast<QWidget*>(page.gridArea) : page.listArea;
     }
-    if (page.stack->currentWidget() != target)
+    // The ring of a tab not chosen waits too, unless its page must leave a view.
+    if (!target && (current || page.stack->count() > 0)) {
+        indicatorOf(tab);
+        target = page.indicatorPage;
+    }
+    if (target && page.stack->currentWidget() != target)
         page.stack->setCurrentWidget(target);
     if (grid && page.grid)
         updateGridCells(tab);
@@ -318,6 +385,7 @@ QString ManageImagePage::tabTitle(int tab) const
 
 void ManageImagePage::rebuild()
 {
+    m_rebuildDue = false;
     const ManageImagePageState& s = *m_state;
     m_theme->setText(s.orderInfo ? s.orderInfo->theme : QString());
     if (s.baiduDiskClient)
@@ -330,21 +398,64 @@ void ManageImagePage::rebuild()
     for (int tab = 0; tab < TabCount; ++tab) {
         m_tabs->setTabText(tab, tabTitle(tab));
         TabPage& page = m_pages[tab];
-        page.model->setPictures(*lists[tab]);
-        page.indicator->setLoading(loading[tab]);
-        page.indicator->setText(s.loadFailed ? ManageImagePageState::LoadFailedText : EmptyTexts[tab]);
+        if (!page.model->setPictures(*lists[tab])) {
+            // The same rows: their marks and tags may have changed, the rows did not.
+            for (QListView* view : { page.list, page.grid }) {
+                if (view)
+                    view->viewport()->update();
+            }
+        }
+        page.loading = loading[tab];
+        page.indicatorText = s.loadFailed ? ManageImagePageState::LoadFailedText : EmptyTexts[tab];
+        if (page.indicator) {
+            page.indicator->setLoading(page.loading);
+            page.indicator->setText(page.indicatorText);
+        }
         page.shown = lists[tab]->isEmpty() ? Shown::Indicator : s.isGridView ? Shown::Grid : Shown::List;
         showPage(tab);
     }
     updateFooter();
 }
 
-QListView* ManageImagePage::listView(int tab) const { return view(tab, false); }
+CustomTabView* ManageImagePage::tabView() const
+{
+    rebuildIfDue();
+    return m_tabs;
+}
 
-QListView* ManageImagePage::gridView(int tab) const { return view(tab, true); }
+QLabel* ManageImagePage::themeLabel() const
+{
+    rebuildIfDue();
+    return m_theme;
+}
+
+QAbstractButton* ManageImagePage::viewSwitchButton() const
+{
+    rebuildIfDue();
+    return m_viewSwitch;
+}
+
+QAbstractButton* ManageImagePage::selectAllButton() const
+{
+    rebuildIfDue();
+    return m_selectAll;
+}
+
+QListView* ManageImagePage::listView(int tab) const
+{
+    rebuildIfDue();
+    return view(tab, false);
+}
+
+QListView* ManageImagePage::gridView(int tab) const
+{
+    rebuildIfDue();
+    return view(tab, true);
+}
 
 QListView* ManageImagePage::shownView(int tab) const
 {
+    rebuildIfDue();
     if (tab < 0 || tab >= m_pages.size())
         return nullptr;
     switch (m_pages.at(tab).shown) {
@@ -415,7 +526,7 @@ void ManageImagePage::showDownloadMenu()
 
 QWidget* ManageImagePage::footerWidget()
 {
-    auto* footer = new QWidget;
+    auto* footer = new QWidget(m_tabs);
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 0, 12, 0);
     row->setSpacing(20);
@@ -430,29 +541,29 @@ QWidget* ManageImagePage::footerWidget()
     }
     m_viewSwitch = viewSwitch;
     m_selectAll = selectAll;
-    const auto addAction = [footer, row](const QString& text, int width) {
-        auto* button = new QPushButton(text, footer);
-        // Only a least width: the style's padding decides the height, and a
-        // fixed box smaller than that cut the words' lower half.
-        button->setMinimumWidth(width);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setProperty("kind", QStringLiteral("secondary"));
-        row->addWidget(button);
-        return button;
-    };
-    m_upload = addAction(QStringLiteral("上传"), 60);
-    m_download = addAction(QStringLiteral("下载"), 60);
-    m_copyNames = addAction(QStringLiteral("复制文件名"), 100);
+    m_upload = addFooterAction(footer, QStringLiteral("上传"), 60);
+    m_download = addFooterAction(footer, QStringLiteral("下载"), 60);
+    // "复制文件名" is made the first time the chosen pictures' tab shows.
     // Upload and download act as the primary button goes down.
     connect(m_upload, &QPushButton::pressed, this, &ManageImagePage::pressUpload);
     connect(m_download, &QPushButton::pressed, this, &ManageImagePage::showDownloadMenu);
-    connect(
-        m_copyNames, &QPushButton::clicked, this, [this] { OrderPictureDownloads::of(*m_state).copyBoughtFileName(); });
     connect(viewSwitch, &QPushButton::clicked, this, &ManageImagePage::switchView);
     // Select all acts as the pointer goes down.
     connect(selectAll, &QPushButton::pressed, this, [this] { selectAllInThisPage(!m_state->isSelectAll); });
     return footer;
+}
+
+QPushButton* ManageImagePage::addFooterAction(QWidget* footer, const QString& text, int width)
+{
+    auto* button = new QPushButton(text, footer);
+    // Only a least width: the style's padding decides the height, and a
+    // fixed box smaller than that cut the words' lower half.
+    button->setMinimumWidth(width);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setProperty("kind", QStringLiteral("secondary"));
+    footer->layout()->addWidget(button);
+    return button;
 }
 
 void ManageImagePage::updateFooter()
@@ -476,7 +587,13 @@ void ManageImagePage::updateFooter()
     const bool selectedTab = m_state->currentIndex == 1;
     m_upload->setVisible(!selectedTab);
     m_download->setVisible(!selectedTab);
-    m_copyNames->setVisible(selectedTab);
+    if (selectedTab && !m_copyNames) {
+        m_copyNames = addFooterAction(m_tabs->footer(), QStringLiteral("复制文件名"), 100);
+        connect(m_copyNames, &QPushButton::clicked, this,
+            [this] { OrderPictureDownloads::of(*m_state).copyBoughtFileName(); });
+    }
+    if (m_copyNames)
+        m_copyNames->setVisible(selectedTab);
 }
 
 void ManageImagePage::switchView()
@@ -495,6 +612,7 @@ void ManageImagePage::selectAllInThisPage(bool value)
 
 CustomContextMenuArea* ManageImagePage::menuArea(int tab, bool grid) const
 {
+    rebuildIfDue();
     if (!view(tab, grid))
         return nullptr;
     const TabPage& page = m_pages.at(tab);
@@ -503,6 +621,7 @@ CustomContextMenuArea* ManageImagePage::menuArea(int tab, bool grid) const
 
 void ManageImagePage::fillMenu(QMenu* menu, int tab, int row, bool grid)
 {
+    rebuildIfDue();
     fillMenuFor(menu, tabPictures(tab).value(row), tab, grid);
 }
 
@@ -568,6 +687,14 @@ FullScreenGallery* ManageImagePage::showFullScreenPic(int tab, int index)
 
 FullScreenGallery* ManageImagePage::viewer() const { return m_viewer; }
 
-MyProgressIndicator* ManageImagePage::indicator(int tab) const { return m_pages.value(tab).indicator; }
+MyProgressIndicator* ManageImagePage::indicator(int tab) const
+{
+    rebuildIfDue();
+    return indicatorOf(tab);
+}
 
-PictureListModel* ManageImagePage::model(int tab) const { return m_pages.value(tab).model; }
+PictureListModel* ManageImagePage::model(int tab) const
+{
+    rebuildIfDue();
+    return m_pages.value(tab).model;
+}

@@ -13,6 +13,7 @@
 class DriveThumbnails;
 class QAbstractButton;
 class QMenu;
+class QPushButton;
 class PictureDelegate;
 class PictureListModel;
 class QLabel;
@@ -31,7 +32,8 @@ class MyProgressIndicator;
 // pictures and the customer's choices, the pictures chosen for refining, the
 // refined pictures), each a list or a grid that loads further pages as it is
 // scrolled. Everything shown is drawn from the page state and redrawn when it
-// changes.
+// changes: once for all the changes made before the page is next shown, read
+// through its accessors or the event loop runs.
 class APP_EXPORT ManageImagePage : public QWidget {
     Q_OBJECT
 public:
@@ -49,8 +51,8 @@ public:
     void showOrder(qint64 orderId, bool isBuyer);
 
     // What a user sees, for the views that extend the page and for tests.
-    kolvane::views::CustomTabView* tabView() const { return m_tabs; }
-    QLabel* themeLabel() const { return m_theme; }
+    kolvane::views::CustomTabView* tabView() const;
+    QLabel* themeLabel() const;
     QListView* listView(int tab) const;
     QListView* gridView(int tab) const;
     // The list or grid shown on a tab now, or nullptr while the tab shows its
@@ -66,8 +68,8 @@ public:
     // the refined tab list.
     const ManageImagePageState::Pictures& tabPictures(int tab) const;
     // Footer: the view switch ("视图") and select all ("全选" / "取消全选").
-    QAbstractButton* viewSwitchButton() const { return m_viewSwitch; }
-    QAbstractButton* selectAllButton() const { return m_selectAll; }
+    QAbstractButton* viewSwitchButton() const;
+    QAbstractButton* selectAllButton() const;
     void switchView();
     // Sets the mark of every picture loaded into the current tab.
     void selectAllInThisPage(bool value);
@@ -80,18 +82,25 @@ public:
     kolvane::views::FullScreenGallery* showFullScreenPic(int tab, int index);
     kolvane::views::FullScreenGallery* viewer() const;
 
+    void setVisible(bool visible) override;
+
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // What a tab shows: its ring or empty text, its list or its grid.
     enum class Shown { Indicator, List, Grid };
-    // A tab's list and grid are made the first time they are to be seen (or
-    // asked for): most openings show one tab's list and never a grid.
+    // A tab's ring, list and grid are made the first time they are to be
+    // seen (or asked for): most openings show one tab's list and never a
+    // grid, nor the ring of a tab that is not chosen.
     struct TabPage {
         QStackedWidget* stack = nullptr;
         QWidget* indicatorPage = nullptr;
         kolvane::views::MyProgressIndicator* indicator = nullptr;
+        // What the ring shows, made or not.
+        bool loading = true;
+        QString indicatorText;
         Shown shown = Shown::Indicator;
         QListView* list = nullptr;
         QListView* grid = nullptr;
@@ -107,13 +116,20 @@ private:
     QWidget* makeTab(int tab);
     // The tab's list or grid, made now if it was not yet.
     QListView* view(int tab, bool grid) const;
+    // The tab's ring and its text, made now if they were not yet.
+    kolvane::views::MyProgressIndicator* indicatorOf(int tab) const;
     // Puts the tab's stack on what it shows; a hidden tab's list or grid is
     // only made once that tab is current.
     void showPage(int tab);
     void rebuild();
+    // A change of the state: the page is rebuilt once for all the changes
+    // that come before it is next seen or read.
+    void rebuildSoon();
+    void rebuildIfDue() const;
     void scrolled(int tab, bool grid);
     void updateGridCells(int tab);
     QWidget* footerWidget();
+    QPushButton* addFooterAction(QWidget* footer, const QString& text, int width);
     void updateFooter();
     // The upload, download and history flows behind the menu and the footer.
     void connectFlows();
@@ -138,4 +154,6 @@ private:
     // What the footer shows now: its icons are drawn only when they change.
     std::optional<bool> m_footerGrid;
     std::optional<bool> m_footerSelectAll;
+    bool m_rebuildDue = false;
+    bool m_rebuildPosted = false;
 };

@@ -70,6 +70,14 @@ void ManageImagePageState::sortListing(QList<DriveFileEntry> listing)
     originals.reserve(count);
     const QString compressedPart = QStringLiteral("/压缩/");
     const QString originalPart = QStringLiteral("/原图/");
+    // What a folder holds: the pictures of one drive list, originals, or
+    // neither. A listing gives a folder's entries one after another, so a
+    // folder is looked at once, not once per entry.
+    enum class Holds { Nothing, Pictures, Originals };
+    QString lastDir;
+    Holds lastHolds = Holds::Nothing;
+    Pictures* lastTarget = nullptr;
+    bool haveLast = false;
     for (qsizetype i = 0; i < count; ++i) {
         DriveFileEntry& entry = entries[i];
         if (entry.isFolder()) {
@@ -77,23 +85,31 @@ void ManageImagePageState::sortListing(QList<DriveFileEntry> listing)
         }
         const QStringView dir
             = QStringView(entry.path).left(std::max<qsizetype>(0, entry.path.lastIndexOf(QLatin1Char('/'))));
-        if (dir.contains(compressedPart)) {
-            Pictures* target = nullptr;
-            if (dir.contains(QStringLiteral("/压缩/未处理原图"))) {
-                target = &unprocessedDriveList;
-            } else if (dir.contains(QStringLiteral("/压缩/已推荐原图"))) {
-                target = &recommendedDriveList;
-            } else if (dir.contains(QStringLiteral("/压缩/顾客初选"))) {
-                target = &pickedDriveList;
-            } else if (dir.contains(QStringLiteral("/压缩/待精修"))) {
-                target = &boughtDriveList;
-            } else if (dir.endsWith(QStringLiteral("/压缩/已精修"))) {
-                target = &refinedDriveList; // history folders below it are not refined pictures
+        if (!haveLast || dir != lastDir) {
+            haveLast = true;
+            lastDir = dir.toString();
+            lastHolds = Holds::Nothing;
+            lastTarget = nullptr;
+            if (dir.contains(compressedPart)) {
+                if (dir.contains(QStringLiteral("/压缩/未处理原图"))) {
+                    lastTarget = &unprocessedDriveList;
+                } else if (dir.contains(QStringLiteral("/压缩/已推荐原图"))) {
+                    lastTarget = &recommendedDriveList;
+                } else if (dir.contains(QStringLiteral("/压缩/顾客初选"))) {
+                    lastTarget = &pickedDriveList;
+                } else if (dir.contains(QStringLiteral("/压缩/待精修"))) {
+                    lastTarget = &boughtDriveList;
+                } else if (dir.endsWith(QStringLiteral("/压缩/已精修"))) {
+                    lastTarget = &refinedDriveList; // history folders below it are not refined pictures
+                }
+                lastHolds = lastTarget ? Holds::Pictures : Holds::Nothing;
+            } else if (dir.contains(originalPart) && !dir.contains(QStringLiteral("历史修改"))) {
+                lastHolds = Holds::Originals;
             }
-            if (target) {
-                target->append(std::make_shared<BaiduImageFile>(std::move(entry)));
-            }
-        } else if (dir.contains(originalPart) && !dir.contains(QStringLiteral("历史修改"))) {
+        }
+        if (lastHolds == Holds::Pictures) {
+            lastTarget->append(std::make_shared<BaiduImageFile>(std::move(entry)));
+        } else if (lastHolds == Holds::Originals) {
             originals.insert(entry.fileName(), i);
         }
     }
@@ -561,8 +577,11 @@ QList<ManageImagePageState::Tag> ManageImagePageState::tagsOf(const Picture& pic
     if (!picture)
         return tags;
     const QString& path = picture->file.path;
-    const auto holds = [&path](const Pictures& list) {
-        return std::any_of(list.cbegin(), list.cend(), [&path](const Picture& p) { return p->file.path == path; });
+    // The shown lists hold the very pictures the tabs show: asked for each
+    // painted row, a picture is found by what it is, not by comparing paths.
+    const BaiduImageFile* const one = picture.get();
+    const auto holds = [one](const Pictures& list) {
+        return std::any_of(list.cbegin(), list.cend(), [one](const Picture& p) { return p.get() == one; });
     };
     if (holds(recommendedList))
         tags.append(Tag { QStringLiteral("摄影推荐"), true });
@@ -605,7 +624,7 @@ bool ManageImagePageState::isPreSelected(const Picture& picture) const
 
 bool ManageImagePageState::isShownPublicly(const Picture& picture) const
 {
-    if (!picture)
+    if (!picture || publicRefinedList.isEmpty())
         return false;
     const QString name = picture->file.fileName();
     const QString& path = picture->file.path;

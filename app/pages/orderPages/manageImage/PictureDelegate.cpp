@@ -106,9 +106,13 @@ QRect PictureDelegate::nameRect(const QRect& cell, const QString& name) const
         const QRect pic = pictureRect(cell);
         return QRect(pic.left(), pic.bottom() + 1 + 5, pic.width(), NameHeight);
     }
+    return listNameRect(cell, metricsOf(sized(QApplication::font(), 14)).horizontalAdvance(name));
+}
+
+QRect PictureDelegate::listNameRect(const QRect& cell, int nameWidth) const
+{
     const QRect pic = pictureRect(cell);
-    const int width = std::min(
-        metricsOf(sized(QApplication::font(), 14)).horizontalAdvance(name) + 2, std::max(0, cell.width() / 3));
+    const int width = std::min(nameWidth + 2, std::max(0, cell.width() / 3));
     return QRect(pic.right() + 1 + 12, cell.top(), width, cell.height());
 }
 
@@ -209,7 +213,7 @@ void PictureDelegate::paintTags(
     for (const SizedTag& sized : tags) {
         if (at.x() + sized.size.width() > rightLimit)
             break;
-        const QString key = base.key()
+        const QString key = fontKey(base)
             + (sized.tag.golden ? QStringLiteral("\ngolden\n") : QStringLiteral("\nsimple\n")) + sized.tag.text;
         m_stamps.draw(painter, QRect(at, sized.size), key, true, [&](QPainter* p, const QRect& where) {
             kolvane::views::GradientTag::paint(p, where, base, sized.tag.text, TagFont,
@@ -261,11 +265,18 @@ void PictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                 p->drawEllipse(QPointF(where.left() + 7.5, where.top() + 8.5), 1.5, 1.5);
             });
         }
-        const QRect nameBox = nameRect(cell, name);
-        painter->setFont(sized(option.font, 14));
+        const QFont nameFont = sized(option.font, 14);
+        const QFont boxFont = sized(QApplication::font(), 14);
+        const int nameWidth = metricsOf(boxFont).horizontalAdvance(name);
+        const QRect nameBox = listNameRect(cell, nameWidth);
+        painter->setFont(nameFont);
         painter->setPen(pal.color(QPalette::Text));
+        // A name its box was measured to hold is drawn whole: eliding it
+        // would measure it once more. (U+009C parts one name's variants.)
+        const bool fits
+            = nameFont == boxFont && nameWidth + 1 <= nameBox.width() && !name.contains(QChar(0x9C));
         painter->drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
-            metricsOf(painter->font()).elidedText(name, Qt::ElideMiddle, nameBox.width()));
+            fits ? name : metricsOf(nameFont).elidedText(name, Qt::ElideMiddle, nameBox.width()));
 
         // Trailing part, from the right: time, gap, size, gap, tags.
         const QRect timeBox(cell.right() - SidePad - TimeBox, cell.top(), TimeBox, cell.height());

@@ -85,6 +85,8 @@ private:
     mutable std::optional<QFontMetrics> m_metrics;
     mutable QHash<QString, QSize> m_tagSizes;
     mutable QHash<qint64, QString> m_times;
+    // A list row's name box for a name `nameWidth` wide.
+    QRect listNameRect(const QRect& cell, int nameWidth) const;
     void paintPicture(QPainter* painter, const QRect& box, const DriveFileEntry& file, qreal radius) const;
     // A row's tags with their sizes, worked out once per paint of the row.
     struct SizedTag {

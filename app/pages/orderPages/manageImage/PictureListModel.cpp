@@ -6,29 +6,24 @@ PictureListModel::PictureListModel(QObject* parent)
 {
 }
 
-void PictureListModel::setPictures(const ManageImagePageState::Pictures& pictures)
+bool PictureListModel::setPictures(const ManageImagePageState::Pictures& pictures)
 {
     const qsizetype old = m_pictures.size();
-    bool grew = pictures.size() > old;
-    for (qsizetype i = 0; grew && i < old; ++i)
-        grew = pictures.at(i).get() == m_pictures.at(i).get();
-    if (grew) {
+    qsizetype common = 0;
+    while (common < old && common < pictures.size() && pictures.at(common).get() == m_pictures.at(common).get())
+        ++common;
+    if (common == old && pictures.size() == old)
+        return false;
+    if (common == old) {
         beginInsertRows(QModelIndex(), int(old), int(pictures.size() - 1));
         m_pictures = pictures;
         endInsertRows();
-        touchAll();
-        return;
-    }
-    bool same = pictures.size() == old;
-    for (qsizetype i = 0; same && i < old; ++i)
-        same = pictures.at(i).get() == m_pictures.at(i).get();
-    if (same) {
-        touchAll();
-        return;
+        return true;
     }
     beginResetModel();
     m_pictures = pictures;
     endResetModel();
+    return true;
 }
 
 ManageImagePageState::Picture PictureListModel::pictureAt(int row) const

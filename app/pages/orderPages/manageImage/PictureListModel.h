@@ -7,13 +7,14 @@
 
 // One tab's pictures for its list and grid: a thin adapter over a list of the
 // page state. A list that only grew at its end (a further page) adds rows;
-// any other change resets the rows.
+// the same pictures again change no row; any other change resets the rows.
 class APP_EXPORT PictureListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     explicit PictureListModel(QObject* parent = nullptr);
 
-    void setPictures(const ManageImagePageState::Pictures& pictures);
+    // True when the rows changed (then the views redraw by themselves).
+    bool setPictures(const ManageImagePageState::Pictures& pictures);
     const ManageImagePageState::Pictures& pictures() const { return m_pictures; }
     ManageImagePageState::Picture pictureAt(int row) const;
 
