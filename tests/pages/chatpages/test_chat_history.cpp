@@ -317,19 +317,24 @@ private Q_SLOTS:
         QVERIFY(loadAll(list));
         QScrollBar* bar = list->verticalScrollBar();
         bar->setValue(bar->maximum() / 2);
-        QCoreApplication::processEvents();
-        const QList<CustomTIMUIKitHistoryMessageListItem*> rows = list->rows();
-        // A row above the view and one in it.
+        // A row above the view and one in it. The rows round the new place
+        // are made as time allows, over some turns of the loop.
         CustomTIMUIKitHistoryMessageListItem* above = nullptr;
         CustomTIMUIKitHistoryMessageListItem* read = nullptr;
-        for (CustomTIMUIKitHistoryMessageListItem* row : rows) {
-            const int y = row->mapTo(list->viewport(), QPoint(0, 0)).y();
-            if (y + row->height() < 0 && row->message().elemType == ElemType::Text)
-                above = row;
-            if (!read && y >= 0 && row->message().elemType == ElemType::Text)
-                read = row;
-        }
-        QVERIFY(above && read);
+        const auto findRows = [&] {
+            above = nullptr;
+            read = nullptr;
+            const QList<CustomTIMUIKitHistoryMessageListItem*> rows = list->rows();
+            for (CustomTIMUIKitHistoryMessageListItem* row : rows) {
+                const int y = row->mapTo(list->viewport(), QPoint(0, 0)).y();
+                if (y + row->height() < 0 && row->message().elemType == ElemType::Text)
+                    above = row;
+                if (!read && y >= 0 && row->message().elemType == ElemType::Text)
+                    read = row;
+            }
+            return above && read;
+        };
+        QTRY_VERIFY(findRows());
         const QString readID = read->message().msgID;
         const std::optional<int> before = shownAt(list, readID);
         const int valueBefore = bar->value();
