@@ -1,6 +1,7 @@
 // Runs the real kolvanedisk program.
 
 #include "SuiteMain.h"
+#include "Waits.h"
 #include "XServer.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ QString probe(const QString& display, const QStringList& arguments, int* status)
     QProcess p;
     p.setProcessEnvironment(environmentFor(display));
     p.start(testDir() + "/x11probe", arguments);
-    p.waitForFinished(20000);
+    p.waitForFinished(waits::ms(20000));
     *status = p.exitCode();
     return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
 }
@@ -46,17 +47,19 @@ private Q_SLOTS:
         QVERIFY(host.waitForStarted(5000));
 
         int status = 0;
-        const QStringList found = probe(x.display(), { "find", "Ostrela", "15000" }, &status).split(' ');
+        const QString windowWait = QString::number(waits::ms(15000));
+        const QStringList found = probe(x.display(), { "find", "Ostrela", windowWait }, &status).split(' ');
         QVERIFY2(status == 0, qPrintable("no window titled Ostrela appeared: " + host.readAllStandardError()));
         QCOMPARE(found.size(), 3);
         QCOMPARE(found.at(1).toInt(), 400);
         QCOMPARE(found.at(2).toInt(), 500);
         QCOMPARE(probe(x.display(), { "count", "Ostrela" }, &status), QStringLiteral("1"));
         QByteArray console;
-        QTRY_VERIFY_WITH_TIMEOUT((console += host.readAllStandardError()).contains("系统托盘不可用"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (console += host.readAllStandardError()).contains("系统托盘不可用"), waits::ms(5000));
 
         probe(x.display(), { "close", found.at(0) }, &status);
-        QVERIFY2(host.waitForFinished(10000), "the program outlived its window");
+        QVERIFY2(host.waitForFinished(waits::ms(10000)), "the program outlived its window");
         QCOMPARE(host.exitStatus(), QProcess::NormalExit);
         QCOMPARE(host.exitCode(), 0);
     }
@@ -72,20 +75,21 @@ private Q_SLOTS:
         trayer.start(trayerPath, { "--edge", "top", "--align", "right" });
         QVERIFY(trayer.waitForStarted(5000));
         int status = 0;
-        probe(x.display(), { "find", "panel", "10000" }, &status);
+        probe(x.display(), { "find", "panel", QString::number(waits::ms(10000)) }, &status);
         QVERIFY2(status == 0, qPrintable("trayer put up no panel: " + trayer.readAllStandardError()));
 
         QProcess host;
         host.setProcessEnvironment(environmentFor(x.display()));
         host.start(binDir() + "/kolvanedisk");
         QVERIFY(host.waitForStarted(5000));
-        const QStringList found = probe(x.display(), { "find", "Ostrela", "15000" }, &status).split(' ');
+        const QString windowWait = QString::number(waits::ms(15000));
+        const QStringList found = probe(x.display(), { "find", "Ostrela", windowWait }, &status).split(' ');
         QCOMPARE(status, 0);
-        probe(x.display(), { "embedded", "panel", "kolvanedisk", "10000" }, &status);
+        probe(x.display(), { "embedded", "panel", "kolvanedisk", QString::number(waits::ms(10000)) }, &status);
         QVERIFY2(status == 0, "the tray icon did not appear in the tray");
 
         probe(x.display(), { "close", found.at(0) }, &status);
-        QVERIFY(host.waitForFinished(10000));
+        QVERIFY(host.waitForFinished(waits::ms(10000)));
         QCOMPARE(host.exitCode(), 0);
         // The console lines go to the standard error.
         QVERIFY(!host.readAllStandardError().contains("系统托盘不可用"));
@@ -128,7 +132,7 @@ private Q_SLOTS:
         host.setProcessEnvironment(env);
         host.start(binDir() + "/kolvanedisk");
         QVERIFY(host.waitForStarted(5000));
-        QVERIFY2(host.waitForFinished(30000), "the run went on after a failed start-up step");
+        QVERIFY2(host.waitForFinished(waits::ms(30000)), "the run went on after a failed start-up step");
         QCOMPARE(host.exitStatus(), QProcess::NormalExit);
         QCOMPARE(host.exitCode(), 1);
         const QString err = QString::fromUtf8(host.readAllStandardError());
@@ -158,7 +162,7 @@ private Q_SLOTS:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         host.setProcessEnvironment(env);
         host.start(dir.filePath("kolvanedisk"));
-        QVERIFY(host.waitForFinished(10000));
+        QVERIFY(host.waitForFinished(waits::ms(10000)));
         QVERIFY(host.exitCode() != 0);
         const QString err = QString::fromUtf8(host.readAllStandardError());
         QVERIFY2(err.contains(message), qPrintable(err));

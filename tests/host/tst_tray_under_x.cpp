@@ -4,6 +4,7 @@
 
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "Waits.h"
 #include "XServer.h"
 #include "platform/channels/PluginChannel.h"
 #include "services/core/SystemTray.h"
@@ -53,7 +54,7 @@ int runChild(int argc, char* argv[])
         return 4;
     }
     QTimer::singleShot(0, quit, &QAction::trigger);
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(5); });
+    QTimer::singleShot(waits::ms(10000), [] { QCoreApplication::exit(5); });
     return QApplication::exec();
 }
 
@@ -61,8 +62,9 @@ bool panelUp(const QProcessEnvironment& env)
 {
     QProcess probe;
     probe.setProcessEnvironment(env);
-    probe.start(qEnvironmentVariable("KOLVANE_TEST_DIR") + "/x11probe", {"find", "panel", "10000"});
-    probe.waitForFinished(20000);
+    probe.start(qEnvironmentVariable("KOLVANE_TEST_DIR") + "/x11probe",
+                {"find", "panel", QString::number(waits::ms(10000))});
+    probe.waitForFinished(waits::ms(20000));
     return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 } // namespace
@@ -85,7 +87,7 @@ private Q_SLOTS:
         QProcess child;
         child.setProcessEnvironment(x.environment());
         child.start(QCoreApplication::applicationFilePath(), {ChildFlag});
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(child.waitForFinished(waits::ms(30000)));
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
         const QString err = QString::fromUtf8(child.readAllStandardError());
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,

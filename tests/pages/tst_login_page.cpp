@@ -22,6 +22,8 @@
 #include "widgets/overlay/OverlayTimer.h"
 #include "widgets/overlay/Toast.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -70,6 +72,34 @@ void answerPuzzle(QWidget* window, bool solve)
     puzzle->setOffsetRateForTest(0.5);
     puzzle->setSliderValue(solve ? 0.5 : 0.0);
     puzzle->release();
+}
+
+// Counts the queued calls the plug-in registry is handed.
+class DeliveryCount : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+};
+
+// A signed-in page's last window call (showing the window) may still wait in
+// the registry's queue when a test has seen all it looks for: it goes now,
+// while the window and its plug-ins are there, so that the sign-in has its
+// answer and ends instead of waiting for good once the registry is gone. An
+// answer may bring the next call; until none comes.
+void deliverQueuedCalls(TestPluginHost& host)
+{
+    DeliveryCount delivered;
+    host.registry().installEventFilter(&delivered);
+    do {
+        delivered.count = 0;
+        QCoreApplication::sendPostedEvents(&host.registry(), QEvent::MetaCall);
+    } while (delivered.count > 0);
+    host.registry().removeEventFilter(&delivered);
 }
 } // namespace
 
@@ -121,6 +151,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        if (m_host)
+            deliverQueuedCalls(*m_host);
         router().resetForTest();
         m_host.reset();
     }

@@ -2,6 +2,7 @@
 #include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "Waits.h"
 #include "platform/chat/net/NetworkChatSdk.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/HttpsClient.h"
@@ -67,7 +68,7 @@ private Q_SLOTS:
         // The sandbox draws its demo pictures before it is ready: room for a loaded machine.
         QTRY_VERIFY_WITH_TIMEOUT((printed += QString::fromUtf8(m_sandbox.readAll())).contains(ready)
                 || m_sandbox.state() == QProcess::NotRunning,
-            60000);
+            waits::ms(60000));
         printed += QString::fromUtf8(m_sandbox.readAll());
         QVERIFY2(printed.contains(ready), qPrintable(printed));
         const QRegularExpressionMatch account

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,11 +81,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: x11probe find <title> <timeout-ms> | close <id> | count <title>\n");
         return 2;
     }
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) {
+    // Closed on every way out: a connection left open is a leak to a
+    // sanitizer build, whose report then replaces the answer and its status.
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display) {
         std::fprintf(stderr, "x11probe: no display\n");
         return 2;
     }
+    Display* d = display.get();
     const std::string command = argv[1];
     if (command == "find") {
         const int timeout = argc > 3 ? std::atoi(argv[3]) : 5000;
@@ -129,7 +133,6 @@ int main(int argc, char** argv)
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(d, w, False, NoEventMask, &event);
         XFlush(d);
-        XCloseDisplay(d);
         return 0;
     }
     return 2;

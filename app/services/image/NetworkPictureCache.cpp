@@ -5,29 +5,84 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCoroFuture>
-#include <QCoroNetworkReply>
 #include <QCoroTask>
+#include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QtConcurrent>
 
+#include <coroutine>
+#include <memory>
+
 namespace {
+struct FetchWait {
+    std::coroutine_handle<> waiting;
+    bool over = false;
+    QMetaObject::Connection fired;
+    QMetaObject::Connection gone;
+};
+
+// Until `object` sends `signal`, or goes without sending it: the cache's
+// network manager takes its replies and decodings along when the application
+// ends, and a fetch waiting on one of them must still end rather than stay
+// suspended for good. The signal is taken on a later turn of the loop (never
+// inside the reply's own call); the object's end at once, as nothing of it is
+// left to wait for. Named where it is awaited: a temporary of a co_await
+// expression is destroyed twice by g++ 12.
+template <class Object, class Signal> class FetchStep {
+public:
+    FetchStep(Object* object, Signal signal)
+        : m_object(object)
+        , m_signal(signal)
+    {
+    }
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        m_wait->waiting = waiting;
+        const std::shared_ptr<FetchWait> wait = m_wait;
+        const auto end = [wait] {
+            if (wait->over)
+                return;
+            wait->over = true;
+            QObject::disconnect(wait->fired);
+            QObject::disconnect(wait->gone);
+            wait->waiting.resume();
+        };
+        wait->fired = QObject::connect(m_object, m_signal, m_object, end, Qt::QueuedConnection);
+        wait->gone = QObject::connect(m_object, &QObject::destroyed, end);
+    }
+
+    void await_resume() const noexcept { }
+
+private:
+    Object* m_object;
+    Signal m_signal;
+    std::shared_ptr<FetchWait> m_wait = std::make_shared<FetchWait>();
+};
+
 QCoro::Task<> fetchAndDecode(QNetworkAccessManager* network, QString url, QSize size, std::function<void(QImage, bool)> done)
 {
     // The bucket's pictures go where the store really answers (a loopback double).
     QNetworkRequest request = ObjectStoreSettings::location().requestFor(QUrl(url));
     request.setTransferTimeout(10000);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = network->get(request);
+    const QPointer<QNetworkReply> reply = network->get(request);
     // Refuses a picture that would not fit the limit before it is all read.
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > NetworkPictureCache::MaxBytes || total > NetworkPictureCache::MaxBytes)
             reply->abort();
     });
-    co_await qCoro(reply).waitForFinished();
+    FetchStep answered(reply.data(), &QNetworkReply::finished);
+    co_await answered;
+    if (!reply) {
+        done(QImage(), false);
+        co_return;
+    }
     reply->deleteLater();
     const bool ok = reply->error() == QNetworkReply::NoError && reply->isOpen();
     const QByteArray bytes = ok ? reply->readAll() : QByteArray();
@@ -35,7 +90,17 @@ QCoro::Task<> fetchAndDecode(QNetworkAccessManager* network, QString url, QSize 
         done(QImage(), false);
         co_return;
     }
-    const QImage image = co_await QtConcurrent::run(&NetworkPictureCache::decodeToFill, bytes, size);
+    // Owned by the network manager, so that it goes with the cache as a reply does.
+    const QPointer<QFutureWatcher<QImage>> decoding = new QFutureWatcher<QImage>(network);
+    FetchStep decoded(decoding.data(), &QFutureWatcherBase::finished);
+    decoding->setFuture(QtConcurrent::run(&NetworkPictureCache::decodeToFill, bytes, size));
+    co_await decoded;
+    if (!decoding) {
+        done(QImage(), false);
+        co_return;
+    }
+    decoding->deleteLater();
+    const QImage image = decoding->result();
     done(image, !image.isNull());
 }
 } // namespace
@@ -50,6 +115,18 @@ NetworkPictureCache::NetworkPictureCache()
     : QObject(QCoreApplication::instance())
 {
     m_pictures.setMaxCost(BudgetBytes);
+}
+
+NetworkPictureCache::~NetworkPictureCache()
+{
+    // Gone with the application: the downloads still running end now, before
+    // the network manager goes (one destroyed mid-download leaves its
+    // connection's parts behind), as failures nobody hears of.
+    if (m_network) {
+        const QList<QNetworkReply*> running = m_network->findChildren<QNetworkReply*>();
+        for (QNetworkReply* reply : running)
+            reply->abort();
+    }
 }
 
 QString NetworkPictureCache::keyOf(const QString& url, const QSize& size)

@@ -23,6 +23,7 @@ class APP_EXPORT NetworkPictureCache : public QObject {
     Q_OBJECT
 public:
     static NetworkPictureCache& instance();
+    ~NetworkPictureCache() override;
 
     static constexpr int MaxParallel = 6;
     static constexpr qint64 MaxBytes = 20 * 1024 * 1024; // one picture's download

@@ -115,6 +115,32 @@ class TestChatInput : public QObject {
         return page;
     }
 
+    // The sender's steps on the wire: a file's upload ticket, then the message.
+    qsizetype sendSteps() const
+    {
+        const QStringList operations = m_service->operations();
+        return operations.count(QStringLiteral("requestUpload")) + operations.count(QStringLiteral("sendMessage"));
+    }
+
+    // The page sends without waiting, and a test that has seen a message
+    // arrive may end before its sender has heard back: a client dropped
+    // meanwhile would leave the sender waiting for good. The answers come in
+    // order on the one connection, and each caller resumes before the caller
+    // of a later call: once a call made after a step went out has returned,
+    // that step's caller has moved on. A send still being made goes out on
+    // the loop's next turn, while the first of two calls waits; the second
+    // returns after its answer. Again while steps kept arriving meanwhile.
+    void settleSends()
+    {
+        ChatSdk& sdk = ChatClientManager::instance().sdk();
+        qsizetype seen = 0;
+        do {
+            seen = sendSteps();
+            runTask(sdk.getTotalUnreadMessageCount());
+            runTask(sdk.getTotalUnreadMessageCount());
+        } while (sendSteps() != seen);
+    }
+
     QString file(const QString& name, const QByteArray& content)
     {
         const QString path = m_dir.filePath(name);
@@ -168,6 +194,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        settleSends();
         router().resetForTest();
         m_window.reset();
         m_peer->removeMessageListener(&m_ear);

@@ -2,6 +2,7 @@
 #include "ChatServiceDouble.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "Waits.h"
 #include "chat/elements/CustomTIMUIKitTextElem.h"
 #include "chat/screens/CustomTIMUIKitHistoryMessageList.h"
 #include "main/MyApp.h"
@@ -60,18 +61,18 @@ class TestChatHistory : public QObject {
         ChatConversation conversation = withPeer();
         conversation.groupAtInfoList.append(ChatGroupAtInfo { mentioned.seq->toLongLong(), AtType::AtMe });
         CustomTIMUIKitHistoryMessageList* list = openList(conversation);
-        if (!QTest::qWaitFor([list] { return list->messages().size() == 20 && !list->isLoading(); }, 5000))
+        if (!QTest::qWaitFor([list] { return list->messages().size() == 20 && !list->isLoading(); }, waits::ms(5000)))
             return nullptr;
         return list;
     }
 
     static bool loadAll(CustomTIMUIKitHistoryMessageList* list)
     {
-        if (!QTest::qWaitFor([list] { return !list->isLoading(); }, 5000))
+        if (!QTest::qWaitFor([list] { return !list->isLoading(); }, waits::ms(5000)))
             return false;
         while (list->hasMoreOlder()) {
             list->loadOlder();
-            if (!QTest::qWaitFor([list] { return !list->isLoading(); }, 5000))
+            if (!QTest::qWaitFor([list] { return !list->isLoading(); }, waits::ms(5000)))
                 return false;
         }
         return true;
@@ -108,12 +109,12 @@ class TestChatHistory : public QObject {
     CustomTIMUIKitHistoryMessageList* openFarBack(const QList<ChatMessage>& all, int index)
     {
         CustomTIMUIKitHistoryMessageList* list = openList();
-        if (!QTest::qWaitFor([list] { return list->messages().size() == 20 && !list->isLoading(); }, 5000))
+        if (!QTest::qWaitFor([list] { return list->messages().size() == 20 && !list->isLoading(); }, waits::ms(5000)))
             return nullptr;
         list->jumpTo(all.at(index).msgID);
-        if (!QTest::qWaitFor([&] { return shownAt(list, all.at(index).msgID).has_value(); }, 5000))
+        if (!QTest::qWaitFor([&] { return shownAt(list, all.at(index).msgID).has_value(); }, waits::ms(5000)))
             return nullptr;
-        if (!QTest::qWaitFor([list] { return settled(list); }, 5000))
+        if (!QTest::qWaitFor([list] { return settled(list); }, waits::ms(5000)))
             return nullptr;
         return list;
     }
@@ -317,19 +318,24 @@ private Q_SLOTS:
         QVERIFY(loadAll(list));
         QScrollBar* bar = list->verticalScrollBar();
         bar->setValue(bar->maximum() / 2);
-        QCoreApplication::processEvents();
-        const QList<CustomTIMUIKitHistoryMessageListItem*> rows = list->rows();
-        // A row above the view and one in it.
+        // A row above the view and one in it. The rows round the new place
+        // are made as time allows, over some turns of the loop.
         CustomTIMUIKitHistoryMessageListItem* above = nullptr;
         CustomTIMUIKitHistoryMessageListItem* read = nullptr;
-        for (CustomTIMUIKitHistoryMessageListItem* row : rows) {
-            const int y = row->mapTo(list->viewport(), QPoint(0, 0)).y();
-            if (y + row->height() < 0 && row->message().elemType == ElemType::Text)
-                above = row;
-            if (!read && y >= 0 && row->message().elemType == ElemType::Text)
-                read = row;
-        }
-        QVERIFY(above && read);
+        const auto findRows = [&] {
+            above = nullptr;
+            read = nullptr;
+            const QList<CustomTIMUIKitHistoryMessageListItem*> rows = list->rows();
+            for (CustomTIMUIKitHistoryMessageListItem* row : rows) {
+                const int y = row->mapTo(list->viewport(), QPoint(0, 0)).y();
+                if (y + row->height() < 0 && row->message().elemType == ElemType::Text)
+                    above = row;
+                if (!read && y >= 0 && row->message().elemType == ElemType::Text)
+                    read = row;
+            }
+            return above && read;
+        };
+        QTRY_VERIFY(findRows());
         const QString readID = read->message().msgID;
         const std::optional<int> before = shownAt(list, readID);
         const int valueBefore = bar->value();

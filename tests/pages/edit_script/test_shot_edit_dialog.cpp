@@ -29,6 +29,10 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
+// A saving test ends once the page has the save's answer: a save still on
+// its way would run on into the next test, or past the program's end.
+const QString SavedText = QStringLiteral("保存成功");
+
 Json lastSaved()
 {
     const QList<RecordedRequest> sent = world().requests(ScriptEndpoints::Save);
@@ -160,7 +164,7 @@ private Q_SLOTS:
         QTRY_COMPARE(world().requests(ScriptEndpoints::Save).size(), 1);
         QCOMPARE(urlsOf(lastSaved()["reference_image_list"]), (QStringList { b, a }));
         QCOMPARE(sortsOf(lastSaved()["reference_image_list"]), (QList<qint64> { 1, 2 }));
-        QTRY_VERIFY(world().toastTexts().contains(QStringLiteral("保存成功")));
+        QTRY_VERIFY(world().toastTexts().contains(SavedText));
         QTRY_VERIFY(!page->editSheet());
         QCOMPARE(page->shots().first().referenceImageList.first().imageUrl, b);
     }
@@ -190,6 +194,7 @@ private Q_SLOTS:
         QVERIFY(puts >= 1 && puts <= 2);
         QCOMPARE(page->overallProgress(), 1.0);
         QVERIFY(!page->isOverallUploading());
+        QTRY_VERIFY(world().toastTexts().contains(SavedText));
     }
 
     void removingTheFirstOfThreeRenumbersTheRest()
@@ -205,6 +210,7 @@ private Q_SLOTS:
         QTRY_COMPARE(world().requests(ScriptEndpoints::Save).size(), 1);
         QCOMPARE(urlsOf(lastSaved()["reference_image_list"]), stored.mid(1));
         QCOMPARE(sortsOf(lastSaved()["reference_image_list"]), (QList<qint64> { 1, 2 }));
+        QTRY_VERIFY(world().toastTexts().contains(SavedText));
     }
 
     void untouchedListsAndTextsAreCarriedAsStored()
@@ -230,6 +236,7 @@ private Q_SLOTS:
         QVERIFY(saved["music"] == "");
         QVERIFY(saved["external_link"] == "https://example.com/1");
         QVERIFY(saved["script_id"].get<qint64>() != 0);
+        QTRY_VERIFY(world().toastTexts().contains(SavedText));
     }
 
     void aPictureThatFailedToDownloadKeepsItsPlace()
@@ -244,6 +251,7 @@ private Q_SLOTS:
         save(page);
         QTRY_COMPARE(world().requests(ScriptEndpoints::Save).size(), 1);
         QCOMPARE(urlsOf(lastSaved()["reference_image_list"]), (QStringList { missing, b }));
+        QTRY_VERIFY(world().toastTexts().contains(SavedText));
     }
 
     void aFailedUploadSendsNothing()
@@ -294,6 +302,7 @@ private Q_SLOTS:
         QTRY_COMPARE(world().requests(ScriptEndpoints::Save).size(), 1);
         QCOMPARE(urlsOf(lastSaved()["reference_image_list"]), (QStringList { b1, b2 }));
         QVERIFY(lastSaved()["sort"] == 2);
+        QTRY_VERIFY(world().toastTexts().contains(SavedText));
     }
 
     void aSixthPictureIsRefused()
@@ -469,6 +478,7 @@ private Q_SLOTS:
         // The mean of the four kinds: all done.
         QCOMPARE(page->overallProgress(), 1.0);
         QVERIFY(!page->isOverallUploading());
+        QTRY_VERIFY(world().toastTexts().contains(SavedText));
     }
 };
 

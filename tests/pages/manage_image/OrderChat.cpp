@@ -44,14 +44,43 @@ bool OrderChat::reset(qint64 orderId, qint64 seller, qint64 buyer, QString* erro
         *error = QStringLiteral("the seller could not sign in to the chat double");
         return false;
     }
+    m_signedIn = true;
     m_service->clearRequests();
     return true;
 }
 
 void OrderChat::stop()
 {
+    if (m_signedIn)
+        settle();
+    m_signedIn = false;
     ChatClientManager::resetForTest();
     m_service.reset();
+}
+
+qsizetype OrderChat::sendCount() const
+{
+    const QStringList operations = m_service->operations();
+    return operations.count(QStringLiteral("sendMessage"));
+}
+
+// The pages post their notices on their own and never wait for them: one may
+// still be on its way when a test ends, and a client dropped meanwhile would
+// leave its sender waiting for good. The answers come in order on the one
+// connection, and each caller resumes before the caller of a later call: once
+// a call made after a notice went out has returned, the notice's sender has
+// moved on. A notice still being made goes out on the loop's next turn, while
+// the first of two calls waits; the second returns after the notice's answer.
+// Again while notices kept arriving meanwhile.
+void OrderChat::settle()
+{
+    ChatSdk& sdk = ChatClientManager::instance().sdk();
+    qsizetype seen = 0;
+    do {
+        seen = sendCount();
+        runTask(sdk.getTotalUnreadMessageCount());
+        runTask(sdk.getTotalUnreadMessageCount());
+    } while (sendCount() != seen);
 }
 
 QList<QPair<QString, QString>> OrderChat::notices() const

@@ -19,6 +19,7 @@ public:
     static OrderChat& shared();
     // A fresh service and client; the group of `orderId` holds both parties.
     bool reset(qint64 orderId, qint64 seller, qint64 buyer, QString* error);
+    // Drops the client once every notice it was given has had its answer.
     void stop();
 
     // Each text the client sent to a group, in order: (group id, text).
@@ -27,5 +28,9 @@ public:
 
 private:
     OrderChat() = default;
+    qsizetype sendCount() const;
+    void settle();
+
     std::unique_ptr<ChatServiceDouble> m_service;
+    bool m_signedIn = false;
 };

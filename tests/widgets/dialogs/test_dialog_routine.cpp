@@ -198,7 +198,10 @@ private Q_SLOTS:
         case 1:
             showErrorToast(&root, QStringLiteral("您的账号已在其他设备登录"));
             QCoreApplication::processEvents();
-            overlay = root.findChild<Toast*>();
+            for (Toast* toast : root.findChildren<Toast*>()) {
+                if (toast->text() == QStringLiteral("您的账号已在其他设备登录"))
+                    overlay = toast;
+            }
             break;
         default:
             showCustomSnackbar();
@@ -217,6 +220,13 @@ private Q_SLOTS:
         for (const char* route : { "login", "photo" }) {
             router().go(QString::fromLatin1(route));
             QCoreApplication::processEvents();
+            // The shell's own start-up has no server here and says its profile
+            // did not load, whenever that failure comes: a toast of its own
+            // over the same place, no part of this look.
+            for (Toast* toast : root.findChildren<Toast*>()) {
+                if (toast != overlay)
+                    delete toast;
+            }
             const QPoint middle = overlay->geometry().center();
             QWidget* seen = topAt(&root, middle);
             QVERIFY2(seen && within(seen, overlay),
