@@ -589,7 +589,7 @@ void CustomTIMUIKitHistoryMessageList::jumpToSeq(const QString& seq)
     std::optional<qint64> oldest;
     std::optional<qint64> newest;
     for (int i = 0; i < m_entries.size(); ++i) {
-        const ChatMessage& message = m_entries.at(i).message;
+        const ChatMessage& message = m_entries.at(i).message();
         if (!message.seq || message.seq->isEmpty())
             continue;
         bool ok = false;
@@ -709,7 +709,7 @@ QList<ChatMessage> CustomTIMUIKitHistoryMessageList::entries() const
     QList<ChatMessage> list;
     list.reserve(m_entries.size());
     for (const Entry& entry : m_entries)
-        list.append(entry.message);
+        list.append(entry.message());
     return list;
 }
 
@@ -728,7 +728,7 @@ int CustomTIMUIKitHistoryMessageList::indexOf(const QString& msgID) const
     if (msgID.isEmpty())
         return -1;
     for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).message.msgID == msgID)
+        if (m_entries.at(i).message().msgID == msgID)
             return i;
     }
     return -1;
@@ -820,7 +820,7 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::prepareRows(quint64 generation, 
         }
         const int width = viewport()->width();
         Entry entry;
-        entry.message = message;
+        entry.shared = std::make_shared<const ChatMessage>(message);
         entry.key = key;
         entry.row = new CustomTIMUIKitHistoryMessageListItem(message, rowEnvironment(), m_body);
         entry.row->fitTo(width);
@@ -855,7 +855,7 @@ bool CustomTIMUIKitHistoryMessageList::materialize(int index)
     Entry& entry = m_entries[index];
     const int width = viewport()->width();
     if (!entry.row)
-        entry.row = new CustomTIMUIKitHistoryMessageListItem(entry.message, rowEnvironment(), m_body);
+        entry.row = new CustomTIMUIKitHistoryMessageListItem(entry.message(), rowEnvironment(), m_body);
     else if (entry.measuredWidth == width)
         return false;
     entry.row->fitTo(width);
@@ -888,11 +888,11 @@ bool CustomTIMUIKitHistoryMessageList::takePrepared(
     const QString& key, const ChatMessage& message, QList<Entry>& entries)
 {
     const auto prepared = key.isEmpty() ? m_prepared.end() : m_prepared.find(key);
-    if (prepared == m_prepared.end() || !(prepared->message == message))
+    if (prepared == m_prepared.end() || !(prepared->message() == message))
         return false;
     Entry entry = std::move(*prepared);
     m_prepared.erase(prepared);
-    if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message))
+    if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message()))
         retire(entry);
     entries.append(std::move(entry));
     return true;
@@ -969,7 +969,7 @@ void CustomTIMUIKitHistoryMessageList::relayout()
             const int bottom = top + entry.height;
             const bool near = bottom > from && top < to;
             const bool inView = bottom > value && top < value + viewHeight;
-            if (inView || (entry.row && (near || entry.message.elemType == ElemType::Sound)))
+            if (inView || (entry.row && (near || entry.message().elemType == ElemType::Sound)))
                 changed = materialize(i) || changed;
             else if (near)
                 ahead.append({ top >= value + viewHeight ? top - value - viewHeight : value - bottom, i });
@@ -1032,7 +1032,7 @@ void CustomTIMUIKitHistoryMessageList::rememberAnchor()
             continue;
         if (anchor < 0)
             anchor = i;
-        if (!isDivider(m_entries.at(i).message)) {
+        if (!isDivider(m_entries.at(i).message())) {
             anchor = i;
             break;
         }
@@ -1127,11 +1127,11 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
         Entry* before = found == was.constEnd() ? nullptr : &m_entries[*found];
         if (before && before->key.isNull()) // already taken
             before = nullptr;
-        if (before && before->message == message) {
+        if (before && before->message() == message) {
             Entry entry = std::move(*before);
             before->row = nullptr;
             before->key = QString();
-            if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message))
+            if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message()))
                 retire(entry);
             if (entry.measuredWidth == 0)
                 unmeasured.append(entries.size());
@@ -1141,7 +1141,7 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
         if (!before && takePrepared(key, message, entries))
             return;
         Entry entry;
-        entry.message = message;
+        entry.shared = std::make_shared<const ChatMessage>(message);
         entry.key = key;
         // A changed message keeps its old height as the estimate until its
         // new row is measured.
@@ -1191,9 +1191,9 @@ bool CustomTIMUIKitHistoryMessageList::insertOlder(const QList<ChatMessage>& add
     // divider above the message that was the oldest goes when the page's
     // newest came within minutes of it.
     int firstOld = 0;
-    while (firstOld < m_entries.size() && isDivider(m_entries.at(firstOld).message))
+    while (firstOld < m_entries.size() && isDivider(m_entries.at(firstOld).message()))
         ++firstOld;
-    if (firstOld >= m_entries.size() || m_entries.first().message.elemType != ElemType::TimeDivider)
+    if (firstOld >= m_entries.size() || m_entries.first().message().elemType != ElemType::TimeDivider)
         return false;
     QList<const ChatMessage*> page; // oldest first
     page.reserve(added.size());
@@ -1215,7 +1215,7 @@ bool CustomTIMUIKitHistoryMessageList::insertOlder(const QList<ChatMessage>& add
         if (takePrepared(key, message, entries))
             return;
         Entry entry;
-        entry.message = message;
+        entry.shared = std::make_shared<const ChatMessage>(message);
         entry.key = key;
         entry.height = estimate();
         unmeasured.append(entries.size());
@@ -1235,7 +1235,7 @@ bool CustomTIMUIKitHistoryMessageList::insertOlder(const QList<ChatMessage>& add
         add(message);
     }
     if (!page.isEmpty()
-        && m_entries.at(firstOld).message.timestamp - page.last()->timestamp <= ChatTimeDividers::GapSeconds) {
+        && m_entries.at(firstOld).message().timestamp - page.last()->timestamp <= ChatTimeDividers::GapSeconds) {
         retire(m_entries.first());
         m_entries.removeFirst();
     }
@@ -1243,7 +1243,7 @@ bool CustomTIMUIKitHistoryMessageList::insertOlder(const QList<ChatMessage>& add
     // still estimated are measured with the page's, as a rebuild would.
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         Entry& entry = m_entries[i];
-        if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message))
+        if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message()))
             retire(entry);
         if (entry.measuredWidth == 0)
             unmeasured.append(int(entries.size() + i));

@@ -11,6 +11,8 @@
 #include <QCoroTask>
 #include <QHash>
 
+#include <memory>
+
 class QLabel;
 class QTimer;
 class QToolButton;
@@ -143,7 +145,10 @@ protected:
 
 private:
     struct Entry {
-        kolvane::chat::ChatMessage message;
+        // Shared and never changed: an older page goes in above thousands of
+        // entries, each moved, which must cost a pointer and not a message.
+        std::shared_ptr<const kolvane::chat::ChatMessage> shared;
+        const kolvane::chat::ChatMessage& message() const { return *shared; }
         QString key;
         int height = 0;
         // The width the height was measured at; 0: an estimate.
