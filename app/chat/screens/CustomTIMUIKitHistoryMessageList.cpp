@@ -214,9 +214,9 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
     if (!self || generation != m_generation)
         co_return;
     if (page.ok() && !first && !page.data.isEmpty()) {
-        // The page's rows are made before it goes in, a few each turn of the
-        // event loop, while it still counts as loading (the dots show): no
-        // frame the reader sees makes a whole page of rows.
+        // The page's rows are made before it goes in, a few each frame, while
+        // it still counts as loading (the dots show): no frame the reader
+        // sees makes a whole page of rows.
         co_await prepareRows(generation, page.data);
         if (!self || generation != m_generation)
             co_return;
@@ -234,11 +234,15 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
         updateTongue();
         co_return;
     }
+    // One pass over the loaded messages, not one for each of the page's.
     QSet<QString> known;
+    QSet<QString> unsent; // local ids of the messages the service has not taken
     known.reserve(m_messages.size());
     for (const ChatMessage& have : std::as_const(m_messages)) {
         if (!keyOf(have).isEmpty())
             known.insert(keyOf(have));
+        if (have.msgID.isEmpty() && !have.id.isEmpty())
+            unsent.insert(have.id);
     }
     QList<ChatMessage> added;
     bool replaced = false;
@@ -246,7 +250,7 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
         const QString key = keyOf(message);
         if (!key.isEmpty() && known.contains(key))
             continue;
-        if (replaceUnsent(message))
+        if (unsent.contains(message.id) && replaceUnsent(message))
             replaced = true;
         else
             added.append(message);
@@ -512,10 +516,11 @@ void CustomTIMUIKitHistoryMessageList::onRecvC2CReadReceipt(const QList<ChatMess
 void CustomTIMUIKitHistoryMessageList::upsert(const ChatMessage& message)
 {
     const QString key = keyOf(message);
-    for (ChatMessage& have : m_messages) {
+    for (qsizetype i = 0; i < m_messages.size(); ++i) {
+        ChatMessage& have = m_messages[i];
         if ((!message.id.isEmpty() && have.id == message.id) || (!key.isEmpty() && keyOf(have) == key)) {
             have = message;
-            rebuild(true);
+            rebuild(true, int(i + 1));
             return;
         }
     }
@@ -524,7 +529,7 @@ void CustomTIMUIKitHistoryMessageList::upsert(const ChatMessage& message)
         reloadNewest();
     const bool bottom = isAtBottom();
     m_messages.prepend(message);
-    rebuild(!bottom);
+    rebuild(!bottom, 1);
 }
 
 void CustomTIMUIKitHistoryMessageList::removeMessage(const QString& msgID)
@@ -787,11 +792,12 @@ constexpr int FirstEstimate = 56;
 // New entries up to this many are measured at once (a page or two); more
 // (a width change) are measured as they come near the view.
 constexpr int MeasureAtOnce = 120;
-// How long one turn of the event loop may spend making the rows of a page
-// that has come in and is not shown yet.
-constexpr qint64 PrepareBudgetNs = 3'000'000;
-// How long one layout may spend making rows near the view but not in it.
-constexpr qint64 AheadBudgetNs = 3'000'000;
+// How long the rows made in one frame may take before the rows that can
+// wait (those of a page not shown yet, those near the view but not in it)
+// wait for the next frame: a paint of the list, or a frame's time later
+// when nothing is painted.
+constexpr qint64 FrameRowsNs = 3'000'000;
+constexpr qint64 FramePeriodMs = 16;
 // How far above the body's top such rows wait.
 constexpr int PreparedOffset = 1'000'000;
 
@@ -806,18 +812,19 @@ int heightOf(QWidget* row, int width)
 QCoro::Task<> CustomTIMUIKitHistoryMessageList::prepareRows(quint64 generation, QList<ChatMessage> messages)
 {
     QPointer<CustomTIMUIKitHistoryMessageList> self(this);
-    QElapsedTimer turn;
-    turn.start();
     for (const ChatMessage& message : std::as_const(messages)) {
         const QString key = keyOf(message);
         if (key.isEmpty() || m_prepared.contains(key) || (m_hooks.isShown && !m_hooks.isShown(message)))
             continue;
-        if (turn.nsecsElapsed() >= PrepareBudgetNs) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        // Several turns of the event loop may pass between two paints: the
+        // frame's room counts, not the turn's.
+        while (!mayMakeRowsAhead()) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
             if (!self || generation != m_generation)
                 co_return;
-            turn.restart();
         }
+        QElapsedTimer making;
+        making.start();
         const int width = viewport()->width();
         Entry entry;
         entry.shared = std::make_shared<const ChatMessage>(message);
@@ -835,6 +842,7 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::prepareRows(quint64 generation, 
         m_measuredSum += entry.height;
         ++m_measuredCount;
         m_prepared.insert(key, std::move(entry));
+        m_frameRowsNs += making.nsecsElapsed();
     }
 }
 
@@ -843,6 +851,30 @@ void CustomTIMUIKitHistoryMessageList::dropPreparedRows()
     for (Entry& entry : m_prepared)
         retire(entry);
     m_prepared.clear();
+}
+
+bool CustomTIMUIKitHistoryMessageList::mayMakeRowsAhead()
+{
+    if (m_frameRowsNs < FrameRowsNs)
+        return true;
+    if (!m_frameRowsFull.isValid()) {
+        m_frameRowsFull.start();
+        return false;
+    }
+    if (m_frameRowsFull.elapsed() < FramePeriodMs)
+        return false;
+    m_frameRowsNs = 0;
+    m_frameRowsFull.invalidate();
+    return true;
+}
+
+bool CustomTIMUIKitHistoryMessageList::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        m_frameRowsNs = 0;
+        m_frameRowsFull.invalidate();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 int CustomTIMUIKitHistoryMessageList::estimate() const
@@ -854,12 +886,15 @@ bool CustomTIMUIKitHistoryMessageList::materialize(int index)
 {
     Entry& entry = m_entries[index];
     const int width = viewport()->width();
+    if (entry.row && entry.measuredWidth == width)
+        return false;
+    QElapsedTimer making;
+    making.start();
     if (!entry.row)
         entry.row = new CustomTIMUIKitHistoryMessageListItem(entry.message(), rowEnvironment(), m_body);
-    else if (entry.measuredWidth == width)
-        return false;
     entry.row->fitTo(width);
     const int height = heightOf(entry.row, width);
+    m_frameRowsNs += making.nsecsElapsed();
     m_measuredSum += height;
     ++m_measuredCount;
     const bool changed = height != entry.height || entry.measuredWidth != width;
@@ -929,8 +964,6 @@ void CustomTIMUIKitHistoryMessageList::relayout()
     }
     m_layingOut = true;
     QScrollBar* bar = verticalScrollBar();
-    QElapsedTimer spent;
-    spent.start();
     bool rowsLeft = false;
     for (int pass = 0; pass < 6; ++pass) {
         m_layoutAgain = false;
@@ -957,8 +990,8 @@ void CustomTIMUIKitHistoryMessageList::relayout()
         m_body->setGeometry(0, -value, width, std::max(total, viewHeight));
         // Rows for the window round the view; the others go (voice rows stay,
         // so that a playing message keeps playing). The rows in view are made
-        // at once; those beyond it, nearest first, while this turn's time
-        // lasts, and the rest on a later turn.
+        // at once; those beyond it, nearest first, while this frame's room
+        // for rows lasts, and the rest in a later frame.
         const int from = value - CacheExtent;
         const int to = value + viewHeight + CacheExtent;
         bool changed = false;
@@ -979,7 +1012,7 @@ void CustomTIMUIKitHistoryMessageList::relayout()
         std::sort(ahead.begin(), ahead.end());
         rowsLeft = false;
         for (const auto& [distance, index] : std::as_const(ahead)) {
-            if (spent.nsecsElapsed() >= AheadBudgetNs) {
+            if (!mayMakeRowsAhead()) {
                 rowsLeft = true;
                 break;
             }
@@ -989,7 +1022,7 @@ void CustomTIMUIKitHistoryMessageList::relayout()
             break;
     }
     if (rowsLeft)
-        m_fillLater->start();
+        m_fillLater->start(1);
     // The newest loaded row is near the view and newer messages exist: the
     // next page, soon while few were loaded that way.
     if (m_moreNewer && !m_loading && !m_entries.isEmpty() && m_entries.last().row)
@@ -1097,20 +1130,43 @@ bool CustomTIMUIKitHistoryMessageList::eventFilter(QObject* watched, QEvent* eve
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
-void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
+void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance, int newestChanged)
 {
+    const QString unreadBefore = m_firstUnreadKey;
+    findFirstUnread();
+    // When only the newest messages changed (one sent, one confirmed), the
+    // entries up to the newest message that did not change stay as they are
+    // and only those after it are made again: a message sent with thousands
+    // shown costs its own entries, not a pass over all of them.
+    int kept = 0; // entries at the start that stay
+    qsizetype through = m_messages.size() - 1; // the oldest message gone through
+    if (newestChanged >= 0 && m_firstUnreadKey == unreadBefore) {
+        qsizetype stays = newestChanged;
+        while (stays < m_messages.size() && m_hooks.isShown && !m_hooks.isShown(m_messages.at(stays)))
+            ++stays;
+        const QString key = stays < m_messages.size() ? keyOf(m_messages.at(stays)) : QString();
+        for (qsizetype i = m_entries.size() - 1; i >= 0 && !key.isEmpty(); --i) {
+            if (m_entries.at(i).key != key)
+                continue;
+            if (m_entries.at(i).message() == m_messages.at(stays)) {
+                kept = int(i + 1);
+                through = stays;
+            }
+            break;
+        }
+    }
     // Entries whose message did not change are taken over whole (row and
     // height), without copying the message: a new message or an older page
     // costs only the rows it brings, not the whole history again.
     QHash<QString, int> was;
-    was.reserve(m_entries.size());
-    for (int i = 0; i < m_entries.size(); ++i) {
+    was.reserve(m_entries.size() - kept);
+    for (int i = kept; i < m_entries.size(); ++i) {
         if (!m_entries.at(i).key.isEmpty() && !was.contains(m_entries.at(i).key))
             was.insert(m_entries.at(i).key, i);
     }
     QList<int> shown; // newest first, as in the loaded list
-    shown.reserve(m_messages.size());
-    for (int i = 0; i < m_messages.size(); ++i) {
+    shown.reserve(through + 1);
+    for (int i = 0; i <= through; ++i) {
         if (!m_hooks.isShown || m_hooks.isShown(m_messages.at(i)))
             shown.append(i);
     }
@@ -1121,6 +1177,14 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
     entries.clear();
     entries.reserve(shown.size() + shown.size() / 4 + 1);
     QList<int> unmeasured;
+    // The entries that stay are held to what a whole rebuild does with them.
+    for (int i = 0; i < kept; ++i) {
+        Entry& entry = m_entries[i];
+        if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message()))
+            retire(entry);
+        if (entry.measuredWidth == 0)
+            unmeasured.append(i);
+    }
     const auto add = [&](const ChatMessage& message) {
         const QString key = keyOf(message);
         const auto found = key.isEmpty() ? was.constEnd() : was.constFind(key);
@@ -1134,7 +1198,7 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
             if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message()))
                 retire(entry);
             if (entry.measuredWidth == 0)
-                unmeasured.append(entries.size());
+                unmeasured.append(kept + entries.size());
             entries.append(std::move(entry));
             return;
         }
@@ -1148,11 +1212,12 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
         entry.height = before ? before->height : estimate();
         if (before)
             before->key = QString();
-        unmeasured.append(entries.size());
+        unmeasured.append(kept + entries.size());
         entries.append(std::move(entry));
     };
-    findFirstUnread();
-    for (qsizetype k = shown.size() - 1; k >= 0; --k) {
+    // With entries kept, the oldest gone through is the newest of theirs: it
+    // only tells whether the next one has a time divider above it.
+    for (qsizetype k = shown.size() - (kept > 0 ? 2 : 1); k >= 0; --k) {
         const ChatMessage& message = m_messages.at(shown.at(k));
         const bool oldest = k == shown.size() - 1;
         if (oldest || message.timestamp - m_messages.at(shown.at(k + 1)).timestamp > ChatTimeDividers::GapSeconds)
@@ -1166,9 +1231,14 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
         }
         add(message);
     }
-    for (Entry& before : m_entries)
-        retire(before);
-    m_entries.swap(entries);
+    for (qsizetype i = kept; i < m_entries.size(); ++i)
+        retire(m_entries[i]);
+    if (kept == 0) {
+        m_entries.swap(entries);
+    } else {
+        m_entries.resize(kept);
+        m_entries.append(std::move(entries));
+    }
     m_spareEntries.clear();
     // A new page or message is measured at once, so that the heights above
     // the reader are exact when the reader gets there.

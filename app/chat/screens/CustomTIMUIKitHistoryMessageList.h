@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <memory>
@@ -38,9 +39,9 @@ class ChatThrottle;
 // place on the screen, and a reader at the newest end stays there; so loading
 // older pages, rows growing and rows coming and going never move what is read.
 // No frame makes many rows: a loaded page's rows are made and measured a few
-// each turn of the event loop before the page goes in (it counts as loading
-// until then), and a layout makes the rows in view at once but those beyond it
-// only while its time lasts, the rest on the next turn.
+// each frame before the page goes in (it counts as loading until then), and a
+// layout makes the rows in view at once but those beyond it only while the
+// frame's room for rows lasts, the rest in a later frame.
 class APP_EXPORT CustomTIMUIKitHistoryMessageList : public QAbstractScrollArea,
                                                     public kolvane::chat::ChatMessageListener,
                                                     public kolvane::chat::ChatConversationListener {
@@ -142,6 +143,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     struct Entry {
@@ -157,8 +159,8 @@ private:
     };
 
     QCoro::Task<> load(quint64 generation, std::optional<QString> lastMsgID, int direction, int count = PageSize);
-    // Makes and measures the rows of a loaded page, a few each turn of the
-    // event loop, for the rebuild that puts the page in.
+    // Makes and measures the rows of a loaded page, a few each frame, for
+    // the rebuild that puts the page in.
     QCoro::Task<> prepareRows(quint64 generation, QList<kolvane::chat::ChatMessage> messages);
     void dropPreparedRows();
     // The message (by id, else by sequence number) with a page older and a
@@ -176,7 +178,10 @@ private:
     // Puts a message of the service in place of the one this device showed as
     // unsent under the same local id (the service took it, its answer was lost).
     bool replaceUnsent(const kolvane::chat::ChatMessage& message);
-    void rebuild(bool keepBottomDistance);
+    // Makes the entries from the loaded messages again, keeping the rows of
+    // those that did not change. `newestChanged`: only that many of the
+    // newest messages may have changed, or -1.
+    void rebuild(bool keepBottomDistance, int newestChanged = -1);
     // Puts an older page's entries above the others, as a rebuild would;
     // false, having changed nothing shown, when it cannot.
     bool insertOlder(const QList<kolvane::chat::ChatMessage>& added);
@@ -194,6 +199,8 @@ private:
     // was made for it as it is now.
     bool takePrepared(const QString& key, const kolvane::chat::ChatMessage& message, QList<Entry>& entries);
     int estimate() const;
+    // Whether this frame still has room for rows that can wait.
+    bool mayMakeRowsAhead();
     void computeTops();
     // Places everything for the anchor (or the newest end), making and
     // dropping rows for the window round the view.
@@ -256,6 +263,10 @@ private:
     qint64 m_measuredSum = 0;
     int m_measuredCount = 0;
     bool m_remeasureQueued = false;
+    // The time spent making rows since the list was last painted, and since
+    // when that time has been used up.
+    qint64 m_frameRowsNs = 0;
+    QElapsedTimer m_frameRowsFull;
     QTimer* m_fillLater = nullptr;
     QWidget* m_body = nullptr;
     QLabel* m_loadingDots = nullptr;
