@@ -9,6 +9,7 @@
 #include "platform/chat/kit/ChatTranslation.h"
 #include "widgets/CustomSnackbar.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoroTimer>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -69,6 +70,12 @@ CustomTIMUIKitHistoryMessageList::CustomTIMUIKitHistoryMessageList(QWidget* pare
         if (verticalScrollBar()->sliderPosition() <= 10 && verticalScrollBar()->maximum() > 10)
             loadOlder();
     });
+    // Each pass of the event loop has its own room for rows that can wait.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        const auto newPass = [this] { m_passRowsNs = 0; };
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, newPass);
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, newPass);
+    }
     ChatKitCore::instance().sdk().addMessageListener(this);
     ChatKitCore::instance().sdk().addConversationListener(this);
 }
@@ -214,9 +221,9 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
     if (!self || generation != m_generation)
         co_return;
     if (page.ok() && !first && !page.data.isEmpty()) {
-        // The page's rows are made before it goes in, a few each frame, while
-        // it still counts as loading (the dots show): no frame the reader
-        // sees makes a whole page of rows.
+        // The page's rows are made before it goes in, a few each pass of the
+        // event loop, while it still counts as loading (the dots show): no
+        // frame the reader sees makes a whole page of rows.
         co_await prepareRows(generation, page.data);
         if (!self || generation != m_generation)
             co_return;
@@ -234,15 +241,22 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
         updateTongue();
         co_return;
     }
-    // One pass over the loaded messages, not one for each of the page's.
-    QSet<QString> known;
-    QSet<QString> unsent; // local ids of the messages the service has not taken
-    known.reserve(m_messages.size());
+    // The page's keys and ids looked for in one pass over the loaded
+    // messages, not the loaded messages hashed at every page.
+    QSet<QString> pageKeys;
+    QSet<QString> pageIds;
+    for (const ChatMessage& message : page.data) {
+        pageKeys.insert(keyOf(message));
+        pageIds.insert(message.id);
+    }
+    QSet<QString> known; // of the page's keys, those already loaded
+    bool anyUnsent = false; // whether one of the page's ids is unsent here
     for (const ChatMessage& have : std::as_const(m_messages)) {
-        if (!keyOf(have).isEmpty())
-            known.insert(keyOf(have));
-        if (have.msgID.isEmpty() && !have.id.isEmpty())
-            unsent.insert(have.id);
+        const QString& key = have.msgID.isEmpty() ? have.id : have.msgID;
+        if (!key.isEmpty() && pageKeys.contains(key))
+            known.insert(key);
+        if (have.msgID.isEmpty() && !have.id.isEmpty() && pageIds.contains(have.id))
+            anyUnsent = true;
     }
     QList<ChatMessage> added;
     bool replaced = false;
@@ -250,7 +264,7 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
         const QString key = keyOf(message);
         if (!key.isEmpty() && known.contains(key))
             continue;
-        if (unsent.contains(message.id) && replaceUnsent(message))
+        if (anyUnsent && replaceUnsent(message))
             replaced = true;
         else
             added.append(message);
@@ -792,12 +806,10 @@ constexpr int FirstEstimate = 56;
 // New entries up to this many are measured at once (a page or two); more
 // (a width change) are measured as they come near the view.
 constexpr int MeasureAtOnce = 120;
-// How long the rows made in one frame may take before the rows that can
-// wait (those of a page not shown yet, those near the view but not in it)
-// wait for the next frame: a paint of the list, or a frame's time later
-// when nothing is painted.
-constexpr qint64 FrameRowsNs = 3'000'000;
-constexpr qint64 FramePeriodMs = 16;
+// How long the rows made in one pass of the event loop may take before the
+// rows that can wait (those of a page not shown yet, those near the view but
+// not in it) wait for the next pass.
+constexpr qint64 PassRowsNs = 3'000'000;
 // How far above the body's top such rows wait.
 constexpr int PreparedOffset = 1'000'000;
 
@@ -816,10 +828,10 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::prepareRows(quint64 generation, 
         const QString key = keyOf(message);
         if (key.isEmpty() || m_prepared.contains(key) || (m_hooks.isShown && !m_hooks.isShown(message)))
             continue;
-        // Several turns of the event loop may pass between two paints: the
-        // frame's room counts, not the turn's.
+        // One pass of the event loop may resume this more than once (a
+        // posted event, then a timer): the pass's room counts.
         while (!mayMakeRowsAhead()) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             if (!self || generation != m_generation)
                 co_return;
         }
@@ -842,8 +854,11 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::prepareRows(quint64 generation, 
         m_measuredSum += entry.height;
         ++m_measuredCount;
         m_prepared.insert(key, std::move(entry));
-        m_frameRowsNs += making.nsecsElapsed();
+        m_passRowsNs += making.nsecsElapsed();
     }
+    // The page goes in on a pass of its own, not on top of its last rows.
+    if (m_passRowsNs > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 }
 
 void CustomTIMUIKitHistoryMessageList::dropPreparedRows()
@@ -853,28 +868,9 @@ void CustomTIMUIKitHistoryMessageList::dropPreparedRows()
     m_prepared.clear();
 }
 
-bool CustomTIMUIKitHistoryMessageList::mayMakeRowsAhead()
+bool CustomTIMUIKitHistoryMessageList::mayMakeRowsAhead() const
 {
-    if (m_frameRowsNs < FrameRowsNs)
-        return true;
-    if (!m_frameRowsFull.isValid()) {
-        m_frameRowsFull.start();
-        return false;
-    }
-    if (m_frameRowsFull.elapsed() < FramePeriodMs)
-        return false;
-    m_frameRowsNs = 0;
-    m_frameRowsFull.invalidate();
-    return true;
-}
-
-bool CustomTIMUIKitHistoryMessageList::viewportEvent(QEvent* event)
-{
-    if (event->type() == QEvent::Paint) {
-        m_frameRowsNs = 0;
-        m_frameRowsFull.invalidate();
-    }
-    return QAbstractScrollArea::viewportEvent(event);
+    return m_passRowsNs < PassRowsNs;
 }
 
 int CustomTIMUIKitHistoryMessageList::estimate() const
@@ -894,7 +890,7 @@ bool CustomTIMUIKitHistoryMessageList::materialize(int index)
         entry.row = new CustomTIMUIKitHistoryMessageListItem(entry.message(), rowEnvironment(), m_body);
     entry.row->fitTo(width);
     const int height = heightOf(entry.row, width);
-    m_frameRowsNs += making.nsecsElapsed();
+    m_passRowsNs += making.nsecsElapsed();
     m_measuredSum += height;
     ++m_measuredCount;
     const bool changed = height != entry.height || entry.measuredWidth != width;
@@ -990,8 +986,8 @@ void CustomTIMUIKitHistoryMessageList::relayout()
         m_body->setGeometry(0, -value, width, std::max(total, viewHeight));
         // Rows for the window round the view; the others go (voice rows stay,
         // so that a playing message keeps playing). The rows in view are made
-        // at once; those beyond it, nearest first, while this frame's room
-        // for rows lasts, and the rest in a later frame.
+        // at once; those beyond it, nearest first, while this pass of the
+        // event loop has room for rows, and the rest on a later pass.
         const int from = value - CacheExtent;
         const int to = value + viewHeight + CacheExtent;
         bool changed = false;
@@ -1022,7 +1018,7 @@ void CustomTIMUIKitHistoryMessageList::relayout()
             break;
     }
     if (rowsLeft)
-        m_fillLater->start(1);
+        m_fillLater->start();
     // The newest loaded row is near the view and newer messages exist: the
     // next page, soon while few were loaded that way.
     if (m_moreNewer && !m_loading && !m_entries.isEmpty() && m_entries.last().row)

@@ -9,7 +9,6 @@
 
 #include <QAbstractScrollArea>
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QHash>
 
 #include <memory>
@@ -39,9 +38,9 @@ class ChatThrottle;
 // place on the screen, and a reader at the newest end stays there; so loading
 // older pages, rows growing and rows coming and going never move what is read.
 // No frame makes many rows: a loaded page's rows are made and measured a few
-// each frame before the page goes in (it counts as loading until then), and a
-// layout makes the rows in view at once but those beyond it only while the
-// frame's room for rows lasts, the rest in a later frame.
+// each pass of the event loop before the page goes in (it counts as loading
+// until then), and a layout makes the rows in view at once but those beyond it
+// only while the pass has room for rows, the rest on a later pass.
 class APP_EXPORT CustomTIMUIKitHistoryMessageList : public QAbstractScrollArea,
                                                     public kolvane::chat::ChatMessageListener,
                                                     public kolvane::chat::ChatConversationListener {
@@ -143,7 +142,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
 
 private:
     struct Entry {
@@ -159,8 +157,8 @@ private:
     };
 
     QCoro::Task<> load(quint64 generation, std::optional<QString> lastMsgID, int direction, int count = PageSize);
-    // Makes and measures the rows of a loaded page, a few each frame, for
-    // the rebuild that puts the page in.
+    // Makes and measures the rows of a loaded page, a few each pass of the
+    // event loop, for the rebuild that puts the page in.
     QCoro::Task<> prepareRows(quint64 generation, QList<kolvane::chat::ChatMessage> messages);
     void dropPreparedRows();
     // The message (by id, else by sequence number) with a page older and a
@@ -199,8 +197,8 @@ private:
     // was made for it as it is now.
     bool takePrepared(const QString& key, const kolvane::chat::ChatMessage& message, QList<Entry>& entries);
     int estimate() const;
-    // Whether this frame still has room for rows that can wait.
-    bool mayMakeRowsAhead();
+    // Whether this pass of the event loop still has room for rows that can wait.
+    bool mayMakeRowsAhead() const;
     void computeTops();
     // Places everything for the anchor (or the newest end), making and
     // dropping rows for the window round the view.
@@ -263,10 +261,8 @@ private:
     qint64 m_measuredSum = 0;
     int m_measuredCount = 0;
     bool m_remeasureQueued = false;
-    // The time spent making rows since the list was last painted, and since
-    // when that time has been used up.
-    qint64 m_frameRowsNs = 0;
-    QElapsedTimer m_frameRowsFull;
+    // The time spent making rows in this pass of the event loop.
+    qint64 m_passRowsNs = 0;
     QTimer* m_fillLater = nullptr;
     QWidget* m_body = nullptr;
     QLabel* m_loadingDots = nullptr;
