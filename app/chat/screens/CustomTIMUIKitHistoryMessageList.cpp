@@ -58,6 +58,10 @@ CustomTIMUIKitHistoryMessageList::CustomTIMUIKitHistoryMessageList(QWidget* pare
             loadNewer();
     };
     // Rows near the view that a layout had no time for.
+    m_buryLater = new QTimer(this);
+    m_buryLater->setSingleShot(true);
+    m_buryLater->setInterval(0);
+    connect(m_buryLater, &QTimer::timeout, this, &CustomTIMUIKitHistoryMessageList::buryRetired);
     m_fillLater = new QTimer(this);
     m_fillLater->setSingleShot(true);
     m_fillLater->setInterval(0);
@@ -275,6 +279,16 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
         m_newerCount += int(added.size());
     } else {
         m_messages.append(added);
+        // Room before the newest for the messages that come or are sent:
+        // made there later it would move each of thousands of loaded
+        // messages. The older pages grow the list at its end and keep it, as
+        // long as it holds less than a page (a list moves its elements into
+        // room at its front as large as what is appended).
+        if (first && !m_messages.isEmpty()) {
+            constexpr qsizetype RoomForNewest = PageSize - 1;
+            m_messages.insert(0, RoomForNewest, ChatMessage());
+            m_messages.remove(0, RoomForNewest);
+        }
     }
     moreNow = page.data.size() >= count;
     acknowledge(added);
@@ -934,11 +948,26 @@ void CustomTIMUIKitHistoryMessageList::retire(Entry& entry)
     if (!entry.row)
         return;
     // A row may be the sender of the change being handled: it goes once
-    // control is back in the event loop. It stays where it is until then:
-    // taken out of the list, it would be styled again, all of it.
+    // control is back in the event loop, a few each pass, as rows are made
+    // (a jump leaves a screen of rows at once). It stays where it is until
+    // then: taken out of the list, it would be styled again, all of it.
     entry.row->hide();
-    entry.row->deleteLater();
+    m_retired.append(entry.row);
     entry.row = nullptr;
+    if (!m_buryLater->isActive())
+        m_buryLater->start();
+}
+
+void CustomTIMUIKitHistoryMessageList::buryRetired()
+{
+    while (!m_retired.isEmpty() && mayMakeRowsAhead()) {
+        QElapsedTimer burying;
+        burying.start();
+        delete m_retired.takeFirst().data();
+        m_passRowsNs += burying.nsecsElapsed();
+    }
+    if (!m_retired.isEmpty())
+        m_buryLater->start();
 }
 
 void CustomTIMUIKitHistoryMessageList::computeTops()

@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QCoroTask>
 #include <QHash>
+#include <QPointer>
 
 #include <memory>
 
@@ -193,6 +194,8 @@ private:
     // Measures the existing rows again; true when a height changed.
     bool remeasure();
     void retire(Entry& entry);
+    // Deletes the retired rows while this pass of the event loop has room.
+    void buryRetired();
     // Moves the row made ahead for `message` into `entries`; false when none
     // was made for it as it is now.
     bool takePrepared(const QString& key, const kolvane::chat::ChatMessage& message, QList<Entry>& entries);
@@ -264,6 +267,8 @@ private:
     // The time spent making rows in this pass of the event loop.
     qint64 m_passRowsNs = 0;
     QTimer* m_fillLater = nullptr;
+    QList<QPointer<CustomTIMUIKitHistoryMessageListItem>> m_retired;
+    QTimer* m_buryLater = nullptr;
     QWidget* m_body = nullptr;
     QLabel* m_loadingDots = nullptr;
 };
