@@ -286,8 +286,12 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
         // room at its front as large as what is appended).
         if (first && !m_messages.isEmpty()) {
             constexpr qsizetype RoomForNewest = PageSize - 1;
-            m_messages.insert(0, RoomForNewest, ChatMessage());
-            m_messages.remove(0, RoomForNewest);
+            QList<ChatMessage> roomy;
+            roomy.reserve(RoomForNewest + m_messages.size() + PageSize);
+            roomy.resize(RoomForNewest);
+            roomy.append(m_messages);
+            roomy.remove(0, RoomForNewest);
+            m_messages.swap(roomy);
         }
     }
     moreNow = page.data.size() >= count;
