@@ -90,3 +90,9 @@ struct ChatMessage {
 };
 
 } // namespace kolvane::chat
+
+// Every member is a Qt value type, a plain value or an optional of those, none
+// of which points into itself: a list of thousands of messages that grows
+// (a chat history taking a page) moves its bytes instead of each message.
+// A member of another kind must keep to that.
+Q_DECLARE_TYPEINFO(kolvane::chat::ChatMessage, Q_RELOCATABLE_TYPE);

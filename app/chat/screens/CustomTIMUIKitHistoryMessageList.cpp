@@ -9,6 +9,7 @@
 #include "platform/chat/kit/ChatTranslation.h"
 #include "widgets/CustomSnackbar.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoroTimer>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -57,6 +58,10 @@ CustomTIMUIKitHistoryMessageList::CustomTIMUIKitHistoryMessageList(QWidget* pare
             loadNewer();
     };
     // Rows near the view that a layout had no time for.
+    m_buryLater = new QTimer(this);
+    m_buryLater->setSingleShot(true);
+    m_buryLater->setInterval(0);
+    connect(m_buryLater, &QTimer::timeout, this, &CustomTIMUIKitHistoryMessageList::buryRetired);
     m_fillLater = new QTimer(this);
     m_fillLater->setSingleShot(true);
     m_fillLater->setInterval(0);
@@ -69,6 +74,12 @@ CustomTIMUIKitHistoryMessageList::CustomTIMUIKitHistoryMessageList(QWidget* pare
         if (verticalScrollBar()->sliderPosition() <= 10 && verticalScrollBar()->maximum() > 10)
             loadOlder();
     });
+    // Each pass of the event loop has its own room for rows that can wait.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        const auto newPass = [this] { m_passRowsNs = 0; };
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, newPass);
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, newPass);
+    }
     ChatKitCore::instance().sdk().addMessageListener(this);
     ChatKitCore::instance().sdk().addConversationListener(this);
 }
@@ -224,7 +235,7 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
             unsent = kept.data;
     }
     if (page.ok() && !first && !page.data.isEmpty()) {
-        // The page's rows are made before it goes in, a few each turn of the
+        // The page's rows are made before it goes in, a few each pass of the
         // event loop, while it still counts as loading (the dots show): no
         // frame the reader sees makes a whole page of rows.
         co_await prepareRows(generation, page.data);
@@ -246,11 +257,22 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
         updateTongue();
         co_return;
     }
-    QSet<QString> known;
-    known.reserve(m_messages.size());
+    // The page's keys and ids looked for in one pass over the loaded
+    // messages, not the loaded messages hashed at every page.
+    QSet<QString> pageKeys;
+    QSet<QString> pageIds;
+    for (const ChatMessage& message : page.data) {
+        pageKeys.insert(keyOf(message));
+        pageIds.insert(message.id);
+    }
+    QSet<QString> known; // of the page's keys, those already loaded
+    bool anyUnsent = false; // whether one of the page's ids is unsent here
     for (const ChatMessage& have : std::as_const(m_messages)) {
-        if (!keyOf(have).isEmpty())
-            known.insert(keyOf(have));
+        const QString& key = have.msgID.isEmpty() ? have.id : have.msgID;
+        if (!key.isEmpty() && pageKeys.contains(key))
+            known.insert(key);
+        if (have.msgID.isEmpty() && !have.id.isEmpty() && pageIds.contains(have.id))
+            anyUnsent = true;
     }
     QList<ChatMessage> added;
     bool replaced = false;
@@ -258,7 +280,7 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
         const QString key = keyOf(message);
         if (!key.isEmpty() && known.contains(key))
             continue;
-        if (replaceUnsent(message))
+        if (anyUnsent && replaceUnsent(message))
             replaced = true;
         else
             added.append(message);
@@ -274,6 +296,20 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
         // read: the service's messages may be newer than those.
         if (held)
             sortNewestFirst();
+        // Room before the newest for the messages that come or are sent:
+        // made there later it would move each of thousands of loaded
+        // messages. The older pages grow the list at its end and keep it, as
+        // long as it holds less than a page (a list moves its elements into
+        // room at its front as large as what is appended).
+        if (first && !m_messages.isEmpty()) {
+            constexpr qsizetype RoomForNewest = PageSize - 1;
+            QList<ChatMessage> roomy;
+            roomy.reserve(RoomForNewest + m_messages.size() + PageSize);
+            roomy.resize(RoomForNewest);
+            roomy.append(m_messages);
+            roomy.remove(0, RoomForNewest);
+            m_messages.swap(roomy);
+        }
     }
     moreNow = page.data.size() >= count;
     acknowledge(added);
@@ -554,10 +590,11 @@ void CustomTIMUIKitHistoryMessageList::onRecvC2CReadReceipt(const QList<ChatMess
 void CustomTIMUIKitHistoryMessageList::upsert(const ChatMessage& message)
 {
     const QString key = keyOf(message);
-    for (ChatMessage& have : m_messages) {
+    for (qsizetype i = 0; i < m_messages.size(); ++i) {
+        ChatMessage& have = m_messages[i];
         if ((!message.id.isEmpty() && have.id == message.id) || (!key.isEmpty() && keyOf(have) == key)) {
             have = message;
-            rebuild(true);
+            rebuild(true, int(i + 1));
             return;
         }
     }
@@ -566,7 +603,7 @@ void CustomTIMUIKitHistoryMessageList::upsert(const ChatMessage& message)
         reloadNewest();
     const bool bottom = isAtBottom();
     m_messages.prepend(message);
-    rebuild(!bottom);
+    rebuild(!bottom, 1);
 }
 
 void CustomTIMUIKitHistoryMessageList::removeMessage(const QString& msgID)
@@ -631,7 +668,7 @@ void CustomTIMUIKitHistoryMessageList::jumpToSeq(const QString& seq)
     std::optional<qint64> oldest;
     std::optional<qint64> newest;
     for (int i = 0; i < m_entries.size(); ++i) {
-        const ChatMessage& message = m_entries.at(i).message;
+        const ChatMessage& message = m_entries.at(i).message();
         if (!message.seq || message.seq->isEmpty())
             continue;
         bool ok = false;
@@ -751,7 +788,7 @@ QList<ChatMessage> CustomTIMUIKitHistoryMessageList::entries() const
     QList<ChatMessage> list;
     list.reserve(m_entries.size());
     for (const Entry& entry : m_entries)
-        list.append(entry.message);
+        list.append(entry.message());
     return list;
 }
 
@@ -770,7 +807,7 @@ int CustomTIMUIKitHistoryMessageList::indexOf(const QString& msgID) const
     if (msgID.isEmpty())
         return -1;
     for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).message.msgID == msgID)
+        if (m_entries.at(i).message().msgID == msgID)
             return i;
     }
     return -1;
@@ -829,11 +866,10 @@ constexpr int FirstEstimate = 56;
 // New entries up to this many are measured at once (a page or two); more
 // (a width change) are measured as they come near the view.
 constexpr int MeasureAtOnce = 120;
-// How long one turn of the event loop may spend making the rows of a page
-// that has come in and is not shown yet.
-constexpr qint64 PrepareBudgetNs = 3'000'000;
-// How long one layout may spend making rows near the view but not in it.
-constexpr qint64 AheadBudgetNs = 3'000'000;
+// How long the rows made in one pass of the event loop may take before the
+// rows that can wait (those of a page not shown yet, those near the view but
+// not in it) wait for the next pass.
+constexpr qint64 PassRowsNs = 3'000'000;
 // How far above the body's top such rows wait.
 constexpr int PreparedOffset = 1'000'000;
 
@@ -848,21 +884,22 @@ int heightOf(QWidget* row, int width)
 QCoro::Task<> CustomTIMUIKitHistoryMessageList::prepareRows(quint64 generation, QList<ChatMessage> messages)
 {
     QPointer<CustomTIMUIKitHistoryMessageList> self(this);
-    QElapsedTimer turn;
-    turn.start();
     for (const ChatMessage& message : std::as_const(messages)) {
         const QString key = keyOf(message);
         if (key.isEmpty() || m_prepared.contains(key) || (m_hooks.isShown && !m_hooks.isShown(message)))
             continue;
-        if (turn.nsecsElapsed() >= PrepareBudgetNs) {
+        // One pass of the event loop may resume this more than once (a
+        // posted event, then a timer): the pass's room counts.
+        while (!mayMakeRowsAhead()) {
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             if (!self || generation != m_generation)
                 co_return;
-            turn.restart();
         }
+        QElapsedTimer making;
+        making.start();
         const int width = viewport()->width();
         Entry entry;
-        entry.message = message;
+        entry.shared = std::make_shared<const ChatMessage>(message);
         entry.key = key;
         entry.row = new CustomTIMUIKitHistoryMessageListItem(message, rowEnvironment(), m_body);
         entry.row->fitTo(width);
@@ -877,7 +914,11 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::prepareRows(quint64 generation, 
         m_measuredSum += entry.height;
         ++m_measuredCount;
         m_prepared.insert(key, std::move(entry));
+        m_passRowsNs += making.nsecsElapsed();
     }
+    // The page goes in on a pass of its own, not on top of its last rows.
+    if (m_passRowsNs > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 }
 
 void CustomTIMUIKitHistoryMessageList::dropPreparedRows()
@@ -885,6 +926,11 @@ void CustomTIMUIKitHistoryMessageList::dropPreparedRows()
     for (Entry& entry : m_prepared)
         retire(entry);
     m_prepared.clear();
+}
+
+bool CustomTIMUIKitHistoryMessageList::mayMakeRowsAhead() const
+{
+    return m_passRowsNs < PassRowsNs;
 }
 
 int CustomTIMUIKitHistoryMessageList::estimate() const
@@ -896,12 +942,15 @@ bool CustomTIMUIKitHistoryMessageList::materialize(int index)
 {
     Entry& entry = m_entries[index];
     const int width = viewport()->width();
-    if (!entry.row)
-        entry.row = new CustomTIMUIKitHistoryMessageListItem(entry.message, rowEnvironment(), m_body);
-    else if (entry.measuredWidth == width)
+    if (entry.row && entry.measuredWidth == width)
         return false;
+    QElapsedTimer making;
+    making.start();
+    if (!entry.row)
+        entry.row = new CustomTIMUIKitHistoryMessageListItem(entry.message(), rowEnvironment(), m_body);
     entry.row->fitTo(width);
     const int height = heightOf(entry.row, width);
+    m_passRowsNs += making.nsecsElapsed();
     m_measuredSum += height;
     ++m_measuredCount;
     const bool changed = height != entry.height || entry.measuredWidth != width;
@@ -930,11 +979,11 @@ bool CustomTIMUIKitHistoryMessageList::takePrepared(
     const QString& key, const ChatMessage& message, QList<Entry>& entries)
 {
     const auto prepared = key.isEmpty() ? m_prepared.end() : m_prepared.find(key);
-    if (prepared == m_prepared.end() || !(prepared->message == message))
+    if (prepared == m_prepared.end() || !(prepared->message() == message))
         return false;
     Entry entry = std::move(*prepared);
     m_prepared.erase(prepared);
-    if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message))
+    if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message()))
         retire(entry);
     entries.append(std::move(entry));
     return true;
@@ -945,11 +994,26 @@ void CustomTIMUIKitHistoryMessageList::retire(Entry& entry)
     if (!entry.row)
         return;
     // A row may be the sender of the change being handled: it goes once
-    // control is back in the event loop. It stays where it is until then:
-    // taken out of the list, it would be styled again, all of it.
+    // control is back in the event loop, a few each pass, as rows are made
+    // (a jump leaves a screen of rows at once). It stays where it is until
+    // then: taken out of the list, it would be styled again, all of it.
     entry.row->hide();
-    entry.row->deleteLater();
+    m_retired.append(entry.row);
     entry.row = nullptr;
+    if (!m_buryLater->isActive())
+        m_buryLater->start();
+}
+
+void CustomTIMUIKitHistoryMessageList::buryRetired()
+{
+    while (!m_retired.isEmpty() && mayMakeRowsAhead()) {
+        QElapsedTimer burying;
+        burying.start();
+        delete m_retired.takeFirst().data();
+        m_passRowsNs += burying.nsecsElapsed();
+    }
+    if (!m_retired.isEmpty())
+        m_buryLater->start();
 }
 
 void CustomTIMUIKitHistoryMessageList::computeTops()
@@ -971,8 +1035,6 @@ void CustomTIMUIKitHistoryMessageList::relayout()
     }
     m_layingOut = true;
     QScrollBar* bar = verticalScrollBar();
-    QElapsedTimer spent;
-    spent.start();
     bool rowsLeft = false;
     for (int pass = 0; pass < 6; ++pass) {
         m_layoutAgain = false;
@@ -999,8 +1061,8 @@ void CustomTIMUIKitHistoryMessageList::relayout()
         m_body->setGeometry(0, -value, width, std::max(total, viewHeight));
         // Rows for the window round the view; the others go (voice rows stay,
         // so that a playing message keeps playing). The rows in view are made
-        // at once; those beyond it, nearest first, while this turn's time
-        // lasts, and the rest on a later turn.
+        // at once; those beyond it, nearest first, while this pass of the
+        // event loop has room for rows, and the rest on a later pass.
         const int from = value - CacheExtent;
         const int to = value + viewHeight + CacheExtent;
         bool changed = false;
@@ -1011,7 +1073,7 @@ void CustomTIMUIKitHistoryMessageList::relayout()
             const int bottom = top + entry.height;
             const bool near = bottom > from && top < to;
             const bool inView = bottom > value && top < value + viewHeight;
-            if (inView || (entry.row && (near || entry.message.elemType == ElemType::Sound)))
+            if (inView || (entry.row && (near || entry.message().elemType == ElemType::Sound)))
                 changed = materialize(i) || changed;
             else if (near)
                 ahead.append({ top >= value + viewHeight ? top - value - viewHeight : value - bottom, i });
@@ -1021,7 +1083,7 @@ void CustomTIMUIKitHistoryMessageList::relayout()
         std::sort(ahead.begin(), ahead.end());
         rowsLeft = false;
         for (const auto& [distance, index] : std::as_const(ahead)) {
-            if (spent.nsecsElapsed() >= AheadBudgetNs) {
+            if (!mayMakeRowsAhead()) {
                 rowsLeft = true;
                 break;
             }
@@ -1074,7 +1136,7 @@ void CustomTIMUIKitHistoryMessageList::rememberAnchor()
             continue;
         if (anchor < 0)
             anchor = i;
-        if (!isDivider(m_entries.at(i).message)) {
+        if (!isDivider(m_entries.at(i).message())) {
             anchor = i;
             break;
         }
@@ -1139,20 +1201,43 @@ bool CustomTIMUIKitHistoryMessageList::eventFilter(QObject* watched, QEvent* eve
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
-void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
+void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance, int newestChanged)
 {
+    const QString unreadBefore = m_firstUnreadKey;
+    findFirstUnread();
+    // When only the newest messages changed (one sent, one confirmed), the
+    // entries up to the newest message that did not change stay as they are
+    // and only those after it are made again: a message sent with thousands
+    // shown costs its own entries, not a pass over all of them.
+    int kept = 0; // entries at the start that stay
+    qsizetype through = m_messages.size() - 1; // the oldest message gone through
+    if (newestChanged >= 0 && m_firstUnreadKey == unreadBefore) {
+        qsizetype stays = newestChanged;
+        while (stays < m_messages.size() && m_hooks.isShown && !m_hooks.isShown(m_messages.at(stays)))
+            ++stays;
+        const QString key = stays < m_messages.size() ? keyOf(m_messages.at(stays)) : QString();
+        for (qsizetype i = m_entries.size() - 1; i >= 0 && !key.isEmpty(); --i) {
+            if (m_entries.at(i).key != key)
+                continue;
+            if (m_entries.at(i).message() == m_messages.at(stays)) {
+                kept = int(i + 1);
+                through = stays;
+            }
+            break;
+        }
+    }
     // Entries whose message did not change are taken over whole (row and
     // height), without copying the message: a new message or an older page
     // costs only the rows it brings, not the whole history again.
     QHash<QString, int> was;
-    was.reserve(m_entries.size());
-    for (int i = 0; i < m_entries.size(); ++i) {
+    was.reserve(m_entries.size() - kept);
+    for (int i = kept; i < m_entries.size(); ++i) {
         if (!m_entries.at(i).key.isEmpty() && !was.contains(m_entries.at(i).key))
             was.insert(m_entries.at(i).key, i);
     }
     QList<int> shown; // newest first, as in the loaded list
-    shown.reserve(m_messages.size());
-    for (int i = 0; i < m_messages.size(); ++i) {
+    shown.reserve(through + 1);
+    for (int i = 0; i <= through; ++i) {
         if (!m_hooks.isShown || m_hooks.isShown(m_messages.at(i)))
             shown.append(i);
     }
@@ -1163,38 +1248,47 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
     entries.clear();
     entries.reserve(shown.size() + shown.size() / 4 + 1);
     QList<int> unmeasured;
+    // The entries that stay are held to what a whole rebuild does with them.
+    for (int i = 0; i < kept; ++i) {
+        Entry& entry = m_entries[i];
+        if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message()))
+            retire(entry);
+        if (entry.measuredWidth == 0)
+            unmeasured.append(i);
+    }
     const auto add = [&](const ChatMessage& message) {
         const QString key = keyOf(message);
         const auto found = key.isEmpty() ? was.constEnd() : was.constFind(key);
         Entry* before = found == was.constEnd() ? nullptr : &m_entries[*found];
         if (before && before->key.isNull()) // already taken
             before = nullptr;
-        if (before && before->message == message) {
+        if (before && before->message() == message) {
             Entry entry = std::move(*before);
             before->row = nullptr;
             before->key = QString();
-            if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message))
+            if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message()))
                 retire(entry);
             if (entry.measuredWidth == 0)
-                unmeasured.append(entries.size());
+                unmeasured.append(kept + entries.size());
             entries.append(std::move(entry));
             return;
         }
         if (!before && takePrepared(key, message, entries))
             return;
         Entry entry;
-        entry.message = message;
+        entry.shared = std::make_shared<const ChatMessage>(message);
         entry.key = key;
         // A changed message keeps its old height as the estimate until its
         // new row is measured.
         entry.height = before ? before->height : estimate();
         if (before)
             before->key = QString();
-        unmeasured.append(entries.size());
+        unmeasured.append(kept + entries.size());
         entries.append(std::move(entry));
     };
-    findFirstUnread();
-    for (qsizetype k = shown.size() - 1; k >= 0; --k) {
+    // With entries kept, the oldest gone through is the newest of theirs: it
+    // only tells whether the next one has a time divider above it.
+    for (qsizetype k = shown.size() - (kept > 0 ? 2 : 1); k >= 0; --k) {
         const ChatMessage& message = m_messages.at(shown.at(k));
         const bool oldest = k == shown.size() - 1;
         if (oldest || message.timestamp - m_messages.at(shown.at(k + 1)).timestamp > ChatTimeDividers::GapSeconds)
@@ -1208,9 +1302,14 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance)
         }
         add(message);
     }
-    for (Entry& before : m_entries)
-        retire(before);
-    m_entries.swap(entries);
+    for (qsizetype i = kept; i < m_entries.size(); ++i)
+        retire(m_entries[i]);
+    if (kept == 0) {
+        m_entries.swap(entries);
+    } else {
+        m_entries.resize(kept);
+        m_entries.append(std::move(entries));
+    }
     m_spareEntries.clear();
     // A new page or message is measured at once, so that the heights above
     // the reader are exact when the reader gets there.
@@ -1233,9 +1332,9 @@ bool CustomTIMUIKitHistoryMessageList::insertOlder(const QList<ChatMessage>& add
     // divider above the message that was the oldest goes when the page's
     // newest came within minutes of it.
     int firstOld = 0;
-    while (firstOld < m_entries.size() && isDivider(m_entries.at(firstOld).message))
+    while (firstOld < m_entries.size() && isDivider(m_entries.at(firstOld).message()))
         ++firstOld;
-    if (firstOld >= m_entries.size() || m_entries.first().message.elemType != ElemType::TimeDivider)
+    if (firstOld >= m_entries.size() || m_entries.first().message().elemType != ElemType::TimeDivider)
         return false;
     QList<const ChatMessage*> page; // oldest first
     page.reserve(added.size());
@@ -1257,7 +1356,7 @@ bool CustomTIMUIKitHistoryMessageList::insertOlder(const QList<ChatMessage>& add
         if (takePrepared(key, message, entries))
             return;
         Entry entry;
-        entry.message = message;
+        entry.shared = std::make_shared<const ChatMessage>(message);
         entry.key = key;
         entry.height = estimate();
         unmeasured.append(entries.size());
@@ -1277,7 +1376,7 @@ bool CustomTIMUIKitHistoryMessageList::insertOlder(const QList<ChatMessage>& add
         add(message);
     }
     if (!page.isEmpty()
-        && m_entries.at(firstOld).message.timestamp - page.last()->timestamp <= ChatTimeDividers::GapSeconds) {
+        && m_entries.at(firstOld).message().timestamp - page.last()->timestamp <= ChatTimeDividers::GapSeconds) {
         retire(m_entries.first());
         m_entries.removeFirst();
     }
@@ -1285,7 +1384,7 @@ bool CustomTIMUIKitHistoryMessageList::insertOlder(const QList<ChatMessage>& add
     // still estimated are measured with the page's, as a rebuild would.
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         Entry& entry = m_entries[i];
-        if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message))
+        if (entry.row && entry.row->isJumpTarget() != isJumpTarget(entry.message()))
             retire(entry);
         if (entry.measuredWidth == 0)
             unmeasured.append(int(entries.size() + i));

@@ -10,6 +10,9 @@
 #include <QAbstractScrollArea>
 #include <QCoroTask>
 #include <QHash>
+#include <QPointer>
+
+#include <memory>
 
 class QLabel;
 class QTimer;
@@ -36,9 +39,9 @@ class ChatThrottle;
 // place on the screen, and a reader at the newest end stays there; so loading
 // older pages, rows growing and rows coming and going never move what is read.
 // No frame makes many rows: a loaded page's rows are made and measured a few
-// each turn of the event loop before the page goes in (it counts as loading
+// each pass of the event loop before the page goes in (it counts as loading
 // until then), and a layout makes the rows in view at once but those beyond it
-// only while its time lasts, the rest on the next turn.
+// only while the pass has room for rows, the rest on a later pass.
 class APP_EXPORT CustomTIMUIKitHistoryMessageList : public QAbstractScrollArea,
                                                     public kolvane::chat::ChatMessageListener,
                                                     public kolvane::chat::ChatConversationListener {
@@ -143,7 +146,10 @@ protected:
 
 private:
     struct Entry {
-        kolvane::chat::ChatMessage message;
+        // Shared and never changed: an older page goes in above thousands of
+        // entries, each moved, which must cost a pointer and not a message.
+        std::shared_ptr<const kolvane::chat::ChatMessage> shared;
+        const kolvane::chat::ChatMessage& message() const { return *shared; }
         QString key;
         int height = 0;
         // The width the height was measured at; 0: an estimate.
@@ -152,7 +158,7 @@ private:
     };
 
     QCoro::Task<> load(quint64 generation, std::optional<QString> lastMsgID, int direction, int count = PageSize);
-    // Makes and measures the rows of a loaded page, a few each turn of the
+    // Makes and measures the rows of a loaded page, a few each pass of the
     // event loop, for the rebuild that puts the page in.
     QCoro::Task<> prepareRows(quint64 generation, QList<kolvane::chat::ChatMessage> messages);
     void dropPreparedRows();
@@ -174,7 +180,10 @@ private:
     // Adds the unsent messages of this device the list lacks; true when it added any.
     bool putInUnsent(const QList<kolvane::chat::ChatMessage>& unsent);
     void sortNewestFirst();
-    void rebuild(bool keepBottomDistance);
+    // Makes the entries from the loaded messages again, keeping the rows of
+    // those that did not change. `newestChanged`: only that many of the
+    // newest messages may have changed, or -1.
+    void rebuild(bool keepBottomDistance, int newestChanged = -1);
     // Puts an older page's entries above the others, as a rebuild would;
     // false, having changed nothing shown, when it cannot.
     bool insertOlder(const QList<kolvane::chat::ChatMessage>& added);
@@ -188,10 +197,14 @@ private:
     // Measures the existing rows again; true when a height changed.
     bool remeasure();
     void retire(Entry& entry);
+    // Deletes the retired rows while this pass of the event loop has room.
+    void buryRetired();
     // Moves the row made ahead for `message` into `entries`; false when none
     // was made for it as it is now.
     bool takePrepared(const QString& key, const kolvane::chat::ChatMessage& message, QList<Entry>& entries);
     int estimate() const;
+    // Whether this pass of the event loop still has room for rows that can wait.
+    bool mayMakeRowsAhead() const;
     void computeTops();
     // Places everything for the anchor (or the newest end), making and
     // dropping rows for the window round the view.
@@ -254,7 +267,11 @@ private:
     qint64 m_measuredSum = 0;
     int m_measuredCount = 0;
     bool m_remeasureQueued = false;
+    // The time spent making rows in this pass of the event loop.
+    qint64 m_passRowsNs = 0;
     QTimer* m_fillLater = nullptr;
+    QList<QPointer<CustomTIMUIKitHistoryMessageListItem>> m_retired;
+    QTimer* m_buryLater = nullptr;
     QWidget* m_body = nullptr;
     QLabel* m_loadingDots = nullptr;
 };
