@@ -36,9 +36,11 @@ chmod 700 "$scratch/runtime"
 # With a DISPLAY a locked keyring would open a prompt and hang the run.
 unset DISPLAY WAYLAND_DISPLAY
 # Read only by a sanitizer build: what the libraries we do not build leak or race on.
+# ThreadSanitizer keeps the longest history it can, so that the far side of a
+# report (often a QtConcurrent task made long before) has its stack to match.
 sanitizers="$root/scripts/sanitizers"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$sanitizers/lsan.supp:print_suppressions=0}"
-export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$sanitizers/tsan.supp:print_suppressions=0:second_deadlock_stack=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$sanitizers/tsan.supp:print_suppressions=0:second_deadlock_stack=1:history_size=7}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 env -u DBUS_SESSION_BUS_ADDRESS \
   HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
