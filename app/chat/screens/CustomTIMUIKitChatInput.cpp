@@ -1,5 +1,6 @@
 #include "chat/screens/CustomTIMUIKitChatInput.h"
 
+#include "chat/screens/ChatQuestionCard.h"
 #include "platform/channels/PluginEvents.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatFileDropOverlay.h"
@@ -216,24 +217,12 @@ void CustomTIMUIKitChatInput::dropped(const QStringList& paths)
 
 QCoro::Task<> CustomTIMUIKitChatInput::showFolderRefusal(QWidget* context)
 {
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("folderRefusal"));
-    content->setProperty("kind", QStringLiteral("card"));
-    content->setAttribute(Qt::WA_StyledBackground);
-    content->setMinimumWidth(280);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 12);
-    column->setSpacing(16);
-    auto* text = new QLabel(ChatTranslation::tr(QStringLiteral("无法发送，包含文件夹")), content);
-    text->setObjectName(QStringLiteral("refusalText"));
-    text->setTextFormat(Qt::PlainText);
-    column->addWidget(text);
-    auto* ok = new QPushButton(ChatTranslation::tr(QStringLiteral("确定")), content);
-    ok->setObjectName(QStringLiteral("refusalOk"));
-    ok->setProperty("kind", QStringLiteral("primary"));
-    ok->setCursor(Qt::PointingHandCursor);
+    ChatQuestionCard card(QStringLiteral("folderRefusal"), ChatTranslation::tr(QStringLiteral("无法发送，包含文件夹")),
+        QStringLiteral("refusalText"));
+    QWidget* content = card.content;
+    QPushButton* ok = card.addButton(
+        ChatTranslation::tr(QStringLiteral("确定")), QStringLiteral("refusalOk"), QStringLiteral("primary"));
     connect(ok, &QPushButton::clicked, content, [content] { DialogManager::finish(content, 1); });
-    column->addWidget(ok, 0, Qt::AlignRight);
     co_await DialogManager::open(context, content);
 }
 

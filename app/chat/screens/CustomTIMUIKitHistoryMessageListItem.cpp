@@ -4,6 +4,7 @@
 #include "chat/elements/CustomMergerElem.h"
 #include "chat/elements/CustomMessageHoverBar.h"
 #include "chat/elements/CustomTIMUIKitTextElem.h"
+#include "chat/screens/ChatQuestionCard.h"
 #include "chat/screens/CustomMessageToolTip.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatGroupReadReceiptView.h"
@@ -237,35 +238,17 @@ bool CustomTIMUIKitHistoryMessageListItem::isReplyMessage(const ChatMessage& mes
 
 QCoro::Task<std::optional<bool>> CustomTIMUIKitHistoryMessageListItem::showResendMsgFailDialog(QWidget* context)
 {
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("resendQuestion"));
-    content->setProperty("kind", QStringLiteral("card"));
-    content->setAttribute(Qt::WA_StyledBackground);
-    content->setMinimumWidth(280);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 12);
-    column->setSpacing(16);
-    auto* text = new QLabel(ChatTranslation::tr(QStringLiteral("您确定要重发这条消息么？")), content);
-    text->setObjectName(QStringLiteral("resendQuestionText"));
-    text->setTextFormat(Qt::PlainText);
-    text->setProperty("kind", QStringLiteral("title"));
-    column->addWidget(text);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* no = new QPushButton(ChatTranslation::tr(QStringLiteral("取消")), content);
-    no->setObjectName(QStringLiteral("resendNo"));
-    no->setProperty("kind", QStringLiteral("danger"));
-    no->setCursor(Qt::PointingHandCursor);
+    ChatQuestionCard card(QStringLiteral("resendQuestion"),
+        ChatTranslation::tr(QStringLiteral("您确定要重发这条消息么？")), QStringLiteral("resendQuestionText"));
+    card.text->setProperty("kind", QStringLiteral("title"));
+    QWidget* content = card.content;
+    QPushButton* no = card.addButton(
+        ChatTranslation::tr(QStringLiteral("取消")), QStringLiteral("resendNo"), QStringLiteral("danger"));
     // "取消" closes it without an answer, as a click beside it does.
     connect(no, &QPushButton::clicked, content, [content] { DialogManager::dismiss(content); });
-    buttons->addWidget(no);
-    auto* yes = new QPushButton(ChatTranslation::tr(QStringLiteral("确定")), content);
-    yes->setObjectName(QStringLiteral("resendYes"));
-    yes->setProperty("kind", QStringLiteral("primary"));
-    yes->setCursor(Qt::PointingHandCursor);
+    QPushButton* yes = card.addButton(
+        ChatTranslation::tr(QStringLiteral("确定")), QStringLiteral("resendYes"), QStringLiteral("primary"));
     connect(yes, &QPushButton::clicked, content, [content] { DialogManager::finish(content, 1); });
-    buttons->addWidget(yes);
-    column->addLayout(buttons);
     const std::optional<int> outcome = co_await DialogManager::open(context, content);
     if (!outcome)
         co_return std::nullopt;
