@@ -859,6 +859,15 @@ CustomTIMUIKitHistoryMessageListItem::Environment CustomTIMUIKitHistoryMessageLi
 
 namespace {
 constexpr int TopMargin = 8;
+// The line above the first unread message, as a row of the list.
+ChatMessage unreadDividerAt(qint64 timestamp)
+{
+    ChatMessage divider;
+    divider.elemType = ElemType::UnreadDivider;
+    divider.msgID = CustomTIMUIKitHistoryMessageList::UnreadDividerID;
+    divider.timestamp = timestamp;
+    return divider;
+}
 // Above the oldest row while older messages may come: the loading dots' place.
 constexpr int LoadingBand = 28 + 8;
 constexpr int BottomMargin = 8;
@@ -1293,13 +1302,8 @@ void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance, int newe
         const bool oldest = k == shown.size() - 1;
         if (oldest || message.timestamp - m_messages.at(shown.at(k + 1)).timestamp > ChatTimeDividers::GapSeconds)
             add(ChatTimeDividers::divider(message.timestamp));
-        if (!m_firstUnreadKey.isEmpty() && keyOf(message) == m_firstUnreadKey) {
-            ChatMessage divider;
-            divider.elemType = ElemType::UnreadDivider;
-            divider.msgID = UnreadDividerID;
-            divider.timestamp = message.timestamp;
-            add(divider);
-        }
+        if (!m_firstUnreadKey.isEmpty() && keyOf(message) == m_firstUnreadKey)
+            add(unreadDividerAt(message.timestamp));
         add(message);
     }
     for (qsizetype i = kept; i < m_entries.size(); ++i)
@@ -1366,13 +1370,8 @@ bool CustomTIMUIKitHistoryMessageList::insertOlder(const QList<ChatMessage>& add
         const ChatMessage& message = *page.at(k);
         if (k == 0 || message.timestamp - page.at(k - 1)->timestamp > ChatTimeDividers::GapSeconds)
             add(ChatTimeDividers::divider(message.timestamp));
-        if (!m_firstUnreadKey.isEmpty() && keyOf(message) == m_firstUnreadKey) {
-            ChatMessage divider;
-            divider.elemType = ElemType::UnreadDivider;
-            divider.msgID = UnreadDividerID;
-            divider.timestamp = message.timestamp;
-            add(divider);
-        }
+        if (!m_firstUnreadKey.isEmpty() && keyOf(message) == m_firstUnreadKey)
+            add(unreadDividerAt(message.timestamp));
         add(message);
     }
     if (!page.isEmpty()
