@@ -61,6 +61,21 @@ class TestChatLink : public QObject {
 
     QStringList toasts() const { return toastTexts(m_window.get()); }
 
+    // The peer's chat opened on the one message it sent, then its link to the
+    // service cut and kept from coming back; null when either did not happen.
+    CustomTIMUIKitChat* openOnOneMessageThenCutTheLink()
+    {
+        say(Peer, QStringLiteral("早"));
+        CustomTIMUIKitChat* chat = openChatPage(m_window.get())->chatView();
+        if (!QTest::qWaitFor([chat] { return messageRowsOf(chat->history()) == 1; }))
+            return nullptr;
+        m_service->refuseConnections(true);
+        m_service->dropAll();
+        if (!QTest::qWaitFor([this] { return m_service->sessionCount() == 0; }))
+            return nullptr;
+        return chat;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -99,12 +114,8 @@ private Q_SLOTS:
 
     void whatCameWhileTheLinkWasDownShowsOnceItIsBack()
     {
-        say(Peer, QStringLiteral("早"));
-        CustomTIMUIKitChat* chat = openChatPage(m_window.get())->chatView();
-        QTRY_COMPARE(messageRowsOf(chat->history()), 1);
-        m_service->refuseConnections(true);
-        m_service->dropAll();
-        QTRY_COMPARE(m_service->sessionCount(), 0);
+        CustomTIMUIKitChat* chat = openOnOneMessageThenCutTheLink();
+        QVERIFY(chat);
         for (const QString& words : { QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三") })
             say(Peer, words);
         m_service->refuseConnections(false);
@@ -142,12 +153,8 @@ private Q_SLOTS:
 
     void aFailedMessageStaysWhileTheServiceCannotBeRead()
     {
-        say(Peer, QStringLiteral("早"));
-        CustomTIMUIKitChat* chat = openChatPage(m_window.get())->chatView();
-        QTRY_COMPARE(messageRowsOf(chat->history()), 1);
-        m_service->refuseConnections(true);
-        m_service->dropAll();
-        QTRY_COMPARE(m_service->sessionCount(), 0);
+        CustomTIMUIKitChat* chat = openOnOneMessageThenCutTheLink();
+        QVERIFY(chat);
         QVERIFY(!runTask(chat->sendText(QStringLiteral("断网了"))));
 
         // Away and back while the service is still out of reach: its history

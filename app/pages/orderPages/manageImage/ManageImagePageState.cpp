@@ -167,13 +167,8 @@ QCoro::Task<> ManageImagePageState::getImageFromBaiduDisk()
     if (!listing) {
         // No answer is not an empty folder: the rows shown stay, and a page
         // that has shown none yet says it failed rather than "暂无数据".
-        if (!listed) {
-            loadFailed = true;
-            hasMoreUnprocessed = false;
-            hasMorePicked = false;
-            hasMoreBought = false;
-            hasMoreRefined = false;
-        }
+        if (!listed)
+            markLoadFailed();
         if (m_context)
             showErrorToast(m_context, ResponseEnvelope::NoReplyMessage);
         emit changed();
@@ -346,15 +341,20 @@ QString ManageImagePageState::orderDirName() const
     return orderInfo ? BaiduDiskManager::orderDirName(orderId, orderInfo->buyerName) : QString();
 }
 
-void ManageImagePageState::endLoadWith(const QString& message)
+void ManageImagePageState::markLoadFailed()
 {
-    // Nothing more is coming: the tabs show their empty texts, not a ring for ever.
-    notLoading = true;
     loadFailed = true;
     hasMoreUnprocessed = false;
     hasMorePicked = false;
     hasMoreBought = false;
     hasMoreRefined = false;
+}
+
+void ManageImagePageState::endLoadWith(const QString& message)
+{
+    // Nothing more is coming: the tabs show their empty texts, not a ring for ever.
+    notLoading = true;
+    markLoadFailed();
     if (m_context)
         showErrorToast(m_context, message);
     emit changed();

@@ -255,5 +255,7 @@ private:
     // the load ended there.
     QCoro::Task<bool> openOrder();
     void endLoadWith(const QString& message);
+    // The lists failed to load: no page of them is waited for.
+    void markLoadFailed();
     QPointer<QWidget> m_context;
 };
