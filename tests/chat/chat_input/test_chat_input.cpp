@@ -1,4 +1,5 @@
 #include "AppLook.h"
+#include "ChatSends.h"
 #include "ChatServiceDouble.h"
 #include "ScriptedPlugin.h"
 #include "SuiteMain.h"
@@ -122,23 +123,9 @@ class TestChatInput : public QObject {
         return operations.count(QStringLiteral("requestUpload")) + operations.count(QStringLiteral("sendMessage"));
     }
 
-    // The page sends without waiting, and a test that has seen a message
-    // arrive may end before its sender has heard back: a client dropped
-    // meanwhile would leave the sender waiting for good. The answers come in
-    // order on the one connection, and each caller resumes before the caller
-    // of a later call: once a call made after a step went out has returned,
-    // that step's caller has moved on. A send still being made goes out on
-    // the loop's next turn, while the first of two calls waits; the second
-    // returns after its answer. Again while steps kept arriving meanwhile.
     void settleSends()
     {
-        ChatSdk& sdk = ChatClientManager::instance().sdk();
-        qsizetype seen = 0;
-        do {
-            seen = sendSteps();
-            runTask(sdk.getTotalUnreadMessageCount());
-            runTask(sdk.getTotalUnreadMessageCount());
-        } while (sendSteps() != seen);
+        settleChatSends([this] { return sendSteps(); });
     }
 
     QString file(const QString& name, const QByteArray& content)
@@ -523,8 +510,8 @@ private Q_SLOTS:
         // The app's dialog: over the whole window, the conversation list too, veiled.
         QTRY_VERIFY(m_window->findChild<QWidget*>(QStringLiteral("folderRefusal")));
         auto* refusal = m_window->findChild<QWidget*>(QStringLiteral("folderRefusal"));
-        QCOMPARE(refusal->findChild<QLabel*>(QStringLiteral("refusalText"))->text(),
-            QStringLiteral("无法发送，包含文件夹"));
+        QCOMPARE(
+            refusal->findChild<QLabel*>(QStringLiteral("refusalText"))->text(), QStringLiteral("无法发送，包含文件夹"));
         auto* barrier = qobject_cast<ModalBarrier*>(refusal->parentWidget());
         QVERIFY(barrier);
         QTRY_VERIFY(barrier->isVisible());

@@ -1,5 +1,6 @@
 #include "OrderChat.h"
 
+#include "ChatSends.h"
 #include "TestTasks.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
@@ -64,23 +65,9 @@ qsizetype OrderChat::sendCount() const
     return operations.count(QStringLiteral("sendMessage"));
 }
 
-// The pages post their notices on their own and never wait for them: one may
-// still be on its way when a test ends, and a client dropped meanwhile would
-// leave its sender waiting for good. The answers come in order on the one
-// connection, and each caller resumes before the caller of a later call: once
-// a call made after a notice went out has returned, the notice's sender has
-// moved on. A notice still being made goes out on the loop's next turn, while
-// the first of two calls waits; the second returns after the notice's answer.
-// Again while notices kept arriving meanwhile.
 void OrderChat::settle()
 {
-    ChatSdk& sdk = ChatClientManager::instance().sdk();
-    qsizetype seen = 0;
-    do {
-        seen = sendCount();
-        runTask(sdk.getTotalUnreadMessageCount());
-        runTask(sdk.getTotalUnreadMessageCount());
-    } while (sendCount() != seen);
+    settleChatSends([this] { return sendCount(); });
 }
 
 QList<QPair<QString, QString>> OrderChat::notices() const
