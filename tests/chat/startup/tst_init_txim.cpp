@@ -310,6 +310,9 @@ private Q_SLOTS:
         m_platform.server().loseRepliesTo({});
         service.refuseConnections(false);
         QTRY_VERIFY_WITH_TIMEOUT(service.engine().isSignedIn(QStringLiteral("txim42")), 10000);
+        // The client has the answer too: a call waits behind its sign-in,
+        // which thus ends before the client goes.
+        QVERIFY(runTask(ChatKitCore::instance().sdk().getTotalUnreadMessageCount()).ok());
         // Signed in with the signature, never without one.
         for (const auto& request : service.requests()) {
             if (request.operation == QLatin1String("login"))
