@@ -7,6 +7,7 @@
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "Waits.h"
 #include "chat/state/LoginUserInfo.h"
 #include "main/AppStartUp.h"
 #include "main/MyApp.h"
@@ -28,6 +29,7 @@
 #include "services/core/ConstantUserId.h"
 #include "services/core/GetUserInfoServe.h"
 #include "services/core/GlobalData.h"
+#include "services/core/HttpsClient.h"
 #include "services/core/Settings.h"
 #include "services/core/Storage.h"
 #include "services/core/TlsTrust.h"
@@ -506,6 +508,10 @@ private Q_SLOTS:
         router().go("manageOrder");
         QVERIFY(router().shell());
         QTRY_COMPARE(m_platform.acceptedTo(GetUserInfoServe::Path).size(), 1);
+        QTRY_VERIFY(router().shell()->profile());
+        // Its loads (the orders, the cloud space, the drive's sign-in) end
+        // before the application does, which would leave them waiting for good.
+        QTRY_COMPARE_WITH_TIMEOUT(HttpsClient::callsInFlight(), 0, waits::ms(10000));
         router().resetForTest();
     }
 

@@ -33,6 +33,7 @@ struct SharedConnection {
     QString baseUrl;
     HttpsClient::Headers headers;
     int totalTimeoutMs = HttpsClient::TotalTimeoutMs;
+    int callsInFlight = 0;
 };
 
 SharedConnection& shared()
@@ -40,6 +41,15 @@ SharedConnection& shared()
     static SharedConnection connection;
     return connection;
 }
+
+// Counts a call from its start to its end, whichever way it ends.
+class CallInFlight {
+public:
+    CallInFlight() { ++shared().callsInFlight; }
+    ~CallInFlight() { --shared().callsInFlight; }
+    CallInFlight(const CallInFlight&) = delete;
+    CallInFlight& operator=(const CallInFlight&) = delete;
+};
 
 void setHeader(HttpsClient::Headers& headers, const QByteArray& name, const QByteArray& value)
 {
@@ -156,6 +166,8 @@ void HttpsClient::setTotalTimeoutForTest(std::optional<int> ms)
     shared().totalTimeoutMs = ms.value_or(TotalTimeoutMs);
 }
 
+int HttpsClient::callsInFlight() { return shared().callsInFlight; }
+
 QCoro::Task<HttpsClient::Headers> HttpsClient::_getUpdatedHeaders()
 {
     Headers headers;
@@ -185,6 +197,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::post(QString pat
 QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
     QByteArray method, QString path, QByteArray query, std::optional<QByteArray> body)
 {
+    const CallInFlight counted;
     try {
         const Headers updated = co_await _getUpdatedHeaders();
         SharedConnection& connection = shared();

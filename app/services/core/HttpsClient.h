@@ -52,6 +52,10 @@ public:
     static constexpr int TotalTimeoutMs = 30000;
     // A shorter limit on the whole call, for tests; nothing restores the default.
     static void setTotalTimeoutForTest(std::optional<int> ms);
+    // Calls of any instance not yet ended. A test waits for none before it
+    // ends: a call still waiting when the application goes never ends (its
+    // reply goes with the shared connection).
+    static int callsInFlight();
 
 private:
     QCoro::Task<std::optional<nlohmann::ordered_json>> send(
