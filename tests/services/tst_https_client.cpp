@@ -415,6 +415,23 @@ private Q_SLOTS:
         QCOMPARE(bodies, QStringList({ R"({"n":1})", R"({"n":2})", R"({"n":3})" }));
     }
 
+    // From its start to its end, however it ends: a test that waits for none
+    // to be left waits for failed calls too.
+    void callsAreCountedUntilTheyEnd()
+    {
+        m_platform.on("GET", "/mobileapp/refused", [](const RecordedRequest&) {
+            return SandboxResponse::bytes(R"({"code":0})", "application/json", 500);
+        });
+        HttpsClient client;
+        MessageCapture console;
+        auto answered = client.get("mobileapp/ping");
+        auto refused = client.get("mobileapp/refused");
+        QCOMPARE(HttpsClient::callsInFlight(), 2);
+        QVERIFY(runTask(std::move(answered)).has_value());
+        QVERIFY(!runTask(std::move(refused)).has_value());
+        QCOMPARE(HttpsClient::callsInFlight(), 0);
+    }
+
     // A read has no body to announce; a write announces its own.
     void onlyAWriteCarriesABody()
     {
