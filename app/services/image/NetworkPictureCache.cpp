@@ -117,16 +117,23 @@ NetworkPictureCache::NetworkPictureCache()
     m_pictures.setMaxCost(BudgetBytes);
 }
 
-NetworkPictureCache::~NetworkPictureCache()
+NetworkPictureCache::~NetworkPictureCache() { closeNetwork(); }
+
+void NetworkPictureCache::closeNetwork()
 {
-    // Gone with the application: the downloads still running end now, before
-    // the network manager goes (one destroyed mid-download leaves its
-    // connection's parts behind), as failures nobody hears of.
-    if (m_network) {
-        const QList<QNetworkReply*> running = m_network->findChildren<QNetworkReply*>();
-        for (QNetworkReply* reply : running)
-            reply->abort();
-    }
+    m_closed = true;
+    m_queue.clear();
+    if (!m_network)
+        return;
+    // The downloads still running end now, before the network manager goes
+    // (one destroyed mid-download leaves its connection's parts behind), as
+    // failures nobody hears of.
+    const QList<QNetworkReply*> running = m_network->findChildren<QNetworkReply*>();
+    for (QNetworkReply* reply : running)
+        reply->abort();
+    QNetworkAccessManager* network = m_network;
+    m_network = nullptr;
+    delete network;
 }
 
 QString NetworkPictureCache::keyOf(const QString& url, const QSize& size)
@@ -160,7 +167,7 @@ bool NetworkPictureCache::hasFailed(const QString& url, const QSize& size) const
 
 void NetworkPictureCache::pump()
 {
-    while (m_running < MaxParallel && !m_queue.empty()) {
+    while (!m_closed && m_running < MaxParallel && !m_queue.empty()) {
         Request next = m_queue.front();
         m_queue.pop_front();
         load(std::move(next));
@@ -169,8 +176,13 @@ void NetworkPictureCache::pump()
 
 void NetworkPictureCache::load(Request request)
 {
-    if (!m_network)
+    if (!m_network) {
         m_network = new QNetworkAccessManager(this);
+        // Among the application's last clean-ups, while the application
+        // object still exists: its TLS connections reach for it when they
+        // close, and the cache itself goes only after it.
+        qAddPostRoutine([] { instance().closeNetwork(); });
+    }
     ++m_running;
     const quint64 epoch = m_epoch;
     QPointer<NetworkPictureCache> self(this);

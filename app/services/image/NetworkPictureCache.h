@@ -53,9 +53,12 @@ private:
     };
     void pump();
     void load(Request request);
+    void closeNetwork();
     static QString keyOf(const QString& url, const QSize& size);
 
     QNetworkAccessManager* m_network = nullptr;
+    // The application is ending: no download starts any more.
+    bool m_closed = false;
     QCache<QString, QImage> m_pictures;
     QHash<QString, bool> m_pending; // key → in flight or queued
     QHash<QString, bool> m_failed;
