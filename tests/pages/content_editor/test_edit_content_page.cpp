@@ -11,6 +11,7 @@
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "Waits.h"
 #include "main/AppTheme.h"
 #include "pages/contentPages/editContent/ContentPictureTile.h"
 #include "pages/contentPages/editContent/EditContentPage.h"
@@ -474,6 +475,16 @@ private Q_SLOTS:
         QVERIFY(gallery);
         QCOMPARE(gallery->gallery()->count(), 2);
         QCOMPARE(gallery->gallery()->currentIndex(), 1);
+        // Its pages' fetches end before the test does: one still running when
+        // the application goes is never answered.
+        using State = kolvane::views::ZoomableGallery::PageState;
+        for (int index = 0; index < gallery->gallery()->count(); ++index) {
+            const auto ended = [&] {
+                const State state = gallery->gallery()->pageState(index);
+                return state == State::Shown || state == State::Failed;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(ended(), waits::ms(5000));
+        }
         gallery->closeButton()->click();
         QTRY_VERIFY(!page->window()->findChild<kolvane::views::FullScreenGallery*>());
         QCOMPARE(router().location(), location);
