@@ -199,6 +199,18 @@ private Q_SLOTS:
         QCOMPARE(messageRowsOf(chat->history()), 2);
     }
 
+    void aHistoryThatCannotBeReadSaysSo()
+    {
+        OverlayTimer::setSchedulerForTest([](QObject*, int, std::function<void()>) {});
+        CustomTIMUIKitChat* chat = openOnOneMessageThenCutTheLink();
+        QVERIFY(chat);
+        QVERIFY(toasts().isEmpty());
+        chat->setConversation(withUser(QStringLiteral("third"), QStringLiteral("第三人")));
+        QTRY_VERIFY(!chat->history()->isLoading());
+        QCOMPARE(messageRowsOf(chat->history()), 0);
+        QTRY_COMPARE(toasts(), QStringList(ResponseEnvelope::NoReplyMessage));
+    }
+
     void aFailedSendLeavesTheConversationRead()
     {
         say(Peer, QStringLiteral("在吗"));
