@@ -79,6 +79,8 @@ CustomContactList::CustomContactList(const QList<ChatFriendInfo>& friends,
             layout->addWidget(topRow(item));
         if (emptyBuilder)
             layout->addWidget(emptyBuilder(), 1);
+        else
+            layout->addStretch(1);
         return;
     }
     QList<CustomISuspensionBeanImpl> all;

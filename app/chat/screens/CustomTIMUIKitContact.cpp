@@ -1,7 +1,9 @@
 #include "chat/screens/CustomTIMUIKitContact.h"
 
 #include "chat/screens/CustomContactList.h"
+#include "models/common/ResponseEnvelope.h"
 #include "platform/chat/kit/ChatFriendshipModel.h"
+#include "widgets/CustomSnackbar.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,13 +26,19 @@ CustomTIMUIKitContact::CustomTIMUIKitContact(std::function<void(const ChatFriend
     connect(&ChatFriendshipModel::instance(), &ChatFriendshipModel::changed, this,
         [this] { QTimer::singleShot(0, this, &CustomTIMUIKitContact::rebuild); });
     rebuild();
-    QCoro::connect(ChatFriendshipModel::instance().loadFriendList(m_showOnlineStatus), this, [](bool) {});
+    // A list that could not be read is no empty one: the rows held stay, and it says so.
+    QCoro::connect(ChatFriendshipModel::instance().loadFriendList(m_showOnlineStatus), this, [this](bool read) {
+        if (!read)
+            showErrorToastOnce(this, ResponseEnvelope::NoReplyMessage);
+    });
 }
 
 void CustomTIMUIKitContact::rebuild()
 {
     delete m_list;
-    m_list = new CustomContactList(
-        ChatFriendshipModel::instance().friends(), m_onTap, m_topList, m_showOnlineStatus, m_emptyBuilder, this);
+    const ChatFriendshipModel& model = ChatFriendshipModel::instance();
+    // "None" only when the service said so.
+    m_list = new CustomContactList(model.friends(), m_onTap, m_topList, m_showOnlineStatus,
+        model.friendsAnswered() ? m_emptyBuilder : std::function<QWidget*()>(), this);
     layout()->addWidget(m_list);
 }

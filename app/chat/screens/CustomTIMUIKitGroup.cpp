@@ -3,10 +3,12 @@
 #include "chat/elements/CustomAvatar.h"
 #include "chat/screens/CustomAZListViewContainer.h"
 #include "chat/screens/CustomContactList.h"
+#include "models/common/ResponseEnvelope.h"
 #include "platform/chat/ChatSdk.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatFriendshipModel.h"
 #include "platform/chat/kit/ChatKitCore.h"
+#include "widgets/CustomSnackbar.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -28,7 +30,11 @@ CustomTIMUIKitGroup::CustomTIMUIKitGroup(TapHandler onTapItem, std::function<QWi
         [this] { QTimer::singleShot(0, this, &CustomTIMUIKitGroup::rebuild); });
     m_sdk->addGroupListener(this);
     rebuild();
-    QCoro::connect(ChatFriendshipModel::instance().loadJoinedGroupList(), this, [](bool) {});
+    // A list that could not be read is no empty one: the rows held stay, and it says so.
+    QCoro::connect(ChatFriendshipModel::instance().loadJoinedGroupList(), this, [this](bool read) {
+        if (!read)
+            showErrorToastOnce(this, ResponseEnvelope::NoReplyMessage);
+    });
 }
 
 CustomTIMUIKitGroup::~CustomTIMUIKitGroup() { m_sdk->removeGroupListener(this); }
@@ -53,7 +59,9 @@ void CustomTIMUIKitGroup::rebuild()
     delete m_list;
     const QList<ChatGroupInfo> groups = shownGroups();
     if (groups.isEmpty()) {
-        m_list = m_emptyBuilder ? m_emptyBuilder() : new QWidget;
+        // "None" only when the service said so.
+        const bool none = m_emptyBuilder && ChatFriendshipModel::instance().groupsAnswered();
+        m_list = none ? m_emptyBuilder() : new QWidget;
         m_list->setParent(this);
         layout()->addWidget(m_list);
         return;

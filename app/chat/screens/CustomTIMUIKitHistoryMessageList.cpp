@@ -1,5 +1,6 @@
 #include "chat/screens/CustomTIMUIKitHistoryMessageList.h"
 
+#include "models/common/ResponseEnvelope.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatReadReceiptModel.h"
@@ -10,8 +11,8 @@
 #include "widgets/CustomSnackbar.h"
 
 #include <QAbstractEventDispatcher>
-#include <QCoroTimer>
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
@@ -252,6 +253,9 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
             m_loadingDots->hide();
         if (putInUnsent(unsent))
             rebuild(false);
+        // A conversation opened while its history cannot be read is no empty one.
+        if (first && !newer)
+            showErrorToastOnce(this, ResponseEnvelope::NoReplyMessage);
         if (!m_pendingJump.isEmpty() || !m_pendingSeq.isEmpty())
             cannotFind();
         updateTongue();
@@ -937,10 +941,7 @@ void CustomTIMUIKitHistoryMessageList::dropPreparedRows()
     m_prepared.clear();
 }
 
-bool CustomTIMUIKitHistoryMessageList::mayMakeRowsAhead() const
-{
-    return m_passRowsNs < PassRowsNs;
-}
+bool CustomTIMUIKitHistoryMessageList::mayMakeRowsAhead() const { return m_passRowsNs < PassRowsNs; }
 
 int CustomTIMUIKitHistoryMessageList::estimate() const
 {

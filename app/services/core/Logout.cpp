@@ -3,6 +3,7 @@
 #include "chat/state/LoginUserInfo.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/kit/ChatConversationModel.h"
+#include "platform/chat/kit/ChatFriendshipModel.h"
 #include "platform/chat/kit/ChatWaitingFiles.h"
 #include "services/core/ConstantMyUserInfoManager.h"
 #include "services/core/ConstantUserId.h"
@@ -32,6 +33,8 @@ QCoro::Task<> Logout::call()
         LoggerManager::warning(
             QStringLiteral("chat sign-out refused (%1): %2").arg(signedOut.code).arg(signedOut.desc));
     kolvane::chat::ChatConversationModel::instance().clear();
+    // Nor this account's friends and groups.
+    kolvane::chat::ChatFriendshipModel::instance().clear();
     // Files dropped but not yet sent do not go out after the user has left.
     kolvane::chat::ChatWaitingFiles::instance().clearAll();
     // The chat views must not show this user's chat profile to the next one.

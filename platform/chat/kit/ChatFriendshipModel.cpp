@@ -36,6 +36,7 @@ QCoro::Task<bool> ChatFriendshipModel::loadFriendList(bool withStatus)
     if (!result.ok())
         co_return false;
     m_friends = result.data;
+    m_friendsAnswered = true;
     Q_EMIT changed();
     if (!withStatus || m_friends.isEmpty())
         co_return true;
@@ -56,6 +57,7 @@ QCoro::Task<bool> ChatFriendshipModel::loadJoinedGroupList()
     if (!result.ok())
         co_return false;
     m_groups = result.data;
+    m_groupsAnswered = true;
     Q_EMIT changed();
     co_return true;
 }
@@ -65,6 +67,8 @@ void ChatFriendshipModel::clear()
     m_friends.clear();
     m_groups.clear();
     m_statuses.clear();
+    m_friendsAnswered = false;
+    m_groupsAnswered = false;
     Q_EMIT changed();
 }
 

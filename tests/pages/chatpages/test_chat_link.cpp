@@ -2,11 +2,14 @@
 #include "ChatServiceDouble.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "chat/screens/CustomContactList.h"
 #include "chat/screens/CustomTIMUIKitChat.h"
 #include "chat/screens/CustomTIMUIKitConversation.h"
 #include "chat/screens/CustomTIMUIKitHistoryMessageList.h"
 #include "models/common/ResponseEnvelope.h"
+#include "pages/chat/ChatGroupListPage.h"
 #include "pages/chat/ChatPage.h"
+#include "pages/chat/ContactListPage.h"
 #include "pages/chat/ConversationListPage.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
@@ -16,6 +19,7 @@
 #include "platform/chat/kit/ChatServiceLocator.h"
 #include "platform/chat/net/NetworkChatSdk.h"
 #include "router/Router.h"
+#include "services/core/Logout.h"
 #include "widgets/overlay/OverlayTimer.h"
 
 #include <QLabel>
@@ -60,6 +64,16 @@ class TestChatLink : public QObject {
     }
 
     QStringList toasts() const { return toastTexts(m_window.get()); }
+
+    // The contacts page, or the group chats page, shown in the window.
+    QWidget* openFriendsOrGroups(bool groups)
+    {
+        QWidget* page = groups ? static_cast<QWidget*>(new ChatGroupListPage(m_window.get()))
+                               : static_cast<QWidget*>(new ContactListPage(m_window.get()));
+        page->resize(1000, 600);
+        page->show();
+        return page;
+    }
 
     // The peer's chat opened on the one message it sent, then its link to the
     // service cut and kept from coming back; null when either did not happen.
@@ -185,6 +199,18 @@ private Q_SLOTS:
         QCOMPARE(messageRowsOf(chat->history()), 2);
     }
 
+    void aHistoryThatCannotBeReadSaysSo()
+    {
+        OverlayTimer::setSchedulerForTest([](QObject*, int, std::function<void()>) {});
+        CustomTIMUIKitChat* chat = openOnOneMessageThenCutTheLink();
+        QVERIFY(chat);
+        QVERIFY(toasts().isEmpty());
+        chat->setConversation(withUser(QStringLiteral("third"), QStringLiteral("第三人")));
+        QTRY_VERIFY(!chat->history()->isLoading());
+        QCOMPARE(messageRowsOf(chat->history()), 0);
+        QTRY_COMPARE(toasts(), QStringList(ResponseEnvelope::NoReplyMessage));
+    }
+
     void aFailedSendLeavesTheConversationRead()
     {
         say(Peer, QStringLiteral("在吗"));
@@ -240,6 +266,77 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(page.list()->rows().size(), 1);
         QVERIFY(!labelTextsOf(page.list()).contains(QStringLiteral("暂无会话")));
+    }
+
+    void aFriendOrGroupListNotReadIsNoEmptyList_data()
+    {
+        QTest::addColumn<bool>("groups");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("none");
+        QTest::newRow("contacts") << false << "getFriendList"
+                                  << "无联系人";
+        QTest::newRow("group chats") << true << "getJoinedGroupList"
+                                     << "暂无群聊";
+    }
+    void aFriendOrGroupListNotReadIsNoEmptyList()
+    {
+        QFETCH(bool, groups);
+        QFETCH(QString, operation);
+        QFETCH(QString, none);
+        OverlayTimer::setSchedulerForTest([](QObject*, int, std::function<void()>) {});
+        m_service->failNext(operation, 1, 6012, QStringLiteral("timeout"));
+        QWidget* unread = openFriendsOrGroups(groups);
+        QTRY_COMPARE(toasts(), QStringList(ResponseEnvelope::NoReplyMessage));
+        QCoreApplication::processEvents();
+        QVERIFY(!labelTextsOf(unread).contains(none));
+        delete unread;
+        // The service answers, with none: now it says so.
+        QWidget* read = openFriendsOrGroups(groups);
+        QTRY_VERIFY(labelTextsOf(read).contains(none));
+    }
+
+    void theNextAccountSeesNoFriendOrGroupOfTheLast()
+    {
+        // Befriending acts as me on the service: this client steps out meanwhile.
+        QVERIFY(runTask(sdk().logout()).ok());
+        addUser(*m_service, QStringLiteral("zhang"), QStringLiteral("张先生"));
+        QVERIFY(m_service->befriend(QStringLiteral("zhang"), Me).ok());
+        ChatGroupInfo group;
+        group.groupID = QStringLiteral("@KWDX#123");
+        group.groupType = GroupType::Work;
+        group.groupName = QStringLiteral("订单 123");
+        QVERIFY(m_service->engine().createGroup(group, { Me }).ok());
+        QVERIFY(runTask(sdk().login(Me, m_service->signatureFor(Me))).ok());
+        QWidget* contacts = openFriendsOrGroups(false);
+        QTRY_VERIFY(contacts->findChild<CustomListRow*>(QStringLiteral("friend_zhang")));
+        QWidget* groups = openFriendsOrGroups(true);
+        QTRY_VERIFY(groups->findChild<CustomListRow*>(QStringLiteral("group_@KWDX#123")));
+        delete contacts;
+        delete groups;
+
+        runTask(Logout::call());
+        // The next account's lists cannot be read: nothing of the last account's
+        // shows in their place.
+        OverlayTimer::setSchedulerForTest([](QObject*, int, std::function<void()>) {});
+        addUser(*m_service, Other, QStringLiteral("另一位"));
+        QVERIFY(runTask(sdk().login(Other, m_service->signatureFor(Other))).ok());
+        m_service->clearRequests();
+        m_service->failNext(QStringLiteral("getFriendList"), 1, 6012, QStringLiteral("timeout"));
+        m_service->failNext(QStringLiteral("getJoinedGroupList"), 1, 6012, QStringLiteral("timeout"));
+        for (const bool ofGroups : { false, true }) {
+            QWidget* page = openFriendsOrGroups(ofGroups);
+            const QString operation = ofGroups ? QStringLiteral("getJoinedGroupList") : QStringLiteral("getFriendList");
+            for (int look = 0; look < 2; ++look) {
+                QCoreApplication::processEvents();
+                QVERIFY(!page->findChild<CustomListRow*>(QStringLiteral("friend_zhang")));
+                QVERIFY(!page->findChild<CustomListRow*>(QStringLiteral("group_@KWDX#123")));
+                QVERIFY(!labelTextsOf(page).contains(QStringLiteral("张先生")));
+                // Again once the read has failed.
+                QTRY_VERIFY(m_service->operations().contains(operation));
+                QTRY_COMPARE(toasts(), QStringList(ResponseEnvelope::NoReplyMessage));
+            }
+            delete page;
+        }
     }
 
     void noWordFromTheServiceIsNoEmptyList()

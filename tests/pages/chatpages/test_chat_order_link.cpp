@@ -1,3 +1,4 @@
+#include "ChatFixture.h"
 #include "MemoryPreferences.h"
 #include "OrdersEndpoint.h"
 #include "PlatformDouble.h"
@@ -69,6 +70,7 @@ class TestChatOrderLink : public QObject {
     MemoryPreferences m_preferences;
     PlatformDouble m_platform { QStringLiteral("salt-chat-orders") };
     std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ChatServiceDouble> m_chat;
 
     QList<RecordedRequest> summaryRequests() { return m_platform.acceptedTo(OrdersEndpoint::SimplePath); }
 
@@ -93,6 +95,18 @@ private Q_SLOTS:
     void init()
     {
         ChatClientManager::resetForTest();
+        // Signed in to chat, with the groups and the peer these chats show:
+        // their histories read, and any toast is the order summary's.
+        m_chat = std::make_unique<ChatServiceDouble>(chatfixture::Key, chatfixture::AppId);
+        chatfixture::addUser(*m_chat, chatfixture::Me);
+        chatfixture::addUser(*m_chat, QStringLiteral("txim20001"));
+        for (const char* id : { "@KWDX#123", "@KWDX#124" }) {
+            ChatGroupInfo group;
+            group.groupID = QString::fromLatin1(id);
+            group.groupType = GroupType::Work;
+            QVERIFY(m_chat->engine().createGroup(group, { chatfixture::Me }).ok());
+        }
+        QVERIFY(chatfixture::signInAsMe(*m_chat));
         runTask(TokenService::setData(QStringLiteral("tok-session")));
         GlobalData::userId = Me;
         installOrders({ orderRow(123, Me, 1), orderRow(124, 20002, 1), orderRow(125, Me, 3) });
@@ -109,6 +123,7 @@ private Q_SLOTS:
         router().resetForTest();
         m_window.reset();
         ChatClientManager::resetForTest();
+        m_chat.reset();
         GlobalData::userId = 0;
     }
 

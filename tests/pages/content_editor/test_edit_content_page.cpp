@@ -422,15 +422,33 @@ private Q_SLOTS:
         QCOMPARE(body["role_code"].get<qint64>(), 3);
     }
 
+    void aPostThatDidNotLoadCannotBeSaved_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("refused") << int(Fault::Kind::Code) << "稍后再试"
+                                 << "稍后再试";
+        QTest::newRow("refused without a word") << int(Fault::Kind::Code) << ""
+                                                << "网络异常，请稍后重试";
+        QTest::newRow("server error") << int(Fault::Kind::HttpError) << ""
+                                      << "网络异常，请稍后重试";
+        QTest::newRow("unreadable") << int(Fault::Kind::Unreadable) << ""
+                                    << "网络异常，请稍后重试";
+    }
     void aPostThatDidNotLoadCannotBeSaved()
     {
-        Fault refused;
-        refused.kind = Fault::Kind::Code;
-        refused.message = QStringLiteral("稍后再试");
-        m_content->faultNext(ContentEndpoints::LoadPath, refused);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QFETCH(QString, toast);
+        Fault fault;
+        fault.kind = Fault::Kind(kind);
+        fault.message = message;
+        m_content->faultNext(ContentEndpoints::LoadPath, fault);
         EditContentPage* page = openEditor(5001);
         QTRY_COMPARE(m_platform.acceptedTo(ContentEndpoints::LoadPath).size(), 1);
-        QTest::qWait(200);
+        // The empty form does not pass for the post: the failure is said.
+        QTRY_COMPARE(toastTexts(), QStringList { toast });
         QVERIFY(!page->isLoaded());
         QVERIFY(!page->publishButton()->isEnabled());
         fill(page);

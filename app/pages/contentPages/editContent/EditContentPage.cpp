@@ -309,17 +309,24 @@ QCoro::Task<> EditContentPage::initContentInfo()
     const std::optional<Json> reply = co_await client.get(LoadPath, std::move(query));
     if (!*alive)
         co_return;
+    // A post that did not load leaves the form empty and unsaveable: said, lest
+    // the empty form pass for the post. A refusal says why in its "message".
     const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
-    if (!envelope || !envelope->ok())
+    if (!envelope || !envelope->ok()) {
+        const bool refused = envelope && !envelope->message.isEmpty();
+        showErrorToast(this, refused ? envelope->message : ResponseEnvelope::NoReplyMessage);
         co_return;
+    }
     std::optional<InitEditContentInfoModel> model;
     try {
         model = InitEditContentInfoModel::fromJson(*reply);
     } catch (const std::exception& e) {
         LoggerManager::warning(QStringLiteral("作品无法读取: %1").arg(QString::fromStdString(e.what())));
     }
-    if (!model)
+    if (!model) {
+        showErrorToast(this, ResponseEnvelope::NoReplyMessage);
         co_return;
+    }
     const InitEditContentInfoData& post = model->data;
     m_title->setProgramText(post.title);
     // Set by the program: the body's change handling does not run.
