@@ -2,7 +2,9 @@
 
 #include "GeneratedPluginRegistrant.h"
 #include "TestTasks.h"
+#include "Waits.h"
 #include "platform/channels/PluginChannel.h"
+#include "services/core/CredentialStore.h"
 #include "services/core/Storage.h"
 
 TestPluginHost::TestPluginHost()
@@ -29,6 +31,9 @@ std::unique_ptr<TestPluginHost> TestPluginHost::withStorage(
 {
     auto host = std::make_unique<TestPluginHost>();
     host->replace(kolvane::channels::plugin::Preferences, preferences);
+    // In a sanitizer build the keyring's answers come as slowly as the rest: one
+    // late past the usual limit would make the store give the keyring up for the run.
+    CredentialStore::timeout = std::chrono::milliseconds(waits::ms(5000));
     Storage::resetForTest(credentialService);
     runTask(Storage::init());
     return host;
