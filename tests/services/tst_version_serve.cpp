@@ -16,6 +16,7 @@
 #include "services/core/Settings.h"
 #include "services/core/Storage.h"
 #include "services/core/TlsTrust.h"
+#include "models/common/ResponseEnvelope.h"
 #include "services/core/VersionServe.h"
 #include "widgets/dialogManager/ConfirmDialog.h"
 #include "widgets/dialogManager/DownloadProgressDialog.h"
@@ -217,6 +218,34 @@ private Q_SLOTS:
         VersionServe serve;
         runTask(serve.update(m_window.get()));
         QVERIFY(console.contains("暂不用更新"));
+        QVERIFY(!visibleDialog<ConfirmDialog>(m_window.get()));
+    }
+
+    // Checked on the user's demand: a check that could not tell says so.
+    void aFailedCheckSaysSo_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("refused") << QByteArray(R"({"code":1,"message":"版本服务维护中"})") << 200
+                                 << QStringLiteral("版本服务维护中");
+        QTest::newRow("server error") << QByteArray("{}") << 500 << ResponseEnvelope::NoReplyMessage;
+        QTest::newRow("unreadable version")
+            << QByteArray(R"({"code":0,"data":{"version":"latest"}})") << 200 << ResponseEnvelope::NoReplyMessage;
+    }
+    void aFailedCheckSaysSo()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, status);
+        QFETCH(QString, toast);
+        m_platform.on("GET", PlatformDouble::LatestVersionPath, [reply, status](const RecordedRequest&) {
+            return SandboxResponse::bytes(reply, "application/json", status);
+        });
+        MessageCapture console;
+        VersionServe serve;
+        runTask(serve.update(m_window.get()));
+        QTRY_COMPARE(toastsShownIn(m_window.get()), QStringList { toast });
+        QVERIFY(!console.contains("暂不用更新"));
         QVERIFY(!visibleDialog<ConfirmDialog>(m_window.get()));
     }
 

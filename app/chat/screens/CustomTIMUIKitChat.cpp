@@ -4,6 +4,7 @@
 #include "chat/elements/CustomMessageHoverBar.h"
 #include "chat/screens/CustomTIMUIKitChatInput.h"
 #include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatConversationModel.h"
 #include "platform/chat/kit/ChatForwardScreen.h"
 #include "platform/chat/kit/ChatInputField.h"
 #include "platform/chat/kit/ChatKitCore.h"
@@ -281,7 +282,11 @@ void CustomTIMUIKitChat::setConversation(const ChatConversation& conversation)
     ++m_generation;
     m_conversation = conversation;
     m_inputArea->setConversation(conversation);
-    m_inputArea->field()->setText(conversation.draftText.value_or(QString()));
+    // A draft the service has not taken yet is newer than the one it holds.
+    const ChatConversationModel& conversations = ChatConversationModel::instance();
+    if (conversations.hasUnsavedDraft(conversation.conversationID))
+        m_conversation->draftText = conversations.unsavedDraft(conversation.conversationID);
+    m_inputArea->field()->setText(m_conversation->draftText.value_or(QString()));
     m_replyTo.reset();
     m_replyBar->hide();
     m_pendingRequests = 0;
@@ -305,11 +310,12 @@ void CustomTIMUIKitChat::saveDraft()
         return;
     const QString text = m_inputArea->field()->text();
     const std::optional<QString> draft = text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text);
-    if (draft == m_conversation->draftText)
+    ChatConversationModel& conversations = ChatConversationModel::instance();
+    if (draft == m_conversation->draftText && !conversations.hasUnsavedDraft(m_conversation->conversationID))
         return;
     m_conversation->draftText = draft;
-    QCoro::connect(ChatKitCore::instance().sdk().setConversationDraft(m_conversation->conversationID, draft), qApp,
-        [](const ChatResult<>&) {});
+    // Kept until the service has it: a draft the service could not take is not lost with this view.
+    conversations.saveDraft(m_conversation->conversationID, draft);
 }
 
 QCoro::Task<> CustomTIMUIKitChat::refreshJoinRequests(quint64 generation)

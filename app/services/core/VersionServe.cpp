@@ -1,5 +1,6 @@
 #include "services/core/VersionServe.h"
 
+#include "models/common/ResponseEnvelope.h"
 #include "platform/channels/PluginChannel.h"
 #include "platform/files/SafeFileName.h"
 #include "platform/json/JsonText.h"
@@ -223,6 +224,7 @@ void VersionServe::setExitHandlerForTest(std::function<void(int)> handler) { exi
 
 QCoro::Task<bool> VersionServe::isNewVersions()
 {
+    m_checkFailure.clear();
     const ChannelReply info = co_await PluginChannel(plugin::PackageInfo).call(QStringLiteral("info"));
     const QString ownText = info.value.toMap().value(QStringLiteral("version")).toString();
     std::optional<SemanticVersion> own;
@@ -238,8 +240,12 @@ QCoro::Task<bool> VersionServe::isNewVersions()
     }
 
     const std::optional<nlohmann::ordered_json> reply = co_await m_client.get(LatestVersionPath, latestVersionQuery());
-    if (!isSuccessReply(reply))
+    if (!isSuccessReply(reply)) {
+        // A refusal says why in its "message"; no reply says nothing.
+        const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
+        m_checkFailure = envelope && !envelope->message.isEmpty() ? envelope->message : ResponseEnvelope::NoReplyMessage;
         co_return false;
+    }
     try {
         const Announcement a = readAnnouncement(*reply);
         if (!a.present)
@@ -254,6 +260,7 @@ QCoro::Task<bool> VersionServe::isNewVersions()
         co_return latest > *own;
     } catch (const std::exception& e) {
         versionConsole(QStringLiteral("检查版本更新出错：") + QString::fromUtf8(e.what()));
+        m_checkFailure = ResponseEnvelope::NoReplyMessage;
         co_return false;
     }
 }
@@ -262,6 +269,12 @@ QCoro::Task<> VersionServe::update(QWidget* contextArgument)
 {
     const QPointer<QWidget> context(contextArgument);
     const bool newer = co_await isNewVersions();
+    // The user asked: a check that could not tell says so, rather than
+    // passing for "nothing newer".
+    if (!m_checkFailure.isEmpty()) {
+        ServiceNotifier::notify(context.data(), ServiceNotifier::Kind::Error, m_checkFailure);
+        co_return;
+    }
     if (!newer) {
         versionConsole(QStringLiteral("暂不用更新"));
         co_return;

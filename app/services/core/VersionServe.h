@@ -27,6 +27,9 @@ public:
 
     // True when the server announces a version above the client's own.
     QCoro::Task<bool> isNewVersions();
+    // Why the last check could not tell (no reply, a refusal, an announcement
+    // that cannot be read); empty when it could.
+    QString checkFailure() const { return m_checkFailure; }
     QCoro::Task<> update(QWidget* context);
     QCoro::Task<> downloadUpdate(QWidget* context);
     // The update folder ("/Downloads" in the application-support folder),
@@ -52,5 +55,6 @@ private:
     QString m_downloadUrl;
     bool m_isForced = false;
     QString m_updateContent;
+    QString m_checkFailure;
     HttpsClient m_client;
 };

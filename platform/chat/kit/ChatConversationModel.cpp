@@ -1,5 +1,9 @@
 #include "platform/chat/kit/ChatConversationModel.h"
 
+#include "platform/chat/kit/ChatKitCore.h"
+
+#include <QCoroTask>
+
 #include <algorithm>
 
 namespace kolvane::chat {
@@ -66,7 +70,35 @@ void ChatConversationModel::clear()
     m_hasMore = true;
     m_answered = false;
     m_selected.reset();
+    // Nor are the last account's drafts given to the next one's service.
+    m_unsavedDrafts.clear();
     reorder();
+}
+
+void ChatConversationModel::saveDraft(const QString& conversationID, const std::optional<QString>& draft)
+{
+    if (conversationID.isEmpty())
+        return;
+    m_unsavedDrafts.insert(conversationID, draft);
+    const auto it = m_byId.find(conversationID);
+    if (it != m_byId.end() && it->draftText != draft) {
+        it->draftText = draft;
+        // Later, as the service's own change would come: the view that leaves
+        // the draft may be going away with the window.
+        QMetaObject::invokeMethod(this, [this] { reorder(); }, Qt::QueuedConnection);
+    }
+    giveDraft(conversationID, draft);
+}
+
+void ChatConversationModel::giveDraft(const QString& conversationID, const std::optional<QString>& draft)
+{
+    QCoro::connect(ChatKitCore::instance().sdk().setConversationDraft(conversationID, draft), this,
+        [this, conversationID, draft](const ChatResult<>& result) {
+            // Taken, unless the user has changed the draft since (or signed out).
+            const auto it = m_unsavedDrafts.constFind(conversationID);
+            if (result.ok() && it != m_unsavedDrafts.constEnd() && *it == draft)
+                m_unsavedDrafts.erase(it);
+        });
 }
 
 void ChatConversationModel::announceHistoryCleared(const QString& conversationID)
@@ -78,8 +110,11 @@ void ChatConversationModel::announceLoadFailed() { Q_EMIT loadFailed(); }
 
 void ChatConversationModel::onSyncServerFinish()
 {
-    // The client read the first conversations again after signing in.
+    // The client read the first conversations again after signing in: the
+    // drafts the service could not take before are given again.
     m_answered = true;
+    for (auto it = m_unsavedDrafts.constBegin(); it != m_unsavedDrafts.constEnd(); ++it)
+        giveDraft(it.key(), it.value());
     Q_EMIT changed();
     Q_EMIT answered();
 }
@@ -103,8 +138,13 @@ void ChatConversationModel::onConversationDeleted(const QStringList& conversatio
 void ChatConversationModel::put(const QList<ChatConversation>& list)
 {
     for (const auto& conversation : list) {
-        if (!conversation.conversationID.isEmpty())
-            m_byId.insert(conversation.conversationID, conversation);
+        if (conversation.conversationID.isEmpty())
+            continue;
+        auto stored = m_byId.insert(conversation.conversationID, conversation);
+        // The service's record lacks what it has not taken.
+        const auto unsaved = m_unsavedDrafts.constFind(conversation.conversationID);
+        if (unsaved != m_unsavedDrafts.constEnd())
+            stored->draftText = *unsaved;
     }
 }
 

@@ -42,6 +42,18 @@ public:
     // A read of the list got no usable answer.
     void announceLoadFailed();
 
+    // The draft the user left in a conversation (none: the draft was emptied),
+    // given to the service. Until the service has taken it, it is kept here for
+    // the run: its conversation's row shows it, the conversation opens on it,
+    // and it is given again each time the client has signed in once more.
+    void saveDraft(const QString& conversationID, const std::optional<QString>& draft);
+    // A draft of the conversation that the service has not taken.
+    bool hasUnsavedDraft(const QString& conversationID) const { return m_unsavedDrafts.contains(conversationID); }
+    std::optional<QString> unsavedDraft(const QString& conversationID) const
+    {
+        return m_unsavedDrafts.value(conversationID);
+    }
+
     void onNewConversation(const QList<ChatConversation>& list) override;
     void onConversationChanged(const QList<ChatConversation>& list) override;
     void onConversationDeleted(const QStringList& conversationIDs) override;
@@ -59,6 +71,7 @@ private:
     ChatConversationModel() = default;
     void put(const QList<ChatConversation>& list);
     void reorder();
+    void giveDraft(const QString& conversationID, const std::optional<QString>& draft);
 
     QHash<QString, ChatConversation> m_byId;
     QList<ChatConversation> m_ordered;
@@ -66,6 +79,7 @@ private:
     bool m_hasMore = true;
     bool m_answered = false;
     std::optional<ChatConversation> m_selected;
+    QHash<QString, std::optional<QString>> m_unsavedDrafts;
 };
 
 } // namespace kolvane::chat

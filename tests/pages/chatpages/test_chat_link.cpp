@@ -23,6 +23,7 @@
 #include "widgets/overlay/OverlayTimer.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -209,6 +210,38 @@ private Q_SLOTS:
         QTRY_VERIFY(!chat->history()->isLoading());
         QCOMPARE(messageRowsOf(chat->history()), 0);
         QTRY_COMPARE(toasts(), QStringList(ResponseEnvelope::NoReplyMessage));
+    }
+
+    // A draft left while the service is out of reach is not lost: its row
+    // shows it, the conversation opens on it again, and the service has it
+    // once the client is back on line.
+    void aDraftLeftWhileTheServiceIsAwayIsKept()
+    {
+        // The conversations as the running client keeps them.
+        ChatServiceLocator::instance().registerSingleton(std::make_shared<ChatConversationController>());
+        CustomTIMUIKitChat* chat = openOnOneMessageThenCutTheLink();
+        QVERIFY(chat);
+        const QString peer = withPeer().conversationID;
+        const QString words = QStringLiteral("离线草稿");
+        auto rowDraft = [peer] {
+            const std::optional<ChatConversation> row = ChatConversationModel::instance().conversation(peer);
+            return row ? row->draftText : std::nullopt;
+        };
+        for (int visit = 0; visit < 2; ++visit) {
+            if (visit == 0)
+                chat->input()->setPlainText(words);
+            chat->setConversation(withUser(QStringLiteral("third"), QStringLiteral("第三人")));
+            QTRY_COMPARE(rowDraft(), std::optional<QString>(words));
+            chat->setConversation(withPeer());
+            QCOMPARE(chat->input()->toPlainText(), words);
+        }
+        QVERIFY(!runTask(sdk().getConversation(peer)).ok());
+
+        // Back on line: the service has it, as the user left it.
+        m_service->refuseConnections(false);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            runTask(sdk().getConversation(peer)).data.draftText, std::optional<QString>(words), 10000);
+        QCOMPARE(rowDraft(), std::optional<QString>(words));
     }
 
     void aFailedSendLeavesTheConversationRead()
