@@ -113,7 +113,9 @@ void ChatConversationModel::onSyncServerFinish()
     // The client read the first conversations again after signing in: the
     // drafts the service could not take before are given again.
     m_answered = true;
-    for (auto it = m_unsavedDrafts.constBegin(); it != m_unsavedDrafts.constEnd(); ++it)
+    // A copy: an answer that comes at once takes its draft off the list.
+    const QHash<QString, std::optional<QString>> unsaved = m_unsavedDrafts;
+    for (auto it = unsaved.constBegin(); it != unsaved.constEnd(); ++it)
         giveDraft(it.key(), it.value());
     Q_EMIT changed();
     Q_EMIT answered();
