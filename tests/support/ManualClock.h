@@ -1,10 +1,7 @@
 #pragma once
 
+#include "ManualTime.h"
 #include "widgets/overlay/OverlayTimer.h"
-
-#include <QList>
-#include <QObject>
-#include <QPointer>
 
 #include <functional>
 
@@ -14,7 +11,7 @@ public:
     ManualClock()
     {
         OverlayTimer::setSchedulerForTest([this](QObject* owner, int ms, std::function<void()> fire) {
-            m_due.append({m_now + ms, QPointer<QObject>(owner), std::move(fire)});
+            m_time.schedule(owner, ms, std::move(fire));
         });
     }
     ~ManualClock() { OverlayTimer::setSchedulerForTest(nullptr); }
@@ -22,31 +19,8 @@ public:
     ManualClock& operator=(const ManualClock&) = delete;
 
     // Fires, in time order, everything due up to now + ms (also what firing schedules).
-    void advance(int ms)
-    {
-        const qint64 end = m_now + ms;
-        for (;;) {
-            qsizetype next = -1;
-            for (qsizetype i = 0; i < m_due.size(); ++i) {
-                if (m_due[i].at <= end && (next < 0 || m_due[i].at < m_due[next].at))
-                    next = i;
-            }
-            if (next < 0)
-                break;
-            Due due = m_due.takeAt(next);
-            m_now = due.at;
-            if (due.owner)
-                due.fire();
-        }
-        m_now = end;
-    }
+    void advance(int ms) { m_time.advance(ms); }
 
 private:
-    struct Due {
-        qint64 at;
-        QPointer<QObject> owner;
-        std::function<void()> fire;
-    };
-    qint64 m_now = 0;
-    QList<Due> m_due;
+    ManualTime m_time;
 };

@@ -50,35 +50,16 @@ void ContentListFixture::reset(int published, int drafts)
     m_platform.server().loseRepliesTo({});
     m_platform.server().deepenRepliesTo({});
     m_platform.clearRecords();
-    m_due.clear();
-    m_now = QDateTime::currentMSecsSinceEpoch() + 86'400'000;
+    m_time.reset(QDateTime::currentMSecsSinceEpoch() + 86'400'000);
 }
 
 void ContentListFixture::useManualTime(ManageContentPageState& state)
 {
-    state.setClockForTest([this] { return m_now; },
-        [this](QObject* owner, int ms, std::function<void()> fire) {
-            m_due.append(Due { m_now + ms, owner, std::move(fire) });
-        });
+    state.setClockForTest([this] { return m_time.now(); },
+        [this](QObject* owner, int ms, std::function<void()> fire) { m_time.schedule(owner, ms, std::move(fire)); });
 }
 
-void ContentListFixture::advance(qint64 ms)
-{
-    const qint64 end = m_now + ms;
-    for (;;) {
-        qsizetype next = -1;
-        for (qsizetype i = 0; i < m_due.size(); ++i) {
-            if (m_due[i].at <= end && (next < 0 || m_due[i].at < m_due[next].at))
-                next = i;
-        }
-        if (next < 0)
-            break;
-        Due due = m_due.takeAt(next);
-        m_now = due.at;
-        due.fire();
-    }
-    m_now = end;
-}
+void ContentListFixture::advance(qint64 ms) { m_time.advance(ms); }
 
 QList<RecordedRequest> ContentListFixture::listRequests() const
 {

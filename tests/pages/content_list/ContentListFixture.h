@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ContentEndpoints.h"
+#include "ManualTime.h"
 #include "MemoryPreferences.h"
 #include "PlatformDouble.h"
 #include "TestPluginHost.h"
@@ -40,15 +41,9 @@ public:
 private:
     ContentListFixture() = default;
     bool m_started = false;
-    struct Due {
-        qint64 at;
-        QObject* owner;
-        std::function<void()> fire;
-    };
     std::unique_ptr<TestPluginHost> m_host;
     MemoryPreferences m_preferences;
     PlatformDouble m_platform { QStringLiteral("salt-content-list") };
     std::unique_ptr<ContentEndpoints> m_content;
-    qint64 m_now = 0;
-    QList<Due> m_due;
+    ManualTime m_time;
 };

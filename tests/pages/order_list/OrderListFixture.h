@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ManualTime.h"
 #include "MemoryPreferences.h"
 #include "OrdersEndpoint.h"
 #include "PlatformDouble.h"
@@ -43,16 +44,10 @@ public:
 private:
     OrderListFixture() = default;
     bool m_started = false;
-    struct Due {
-        qint64 at;
-        QObject* owner;
-        std::function<void()> fire;
-    };
     std::unique_ptr<TestPluginHost> m_host;
     MemoryPreferences m_preferences;
     PlatformDouble m_platform { QStringLiteral("salt-order-list") };
     std::shared_ptr<OrdersEndpoint::Book> m_book;
     // Ahead of the system clock, so a list that began on it moves on here.
-    qint64 m_now = 0;
-    QList<Due> m_due;
+    ManualTime m_time;
 };

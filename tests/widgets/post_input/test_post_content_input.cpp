@@ -1,4 +1,5 @@
 #include "ContentEndpoints.h"
+#include "ManualTime.h"
 #include "MemoryPreferences.h"
 #include "PlatformDouble.h"
 #include "SuiteMain.h"
@@ -34,30 +35,9 @@ class TestPostContentInput : public QObject {
     std::unique_ptr<QWidget> m_window;
     PostContentInputWidget* m_input = nullptr;
     RichTextEditingController* m_controller = nullptr;
-    qint64 m_now = 0;
-    struct Due {
-        qint64 at;
-        std::function<void()> fire;
-    };
-    QList<Due> m_due;
+    ManualTime m_time;
 
-    void advance(qint64 ms)
-    {
-        const qint64 end = m_now + ms;
-        for (;;) {
-            qsizetype next = -1;
-            for (qsizetype i = 0; i < m_due.size(); ++i) {
-                if (m_due[i].at <= end && (next < 0 || m_due[i].at < m_due[next].at))
-                    next = i;
-            }
-            if (next < 0)
-                break;
-            Due due = m_due.takeAt(next);
-            m_now = due.at;
-            due.fire();
-        }
-        m_now = end;
-    }
+    void advance(qint64 ms) { m_time.advance(ms); }
 
     void type(const QString& text, qint64 gapMs = 0)
     {
@@ -90,17 +70,14 @@ private Q_SLOTS:
         m_content->install(m_platform);
         runTask(TokenService::setData(QStringLiteral("tok-session")));
         m_platform.clearRecords();
-        m_due.clear();
-        m_now = QDateTime::currentMSecsSinceEpoch() + 86'400'000;
+        m_time.reset(QDateTime::currentMSecsSinceEpoch() + 86'400'000);
         m_window = std::make_unique<QWidget>();
         m_window->resize(900, 800);
         m_controller = new RichTextEditingController(m_window.get());
         m_input = new PostContentInputWidget(m_controller, QStringLiteral("我的正文…"), 20, 2000, m_window.get());
         m_input->setGeometry(50, 400, 600, 300);
-        m_input->setClockForTest([this] { return m_now; },
-            [this](QObject*, int ms, std::function<void()> fire) {
-                m_due.append(Due { m_now + ms, std::move(fire) });
-            });
+        m_input->setClockForTest([this] { return m_time.now(); },
+            [this](QObject*, int ms, std::function<void()> fire) { m_time.schedule(nullptr, ms, std::move(fire)); });
         m_window->show();
     }
 
