@@ -1,8 +1,9 @@
-#include "SuiteMain.h"
-#include "TestPlatform.h"
 #include "MemoryPreferences.h"
 #include "PlatformDouble.h"
 #include "ScriptedPlugin.h"
+#include "ShownToasts.h"
+#include "SuiteMain.h"
+#include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "models/common/ResponseEnvelope.h"
@@ -25,13 +26,6 @@ using nlohmann::ordered_json;
 namespace {
 const QString SignInSalt = QStringLiteral("sign-in-salt");
 
-QStringList toastTexts(QWidget* host)
-{
-    QStringList texts;
-    for (Toast* toast : host->findChildren<Toast*>())
-        texts.append(toast->text());
-    return texts;
-}
 } // namespace
 
 class TestSignInServices : public QObject {
@@ -89,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().method, QByteArray("POST"));
         QCOMPARE(sent.first().body, QByteArray(R"({"phone":"13800138000"})"));
-        QVERIFY(toastTexts(m_window.get()).isEmpty());
+        QVERIFY(toastsShownIn(m_window.get()).isEmpty());
     }
 
     void aRefusedCodeRequestShowsItsMessage_data()
@@ -113,7 +107,7 @@ private Q_SLOTS:
         m_platform.on("POST", PassService::SendCodePath,
             [reply, status](const RecordedRequest&) { return SandboxResponse::json(reply, status); });
         QVERIFY(!runTask(PassService::_sendCode(QStringLiteral("13800138000"), m_window.get())));
-        QCOMPARE(toastTexts(m_window.get()), QStringList { shown });
+        QCOMPARE(toastsShownIn(m_window.get()), QStringList { shown });
     }
 
     void theDeviceReportCarriesTwelveKeysInOrder()
@@ -179,7 +173,7 @@ private Q_SLOTS:
         });
         QVERIFY(!runTask(UploadLoginDeviceServe::call()));
         QCOMPARE(runTask(TokenService::getData()), QStringLiteral("session-token"));
-        QVERIFY(toastTexts(m_window.get()).isEmpty());
+        QVERIFY(toastsShownIn(m_window.get()).isEmpty());
     }
 };
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 // The texts of the toasts shown over `window` (its overlay's children), oldest first.
-inline QStringList toastsShownIn(QWidget* window)
+inline QStringList toastsShownIn(const QWidget* window)
 {
     QStringList texts;
     for (Toast* toast : window->findChildren<Toast*>())

@@ -1,5 +1,6 @@
 #include "ChatServiceDouble.h"
 #include "ScriptedPlugin.h"
+#include "ShownToasts.h"
 #include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
@@ -50,13 +51,6 @@ ChatMessage shownMessage(const QString& data, std::optional<bool> isSelf, const 
     return m;
 }
 
-QStringList toastTexts(QWidget* window)
-{
-    QStringList texts;
-    for (Toast* toast : window->findChildren<Toast*>())
-        texts.append(toast->text());
-    return texts;
-}
 } // namespace
 
 // The custom message views: call bubbles, group call tips with the member
@@ -227,12 +221,12 @@ private Q_SLOTS:
             QTRY_COMPARE(m_opener.calls.size(), 1);
             QCOMPARE(m_opener.calls.first().arguments, QVariantList { address });
         } else if (!toast.isEmpty()) {
-            QTRY_COMPARE(toastTexts(m_window.get()), QStringList { toast });
+            QTRY_COMPARE(toastsShownIn(m_window.get()), QStringList { toast });
             QVERIFY(m_opener.calls.isEmpty());
         } else {
             QCoreApplication::processEvents();
             QVERIFY(m_opener.calls.isEmpty());
-            QVERIFY(toastTexts(m_window.get()).isEmpty());
+            QVERIFY(toastsShownIn(m_window.get()).isEmpty());
         }
     }
 
@@ -254,7 +248,7 @@ private Q_SLOTS:
         m_opener.on("openUrl", [](const QVariantList&) { return ChannelReply::failure(QStringLiteral("no browser")); });
         QWidget* context = m_window.get();
         QVERIFY(!runTask(CustomLinkOpener::open(context, QStringLiteral("https://example.com"))));
-        QTRY_COMPARE(toastTexts(m_window.get()), QStringList { QStringLiteral("无法打开URL") });
+        QTRY_COMPARE(toastsShownIn(m_window.get()), QStringList { QStringLiteral("无法打开URL") });
     }
 
     void aJumpBlinksOnceAndClearsTheTarget()

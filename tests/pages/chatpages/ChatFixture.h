@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChatServiceDouble.h"
+#include "ShownToasts.h"
 #include "TestTasks.h"
 #include "pages/chat/ChatPage.h"
 #include "platform/chat/ChatClientManager.h"
@@ -74,15 +75,6 @@ inline ChatPage* openChatPage(QWidget* window, const kolvane::chat::ChatConversa
     page->resize(1000, 600);
     page->show();
     return page;
-}
-
-// The texts of the toasts standing in `window`.
-inline QStringList toastTexts(const QWidget* window)
-{
-    QStringList texts;
-    for (Toast* toast : window->findChildren<Toast*>())
-        texts.append(toast->text());
-    return texts;
 }
 
 } // namespace chatfixture

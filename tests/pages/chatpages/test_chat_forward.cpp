@@ -137,7 +137,7 @@ class TestChatForward : public QObject {
         return bytes;
     }
 
-    QStringList toasts() const { return toastTexts(m_window.get()); }
+    QStringList toasts() const { return toastsShownIn(m_window.get()); }
 
 private Q_SLOTS:
     void initTestCase()

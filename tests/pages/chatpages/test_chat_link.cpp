@@ -64,7 +64,7 @@ class TestChatLink : public QObject {
         QVERIFY(m_service->sendAs(from, text(words), options).ok());
     }
 
-    QStringList toasts() const { return toastTexts(m_window.get()); }
+    QStringList toasts() const { return toastsShownIn(m_window.get()); }
 
     // The contacts page, or the group chats page, shown in the window.
     QWidget* openFriendsOrGroups(bool groups)

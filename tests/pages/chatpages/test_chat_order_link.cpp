@@ -53,7 +53,7 @@ Json orderRow(qint64 id, qint64 buyerId, qint64 goodsType)
     return row;
 }
 
-QStringList toastTexts(QWidget* window)
+QStringList toastsShownIn(QWidget* window)
 {
     QStringList texts;
     for (Toast* toast : window->findChildren<Toast*>())
@@ -180,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(page->isBuyer(), location.endsWith(QLatin1String("true")));
         QTest::mouseClick(orderIcon(*page), Qt::LeftButton);
         QCOMPARE(router().location(), location);
-        QVERIFY(toastTexts(m_window.get()).isEmpty());
+        QVERIFY(toastsShownIn(m_window.get()).isEmpty());
     }
 
     void noIconWithoutAPictureOrder_data()
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QTRY_COMPARE(runTask(TokenService::getData()), QStringLiteral("tok-new"));
         QVERIFY(page->isOrderChat());
         QVERIFY(!orderIcon(*page)->isVisible());
-        QVERIFY(toastTexts(m_window.get()).isEmpty());
+        QVERIFY(toastsShownIn(m_window.get()).isEmpty());
     }
 
     void noReplyShowsTheNetworkToast()
@@ -216,7 +216,7 @@ private Q_SLOTS:
             [](const RecordedRequest&) { return SandboxResponse::json("<html>", 502); });
         auto* page = new ChatPage(groupConversation(QStringLiteral("@KWDX#123")), m_window.get());
         page->show();
-        QTRY_COMPARE(toastTexts(m_window.get()), QStringList { QStringLiteral("网络连接不畅，请稍后再试") });
+        QTRY_COMPARE(toastsShownIn(m_window.get()), QStringList { QStringLiteral("网络连接不畅，请稍后再试") });
         QVERIFY(!orderIcon(*page)->isVisible());
         QVERIFY(!page->orderSummary());
     }
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(!page->orderSummary());
         QVERIFY(!orderIcon(*page)->isVisible());
-        QVERIFY(toastTexts(m_window.get()).isEmpty());
+        QVERIFY(toastsShownIn(m_window.get()).isEmpty());
     }
 };
 

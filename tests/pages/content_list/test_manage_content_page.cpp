@@ -1,5 +1,6 @@
 #include "AppLook.h"
 #include "ContentListFixture.h"
+#include "MenuTexts.h"
 #include "ShownToasts.h"
 #include "SuiteMain.h"
 #include "models/common/ResponseEnvelope.h"
@@ -23,25 +24,6 @@ using Json = nlohmann::ordered_json;
 using Fault = ContentEndpoints::Fault;
 
 namespace {
-QMenu* openPopup() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
-
-QStringList menuTexts(QMenu* menu)
-{
-    QStringList texts;
-    for (QAction* a : menu->actions())
-        texts.append(a->isSeparator() ? QStringLiteral("—") : (a->isChecked() ? "✓" : "") + a->text());
-    return texts;
-}
-
-QAction* actionNamed(QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->text() == text)
-            return a;
-    }
-    return nullptr;
-}
-
 QStringList keysOf(const RecordedRequest& request)
 {
     QStringList keys;

@@ -1,5 +1,7 @@
 #include "AppLook.h"
+#include "MenuTexts.h"
 #include "OrderListFixture.h"
+#include "ShownToasts.h"
 #include "SuiteMain.h"
 #include "models/common/ResponseEnvelope.h"
 #include "pages/navigation/NavigationPage.h"
@@ -25,34 +27,6 @@
 
 using Json = nlohmann::ordered_json;
 
-namespace {
-QMenu* openPopup() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
-
-QStringList menuTexts(QMenu* menu)
-{
-    QStringList texts;
-    for (QAction* a : menu->actions())
-        texts.append(a->isSeparator() ? QStringLiteral("—") : (a->isChecked() ? "✓" : "") + a->text());
-    return texts;
-}
-
-QAction* actionNamed(QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->text() == text)
-            return a;
-    }
-    return nullptr;
-}
-
-QStringList toastTexts(QWidget* window)
-{
-    QStringList texts;
-    for (Toast* toast : window->findChildren<Toast*>())
-        texts.append(toast->text());
-    return texts;
-}
-} // namespace
 
 // The order list page as a user meets it: cards, menus, clicks and paging.
 class TestManageOrderPage : public QObject {
@@ -231,7 +205,7 @@ private Q_SLOTS:
         m_world.platform().server().loseRepliesTo({ OrdersEndpoint::ListPath });
         ManageOrderPage* page = makePage();
         QCOMPARE(page->emptyText()->text(), QString());
-        QTRY_COMPARE(toastTexts(m_window.get()), QStringList { ResponseEnvelope::NoReplyMessage });
+        QTRY_COMPARE(toastsShownIn(m_window.get()), QStringList { ResponseEnvelope::NoReplyMessage });
         QTRY_VERIFY(page->state()->notLoading());
         QVERIFY(page->emptyText()->isVisible());
         QCOMPARE(page->emptyText()->text(), ResponseEnvelope::NoReplyMessage);
@@ -251,7 +225,7 @@ private Q_SLOTS:
         QScrollBar* bar = page->grid()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 10);
         bar->setValue(bar->maximum());
-        QTRY_COMPARE(toastTexts(m_window.get()), QStringList { ResponseEnvelope::NoReplyMessage });
+        QTRY_COMPARE(toastsShownIn(m_window.get()), QStringList { ResponseEnvelope::NoReplyMessage });
         QTRY_VERIFY(page->state()->notLoading());
         QCOMPARE(page->grid()->model()->rowCount(), 30);
         QVERIFY(page->grid()->isVisible());
@@ -273,7 +247,7 @@ private Q_SLOTS:
         m_world.platform().server().loseRepliesTo({ OrdersEndpoint::ListPath });
         page->searchBox()->insert(QStringLiteral("订单2"));
         QTest::keyClick(page->searchBox(), Qt::Key_Return);
-        QTRY_COMPARE(toastTexts(m_window.get()), QStringList { ResponseEnvelope::NoReplyMessage });
+        QTRY_COMPARE(toastsShownIn(m_window.get()), QStringList { ResponseEnvelope::NoReplyMessage });
         QCOMPARE(page->grid()->model()->rowCount(), 3);
         QVERIFY(page->grid()->isVisible());
     }
@@ -383,10 +357,10 @@ private Q_SLOTS:
         page->openOrder(0);
         if (location.isEmpty()) {
             QCOMPARE(router().location(), QStringLiteral("/photo"));
-            QCOMPARE(toastTexts(m_window.get()), QStringList { "该类订单无需传图" });
+            QCOMPARE(toastsShownIn(m_window.get()), QStringList { "该类订单无需传图" });
         } else {
             QCOMPARE(router().location(), location);
-            QVERIFY(toastTexts(m_window.get()).isEmpty());
+            QVERIFY(toastsShownIn(m_window.get()).isEmpty());
         }
     }
 

@@ -1,6 +1,7 @@
 #include "MemoryPreferences.h"
 #include "OrdersEndpoint.h"
 #include "PlatformDouble.h"
+#include "ShownToasts.h"
 #include "SuiteMain.h"
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
@@ -26,13 +27,6 @@ std::optional<QString> storedToken()
     return QString::fromStdString(value->get<std::string>());
 }
 
-QStringList toastTexts(QWidget* window)
-{
-    QStringList texts;
-    for (Toast* toast : window->findChildren<Toast*>())
-        texts.append(toast->text());
-    return texts;
-}
 } // namespace
 
 // The three order calls over HTTPS against the platform double, with the real
@@ -131,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(m_book->orders.first().row["seller_phase_sort"] == Json(6));
         // The double hands the session's own token back.
         QCOMPARE(storedToken(), std::optional<QString>(QStringLiteral("tok-session")));
-        QVERIFY(toastTexts(m_window.get()).isEmpty());
+        QVERIFY(toastsShownIn(m_window.get()).isEmpty());
     }
 
     void anAcceptedWriteWithoutTokenKeepsTheSession()
@@ -162,7 +156,7 @@ private Q_SLOTS:
         m_platform.on("POST", UpdateOrderServe::Path,
             [reply, status](const RecordedRequest&) { return SandboxResponse::json(reply, status); });
         QVERIFY(!runTask(UpdateOrderServe::updateOrderInfo(6, 6, 7, m_window.get())));
-        QCOMPARE(toastTexts(m_window.get()), QStringList { toast });
+        QCOMPARE(toastsShownIn(m_window.get()), QStringList { toast });
         QCOMPARE(storedToken(), std::optional<QString>(QStringLiteral("tok-session")));
     }
 
@@ -173,7 +167,7 @@ private Q_SLOTS:
         auto write = UpdateOrderServe::updateOrderInfo(6, 6, 7, page);
         delete page;
         QVERIFY(!runTask(std::move(write)));
-        QVERIFY(toastTexts(m_window.get()).isEmpty());
+        QVERIFY(toastsShownIn(m_window.get()).isEmpty());
     }
 
     void anOriginalIsRecordedWithAllTwelveKeys()
