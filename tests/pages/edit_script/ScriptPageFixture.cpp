@@ -1,6 +1,7 @@
 #include "ScriptPageFixture.h"
 
 #include "PictureFixtures.h"
+#include "ShownToasts.h"
 #include "TestObjectStore.h"
 #include "TestPlatform.h"
 #include "TestTasks.h"
@@ -114,13 +115,7 @@ QString ScriptPageFixture::localPicture(const QString& name)
 
 void ScriptPageFixture::pickNext(const QStringList& paths) { m_nextPick = paths; }
 
-QStringList ScriptPageFixture::toastTexts() const
-{
-    QStringList texts;
-    for (Toast* toast : m_window->findChildren<Toast*>())
-        texts << toast->text();
-    return texts;
-}
+QStringList ScriptPageFixture::toastTexts() const { return toastsShownIn(m_window.get()); }
 
 QStringList ScriptPageFixture::alertTexts() const
 {
