@@ -42,6 +42,22 @@ QPainterPath selectedShape(const QRectF& box)
     path.closeSubpath();
     return path;
 }
+
+// Another header: the top corners rounded, the bottom square, a pixel short
+// of the next header.
+QPainterPath headerShape(const QRectF& box)
+{
+    const qreal r = TabRadius;
+    const QRectF shape = box.adjusted(0, 0, -1, 0);
+    QPainterPath path(shape.bottomLeft());
+    path.lineTo(shape.left(), shape.top() + r);
+    path.arcTo(QRectF(shape.left(), shape.top(), 2 * r, 2 * r), 180, -90);
+    path.lineTo(shape.right() - r, shape.top());
+    path.arcTo(QRectF(shape.right() - 2 * r, shape.top(), 2 * r, 2 * r), 90, -90);
+    path.lineTo(shape.bottomRight());
+    path.closeSubpath();
+    return path;
+}
 } // namespace
 
 // The headers themselves, drawn at the view's scroll offset.
@@ -93,11 +109,7 @@ protected:
                     fill = pal.color(QPalette::Button);
                     fill.setAlphaF(0.5);
                 }
-                QPainterPath top;
-                top.addRoundedRect(box.adjusted(0, 0, -1, TabRadius), TabRadius, TabRadius);
-                QPainterPath clip;
-                clip.addRect(box);
-                p.fillPath(top.intersected(clip), fill);
+                p.fillPath(headerShape(box), fill);
             }
             QFont f = font();
             f.setPixelSize(12);
@@ -105,11 +117,10 @@ protected:
             p.setFont(f);
             p.setPen(text);
             const QRectF textBox = box.adjusted(TextPadding, 0, -TextPadding, 0);
-            const QString shown
-                = QFontMetrics(f).elidedText(m_view->m_texts.at(i), Qt::ElideNone, static_cast<int>(textBox.width()));
+            // A title too long for its header is cut at the header's edge.
             p.save();
             p.setClipRect(textBox);
-            p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+            p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_view->m_texts.at(i));
             p.restore();
             if (m_view->dividerShown(i)) {
                 p.fillRect(QRectF(box.right() - 1, 0, 1, height()), pal.color(QPalette::Mid));
