@@ -284,6 +284,7 @@ void CustomTIMUIKitChat::setConversation(const ChatConversation& conversation)
     m_inputArea->setConversation(conversation);
     // A draft the service has not taken yet is newer than the one it holds.
     const ChatConversationModel& conversations = ChatConversationModel::instance();
+    m_session = conversations.session();
     if (conversations.hasUnsavedDraft(conversation.conversationID))
         m_conversation->draftText = conversations.unsavedDraft(conversation.conversationID);
     m_inputArea->field()->setText(m_conversation->draftText.value_or(QString()));
@@ -311,6 +312,9 @@ void CustomTIMUIKitChat::saveDraft()
     const QString text = m_inputArea->field()->text();
     const std::optional<QString> draft = text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text);
     ChatConversationModel& conversations = ChatConversationModel::instance();
+    // Left open through a sign-out: the draft is not the next account's.
+    if (m_session != conversations.session())
+        return;
     if (draft == m_conversation->draftText && !conversations.hasUnsavedDraft(m_conversation->conversationID))
         return;
     m_conversation->draftText = draft;

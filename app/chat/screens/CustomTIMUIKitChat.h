@@ -107,6 +107,8 @@ private:
     Settings m_settings;
     std::optional<kolvane::chat::ChatConversation> m_conversation;
     quint64 m_generation = 0;
+    // The conversations' session the open one belongs to.
+    quint64 m_session = 0;
     int m_pendingRequests = 0;
     QLabel* m_banner = nullptr;
     CustomTIMUIKitHistoryMessageList* m_history = nullptr;

@@ -29,6 +29,17 @@ std::optional<ChatConversation> ChatConversationModel::conversation(const QStrin
     return *it;
 }
 
+std::optional<ChatConversation> ChatConversationModel::selectedConversation() const
+{
+    if (!m_selected)
+        return std::nullopt;
+    // Remembered as it was when chosen; the list has what came since, such as
+    // the draft left in it when its chat closed.
+    if (std::optional<ChatConversation> current = conversation(m_selected->conversationID))
+        return current;
+    return m_selected;
+}
+
 void ChatConversationModel::setSelectedConversation(const std::optional<ChatConversation>& conversation)
 {
     m_selected = conversation;
@@ -72,6 +83,7 @@ void ChatConversationModel::clear()
     m_selected.reset();
     // Nor are the last account's drafts given to the next one's service.
     m_unsavedDrafts.clear();
+    ++m_session;
     reorder();
 }
 

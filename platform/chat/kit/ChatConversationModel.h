@@ -29,7 +29,10 @@ public:
     bool isAnswered() const { return m_answered; }
     QString nextSeq() const { return m_nextSeq; }
 
-    std::optional<ChatConversation> selectedConversation() const { return m_selected; }
+    // Changes at each clear (a sign-out): what was opened before belongs to another session.
+    quint64 session() const { return m_session; }
+    // The conversation last chosen, as the list holds it now (its draft above all).
+    std::optional<ChatConversation> selectedConversation() const;
     void setSelectedConversation(const std::optional<ChatConversation>& conversation);
 
     // A first page replaces everything; a later one adds to it.
@@ -80,6 +83,7 @@ private:
     bool m_answered = false;
     std::optional<ChatConversation> m_selected;
     QHash<QString, std::optional<QString>> m_unsavedDrafts;
+    quint64 m_session = 0;
 };
 
 } // namespace kolvane::chat

@@ -244,6 +244,57 @@ private Q_SLOTS:
         QCOMPARE(rowDraft(), std::optional<QString>(words));
     }
 
+    void aDraftComesBackWhenTheChatsAreOpenedAgain()
+    {
+        say(Peer, QStringLiteral("在吗"));
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        QVERIFY(runTask(controller->refresh()));
+        const QString words = QStringLiteral("还没写完");
+        {
+            ConversationListPage page(m_window.get());
+            page.resize(1000, 600);
+            page.show();
+            QTRY_COMPARE(page.list()->rows().size(), 1);
+            Q_EMIT page.list()->rows().constFirst()->tapped();
+            QVERIFY(page.chatPage() && page.chatPage()->chatView());
+            page.chatPage()->chatView()->input()->setPlainText(words);
+        }
+        // Another page, then the chats again, once the service has the draft:
+        // the conversation opens on it.
+        const QString id = QStringLiteral("c2c_") + Peer;
+        QTRY_COMPARE(runTask(sdk().getConversation(id)).data.draftText, std::optional<QString>(words));
+        QTRY_VERIFY(!ChatConversationModel::instance().hasUnsavedDraft(id));
+        ConversationListPage again(m_window.get());
+        again.resize(1000, 600);
+        again.show();
+        QVERIFY(again.chatPage() && again.chatPage()->chatView());
+        QCOMPARE(again.chatPage()->chatView()->input()->toPlainText(), words);
+    }
+
+    void aDraftLeftOpenThroughASignOutStaysWithItsAccount()
+    {
+        say(Peer, QStringLiteral("在吗"));
+        ChatServiceLocator::instance().registerSingleton(std::make_shared<ChatConversationController>());
+        ChatPage* page = openChatPage(m_window.get());
+        page->chatView()->input()->setPlainText(QStringLiteral("我的草稿"));
+        // Signed out with the chat still open; the chat closes as the sign-in page replaces it.
+        runTask(Logout::call());
+        delete page;
+        const QString id = withPeer().conversationID;
+        QVERIFY(!ChatConversationModel::instance().hasUnsavedDraft(id));
+
+        // The next account reads its conversations: no draft of the last one is given to it.
+        addUser(*m_service, Other, QStringLiteral("另一位"));
+        QVERIFY(runTask(sdk().login(Other, m_service->signatureFor(Other))).ok());
+        m_service->clearRequests();
+        ChatConversationModel::instance().onSyncServerFinish();
+        QCoreApplication::processEvents();
+        QVERIFY(!m_service->operations().contains(QStringLiteral("setConversationDraft")));
+        QCOMPARE(ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).draftText,
+            std::nullopt);
+    }
+
     void aFailedSendLeavesTheConversationRead()
     {
         say(Peer, QStringLiteral("在吗"));
