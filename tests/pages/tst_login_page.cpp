@@ -260,6 +260,12 @@ private Q_SLOTS:
         field->clear();
         field->insert(QStringLiteral("1380013800013900000002"));
         QCOMPARE(field->text(), QStringLiteral("13800138000"));
+        // Spaces and dashes of a written-out number do not count.
+        for (const QString& written : { QStringLiteral("139 0000 0002"), QStringLiteral("139-0000-0002") }) {
+            field->clear();
+            field->insert(written);
+            QCOMPARE(field->text(), QStringLiteral("13900000002"));
+        }
     }
 
     void aSolvedPuzzleRequestsACodeAndCountsDown()

@@ -120,9 +120,10 @@ LoginPage::LoginPage(QWidget* parent)
     rows->addWidget(m_title);
 
     m_phoneField = outlinedField(QStringLiteral("phoneField"), QStringLiteral("手机号"), column);
-    m_phoneField->setValidator(new CharacterFilter(QRegularExpression(QStringLiteral("[^0-9]")), m_phoneField));
     // A mobile number has 11 digits: a twelfth typed or pasted is not taken.
-    m_phoneField->setMaxLength(PhoneLength);
+    auto* phoneDigits = new CharacterFilter(QRegularExpression(QStringLiteral("[^0-9]")), m_phoneField);
+    phoneDigits->setMaxLength(PhoneLength);
+    m_phoneField->setValidator(phoneDigits);
     connect(m_phoneField, &QLineEdit::textChanged, this, [this](const QString& text) { m_phone = text; });
     rows->addWidget(m_phoneField);
 
