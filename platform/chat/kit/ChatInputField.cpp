@@ -61,6 +61,8 @@ ChatInputField::ChatInputField(ChatStickers::PathPart prefix, ChatStickers::Path
     m_send = new QPushButton(ChatTranslation::tr(QStringLiteral("发送")), this);
     m_send->setObjectName(QStringLiteral("sendButton"));
     m_send->setProperty("kind", QStringLiteral("primary"));
+    // Clicked, it leaves the keys with the text: the next message is typed at once.
+    m_send->setFocusPolicy(Qt::TabFocus);
     connect(m_send, &QPushButton::clicked, this, &ChatInputField::sendRequested);
     column->addWidget(m_send, 0, Qt::AlignRight);
 

@@ -26,6 +26,7 @@
 #include "router/Router.h"
 #include "widgets/overlay/ModalBarrier.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -300,6 +301,21 @@ private Q_SLOTS:
         field->stickerPanel()->tabs()->setCurrentIndex(0);
         field->stickerPanel()->findChildren<QToolButton*>(QStringLiteral("emoji")).first()->click();
         QCOMPARE(field->text(), ChatStickers::emojis().first());
+    }
+
+    void typingGoesOnAfterTheSendButtonIsClicked()
+    {
+        ChatPage* page = open(withPeer());
+        ChatInputField* field = inputOf(page)->field();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        field->editor()->setFocus();
+        QTest::keyClicks(field->editor(), QStringLiteral("first"));
+        QTest::mouseClick(field->findChild<QPushButton*>(QStringLiteral("sendButton")), Qt::LeftButton);
+        QTRY_COMPARE(m_ear.messages.size(), 1);
+        // The next words are for the field, not for the button just clicked.
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("second"));
+        QCOMPARE(field->text(), QStringLiteral("second"));
     }
 
     void aMemberChosenAfterAtIsMentioned()
