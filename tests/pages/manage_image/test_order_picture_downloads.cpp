@@ -10,6 +10,7 @@
 #include "provider/TransfersProvider.h"
 #include "widgets/overlay/Toast.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -159,6 +160,30 @@ private Q_SLOTS:
         runTask(downloads.downloadSelected(false));
         QVERIFY(toastTexts(m_window.get()).contains(QStringLiteral("请先选择要下载的图片")));
         QVERIFY(scriptedFileDialog().calls.isEmpty());
+    }
+
+    void selectAllFollowsTheMarksADownloadTakes_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("downloaded") << false;
+        QTest::newRow("folder dialog cancelled") << true;
+    }
+    void selectAllFollowsTheMarksADownloadTakes()
+    {
+        QFETCH(bool, cancelled);
+        m_world.putPictures("未处理原图", 2, true, "u");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        QTest::mouseClick(page->selectAllButton(), Qt::LeftButton);
+        QCOMPARE(page->selectAllButton()->text(), QStringLiteral("取消全选"));
+        answerFolder(cancelled ? QString() : m_target->path());
+        runTask(OrderPictureDownloads::of(*page->state()).downloadSelected(false));
+        QCoreApplication::processEvents();
+        QCOMPARE(page->selectAllButton()->text(), cancelled ? QStringLiteral("取消全选") : QStringLiteral("全选"));
+        // One press selects everything again after a download, or clears what a cancel left.
+        QTest::mouseClick(page->selectAllButton(), Qt::LeftButton);
+        for (const auto& picture : page->state()->unprocessedList)
+            QCOMPARE(picture->selected.value(), cancelled ? 0 : 1);
     }
 
     void aPictureWithoutOriginalIsSkippedAndTheRestDownloads()

@@ -216,7 +216,10 @@ QCoro::Task<> OrderPictureDownloads::downloadSelected(bool highDefinition)
         queue.append(entryOf(picture));
         picture->selected.setValue(0);
     }
+    const bool selectedAll = m_state.isSelectAll;
     if (!gathered.isEmpty()) {
+        // With the marks gone, the button says "全选" again, as after unticking.
+        m_state.isSelectAll = false;
         emit queueChanged();
         emit m_state.changed();
     }
@@ -235,6 +238,7 @@ QCoro::Task<> OrderPictureDownloads::downloadSelected(bool highDefinition)
             after.removeIf([&picture](const BaiduAndKolvaneUploadModel& e) { return e.file == picture; });
             picture->selected.setValue(1);
         }
+        m_state.isSelectAll = selectedAll;
         emit queueChanged();
         emit m_state.changed();
         co_return;
