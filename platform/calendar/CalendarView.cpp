@@ -225,6 +225,7 @@ CalendarViewType CalendarView::view() const { return m_controller->view(); }
 
 void CalendarView::setDataSource(std::shared_ptr<const CalendarDataSource> source)
 {
+    m_sourceGiven = source != nullptr;
     m_source = source ? std::move(source) : std::make_shared<CalendarDataSource>();
     clampScroll();
     update();
@@ -1134,6 +1135,9 @@ void CalendarView::paintEvent(QPaintEvent*)
     if (type == CalendarViewType::Schedule && scheduleDates().isEmpty()) {
         p.setPen(pal.color(QPalette::PlaceholderText));
         p.drawText(body, Qt::AlignCenter, m_emptyText);
+    } else if (!m_sourceGiven && !(type == CalendarViewType::Month && m_settings.showAgenda)) {
+        p.setPen(pal.color(QPalette::PlaceholderText));
+        p.drawText(body, Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
     }
 }
 

@@ -53,6 +53,7 @@ public:
     void setView(CalendarViewType view);
     CalendarViewType view() const;
 
+    // None (null): nothing was read; the other views then show the empty text too.
     void setDataSource(std::shared_ptr<const CalendarDataSource> source);
     std::shared_ptr<const CalendarDataSource> dataSource() const { return m_source; }
 
@@ -86,7 +87,9 @@ public:
 
     // What the schedule list and the month's agenda say when they have no
     // appointment to list: "暂无日程" unless the owner knows that nothing
-    // has been read yet (empty) or that reading failed (why).
+    // has been read yet (empty) or that reading failed (why). Over a calendar
+    // given no data at all, every view says it: a week whose reading failed
+    // must not pass for a free one.
     void setEmptyText(const QString& text);
     QString emptyText() const { return m_emptyText; }
     QRect cellRect(const QDate& date) const; // month cells
@@ -134,6 +137,7 @@ private:
     QPointer<CalendarController> m_controller;
     CalendarController* m_ownController = nullptr;
     std::shared_ptr<const CalendarDataSource> m_source;
+    bool m_sourceGiven = false;
     TapCallback m_onTap;
     ResourceHeaderBuilder m_resourceHeader;
     int m_scroll = 0;

@@ -453,6 +453,32 @@ private Q_SLOTS:
         QCOMPARE(h.taps.first().appointments.first().subject, QStringLiteral("选片"));
     }
 
+    void aCalendarGivenNoDataSaysWhyInEveryView_data()
+    {
+        QTest::addColumn<CalendarViewType>("type");
+        QTest::newRow("week") << CalendarViewType::Week;
+        QTest::newRow("day") << CalendarViewType::Day;
+        QTest::newRow("timeline week") << CalendarViewType::TimelineWeek;
+    }
+    void aCalendarGivenNoDataSaysWhyInEveryView()
+    {
+        QFETCH(CalendarViewType, type);
+        CalendarView view;
+        view.resize(980, 720);
+        view.setView(type);
+        view.controller()->setDisplayDate(local(2024, 6, 12, 8));
+        auto shot = [&view](const QString& text) {
+            view.setEmptyText(text);
+            return view.grab().toImage();
+        };
+        // Nothing read: the text shows over the view (and nothing while it is empty).
+        view.setDataSource(nullptr);
+        QVERIFY(shot(QStringLiteral("网络异常，请稍后重试")) != shot(QString()));
+        // Read, with no appointment: an empty week is only empty.
+        view.setDataSource(std::make_shared<CalendarDataSource>());
+        QCOMPARE(shot(QStringLiteral("暂无日程")), shot(QString()));
+    }
+
     void timelinesHaveOneRowPerResourceInTheSourcesOrder()
     {
         const QList<CalendarResource> resources { { "乙", 2, {}, Qt::blue }, { "甲", 1, {}, Qt::red },
