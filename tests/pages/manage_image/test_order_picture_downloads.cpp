@@ -233,6 +233,24 @@ private Q_SLOTS:
         QCOMPARE(queued().size(), 1);
     }
 
+    void aPictureDownloadedAgainHasOneRow()
+    {
+        m_world.putPictures("未处理原图", 1, true, "u");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        OrderPictureDownloads& downloads = OrderPictureDownloads::of(*state);
+        QSignalSpy done(&downloads, &OrderPictureDownloads::downloadsDone);
+        answerFolder(m_target->path());
+        for (int time = 1; time <= 2; ++time) {
+            QVERIFY(runTask(downloads.downloadOne(state->unprocessedList.first(), false, true)));
+            QVERIFY(done.wait(DownloadMs));
+            // One row, finished: the earlier download's record is not left behind or taken over.
+            QCOMPARE(queued().size(), 1);
+            QCOMPARE(queued().first()->status, qint64(TransfersModel::Done));
+        }
+    }
+
     void aDriveNameWithADirectionOverrideIsSavedAsItReads()
     {
         // Shown with the override, "live\u202E6gpj.exe_0000.jpg" would read "live6gpj.exe_0000.jpg" backwards.

@@ -153,6 +153,9 @@ int OrderPictureDownloads::start(bool refined, bool highDefinition, const QStrin
         // One task per picture: not twice in one call, nor again while one is on its way.
         if (!task || ids.contains(task->id) || underWay(task->id))
             continue;
+        // The picture's last download, finished or failed, is replaced by this
+        // one: the transfer list keeps one row per picture and kind.
+        TransfersProvider::instance().removeTasksById(task->id);
         ids.insert(task->id);
         tasks.append(std::make_shared<TransfersModel>(std::move(*task)));
     }
