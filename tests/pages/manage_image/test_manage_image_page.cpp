@@ -297,6 +297,7 @@ private Q_SLOTS:
             QVERIFY(!page->indicator(tab)->ringShown());
             QCOMPARE(page->indicator(tab)->text(), ManageImagePageState::LoadFailedText);
         }
+        QCOMPARE(page->tabView()->tabText(0), QStringLiteral("原图"));
         QVERIFY(m_world.drive().acceptedWith(QStringLiteral("imagelist")).isEmpty());
         QVERIFY(!page->state()->baiduDiskClient);
     }
@@ -324,6 +325,8 @@ private Q_SLOTS:
             page->indicator(0)->text(), failed ? ManageImagePageState::LoadFailedText : QStringLiteral("暂无数据"));
         QCOMPARE(
             page->indicator(2)->text(), failed ? ManageImagePageState::LoadFailedText : QStringLiteral("暂无图片"));
+        // A count only for a folder that was listed.
+        QCOMPARE(page->tabView()->tabText(2), failed ? QStringLiteral("精修") : QStringLiteral("精修    0张"));
     }
 
     void aListingThatDoesNotComeLeavesTheRowsShown_data()

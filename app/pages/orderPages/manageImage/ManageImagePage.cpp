@@ -373,6 +373,9 @@ void ManageImagePage::scrolled(int tab, bool grid)
 QString ManageImagePage::tabTitle(int tab) const
 {
     const ManageImagePageState& s = *m_state;
+    // Pictures never listed are not counted: "0张" beside "加载失败" would claim none.
+    if (s.loadFailed && !s.listed)
+        return tab == 0 ? QStringLiteral("原图") : tab == 1 ? QStringLiteral("已选") : QStringLiteral("精修");
     switch (tab) {
     case 0:
         return QStringLiteral("原图    %1张").arg(s.unprocessedDriveList.size());
