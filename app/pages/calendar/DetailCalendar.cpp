@@ -65,8 +65,8 @@ DetailCalendar::DetailCalendar(qint64 userId, QWidget* parent)
     m_controller->setView(CalendarViewType::Week);
     m_calendar = new CalendarView(settings, this);
     m_calendar->setController(m_controller);
-    m_calendar->setDataSource(m_source);
-    // Nothing has been read yet: the calendar claims no empty day.
+    // Nothing has been read yet: the calendar has no data and claims no empty day.
+    m_calendar->setDataSource(nullptr);
     m_calendar->setEmptyText(QString());
     m_calendar->setTapCallback([this](const CalendarTapDetails& details) { onTap(details); });
     m_calendar->setResourceHeaderBuilder(

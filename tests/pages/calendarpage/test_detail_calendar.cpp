@@ -343,6 +343,11 @@ private Q_SLOTS:
         QCOMPARE(failed.first().first().toString(), message);
         QCOMPARE(m_f.toastTexts(), QStringList { message });
         QCOMPARE(m_page->calendarView()->emptyText(), message);
+        // The week view says it too: an unread week must not pass for a free one.
+        m_page->controller()->setView(CalendarViewType::Week);
+        const QImage saying = m_page->calendarView()->grab().toImage();
+        m_page->calendarView()->setEmptyText(QString());
+        QVERIFY(m_page->calendarView()->grab().toImage() != saying);
     }
 
     void aFailedRefreshKeepsTheWeekAndSaysSo()
