@@ -11,7 +11,7 @@
 #include <optional>
 
 // The preferences of the client: every value kept as JSON text under a key.
-// The four protected keys live in the desktop's credential store, everything
+// The protected keys live in the desktop's credential store, everything
 // else in the preferences file of the host. `init` loads both, so reads answer
 // from memory at once; writes update memory first and then the store. A write
 // that does not reach its store (a protected key while the credential store is
@@ -20,7 +20,7 @@
 class APP_EXPORT Storage {
 public:
     static inline const QStringList ProtectedKeys { QStringLiteral("MyToken"), QStringLiteral("AppConfig"),
-        QStringLiteral("BaiduDiskAuth"), QStringLiteral("TransferList") };
+        QStringLiteral("BaiduDiskAuth"), QStringLiteral("TransferList"), QStringLiteral("TransferListUnreadable") };
     static inline const QString DefaultCredentialService = QStringLiteral("kolvanedisk");
 
     static QCoro::Task<> init();

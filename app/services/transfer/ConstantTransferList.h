@@ -14,12 +14,19 @@
 // that an account signing in on the same desktop never reads another's file
 // names, paths and orders. A list of the earlier one-list form has no known
 // owner and is read by nobody.
+//
+// A stored value that does not read whole is never simply written over: it is
+// kept aside under `UnreadableKey` (protected too) before anything replaces
+// it, the tasks that do read are kept, and the log says so. A task whose
+// status is none the queue knows reads as failed, so that the list shows it
+// and it can be removed.
 class APP_EXPORT ConstantTransferList {
 public:
     static inline const QString Key = QStringLiteral("TransferList");
+    static inline const QString UnreadableKey = QStringLiteral("TransferListUnreadable");
 
-    // The account's list; nothing when absent, not a list, or when any task
-    // does not read (one log line then).
+    // The account's list; nothing when absent or not a list. A task that does
+    // not read is left out (the value is kept aside, one log line).
     static std::optional<QList<TransfersModel>> getData(qint64 userId);
     // Replaces the account's list; the other accounts' lists stay.
     static QCoro::Task<bool> setData(qint64 userId, QList<TransfersModel> list);

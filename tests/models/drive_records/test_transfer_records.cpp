@@ -81,6 +81,7 @@ private Q_SLOTS:
     void init()
     {
         runTask(Storage::remove(ConstantTransferList::Key));
+        runTask(Storage::remove(ConstantTransferList::UnreadableKey));
         m_preferences.values.clear();
     }
 
@@ -184,6 +185,83 @@ private Q_SLOTS:
         QVERIFY(back);
         QCOMPARE(back->size(), 1);
         QCOMPARE(back->at(0), uploadTask());
+    }
+
+    // A damaged value (a keyring entry cut short, the legacy one-list form)
+    // goes aside whole before the account's list is written in its place.
+    void aValueThatDoesNotReadIsKeptAsideBeforeItIsWrittenOver_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("cut short") << QStringLiteral(R"({"10001":[{"id":"a","title":"a.jpg")");
+        QTest::newRow("legacy list") << QStringLiteral(R"([{"id":"a","accessToken":"drive-secret"}])");
+        QTest::newRow("account's list no list") << QStringLiteral(R"({"0":{"id":"a"},"10002":[]})");
+    }
+    void aValueThatDoesNotReadIsKeptAsideBeforeItIsWrittenOver()
+    {
+        QFETCH(QString, stored);
+        QVERIFY(runTask(Storage::setText(ConstantTransferList::Key, stored)));
+        QVERIFY(!ConstantTransferList::getData());
+        QCOMPARE(Storage::getText(ConstantTransferList::UnreadableKey), stored);
+
+        // Written over by the queue's next save, also without a read first.
+        runTask(Storage::remove(ConstantTransferList::UnreadableKey));
+        QVERIFY(runTask(ConstantTransferList::setData({ uploadTask() })));
+        const auto back = ConstantTransferList::getData();
+        QVERIFY(back);
+        QCOMPARE(back->size(), 1);
+        const bool readAsLists = stored.startsWith(QLatin1String(R"({"0")"));
+        QCOMPARE(Storage::getText(ConstantTransferList::UnreadableKey).has_value(), !readAsLists);
+        if (!readAsLists)
+            QCOMPARE(Storage::getText(ConstantTransferList::UnreadableKey), stored);
+        // The aside value carries tokens: never in the plain preferences.
+        QVERIFY(!m_preferences.values.contains(ConstantTransferList::UnreadableKey));
+    }
+
+    // One task that does not read costs only itself: the others are shown,
+    // the whole value is kept aside, and the other accounts' lists stay.
+    void aTaskThatDoesNotReadLeavesTheOthers()
+    {
+        Json bad = downloadTask().toMap();
+        bad.erase("orderId");
+        Json lists = Json::object();
+        lists["0"] = Json::array({ uploadTask().toMap(), bad, downloadTask().toMap() });
+        lists["10002"] = Json::array({ downloadTask().toMap() });
+        QVERIFY(runTask(Storage::setData(ConstantTransferList::Key, lists)));
+        const QString stored = *Storage::getText(ConstantTransferList::Key);
+
+        const auto back = ConstantTransferList::getData(0);
+        QVERIFY(back);
+        QCOMPARE(back->size(), 2);
+        QCOMPARE(back->at(0), uploadTask());
+        QCOMPARE(back->at(1).id, downloadTask().id);
+        QCOMPARE(Storage::getText(ConstantTransferList::UnreadableKey), stored);
+
+        QVERIFY(runTask(ConstantTransferList::setData(0, *back)));
+        const auto other = ConstantTransferList::getData(10002);
+        QVERIFY(other);
+        QCOMPARE(other->size(), 1);
+    }
+
+    // The queue knows five states; any other would be kept but shown nowhere.
+    void aTaskOfAnUnknownStatusReadsAsFailed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("0") << 0 << int(TransfersModel::Failed);
+        QTest::newRow("7") << 7 << int(TransfersModel::Failed);
+        QTest::newRow("paused") << int(TransfersModel::Paused) << int(TransfersModel::Paused);
+    }
+    void aTaskOfAnUnknownStatusReadsAsFailed()
+    {
+        QFETCH(int, status);
+        QFETCH(int, shown);
+        TransfersModel task = uploadTask();
+        task.status = status;
+        QVERIFY(runTask(ConstantTransferList::setData({ task })));
+        const auto back = ConstantTransferList::getData();
+        QVERIFY(back);
+        QCOMPARE(back->at(0).status, qint64(shown));
+        QVERIFY(!Storage::getText(ConstantTransferList::UnreadableKey));
     }
 
     void downloadingListsLoseOnlyTheGivenPath()
