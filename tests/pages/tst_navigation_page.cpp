@@ -15,6 +15,7 @@
 #include "pages/calendar/DetailCalendar.h"
 #include "pages/navigation/NavigationHooks.h"
 #include "pages/navigation/NavigationPage.h"
+#include "widgets/cardGrid/CardGridPage.h"
 #include "pages/orderPages/manageOrder/ManageOrderListState.h"
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "pages/transferList/TransferListPage.h"
@@ -221,10 +222,15 @@ private Q_SLOTS:
         QVERIFY(router().currentPage() != orders);
         QCOMPARE(router().location(), QStringLiteral("/manageOrder?status=2%2C10%2C11%2C12%2C110%2C111%2C112"));
 
-        // A list opened with its query is opened again by its own row.
-        QWidget* aborted = router().currentPage();
+        // A list opened with its query is opened again by its own row: in
+        // place, as a new page of it would start (no search), so that its
+        // cards stay until the new ones come.
+        auto* aborted = qobject_cast<CardGridPage*>(router().currentPage());
+        QVERIFY(aborted);
+        aborted->searchBox()->setText(QStringLiteral("婚纱"));
         m_shell->tapEntry(NavigationPage::OrdersAborted);
-        QVERIFY(router().currentPage() != aborted);
+        QCOMPARE(router().currentPage(), aborted);
+        QVERIFY(aborted->searchBox()->text().isEmpty());
 
         m_shell->tapEntry(NavigationPage::Transfers);
         router().go("transferList");

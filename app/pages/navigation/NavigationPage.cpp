@@ -1,6 +1,7 @@
 #include "pages/navigation/NavigationPage.h"
 
 #include "pages/navigation/NavigationHooks.h"
+#include "widgets/cardGrid/CardGridPage.h"
 #include "router/RouteQuery.h"
 #include "router/Router.h"
 #include "router/SignOutRoute.h"
@@ -105,6 +106,17 @@ NavigationPage::NavigationPage(QWidget* child, QWidget* parent)
 
 QWidget* NavigationPage::child() const { return m_body->currentWidget(); }
 
+bool NavigationPage::openListAgain(const QString& path, const RouteQuery& query)
+{
+    // A new page of the list on screen would start empty: a load that failed
+    // would then leave the message where the cards were.
+    auto* list = qobject_cast<CardGridPage*>(child());
+    if (!list || router().location() != path + QLatin1Char('?') + query.toQueryString())
+        return false;
+    list->openAgain();
+    return true;
+}
+
 void NavigationPage::setChild(QWidget* page)
 {
     if (!page)
@@ -131,7 +143,9 @@ void NavigationPage::setNavigationBar()
                           }),
             std::function<void()>([this, shown] {
                 m_orderListShown = shown;
-                router().go(QStringLiteral("manageOrder"), { { QStringLiteral("status"), statusOrders(shown) } });
+                const RouteQuery query { { QStringLiteral("status"), statusOrders(shown) } };
+                if (!openListAgain(QStringLiteral("/manageOrder"), query))
+                    router().go(QStringLiteral("manageOrder"), query);
             }) };
     };
     const auto posts = [this](int shown) {
@@ -141,7 +155,9 @@ void NavigationPage::setNavigationBar()
                           }),
             std::function<void()>([this, shown] {
                 m_postListShown = shown;
-                router().go(QStringLiteral("manageContent"), { { QStringLiteral("status"), QString::number(shown) } });
+                const RouteQuery query { { QStringLiteral("status"), QString::number(shown) } };
+                if (!openListAgain(QStringLiteral("/manageContent"), query))
+                    router().go(QStringLiteral("manageContent"), query);
             }) };
     };
     const auto transfers = [this](int shown) {

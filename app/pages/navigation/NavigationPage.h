@@ -16,6 +16,7 @@ class QAbstractButton;
 class QLabel;
 class QMenu;
 class QStackedWidget;
+class RouteQuery;
 class QVBoxLayout;
 class RoundAvatar;
 
@@ -56,6 +57,8 @@ public:
     // The routed page; pages pushed on top keep the ones below alive.
     QWidget* child() const;
     void setChild(QWidget* page);
+    // Opens the list on screen again in place, when `path` with `query` is it.
+    bool openListAgain(const QString& path, const RouteQuery& query);
     void removeChild(QWidget* page);
 
     int selected() const { return m_selected; }

@@ -173,6 +173,14 @@ QWidget* CardGridPage::headerWidget()
 
 void CardGridPage::addHeaderButtons(QWidget*, QHBoxLayout*) { }
 
+void CardGridPage::openAgain()
+{
+    cancelClick();
+    // Before the state starts over: the box's change would set the text again.
+    m_search->clear();
+    m_paged->startAfresh();
+}
+
 void CardGridPage::refreshLabels()
 {
     const bool descending = m_paged->sortType() == QStringLiteral("desc");

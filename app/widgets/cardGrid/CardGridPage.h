@@ -33,6 +33,10 @@ public:
 
     // The menu of a header button, at `globalPos`.
     virtual QMenu* openMenu(QWidget* source, const QPoint& globalPos);
+    // The list opened again from the side bar: as a new page of it would
+    // show, but the cards stay until the new ones come, and a load that
+    // fails leaves them under its message instead of emptying the page.
+    void openAgain();
 
 protected:
     struct Names {

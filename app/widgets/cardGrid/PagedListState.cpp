@@ -42,6 +42,16 @@ void PagedListState::setSortType(const QString& type)
     refreshPage();
 }
 
+void PagedListState::startAfresh()
+{
+    m_sortField = QStringLiteral("updatetime");
+    m_sortType = QStringLiteral("desc");
+    m_searchText.clear();
+    resetFilters();
+    Q_EMIT choicesChanged();
+    refreshPage();
+}
+
 void PagedListState::logUnreadable(const QString& what, const std::exception& e)
 {
     LoggerManager::warning(QStringLiteral("%1无法读取: %2").arg(what, QString::fromStdString(e.what())));

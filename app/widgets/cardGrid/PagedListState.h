@@ -71,6 +71,10 @@ public:
     void setSortType(const QString& type);
     void setSearchText(const QString& text) { m_searchText = text; }
     void search() { refreshPage(); }
+    // The list as a new page would start it (no search, the first sort, no
+    // filter), fetched again; the rows shown stay until its first page comes,
+    // and stay under the failure's message when it does not.
+    void startAfresh();
 
     // The query of the next fetch, keys in the platform's order.
     virtual Json query() const = 0;
@@ -106,6 +110,8 @@ protected:
     virtual std::optional<int> appendPage(const Json& reply, bool replace) = 0;
     virtual int rowCount() const = 0;
     virtual void clearRows() = 0;
+    // Puts the derived list's own filters back to a new page's.
+    virtual void resetFilters() { }
 
     // `appendPage` for a reply read by `Model::fromJson` into a `data` list;
     // an unreadable reply is logged with `what` (the list's name) and adds nothing.

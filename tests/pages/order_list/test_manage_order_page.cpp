@@ -483,6 +483,37 @@ private Q_SLOTS:
         QTRY_COMPARE(m_world.listRequests().size(), 3);
         QCOMPARE(m_world.listRequests().last().queryValues("status"), QStringList { "1" });
     }
+
+    // The list's own entry opens it again as a new page would start it, but
+    // over the cards shown: a load that fails leaves them under its message.
+    void theListsOwnEntryOpensItAgainOverItsCards()
+    {
+        m_routed->show();
+        router().goPath(QStringLiteral("/manageOrder?status=1"));
+        router().shell()->tapEntry(NavigationPage::OrdersInProgress);
+        QTRY_VERIFY(router().location() != QStringLiteral("/manageOrder?status=1"));
+        auto* page = qobject_cast<ManageOrderPage*>(router().shell()->child());
+        QVERIFY(page);
+        QTRY_COMPARE(page->grid()->model()->rowCount(), 3);
+        QTRY_VERIFY(page->state()->notLoading());
+        m_world.useManualTime(*page->state());
+        m_world.advance(2000);
+        page->searchBox()->insert(QStringLiteral("订单2"));
+        const qsizetype asked = m_world.listRequests().size();
+
+        m_world.platform().server().loseRepliesTo({ OrdersEndpoint::ListPath });
+        const QString location = router().location();
+        router().shell()->tapEntry(NavigationPage::OrdersInProgress);
+        QTRY_COMPARE(m_world.listRequests().size(), asked + 1);
+        QTRY_COMPARE(toastsShownIn(m_routed.get()), QStringList { ResponseEnvelope::NoReplyMessage });
+        QTRY_VERIFY(page->state()->notLoading());
+        QCOMPARE(router().shell()->child(), page);
+        QCOMPARE(page->grid()->model()->rowCount(), 3);
+        QVERIFY(page->grid()->isVisible());
+        QVERIFY(page->searchBox()->text().isEmpty());
+        QCOMPARE(m_world.listRequests().last().queryValues("keywords"), QStringList { QString() });
+        QCOMPARE(router().location(), location);
+    }
 };
 
 KOLVANE_TEST_CLASS(TestManageOrderPage)

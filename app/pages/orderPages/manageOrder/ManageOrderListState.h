@@ -47,6 +47,11 @@ protected:
     std::optional<int> appendPage(const Json& reply, bool replace) override;
     int rowCount() const override { return static_cast<int>(m_orderList.size()); }
     void clearRows() override { m_orderList.clear(); }
+    void resetFilters() override
+    {
+        m_clearedFilter.reset();
+        m_clearingFilter.reset();
+    }
 
 private:
     std::optional<bool> m_clearedFilter;
