@@ -52,20 +52,33 @@ void showSuccessToast(QWidget* context, const QString& text, int timeInMillSecFo
     showToast(context, Toast::Kind::Success, text, timeInMillSecForIosWeb);
 }
 
-void uploadToast(QWidget* context, bool keepHistory)
+void transferToast(QWidget* context, const QString& text, bool keepHistory)
 {
     // Said as the tasks are handed to the queue: they are the batch to come.
     const quint64 batch = TransfersProvider::instance().nextBatch();
-    showToast(context, Toast::Kind::Success, QStringLiteral("已添加至上传列表"), Toast::TransferDisplayMs,
-        QStringLiteral("点击查看"), [keepHistory, batch] { openTransferList(keepHistory, batch); });
+    OverlayHost::whenShown(context, [text, keepHistory, batch](QWidget* host) {
+        auto* toast = new Toast(host, Toast::Kind::Success, text, Toast::TransferDisplayMs, QStringLiteral("点击查看"),
+            [keepHistory, batch] { openTransferList(keepHistory, batch); });
+        // A notice of success would outlive the failure's own toast by far:
+        // once one of its tasks has failed, the failure is what is said.
+        TransfersProvider& queue = TransfersProvider::instance();
+        QObject::connect(&queue, &TransfersProvider::changed, toast, [toast, batch, &queue] {
+            for (const TransfersProvider::Task& task : queue.tasksOfBatch(batch)) {
+                if (task->status == TransfersModel::Failed) {
+                    toast->dismiss();
+                    return;
+                }
+            }
+        });
+    });
 }
 
-void downloadToast(QWidget* context)
+void uploadToast(QWidget* context, bool keepHistory)
 {
-    const quint64 batch = TransfersProvider::instance().nextBatch();
-    showToast(context, Toast::Kind::Success, QStringLiteral("已添加至下载列表"), Toast::TransferDisplayMs,
-        QStringLiteral("点击查看"), [batch] { openTransferList(false, batch); });
+    transferToast(context, QStringLiteral("已添加至上传列表"), keepHistory);
 }
+
+void downloadToast(QWidget* context) { transferToast(context, QStringLiteral("已添加至下载列表"), false); }
 
 void showChatToast(const QString& text)
 {

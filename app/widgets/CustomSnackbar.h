@@ -24,6 +24,9 @@ APP_EXPORT void showSuccessToast(QWidget* context, const QString& text, int time
 // with unsaved work and running uploads) stays.
 APP_EXPORT void uploadToast(QWidget* context, bool keepHistory = false);
 APP_EXPORT void downloadToast(QWidget* context);
+// The same with a text of the caller's. Called just before the tasks are
+// handed to the queue. The toast goes as soon as one of those tasks fails.
+APP_EXPORT void transferToast(QWidget* context, const QString& text, bool keepHistory = false);
 // What "点击查看" calls: opens the transfer list on the group that holds the
 // tasks the toast announced (the queue's `batch`, see
 // TransfersProvider::nextBatch), on top of the history when `keepHistory`.

@@ -221,6 +221,28 @@ private Q_SLOTS:
         QVERIFY(toast->isDismissed());
     }
 
+    // A card sliding in to its place below the others passes beneath them:
+    // a click on a link already shown is never caught by it.
+    void aNewToastSlidesInBeneathTheShownOnes()
+    {
+        ManualClock clock;
+        uploadToast(m_page);
+        Toast* first = visibleToasts(m_window.get()).value(0);
+        QVERIFY(first);
+        clock.advance(Toast::EntranceMs);
+        QTRY_COMPARE(first->y(), 16);
+        auto* link = first->findChild<QLabel*>(QStringLiteral("toastAction"));
+        const QPoint onLink = link->mapTo(m_window.get(), link->rect().center());
+        // In place, the card takes clicks.
+        QTRY_COMPARE(m_window->childAt(onLink), link);
+        showSuccessToast(m_page, QStringLiteral("图片已全部上传 图片已全部上传 图片已全部上传"));
+        Toast* second = visibleToasts(m_window.get()).value(1);
+        QVERIFY(second);
+        // Half way down its slide the second card crosses the first one.
+        second->move(second->x(), first->y());
+        QCOMPARE(m_window->childAt(onLink), link);
+    }
+
     void friendRequestNotice()
     {
         ManualClock clock;

@@ -323,12 +323,9 @@ Task FilePage::uploadTask(const QString& localPath)
 
 void FilePage::showUploadToast()
 {
-    // The upload starts at once: the transfers in progress are where it is found.
-    OverlayHost::whenShown(this, [](QWidget* host) {
-        new Toast(host, Toast::Kind::Success, AddedText, Toast::TransferDisplayMs, QStringLiteral("点击查看"), [] {
-            router().go(QStringLiteral("transferList"), { { QStringLiteral("status"), QStringLiteral("1,2") } });
-        });
-    });
+    // "点击查看" opens the group that holds the task when it is clicked: a
+    // small file is done before the user looks.
+    transferToast(this, AddedText);
 }
 
 QCoro::Task<> FilePage::upload()

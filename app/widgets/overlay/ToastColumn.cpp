@@ -38,11 +38,17 @@ void ToastColumn::add(QWidget* toast)
     toast->move(target.x(), -toast->height());
     toast->show();
     toast->raise();
+    // Sliding down to its place below the others, a new card passes over
+    // them: until it is in place, a click goes through it, so that one meant
+    // for a card already shown (its "点击查看") is never caught by it.
+    toast->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* slide = new QPropertyAnimation(toast, "pos", toast);
     slide->setDuration(Toast::EntranceMs);
     slide->setEasingCurve(QEasingCurve::OutCubic);
     slide->setStartValue(toast->pos());
     slide->setEndValue(target);
+    connect(slide, &QPropertyAnimation::finished, toast,
+        [toast] { toast->setAttribute(Qt::WA_TransparentForMouseEvents, false); });
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

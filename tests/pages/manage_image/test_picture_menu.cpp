@@ -546,8 +546,8 @@ private Q_SLOTS:
         showErrorToast(page, QStringLiteral("操作失败，请重试"));
         Toast* toast = frame.findChild<Toast*>();
         QVERIFY(toast);
-        QTRY_VERIFY(toast->y() >= 0);
-        QVERIFY(seenAt(toast));
+        // Once in place: a card sliding in lets clicks through to what it passes.
+        QTRY_VERIFY(seenAt(toast));
         DialogManager::showConfirmDialog(page, QStringLiteral("确定删除自定义日程吗？"));
         const auto openBarrier = [&frame]() -> ModalBarrier* {
             for (ModalBarrier* barrier : frame.findChildren<ModalBarrier*>())

@@ -17,6 +17,7 @@
 #include "services/core/TokenService.h"
 #include "services/order/OrderImageRecordServe.h"
 #include "services/upload/OSSUploadService.h"
+#include "router/Router.h"
 #include "widgets/overlay/Toast.h"
 
 #include <QLabel>
@@ -286,6 +287,13 @@ private Q_SLOTS:
         QCOMPARE(TransfersProvider::instance().tasks().size(), 1);
         const TransfersProvider::Task task = TransfersProvider::instance().tasks().first();
         QCOMPARE(task->status, qint64(TransfersModel::Done));
+        // Done before the user looks: the link opens the group that holds it.
+        QWidget routed;
+        router().attach(&routed);
+        router().go(QStringLiteral("photo"));
+        toasts.first()->triggerAction();
+        QCOMPARE(router().location(), QStringLiteral("/transferList?status=3"));
+        router().resetForTest();
         QCOMPARE(task->title, QStringLiteral("notes.txt"));
         QVERIFY(task->isUpload);
         QVERIFY(task->modifyTime);
@@ -341,6 +349,8 @@ private Q_SLOTS:
         for (Toast* toast : toastsOn(&page))
             texts.append(toast->text());
         QVERIFY2(texts.contains(FilePage::FailedText), qPrintable(texts.join(',')));
+        // The notice of the addition is not left to outlive the failure.
+        QVERIFY2(!texts.contains(FilePage::AddedText), qPrintable(texts.join(',')));
     }
 
     void aCancelledDialogUploadsNothing()

@@ -494,9 +494,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("overViewer");
         QTest::addColumn<QString>("location");
         QTest::newRow("upload still running") << true << qint64(2) << false << "/transferList?status=1%2C2";
-        QTest::newRow("upload failed") << true << qint64(5) << false << "/transferList?status=4%2C5";
+        QTest::newRow("upload paused") << true << qint64(4) << false << "/transferList?status=4%2C5";
         QTest::newRow("upload done") << true << qint64(3) << false << "/transferList?status=3";
-        QTest::newRow("upload failed, from the viewer") << true << qint64(5) << true << "/transferList?status=4%2C5";
+        QTest::newRow("upload paused, from the viewer") << true << qint64(4) << true << "/transferList?status=4%2C5";
+        // No location: the notice has gone.
+        QTest::newRow("upload failed") << true << qint64(5) << false << QString();
+        QTest::newRow("download failed") << false << qint64(5) << false << QString();
         QTest::newRow("download done, from the viewer") << false << qint64(3) << true << "/transferList?status=3";
         QTest::newRow("download running, from the viewer")
             << false << qint64(2) << true << "/transferList?status=1%2C2";
@@ -541,6 +544,13 @@ private Q_SLOTS:
         for (Toast* shown : root.findChildren<Toast*>()) {
             if (!shown->isDismissed())
                 toast = shown;
+        }
+        if (status == TransfersModel::Failed) {
+            // A notice of success outlives the failure's own toast by far: once
+            // a task it announced has failed, it goes, and the list's failed
+            // group is where the task is found.
+            QVERIFY(!toast);
+            return;
         }
         QVERIFY(toast);
         auto* link = toast->findChild<QLabel*>(QStringLiteral("toastAction"));
