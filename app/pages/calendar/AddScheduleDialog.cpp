@@ -86,6 +86,7 @@ AddScheduleDialog::AddScheduleDialog(qint64 id, std::function<void()> onSaved, Q
     , m_onSaved(std::move(onSaved))
     , m_start(Clock::now())
     , m_end(m_start)
+    , m_savedId(id)
     , m_scheduleLoaded(id == 0)
     , m_layout(new QVBoxLayout(this))
 {
@@ -447,20 +448,65 @@ QCoro::Task<bool> AddScheduleDialog::_postCustomCalendar()
     if (!checkInput())
         co_return false;
     QPointer<AddScheduleDialog> self(this);
+    if (m_unsettled) {
+        // An earlier save may have been carried out: look before writing again.
+        auto looking = CalendarServe::findSavedSchedule(m_unsettled->body);
+        const ScheduleLookup earlier = co_await looking;
+        if (!self)
+            co_return false;
+        if (!earlier.ok()) {
+            if (earlier.kind == CalendarOutcome::Failed)
+                showErrorToast(this, earlier.failureMessage);
+            co_return false;
+        }
+        const Unsettled unsettled = *std::exchange(m_unsettled, std::nullopt);
+        if (earlier.id) {
+            m_savedId = *earlier.id;
+            if (unsettled.values == enteredSchedule()) {
+                scheduleSaved();
+                co_return true;
+            }
+            // Changed since: the new values go to the schedule that save made.
+        }
+    }
     const nlohmann::ordered_json body = CalendarServe::saveBody(GlobalData::userId, m_locationId,
-        FormatDate::dateTime2Int(m_start), FormatDate::dateTime2Int(m_end), m_title, m_id);
+        FormatDate::dateTime2Int(m_start), FormatDate::dateTime2Int(m_end), m_title, m_savedId);
+    const Schedule sent = enteredSchedule();
     const CalendarOutcome outcome = co_await CalendarServe::saveCustomCalendar(body);
     if (!self)
         co_return false;
-    if (!outcome.ok()) {
+    if (outcome.ok()) {
+        scheduleSaved();
+        co_return true;
+    }
+    if (!outcome.lost) {
         if (outcome.kind == CalendarOutcome::Failed)
             showErrorToast(this, outcome.failureMessage);
         co_return false;
     }
+    // No answer: the calendar tells whether the schedule was saved.
+    auto looking = CalendarServe::findSavedSchedule(body);
+    const ScheduleLookup found = co_await looking;
+    if (!self)
+        co_return false;
+    if (found.ok() && found.id) {
+        m_savedId = *found.id;
+        scheduleSaved();
+        co_return true;
+    }
+    // Not there: a retry writes. Unknown: the retry looks first.
+    if (!found.ok())
+        m_unsettled = Unsettled { body, sent };
+    if (found.kind != CalendarOutcome::Stale)
+        showErrorToast(this, outcome.failureMessage);
+    co_return false;
+}
+
+void AddScheduleDialog::scheduleSaved()
+{
     m_storedSchedule = enteredSchedule();
     if (m_onSaved)
         m_onSaved();
-    co_return true;
 }
 
 QCoro::Task<bool> AddScheduleDialog::_postCustomRecurrence()

@@ -9,8 +9,11 @@
 #include <QTime>
 #include <QWidget>
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <functional>
+#include <optional>
 
 class QPushButton;
 class QVBoxLayout;
@@ -20,6 +23,8 @@ class QVBoxLayout;
 // Nothing of an unfinished load can be overwritten: while the edited
 // schedule or the hours are loading their fields and "保存" wait, and after
 // a failed load "保存" stays off, so defaults never replace what is stored.
+// A save whose answer was lost is settled by reading the calendar: a
+// schedule found there is saved, and a retry never makes a second one.
 class APP_EXPORT AddScheduleDialog : public QWidget {
     Q_OBJECT
 public:
@@ -72,6 +77,8 @@ private:
     QCoro::Task<> _pickTime(bool isStart);
     QCoro::Task<> pickWheel(int day, bool isStart, bool all);
     QCoro::Task<> save(bool hours);
+    // The schedule counts as saved as entered (the page is told).
+    void scheduleSaved();
     void rebuild();
     QWidget* _buildEditCalendarWidget();
     QWidget* _buildEditRecurrenceWidget();
@@ -107,6 +114,16 @@ private:
     std::array<QTime, 7> m_dayStarts;
     std::array<QTime, 7> m_dayEnds;
     QList<AddRecurrenceModel> m_entriesToSend;
+    // The id the platform knows this schedule by: the one edited, or the one
+    // a create whose answer was lost turned out to have made.
+    qint64 m_savedId;
+    // A save whose answer was lost and whose outcome the calendar could not
+    // tell yet: the next save looks for it before it writes.
+    struct Unsettled {
+        nlohmann::ordered_json body;
+        Schedule values;
+    };
+    std::optional<Unsettled> m_unsettled;
     Schedule m_storedSchedule;
     Hours m_storedHours;
 
