@@ -2,6 +2,7 @@
 
 #include "models/common/CalendarTime.h"
 #include "platform/views/WheelPicker.h"
+#include "router/Router.h"
 #include "services/calendar/CalendarServe.h"
 #include "services/core/Clock.h"
 #include "services/core/FormatDate.h"
@@ -10,8 +11,10 @@
 #include "widgets/DialogManager.h"
 #include "widgets/autoUnfocusTextField/AutoUnfocusTextField.h"
 #include "widgets/customRadio/CustomHorizontalRadio.h"
+#include "widgets/dialogManager/ConfirmDialog.h"
 
 #include <QCalendarWidget>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,6 +89,7 @@ AddScheduleDialog::AddScheduleDialog(qint64 id, std::function<void()> onSaved, Q
     , m_onSaved(std::move(onSaved))
     , m_start(Clock::now())
     , m_end(m_start)
+    , m_savedId(id)
     , m_scheduleLoaded(id == 0)
     , m_layout(new QVBoxLayout(this))
 {
@@ -341,6 +345,32 @@ void AddScheduleDialog::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
+void AddScheduleDialog::closeEvent(QCloseEvent* event)
+{
+    // Escape or a click beside the dialog: changes are not dropped unasked.
+    if (!hasUnsavedWork()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    askBeforeClosing();
+}
+
+QCoro::Task<> AddScheduleDialog::askBeforeClosing()
+{
+    // One question at a time: a second Escape while it is open changes nothing.
+    if (m_closeQuestion && m_closeQuestion->isVisible())
+        co_return;
+    QPointer<AddScheduleDialog> self(this);
+    auto* question = new ConfirmDialog(Router::LeaveQuestion, false);
+    m_closeQuestion = question;
+    connect(question, &ConfirmDialog::answered, question,
+        [question](bool confirmed) { DialogManager::finish(question, confirmed ? 1 : 0); });
+    const std::optional<int> answer = co_await DialogManager::open(this, question);
+    if (self && answer == 1)
+        DialogManager::dismiss(this);
+}
+
 void AddScheduleDialog::showHoursView(bool hours)
 {
     if (hours == m_hoursView)
@@ -447,20 +477,65 @@ QCoro::Task<bool> AddScheduleDialog::_postCustomCalendar()
     if (!checkInput())
         co_return false;
     QPointer<AddScheduleDialog> self(this);
+    if (m_unsettled) {
+        // An earlier save may have been carried out: look before writing again.
+        auto looking = CalendarServe::findSavedSchedule(m_unsettled->body);
+        const ScheduleLookup earlier = co_await looking;
+        if (!self)
+            co_return false;
+        if (!earlier.ok()) {
+            if (earlier.kind == CalendarOutcome::Failed)
+                showErrorToast(this, earlier.failureMessage);
+            co_return false;
+        }
+        const Unsettled unsettled = *std::exchange(m_unsettled, std::nullopt);
+        if (earlier.id) {
+            m_savedId = *earlier.id;
+            if (unsettled.values == enteredSchedule()) {
+                scheduleSaved();
+                co_return true;
+            }
+            // Changed since: the new values go to the schedule that save made.
+        }
+    }
     const nlohmann::ordered_json body = CalendarServe::saveBody(GlobalData::userId, m_locationId,
-        FormatDate::dateTime2Int(m_start), FormatDate::dateTime2Int(m_end), m_title, m_id);
+        FormatDate::dateTime2Int(m_start), FormatDate::dateTime2Int(m_end), m_title, m_savedId);
+    const Schedule sent = enteredSchedule();
     const CalendarOutcome outcome = co_await CalendarServe::saveCustomCalendar(body);
     if (!self)
         co_return false;
-    if (!outcome.ok()) {
+    if (outcome.ok()) {
+        scheduleSaved();
+        co_return true;
+    }
+    if (!outcome.lost) {
         if (outcome.kind == CalendarOutcome::Failed)
             showErrorToast(this, outcome.failureMessage);
         co_return false;
     }
+    // No answer: the calendar tells whether the schedule was saved.
+    auto looking = CalendarServe::findSavedSchedule(body);
+    const ScheduleLookup found = co_await looking;
+    if (!self)
+        co_return false;
+    if (found.ok() && found.id) {
+        m_savedId = *found.id;
+        scheduleSaved();
+        co_return true;
+    }
+    // Not there: a retry writes. Unknown: the retry looks first.
+    if (!found.ok())
+        m_unsettled = Unsettled { body, sent };
+    if (found.kind != CalendarOutcome::Stale)
+        showErrorToast(this, outcome.failureMessage);
+    co_return false;
+}
+
+void AddScheduleDialog::scheduleSaved()
+{
     m_storedSchedule = enteredSchedule();
     if (m_onSaved)
         m_onSaved();
-    co_return true;
 }
 
 QCoro::Task<bool> AddScheduleDialog::_postCustomRecurrence()

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "models/user/AddRecurrenceModel.h"
+#include "router/UnsavedWork.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -9,8 +10,11 @@
 #include <QTime>
 #include <QWidget>
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <functional>
+#include <optional>
 
 class QPushButton;
 class QVBoxLayout;
@@ -20,7 +24,11 @@ class QVBoxLayout;
 // Nothing of an unfinished load can be overwritten: while the edited
 // schedule or the hours are loading their fields and "保存" wait, and after
 // a failed load "保存" stays off, so defaults never replace what is stored.
-class APP_EXPORT AddScheduleDialog : public QWidget {
+// A save whose answer was lost is settled by reading the calendar: a
+// schedule found there is saved, and a retry never makes a second one.
+// Changes nobody saved are unsaved work: Escape or a click beside the dialog
+// asks before they go, as leaving an editor does.
+class APP_EXPORT AddScheduleDialog : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     AddScheduleDialog(qint64 id, std::function<void()> onSaved, QWidget* parent = nullptr);
@@ -37,7 +45,7 @@ public:
     bool scheduleReady() const { return m_scheduleLoaded; }
     bool hoursReady() const { return m_hoursLoaded; }
     // Anything entered in either view that differs from what was loaded or saved.
-    bool hasUnsavedWork() const;
+    bool hasUnsavedWork() const override;
 
     // "09:05".
     static QString formatPDTime(const QTime& time);
@@ -57,6 +65,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 Q_SIGNALS:
     // Loads done (tests, and whoever waits for the dialog to settle).
@@ -72,6 +81,9 @@ private:
     QCoro::Task<> _pickTime(bool isStart);
     QCoro::Task<> pickWheel(int day, bool isStart, bool all);
     QCoro::Task<> save(bool hours);
+    QCoro::Task<> askBeforeClosing();
+    // The schedule counts as saved as entered (the page is told).
+    void scheduleSaved();
     void rebuild();
     QWidget* _buildEditCalendarWidget();
     QWidget* _buildEditRecurrenceWidget();
@@ -107,12 +119,23 @@ private:
     std::array<QTime, 7> m_dayStarts;
     std::array<QTime, 7> m_dayEnds;
     QList<AddRecurrenceModel> m_entriesToSend;
+    // The id the platform knows this schedule by: the one edited, or the one
+    // a create whose answer was lost turned out to have made.
+    qint64 m_savedId;
+    // A save whose answer was lost and whose outcome the calendar could not
+    // tell yet: the next save looks for it before it writes.
+    struct Unsettled {
+        nlohmann::ordered_json body;
+        Schedule values;
+    };
+    std::optional<Unsettled> m_unsettled;
     Schedule m_storedSchedule;
     Hours m_storedHours;
 
     bool m_scheduleLoaded;
     bool m_hoursLoaded = false;
     bool m_saving = false;
+    QPointer<QWidget> m_closeQuestion;
     QVBoxLayout* m_layout;
     QWidget* m_body = nullptr;
 };

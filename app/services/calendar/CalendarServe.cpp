@@ -16,6 +16,7 @@ QCoro::Task<CalendarOutcome> judgeCalendarReply(std::optional<Json> reply, quint
     const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
     if (!envelope || !envelope->ok()) {
         outcome.kind = CalendarOutcome::Failed;
+        outcome.lost = !envelope;
         outcome.failureMessage
             = envelope && !envelope->message.isEmpty() ? envelope->message : ResponseEnvelope::NoReplyMessage;
         co_return outcome;
@@ -66,6 +67,36 @@ Json queryOf(const char* key, qint64 value)
     query[key] = value;
     return query;
 }
+
+qint64 integerIn(const Json& body, const char* key)
+{
+    const auto it = body.find(key);
+    return it != body.end() && it->is_number_integer() ? it->get<qint64>() : 0;
+}
+
+const QString CustomScheduleTypeName = QStringLiteral("自定义日程");
+
+// Reads the user's calendar and gives the id of the first custom schedule `matches` takes.
+template <class Match> QCoro::Task<ScheduleLookup> lookUp(qint64 userId, Match matches)
+{
+    const CalendarReply<UserCalendarListModel> calendar = co_await CalendarServe::getUserCalendar(userId);
+    ScheduleLookup lookup;
+    static_cast<CalendarOutcome&>(lookup) = calendar;
+    if (calendar.kind == CalendarOutcome::Malformed) {
+        // A calendar that does not read tells nothing either way.
+        lookup.kind = CalendarOutcome::Failed;
+        lookup.failureMessage = ResponseEnvelope::NoReplyMessage;
+    }
+    if (!lookup.ok())
+        co_return lookup;
+    for (const UserCalendarData& entry : calendar.record->data.calendarInfo) {
+        if (entry.goodsTypeName == CustomScheduleTypeName && matches(entry)) {
+            lookup.id = entry.targetId;
+            break;
+        }
+    }
+    co_return lookup;
+}
 } // namespace
 
 QCoro::Task<CalendarReply<UserCalendarListModel>> CalendarServe::getUserCalendar(qint64 userId)
@@ -88,6 +119,28 @@ QCoro::Task<CalendarOutcome> CalendarServe::saveCustomCalendar(Json body) { retu
 QCoro::Task<CalendarOutcome> CalendarServe::saveCustomRecurrence(qint64 userId, QList<AddRecurrenceModel> recurrence)
 {
     return write(SaveRecurrencePath, recurrenceBody(userId, recurrence));
+}
+
+QCoro::Task<ScheduleLookup> CalendarServe::findSavedSchedule(Json saveBody)
+{
+    const qint64 party = integerIn(saveBody, "other_user_id");
+    const qint64 begin = integerIn(saveBody, "begin_time");
+    const qint64 end = integerIn(saveBody, "end_time");
+    const qint64 id = integerIn(saveBody, "id");
+    const auto title = saveBody.find("title");
+    const QString subject
+        = title != saveBody.end() && title->is_string() ? QString::fromStdString(title->get<std::string>()) : QString();
+    auto looking = lookUp(integerIn(saveBody, "user_id"), [=](const UserCalendarData& entry) {
+        return entry.subject == subject && entry.beginTime == begin && entry.endTime == end
+            && entry.oppositeUid == party && (id == 0 || entry.targetId == id);
+    });
+    co_return co_await looking;
+}
+
+QCoro::Task<ScheduleLookup> CalendarServe::findSchedule(qint64 userId, qint64 id)
+{
+    auto looking = lookUp(userId, [id](const UserCalendarData& entry) { return entry.targetId == id; });
+    co_return co_await looking;
 }
 
 Json CalendarServe::saveBody(

@@ -1,6 +1,7 @@
 #include "CalendarPageFixture.h"
 #include "SuiteMain.h"
 #include "main/ChineseTexts.h"
+#include "models/common/ResponseEnvelope.h"
 #include "pages/calendar/AddScheduleDialog.h"
 #include "services/calendar/CalendarServe.h"
 #include "services/core/Clock.h"
@@ -200,6 +201,71 @@ private Q_SLOTS:
         QCOMPARE(body["location_id"].get<qint64>(), 6);
         QCOMPARE(body["id"].get<qint64>(), id);
         QTRY_COMPARE(m_saved, 1);
+    }
+
+    // A save whose answer is lost is settled by what the calendar holds: a
+    // schedule there is saved, and a retry never makes a second one.
+    void aSaveWhoseAnswerIsLostIsSettledByReading_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("carriedOut");
+        QTest::addColumn<bool>("readLost");
+        QTest::newRow("create saved") << false << true << false;
+        QTest::newRow("create saved, calendar unread") << false << true << true;
+        QTest::newRow("create not saved") << false << false << false;
+        QTest::newRow("edit saved") << true << true << false;
+        QTest::newRow("edit saved, calendar unread") << true << true << true;
+    }
+    void aSaveWhoseAnswerIsLostIsSettledByReading()
+    {
+        QFETCH(bool, edit);
+        QFETCH(bool, carriedOut);
+        QFETCH(bool, readLost);
+        const QDate day(2024, 6, 12);
+        const qint64 id = edit ? m_f.calendar().addSchedule(CalendarPageFixture::seconds(day, QTime(9, 0)),
+                              CalendarPageFixture::seconds(day, QTime(10, 0)), QStringLiteral("保养"))
+                               : 0;
+        Clock::setForTest([day] { return QDateTime(day, QTime(8, 0, 12), Qt::LocalTime); });
+        AddScheduleDialog* d = open(id);
+        QTRY_VERIFY(d->scheduleReady() && d->hoursReady());
+        d->findChild<AutoUnfocusTextField*>(QStringLiteral("titleField"))->setText(QStringLiteral("外拍"));
+        d->applyTime(true, QTime(14, 0));
+        d->applyTime(false, QTime(16, 30));
+        if (carriedOut) {
+            QStringList lost { CalendarServe::SaveCalendarPath };
+            if (readLost)
+                lost << CalendarServe::UserCalendarPath;
+            m_f.platform().server().loseRepliesTo(lost);
+        } else {
+            // Taken, not carried out, and the connection ends without an answer.
+            m_f.platform().on("POST", CalendarServe::SaveCalendarPath, [](const RecordedRequest&) {
+                SandboxResponse r;
+                r.lost = true;
+                return r;
+            });
+        }
+        QTest::mouseClick(button(d, "saveButton"), Qt::LeftButton);
+        if (carriedOut && !readLost) {
+            QTRY_COMPARE(m_saved, 1);
+        } else {
+            QTRY_VERIFY(m_f.toastTexts().contains(ResponseEnvelope::NoReplyMessage));
+            QTRY_VERIFY(button(d, "saveButton")->isEnabled());
+            QCOMPARE(m_saved, 0);
+            QVERIFY(d->hasUnsavedWork());
+            m_f.platform().server().loseRepliesTo({});
+            m_f.calendar().install(m_f.platform());
+            QTest::mouseClick(button(d, "saveButton"), Qt::LeftButton);
+            QTRY_COMPARE(m_saved, 1);
+        }
+        QVERIFY(!d->hasUnsavedWork());
+        QCOMPARE(m_f.calendar().schedules().size(), 1);
+        const CalendarEndpoints::Schedule stored = m_f.calendar().schedules().first();
+        QCOMPARE(stored.title, QStringLiteral("外拍"));
+        QCOMPARE(stored.beginTime, CalendarPageFixture::seconds(day, QTime(14, 0)));
+        QCOMPARE(stored.endTime, CalendarPageFixture::seconds(day, QTime(16, 30)));
+        QCOMPARE(saves().size(), carriedOut ? 1 : 2);
+        if (carriedOut && !readLost)
+            QVERIFY(!m_f.toastTexts().contains(ResponseEnvelope::NoReplyMessage));
     }
 
     void aFailedLoadSendsNoSave()

@@ -1,11 +1,14 @@
 #include "AppLook.h"
 #include "CalendarPageFixture.h"
+#include "LeaveQuestion.h"
 #include "SuiteMain.h"
 #include "models/common/ResponseEnvelope.h"
 #include "pages/calendar/AddScheduleDialog.h"
 #include "pages/calendar/DetailCalendar.h"
+#include "pages/navigation/NavigationPage.h"
 #include "platform/calendar/CalendarController.h"
 #include "platform/calendar/CalendarView.h"
+#include "router/Router.h"
 #include "services/calendar/CalendarServe.h"
 #include "widgets/autoUnfocusTextField/AutoUnfocusTextField.h"
 #include "widgets/overlay/ModalBarrier.h"
@@ -13,8 +16,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -112,6 +117,111 @@ private Q_SLOTS:
             QVERIFY(!barrier->isVisible());
     }
 
+    // Changes in the schedule dialog, or in its business hours, are never
+    // dropped unasked: every way out asks as leaving the post editor does,
+    // and "取消" keeps them. An untouched dialog closes at once.
+    void anEditedDialogAsksBeforeItsChangesGo_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("hours");
+        QTest::newRow("Escape") << "Escape" << false;
+        QTest::newRow("click beside") << "click beside" << false;
+        QTest::newRow("side bar") << "side bar" << false;
+        QTest::newRow("gear") << "gear" << false;
+        QTest::newRow("退出登录") << "退出登录" << false;
+        QTest::newRow("hours, Escape") << "Escape" << true;
+        QTest::newRow("hours, click beside") << "click beside" << true;
+    }
+    void anEditedDialogAsksBeforeItsChangesGo()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, hours);
+        AppLook look;
+        QWidget& window = m_f.window();
+        window.resize(1000, 600);
+        router().attach(&window);
+        const auto detach = qScopeGuard([] { router().resetForTest(); });
+        router().go(QStringLiteral("calendar"));
+        auto* page = qobject_cast<DetailCalendar*>(router().currentPage());
+        QVERIFY(page);
+        QPointer<NavigationPage> shell = router().shell();
+        QVERIFY(shell);
+        QTRY_VERIFY(page->isVisible());
+
+        const auto clickAt = [&window](QWidget* over, QPoint point) {
+            const QPoint at = over ? over->mapTo(&window, over->rect().center()) : point;
+            // What lies there takes the click, as under the user's pointer.
+            QWidget* target = window.childAt(at);
+            QVERIFY(target);
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&window, at));
+        };
+        const auto open = [&]() -> AddScheduleDialog* {
+            QTest::mouseClick(page->createButton(), Qt::LeftButton);
+            if (!QTest::qWaitFor([&] { return page->scheduleDialog() && page->scheduleDialog()->hoursReady(); }))
+                return nullptr;
+            AddScheduleDialog* dialog = page->scheduleDialog();
+            dialog->showHoursView(hours);
+            return dialog;
+        };
+        const auto leave = [&](AddScheduleDialog* dialog) {
+            if (way == "Escape") {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            } else if (way == "click beside") {
+                clickAt(nullptr, QPoint(window.width() - 20, window.height() - 20));
+            } else if (way == "side bar") {
+                clickAt(shell->entryButton(NavigationPage::Orders), {});
+            } else if (way == "gear") {
+                clickAt(shell->gearButton(), {});
+            } else {
+                for (QAction* action : shell->menu()->actions())
+                    if (action->text() == QStringLiteral("退出登录"))
+                        action->trigger();
+            }
+        };
+
+        if (way != "退出登录") {
+            // Untouched: it goes at once, nothing asked.
+            QPointer<AddScheduleDialog> untouched = open();
+            QVERIFY(untouched);
+            leave(untouched);
+            QTRY_VERIFY(untouched.isNull());
+            QVERIFY(!shownLeaveQuestion());
+        }
+
+        QPointer<AddScheduleDialog> dialog = open();
+        QVERIFY(dialog);
+        if (hours)
+            dialog->applyDayTime(2, true, QTime(8, 15));
+        else
+            dialog->findChild<AutoUnfocusTextField*>(QStringLiteral("titleField"))
+                ->lineEdit()
+                ->insert(QStringLiteral("外拍"));
+        QVERIFY(page->hasUnsavedWork());
+        leave(dialog);
+        ConfirmDialog* question = nullptr;
+        QTRY_VERIFY((question = shownLeaveQuestion()));
+        answerLeaveQuestion(question, false);
+        QTRY_VERIFY(!shownLeaveQuestion());
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->showsHours(), hours);
+        if (hours)
+            QCOMPARE(dialog->dayStart(2), QTime(8, 15));
+        else
+            QCOMPARE(dialog->title(), QStringLiteral("外拍"));
+        QCOMPARE(router().location(), QStringLiteral("/calendar"));
+        QCOMPARE(router().currentPage(), page);
+        if (way == "退出登录")
+            return;
+        // Asked again, "确认" lets the changes go, and only the dialog.
+        leave(dialog);
+        QTRY_VERIFY((question = shownLeaveQuestion()));
+        answerLeaveQuestion(question, true);
+        QTRY_VERIFY(dialog.isNull());
+        QCOMPARE(router().location(), QStringLiteral("/calendar"));
+        QVERIFY(!page->hasUnsavedWork());
+    }
+
     void onePerPartyNamedByTheEarlierEntryWithTheirColours()
     {
         m_f.platform().reply("GET", CalendarServe::UserCalendarPath,
@@ -189,6 +299,66 @@ private Q_SLOTS:
         QVERIFY(m_f.toastTexts().contains(QStringLiteral("删除自定义日程成功")));
         QCOMPARE(m_f.platform().acceptedTo(CalendarServe::SaveCalendarPath).first().body,
             QByteArray(R"({"id":)") + QByteArray::number(id) + R"(,"is_delete":1})");
+    }
+
+    // "Does not exist" after a delete is the delete done, and a delete whose
+    // answer is lost is settled by what the calendar lists.
+    void aDeleteWhoseAnswerIsLostIsSettledByReading_data()
+    {
+        QTest::addColumn<bool>("carriedOut");
+        QTest::addColumn<bool>("readLost");
+        QTest::newRow("deleted") << true << false;
+        QTest::newRow("deleted, calendar unread, retried") << true << true;
+        QTest::newRow("not deleted, retried") << false << false;
+    }
+    void aDeleteWhoseAnswerIsLostIsSettledByReading()
+    {
+        QFETCH(bool, carriedOut);
+        QFETCH(bool, readLost);
+        m_f.calendar().addSchedule(
+            CalendarPageFixture::seconds(Day, QTime(9, 0)), CalendarPageFixture::seconds(Day, QTime(10, 0)), "保养");
+        open();
+        if (carriedOut) {
+            QStringList lost { CalendarServe::SaveCalendarPath };
+            if (readLost)
+                lost << CalendarServe::UserCalendarPath;
+            m_f.platform().server().loseRepliesTo(lost);
+        } else {
+            m_f.platform().on("POST", CalendarServe::SaveCalendarPath, [](const RecordedRequest&) {
+                SandboxResponse r;
+                r.lost = true;
+                return r;
+            });
+        }
+        const auto deleteShown = [this] {
+            QTest::mouseClick(detail()->findChild<QPushButton*>(QStringLiteral("detailDelete")), Qt::LeftButton);
+            QWidget* confirm = nullptr;
+            QTRY_VERIFY(
+                (confirm = m_f.window().findChild<QWidget*>(QStringLiteral("confirmDialog"))) && confirm->isVisible());
+            QTest::mouseClick(confirm->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+        };
+        tapAppointment(0);
+        QTRY_VERIFY(detail());
+        deleteShown();
+        if (!carriedOut || readLost) {
+            // Not known to be gone: it stays, and the user can try again.
+            QTRY_VERIFY(m_f.toastTexts().contains(ResponseEnvelope::NoReplyMessage));
+            QVERIFY(detail());
+            QTRY_VERIFY(detail()->findChild<QPushButton*>(QStringLiteral("detailDelete"))->isEnabled());
+            QCOMPARE(m_page->entries().size(), 1);
+            QCOMPARE(m_f.calendar().schedules().size(), carriedOut ? 0 : 1);
+            m_f.platform().server().loseRepliesTo({});
+            m_f.calendar().install(m_f.platform());
+            deleteShown();
+        }
+        QTRY_VERIFY(!detail());
+        QTRY_VERIFY(m_f.toastTexts().contains(QStringLiteral("删除自定义日程成功")));
+        QVERIFY(m_page->entries().isEmpty());
+        QVERIFY(m_page->dataSource()->appointments().isEmpty());
+        QVERIFY(m_f.calendar().schedules().isEmpty());
+        QVERIFY(!m_f.toastTexts().contains(CalendarServe::MissingScheduleMessage));
+        if (carriedOut && !readLost)
+            QVERIFY(!m_f.toastTexts().contains(ResponseEnvelope::NoReplyMessage));
     }
 
     void anEditShowsFreshDetailsAndOneNotice()
