@@ -8,8 +8,6 @@
 #include "services/order/UpdateOrderServe.h"
 #include "widgets/CustomSnackbar.h"
 
-#include <QFileInfo>
-#include <QImageReader>
 #include <QPointer>
 #include <QWidget>
 
@@ -64,27 +62,12 @@ QCoro::Task<> originalDone(std::shared_ptr<Batch> batch, TransfersProvider::Uplo
     const HttpsClient restamp;
     Q_UNUSED(restamp);
     const TransfersModel& task = *result.task;
-    QString url;
-    QString compressedUrl;
-    if (result.uploadKolvaneRes) {
-        url = result.uploadKolvaneRes->originalImageUrl;
-        compressedUrl = result.uploadKolvaneRes->compressedImageUrl;
-    } else if (result.uploadBaiduRes) {
-        url = result.uploadBaiduRes->oriFile ? result.uploadBaiduRes->oriFile->path : QString();
-        compressedUrl = result.uploadBaiduRes->file.path;
-    }
-    // The queue turns the task's size into a percentage: the file tells.
-    const qint64 bytes = QFileInfo(task.path).size();
-    const qint64 kib = (bytes + 512) / 1024;
-    // The header is enough for the size; an unreadable file gives 0 × 0.
-    const QSize pixels = QImageReader(task.path).size();
     OrderPicManage records;
-    const qint64 id = co_await records.createOneOriginalPicLog(batch->orderId, url, compressedUrl, kib,
-        qMax(0, pixels.width()), qMax(0, pixels.height()), task.path, task.title);
+    const qint64 id = co_await records.recordUploadedOriginal(
+        batch->orderId, task.path, task.title, result.uploadBaiduRes, result.uploadKolvaneRes);
     if (id <= 0) {
         // On the drive but not with the order: the task says it failed, and
         // its resume records the picture without uploading it again.
-        LoggerManager::error(QStringLiteral("原图记录失败: ") + task.title);
         result.task->status = TransfersModel::Failed;
         co_return;
     }
