@@ -287,8 +287,9 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
         // its name and size is not sent again: the drive would keep a second
         // copy under a new name.
         const bool lookFirst = true;
-        result.uploadBaiduRes
-            = co_await manager.uploadOrderImage(type, task->path, orderDirName, sameName, progress, lookFirst);
+        QString copyFailure;
+        result.uploadBaiduRes = co_await manager.uploadOrderImage(
+            type, task->path, orderDirName, sameName, progress, lookFirst, &copyFailure);
         if (!stillOurs()) {
             // Arrived after the account left: its list says so, not "failed".
             if (result.uploadBaiduRes && owner != 0)
@@ -296,6 +297,9 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
             co_return false;
         }
         if (!result.uploadBaiduRes) {
+            if (!copyFailure.isEmpty())
+                ServiceNotifier::notify(context.data(), ServiceNotifier::Kind::Error,
+                    ImageUploader::copyFailedText(copyFailure, task->title));
             setStatus(task, TransfersModel::Failed);
             co_return false;
         }

@@ -726,7 +726,8 @@ QCoro::Task<std::optional<DriveFileEntry>> alreadyThere(DriveFileEntry entry, Ba
 } // namespace
 
 QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(BaiduImageDirType type,
-    QString localFile, QString dirName, std::optional<QString> fileName, Progress onUploadProgress, bool lookFirst)
+    QString localFile, QString dirName, std::optional<QString> fileName, Progress onUploadProgress, bool lookFirst,
+    QString* copyFailure)
 {
     try {
         if (!isAcceptableOrderDirName(dirName))
@@ -742,8 +743,15 @@ QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(
         if (QFileInfo(localFile).size() <= 0)
             throw std::runtime_error(QStringLiteral("%1 is empty or cannot be read").arg(localFile).toStdString());
         QString copyFile = localFile;
+        QString notWritten;
         if (compressImage)
-            copyFile = co_await compressImage(localFile);
+            copyFile = co_await compressImage(localFile, &notWritten);
+        if (!notWritten.isEmpty()) {
+            // The whole picture is no compressed copy: nothing goes.
+            if (copyFailure)
+                *copyFailure = notWritten;
+            throw std::runtime_error(QStringLiteral("压缩图无法写入：%1").arg(notWritten).toStdString());
+        }
         if (QFileInfo(copyFile).size() <= 0) {
             if (copyFile != localFile)
                 PrivateTempFolder::removeFolderOf(copyFile);

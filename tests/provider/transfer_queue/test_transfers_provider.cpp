@@ -1,6 +1,7 @@
 #include "DriveAuthEndpoint.h"
 #include "DriveDouble.h"
 #include "MemoryPreferences.h"
+#include "MessageCapture.h"
 #include "ObjectStoreDouble.h"
 #include "PictureFixtures.h"
 #include "PlatformDouble.h"
@@ -15,6 +16,7 @@
 #include "provider/TransfersProvider.h"
 #include "services/core/Clock.h"
 #include "services/core/GlobalData.h"
+#include "services/core/LoggerManager.h"
 #include "services/core/Logout.h"
 #include "services/core/Storage.h"
 #include "services/core/TokenService.h"
@@ -25,6 +27,7 @@
 #include "services/transfer/ConstantTransferList.h"
 #include "services/upload/ImageUploader.h"
 #include "services/upload/OSSUploadService.h"
+#include "services/upload/PictureCompressor.h"
 #include "widgets/overlay/OverlayHost.h"
 #include "widgets/overlay/Toast.h"
 
@@ -788,6 +791,34 @@ private Q_SLOTS:
             QTRY_COMPARE(m_platform.acceptedTo(OrderPicManage::OriginalPicPath).size(), refined ? 0 : 1);
         else
             QCOMPARE(recorded, 1);
+    }
+
+    // The compressed copy of an order picture cannot be written (the
+    // temporary folder takes nothing): the task fails before anything goes
+    // to the drive, and the reason is shown and logged. The whole picture is
+    // never sent as its copy.
+    void aCopyThatCannotBeWrittenFailsItsTask()
+    {
+        DriveHooks::install();
+        OverlayHost::setRoot(m_page.get());
+        LoggerManager::resetForTest(true);
+        const QString local = picture("big.png", QSize(1400, 1100));
+        const Task task = driveUpload("big", local, false);
+        const QString blocked = fixtures::write(m_dir.filePath("blocked-tmp"), QByteArray("x"));
+        const QByteArray before = qgetenv("TMPDIR");
+        qputenv("TMPDIR", blocked.toLocal8Bit());
+        MessageCapture console;
+        runTask(queue().startUploadTask({ task }, m_page.get()));
+        qputenv("TMPDIR", before);
+        QCOMPARE(task->status, qint64(TransfersModel::Failed));
+        QVERIFY(m_drive.acceptedWith(QStringLiteral("precreate")).isEmpty());
+        QVERIFY(m_drive.server().requestsTo(DriveDouble::UploadPath).isEmpty());
+        const QString said = ImageUploader::copyFailedText(PictureCompressor::NotWritableText, "big.png");
+        QCOMPARE(said, QStringLiteral("压缩图无法写入（临时文件夹无法写入）：big.png"));
+        QTRY_COMPARE(toastsOn(m_page.get()).size(), 1);
+        QCOMPARE(toastsOn(m_page.get()).first()->text(), said);
+        QVERIFY(console.contains(said));
+        LoggerManager::resetForTest();
     }
 
     // A picture that is empty never reaches the drive: no empty file is made there.
