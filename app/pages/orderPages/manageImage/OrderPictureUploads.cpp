@@ -100,6 +100,15 @@ QCoro::Task<> refinedDone(std::shared_ptr<Batch> batch, TransfersProvider::Uploa
     co_return;
 }
 
+// Not awaited by the batch's end: the notice goes on its own.
+QCoro::Task<> announceArrivals(std::shared_ptr<Batch> batch, qint64 count)
+{
+    const bool told
+        = co_await OrderPictureNotices::announceUploaded(batch->context.data(), batch->orderId, batch->refined, count);
+    if (!told && batch->state)
+        showErrorToast(batch->context.data(), OrderPictureNotices::NoticeFailedText);
+}
+
 QCoro::Task<> allDone(std::shared_ptr<Batch> batch)
 {
     int succeeded = 0;
@@ -117,12 +126,10 @@ QCoro::Task<> allDone(std::shared_ptr<Batch> batch)
         else
             showErrorToast(batch->context.data(), OrderPictureUploads::partlyUploadedText(succeeded, failed));
     }
-    // The other party hears of what arrived, also after the page has gone.
-    if (succeeded > 0) {
-        const QString text = batch->refined ? OrderPictureNotices::refinedUploaded(succeeded)
-                                            : OrderPictureNotices::originalsUploaded(succeeded);
-        OrderPictureNotices::send(batch->context.data(), batch->orderId, text);
-    }
+    // The other party hears of what arrived, also after the page has gone,
+    // and of what an earlier notice failed to tell.
+    if (succeeded > 0 || OrderPictureNotices::untold(batch->orderId, batch->refined) > 0)
+        announceArrivals(batch, succeeded);
     if (batch->state) {
         batch->state->checkOrderPhase();
         if (batch->uploads)
