@@ -33,6 +33,8 @@ DriveDouble::DriveDouble(QObject* parent)
         SandboxResponse response = dispatch(request);
         if (!m_lostMethod.isEmpty() && queryValue(request, QStringLiteral("method")) == m_lostMethod)
             response.lost = true;
+        if (!m_delayedMethod.isEmpty() && queryValue(request, QStringLiteral("method")) == m_delayedMethod)
+            response.delayMs = std::max(response.delayMs, m_methodDelayMs);
         return response;
     });
 }

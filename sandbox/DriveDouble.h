@@ -90,6 +90,13 @@ public:
     // as when the reply is lost on its way back; empty: none.
     void loseRepliesOf(const QString& method) { m_lostMethod = method; }
     QString lostMethod() const { return m_lostMethod; }
+    // Requests naming this method are handled at once and answered `ms`
+    // later, as a slow drive answers; empty: none.
+    void delayRepliesOf(const QString& method, int ms)
+    {
+        m_delayedMethod = method;
+        m_methodDelayMs = ms;
+    }
     // Each part as it arrived: its index and how many parts of its upload had
     // been answered by then.
     struct PartArrival {
@@ -144,6 +151,8 @@ private:
     QString m_failPartPath;
     QString m_refusedMethod;
     QString m_lostMethod;
+    QString m_delayedMethod;
+    int m_methodDelayMs = 0;
     QString m_redirectPath;
     int m_redirectStatus = 302;
     int m_maxInFlight = 0;

@@ -75,6 +75,11 @@ int main(int argc, char* argv[])
                        "lasts long enough to be interrupted by hand (default 0)."),
         QStringLiteral("ms"), QStringLiteral("0"));
     parser.addOption(drivePartDelayOption);
+    QCommandLineOption driveMethodDelayOption(QStringLiteral("drive-method-delay"),
+        QStringLiteral("A cloud-drive method and milliseconds, as \"create:12000\": such requests are handled at "
+                       "once and answered that much later, as a slow drive answers."),
+        QStringLiteral("method:ms"));
+    parser.addOption(driveMethodDelayOption);
     QCommandLineOption deepRepliesOption(QStringLiteral("deep-replies"),
         QStringLiteral("Paths, separated by commas, whose requests are handled as usual and then answered with a "
                        "reply nested 20,000 lists deep."),
@@ -166,6 +171,10 @@ int main(int argc, char* argv[])
     drive.refuseMethod(parser.value(refuseDriveMethodOption));
     drive.loseRepliesOf(parser.value(loseDriveMethodOption));
     drive.setPartDelay(parser.value(drivePartDelayOption).toInt());
+    if (parser.isSet(driveMethodDelayOption)) {
+        const QString slow = parser.value(driveMethodDelayOption);
+        drive.delayRepliesOf(slow.section(QLatin1Char(':'), 0, 0), slow.section(QLatin1Char(':'), 1).toInt());
+    }
     if (!drive.lostMethod().isEmpty()) {
         QObject::connect(&drive.server(), &SandboxServer::requestReceived, [&drive](const RecordedRequest& request) {
             if (request.queryValues(QStringLiteral("method")).value(0) != drive.lostMethod())

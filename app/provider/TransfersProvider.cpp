@@ -8,6 +8,7 @@
 #include "services/download/DownloadServe.h"
 #include "services/download/DownloadWithWatermarkServe.h"
 #include "services/drive/BaiduDiskManager.h"
+#include "services/order/OrderPicManage.h"
 #include "services/transfer/ConstantTransferList.h"
 #include "services/upload/ImageUploader.h"
 
@@ -56,10 +57,10 @@ void markDone(TransfersModel& task)
 }
 
 // A task an earlier run left behind holds what it needs to run once more
-// only where the transfer itself is the whole of the work: a refined
-// picture to its order folder, a plain download without a watermark.
-// Original pictures and object-store uploads are recorded with the order by
-// the page that started them, and a drive download needs the drive file.
+// where its work is the transfer, and the record of an original with its
+// order: a picture to its order folder, a plain download without a
+// watermark. Object-store uploads are recorded by the page that started
+// them, and a drive download needs the drive file.
 bool runsWithoutItsRun(const TransfersModel& task)
 {
     if (task.status != TransfersModel::Paused && task.status != TransfersModel::Failed)
@@ -67,10 +68,27 @@ bool runsWithoutItsRun(const TransfersModel& task)
     if (task.isUpload) {
         // It goes with the drive access of this session, whatever token was
         // stored with it (none after a sign-out, maybe a dead one after a quit).
-        return usesDrive(task) && task.baiduTask->isRefinedPic.value_or(false)
-            && task.baiduTask->orderDirName.has_value() && !task.path.isEmpty();
+        return usesDrive(task) && task.baiduTask->orderDirName.has_value() && !task.path.isEmpty();
     }
     return !task.isBaiduDisk && !task.needWatermark && !task.path.isEmpty() && !task.savePath.isEmpty();
+}
+
+bool isOriginal(const TransfersModel& task)
+{
+    return task.isUpload && usesDrive(task) && !task.baiduTask->isRefinedPic.value_or(false);
+}
+
+// What follows an earlier run's original on the drive: its record with the
+// order, which its page would have made. A record not made leaves the task failed.
+QCoro::Task<> recordOriginal(TransfersProvider::UploadResult result)
+{
+    if (!result.task)
+        co_return;
+    OrderPicManage records;
+    const qint64 id = co_await records.recordUploadedOriginal(
+        result.orderId, result.task->path, result.task->title, result.uploadBaiduRes, result.uploadKolvaneRes);
+    if (id <= 0)
+        result.task->status = TransfersModel::Failed;
 }
 
 QCoro::Task<> nothingToRun() { co_return; }
@@ -164,9 +182,9 @@ QCoro::Task<> TransfersProvider::startUploadTask(
             || task->status == TransfersModel::Paused)
             continue;
         auto registered = std::make_shared<Registered>();
-        registered->rerun = [this, page, onEachDone](Task again) { return runUpload(again, page, onEachDone, true); };
+        registered->rerun = [this, page, onEachDone](Task again) { return runUpload(again, page, onEachDone); };
         m_controllers.insert(task->id, registered);
-        co_await runUpload(task, page, onEachDone, task->status == TransfersModel::Failed);
+        co_await runUpload(task, page, onEachDone);
     }
     // The account that handed the tasks in has left: nothing more is said of them.
     if (!tasks.isEmpty() && onAllDone && generation == m_generation && !m_stopping) {
@@ -212,7 +230,7 @@ void TransfersProvider::setStatus(const Task& task, qint64 status)
     updateData(task);
 }
 
-QCoro::Task<> TransfersProvider::runUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone, bool again)
+QCoro::Task<> TransfersProvider::runUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone)
 {
     if (m_inFlight.contains(task.get()))
         co_return;
@@ -225,7 +243,7 @@ QCoro::Task<> TransfersProvider::runUpload(Task task, QPointer<QWidget> context,
     m_inFlight.insert(task.get());
     setStatus(task, TransfersModel::Running);
     try {
-        co_await processUpload(task, context, onEachDone, again);
+        co_await processUpload(task, context, onEachDone);
     } catch (...) {
         LoggerManager::error(
             QStringLiteral("upload %1 failed: %2").arg(task->title, describe(std::current_exception())));
@@ -236,14 +254,14 @@ QCoro::Task<> TransfersProvider::runUpload(Task task, QPointer<QWidget> context,
         m_inFlight.remove(task.get());
 }
 
-QCoro::Task<bool> TransfersProvider::processUpload(
-    Task task, QPointer<QWidget> context, UploadEachDone onEachDone, bool again)
+QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone)
 {
     UploadResult result;
     result.orderId = task->orderId;
     result.task = task;
     const quint64 generation = m_generation;
     auto stillOurs = [this, generation] { return generation == m_generation; };
+    const qint64 owner = GlobalData::userId;
 
     const auto transferred = m_transferred.constFind(task.get());
     if (transferred != m_transferred.cend()) {
@@ -264,11 +282,24 @@ QCoro::Task<bool> TransfersProvider::processUpload(
             updateData(task);
         };
         const std::optional<QString> sameName;
-        result.uploadBaiduRes
-            = co_await manager.uploadOrderImage(type, task->path, orderDirName, sameName, progress, again);
-        if (!stillOurs())
+        // Whether tried before in this run, in an earlier one, or picked
+        // afresh after a failure, a half already in the order folder under
+        // its name and size is not sent again: the drive would keep a second
+        // copy under a new name.
+        const bool lookFirst = true;
+        QString copyFailure;
+        result.uploadBaiduRes = co_await manager.uploadOrderImage(
+            type, task->path, orderDirName, sameName, progress, lookFirst, &copyFailure);
+        if (!stillOurs()) {
+            // Arrived after the account left: its list says so, not "failed".
+            if (result.uploadBaiduRes && owner != 0)
+                co_await noteArrivedAfterSession(owner, task);
             co_return false;
+        }
         if (!result.uploadBaiduRes) {
+            if (!copyFailure.isEmpty())
+                ServiceNotifier::notify(context.data(), ServiceNotifier::Kind::Error,
+                    ImageUploader::copyFailedText(copyFailure, task->title));
             setStatus(task, TransfersModel::Failed);
             co_return false;
         }
@@ -338,12 +369,63 @@ QCoro::Task<bool> TransfersProvider::processUpload(
     if (task->status == TransfersModel::Failed) {
         // Uploaded but not taken in: shown short of full, kept for a resume.
         task->imgSent = std::max<qint64>(0, std::min(task->imgSent, task->imgSize - 1));
+        task->unrecorded = true;
         m_transferred.insert(task.get(), result);
         updateData(task);
         co_return false;
     }
+    task->unrecorded.reset();
     updateData(task);
     co_return true;
+}
+
+QCoro::Task<> TransfersProvider::noteArrivedAfterSession(qint64 owner, Task task)
+{
+    const bool original = isOriginal(*task);
+    // The drive has the picture; nothing with the order was sent for it.
+    LoggerManager::warning(original
+            ? QStringLiteral("订单图片已存入百度网盘，账号已退出，订单记录未发送：") + task->title
+            : QStringLiteral("订单图片已存入百度网盘，账号已退出：") + task->title);
+    const auto mark = [original](TransfersModel& stored) {
+        if (original) {
+            // Its resume sends only the record.
+            stored.status = TransfersModel::Failed;
+            stored.unrecorded = true;
+        } else {
+            stored.status = TransfersModel::Done;
+            stored.imgSize = std::max<qint64>(stored.imgSize, 1);
+            stored.imgSent = stored.imgSize;
+        }
+    };
+    // The sign-out's own write of the list goes first.
+    while (m_endingSession || m_writesInFlight > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    if (owner == GlobalData::userId) {
+        // Signed in again meanwhile: the list is the queue's own again.
+        for (const Task& listed : std::as_const(m_tasks)) {
+            if (listed->id != task->id || !listed->isUpload)
+                continue;
+            mark(*listed);
+            m_savedStatus.remove(listed.get());
+            updateData(listed);
+        }
+        co_return;
+    }
+    std::optional<QList<TransfersModel>> stored = ConstantTransferList::getData(owner);
+    if (!stored)
+        co_return;
+    bool found = false;
+    for (TransfersModel& listed : *stored) {
+        if (listed.id != task->id || !listed.isUpload)
+            continue;
+        mark(listed);
+        found = true;
+    }
+    if (!found)
+        co_return;
+    ++m_writesInFlight;
+    co_await ConstantTransferList::setData(owner, std::move(*stored));
+    --m_writesInFlight;
 }
 
 QCoro::Task<> TransfersProvider::runDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId)
@@ -492,7 +574,10 @@ void TransfersProvider::resumeTaskById(const QString& id)
             return;
         registered = std::make_shared<Registered>();
         if ((*left)->isUpload) {
-            registered->rerun = [this](Task again) -> QCoro::Task<> {
+            UploadEachDone record;
+            if (isOriginal(**left))
+                record = &recordOriginal;
+            registered->rerun = [this, record](Task again) -> QCoro::Task<> {
                 const QString access = GlobalData::baiduDiskAuthData.accessToken;
                 if (access.isEmpty()) {
                     // No drive access in this session: nothing to send it with.
@@ -500,7 +585,7 @@ void TransfersProvider::resumeTaskById(const QString& id)
                     return nothingToRun();
                 }
                 again->baiduTask->accessToken = access;
-                return runUpload(again, {}, {}, true);
+                return runUpload(again, {}, record);
             };
         } else {
             registered->rerun = [this](Task again) { return runDownload(again, {}, 0); };
@@ -657,8 +742,9 @@ QCoro::Task<> TransfersProvider::endSession()
     // upload's create on its way) ends as it really ends, recorded while the
     // session still exists.
     m_stopping = true;
+    m_endingSession = true;
     m_stop->cancel();
-    QDeadlineTimer deadline(SignOutWaitMs);
+    QDeadlineTimer deadline(m_signOutWaitMs);
     while (!m_inFlight.isEmpty() && !deadline.hasExpired())
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     // From here on the runs still under way find the queue no longer theirs
@@ -683,6 +769,7 @@ QCoro::Task<> TransfersProvider::endSession()
     while (m_writesInFlight > 0)
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     co_await ConstantTransferList::setData(owner, std::move(list));
+    m_endingSession = false;
 }
 
 void TransfersProvider::empty()
@@ -704,6 +791,8 @@ void TransfersProvider::empty()
 
 void TransfersProvider::resetForTest()
 {
+    m_signOutWaitMs = SignOutWaitMs;
+    m_endingSession = false;
     m_stop->cancel();
     m_stop = std::make_shared<kolvane::network::TransferCancellation>();
     m_stopping = false;

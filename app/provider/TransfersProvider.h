@@ -68,6 +68,8 @@ public:
     // How a failed transfer is named, on the list and in the toast of a resumed one.
     static inline const QString UploadFailedText = QStringLiteral("上传失败");
     static inline const QString DownloadFailedText = QStringLiteral("下载失败");
+    // An upload whose file arrived and whose record with the order was not made.
+    static inline const QString UploadedUnrecordedText = QStringLiteral("已上传，待记录");
 
     static TransfersProvider& instance();
 
@@ -104,11 +106,12 @@ public:
     // with the per-task callback of the run that held it. A task of an
     // earlier run is run again from what was stored where that is the whole
     // of its work (see canResume), with the drive access of the session now
-    // (a stored token may long be dead); nothing happens to the others.
+    // (a stored token may long be dead), an original picture then recorded
+    // with its order; nothing happens to the others.
     // Resuming an object-store upload reads the usage again before it goes.
-    // A drive upload tried before takes what already reached its destination
-    // as done rather than sending it a second time. A resumed task that
-    // fails says so in a toast.
+    // A drive upload (resumed or new) takes what is already at its
+    // destination under its name and size as done rather than sending it a
+    // second time. A resumed task that fails says so in a toast.
     void resumeTaskById(const QString& id);
     // True when resumeTaskById would run the task again.
     bool canResume(const TransfersModel& task) const;
@@ -136,9 +139,14 @@ public:
     // is recorded as what it became, its per-task callback included, while
     // the session still exists. Then the tasks still waiting or running are
     // stored as failed in the account's own list, without drive tokens; the
-    // queue is empty and the runs still under way stop touching it.
+    // queue is empty and the runs still under way stop touching it. An
+    // upload whose answer comes later still is noted in that list as what
+    // it became: an original as arrived and not recorded (its resume sends
+    // only the record), any other as done.
     // Completes once the list is stored.
     QCoro::Task<> endSession();
+    // How long endSession waits for uploads already committed.
+    void setSignOutWaitForTest(int ms) { m_signOutWaitMs = ms; }
     // True while a task is being transferred (or its per-task callback runs).
     bool isTransferring() const { return !m_inFlight.isEmpty(); }
 
@@ -166,9 +174,10 @@ private:
         std::function<QCoro::Task<>(Task)> rerun;
     };
 
-    // `again`: the task was tried before, so part of it may be on the drive already.
-    QCoro::Task<> runUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone, bool again);
-    QCoro::Task<bool> processUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone, bool again);
+    QCoro::Task<> runUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone);
+    QCoro::Task<bool> processUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone);
+    // An upload of `owner` arrived after the account had left.
+    QCoro::Task<> noteArrivedAfterSession(qint64 owner, Task task);
     // Runs a resumed task and says when it failed.
     QCoro::Task<> runResumed(std::shared_ptr<Registered> registered, Task task);
     QCoro::Task<> runDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId);
@@ -200,6 +209,9 @@ private:
         = std::make_shared<kolvane::network::TransferCancellation>();
     // Sign-out is ending the transfers: nothing new starts.
     bool m_stopping = false;
+    // Until the leaving account's list is stored.
+    bool m_endingSession = false;
+    int m_signOutWaitMs = SignOutWaitMs;
 
     bool m_dirty = false;
     bool m_writing = false;

@@ -35,9 +35,13 @@ struct APP_EXPORT TransfersModel {
     std::optional<QString> compressedImgUrl;
     std::optional<BaiduTransferTask> baiduTask;
     bool needWatermark = false;
+    // An upload whose file arrived and whose record with its order was not
+    // made (refused, or never sent because the account left first): true.
+    // Stored only when set.
+    std::optional<bool> unrecorded;
 
     // Every one of the seventeen keys must be present with its kind
-    // (JsonReadError otherwise).
+    // (JsonReadError otherwise); "unrecorded" may be absent.
     static TransfersModel fromMap(const nlohmann::ordered_json& map);
     // The seventeen keys in field order.
     nlohmann::ordered_json toMap() const;

@@ -135,6 +135,8 @@ QString TransferTaskModel::statusText(const TransfersModel& task)
     const double percent = task.imgSize > 0 ? task.imgSent * 100.0 / task.imgSize : 0.0;
     const QString share = QString::number(std::llround(percent)) + QStringLiteral(" % ");
     // A bare share under "传输失败" would read as a transfer still going.
+    if (task.status == TransfersModel::Failed && task.isUpload && task.unrecorded.value_or(false))
+        return TransfersProvider::UploadedUnrecordedText;
     if (task.status == TransfersModel::Failed)
         return (task.isUpload ? TransfersProvider::UploadFailedText : TransfersProvider::DownloadFailedText) + QLatin1Char(' ') + share;
     return share;

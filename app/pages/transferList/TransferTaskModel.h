@@ -44,7 +44,8 @@ public:
     QStringList buttonsOf(const TransfersModel& task) const;
     // "已上传"/"已下载" once the task is done, else the whole percent and
     // " % ": full bytes are not yet a finished transfer. A failed task says
-    // so before the share that truly went.
+    // so before the share that truly went; an upload that arrived and was
+    // not recorded with its order says that instead.
     static QString statusText(const TransfersModel& task);
 
     TransfersProvider::Task taskAt(int row) const { return m_rows.value(row); }

@@ -726,7 +726,8 @@ QCoro::Task<std::optional<DriveFileEntry>> alreadyThere(DriveFileEntry entry, Ba
 } // namespace
 
 QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(BaiduImageDirType type,
-    QString localFile, QString dirName, std::optional<QString> fileName, Progress onUploadProgress, bool lookFirst)
+    QString localFile, QString dirName, std::optional<QString> fileName, Progress onUploadProgress, bool lookFirst,
+    QString* copyFailure)
 {
     try {
         if (!isAcceptableOrderDirName(dirName))
@@ -738,9 +739,24 @@ QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(
         const QString base = QStringLiteral("apps/Ostrela/") + dirName;
         const QString picturePath = base + QStringLiteral("/原图/") + folder + QLatin1Char('/') + name;
         const QString copyPath = base + QStringLiteral("/压缩/") + folder + QLatin1Char('/') + name;
+        // An empty picture is no picture: the drive would keep an empty file.
+        if (QFileInfo(localFile).size() <= 0)
+            throw std::runtime_error(QStringLiteral("%1 is empty or cannot be read").arg(localFile).toStdString());
         QString copyFile = localFile;
+        QString notWritten;
         if (compressImage)
-            copyFile = co_await compressImage(localFile);
+            copyFile = co_await compressImage(localFile, &notWritten);
+        if (!notWritten.isEmpty()) {
+            // The whole picture is no compressed copy: nothing goes.
+            if (copyFailure)
+                *copyFailure = notWritten;
+            throw std::runtime_error(QStringLiteral("压缩图无法写入：%1").arg(notWritten).toStdString());
+        }
+        if (QFileInfo(copyFile).size() <= 0) {
+            if (copyFile != localFile)
+                PrivateTempFolder::removeFolderOf(copyFile);
+            throw std::runtime_error("the compressed copy is empty");
+        }
 
         auto state = std::make_shared<PairProgress>();
         auto halfProgress = [state, onUploadProgress](int half) {
@@ -777,7 +793,8 @@ QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(
             throw std::runtime_error((QStringLiteral("原图：") + (picture ? QStringLiteral("ok") : pictureError)
                 + QStringLiteral("；压缩：") + (copy ? QStringLiteral("ok") : copyError))
                                          .toStdString());
-        LoggerManager::info(QStringLiteral("上传订单图片成功：") + picture->path);
+        // Only the drive's part: the caller records the picture with its order.
+        LoggerManager::info(QStringLiteral("订单图片已存入百度网盘：") + picture->path);
         co_return std::make_shared<BaiduImageFile>(*copy, picture);
     } catch (const std::exception& e) {
         LoggerManager::error(QStringLiteral("上传订单图片失败：") + scrubbed(QString::fromUtf8(e.what())));

@@ -93,10 +93,12 @@ public:
     // destination under its name and size is taken as it is, never sent
     // again: the drive would keep a second copy under a new name. The copy is
     // made afresh, so its size may differ: beside an original found there,
-    // its name alone tells.
+    // its name alone tells. An empty picture or copy is never sent. A copy
+    // that cannot be written fails the upload before anything is sent, its
+    // reason (for the user) in `copyFailure`.
     QCoro::Task<std::shared_ptr<BaiduImageFile>> uploadOrderImage(BaiduImageDirType type, QString localFile,
         QString orderDirName, std::optional<QString> fileName = std::nullopt, Progress onUploadProgress = {},
-        bool lookFirst = false);
+        bool lookFirst = false, QString* copyFailure = nullptr);
     // The drive's three steps: pre-create with the part digests, the parts (at
     // most five in flight, batch after batch) and create. The new entry, or
     // nothing with the reason in `error`. When the answer to create is lost,
@@ -113,8 +115,9 @@ public:
         DriveFileEntry entry, bool needWatermark, Progress progress, QString destination, qint64 sellerId);
 
     // The compressed copy of a picture for uploadOrderImage; until the
-    // compression service is wired in, the picture itself.
-    static inline std::function<QCoro::Task<QString>(QString)> compressImage;
+    // compression service is wired in, the picture itself. A copy that could
+    // not be written says why in its second argument.
+    static inline std::function<QCoro::Task<QString>(QString, QString*)> compressImage;
     // Puts the seller's watermark on a picture's bytes (nothing: it failed);
     // until the watermark service is wired in, pictures go without one.
     static inline std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray, qint64)> addWatermark;

@@ -2,7 +2,11 @@
 
 #include "models/common/JsonRecord.h"
 #include "services/core/HttpsClient.h"
+#include "services/core/LoggerManager.h"
 #include "services/order/OrderReplyToken.h"
+
+#include <QFileInfo>
+#include <QImageReader>
 
 using Json = nlohmann::ordered_json;
 
@@ -32,4 +36,29 @@ QCoro::Task<qint64> OrderPicManage::createOneOriginalPicLog(qint64 orderId, QStr
         co_return 0;
     co_await OrderReplyToken::renew(*reply);
     co_return jsonrecord::Value<qint64>::read(*data).value_or(0);
+}
+
+QCoro::Task<qint64> OrderPicManage::recordUploadedOriginal(qint64 orderId, QString localPath, QString name,
+    std::shared_ptr<BaiduImageFile> onDrive, std::optional<UploadUrlsModel> urls)
+{
+    QString url;
+    QString compressedUrl;
+    if (urls) {
+        url = urls->originalImageUrl;
+        compressedUrl = urls->compressedImageUrl;
+    } else if (onDrive) {
+        url = onDrive->oriFile ? onDrive->oriFile->path : QString();
+        compressedUrl = onDrive->file.path;
+    }
+    const qint64 bytes = QFileInfo(localPath).size();
+    const qint64 kib = (bytes + 512) / 1024;
+    // The header is enough for the size.
+    const QSize pixels = QImageReader(localPath).size();
+    const qint64 id = co_await createOneOriginalPicLog(
+        orderId, url, compressedUrl, kib, qMax(0, pixels.width()), qMax(0, pixels.height()), localPath, name);
+    if (id > 0)
+        LoggerManager::info(QStringLiteral("原图已记录到订单：") + name);
+    else
+        LoggerManager::error(QStringLiteral("原图记录失败: ") + name);
+    co_return id;
 }

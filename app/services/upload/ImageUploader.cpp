@@ -226,19 +226,30 @@ QCoro::Task<QStringList> ImageUploader::readablePictures(QWidget* context, QStri
     co_return pictures;
 }
 
-QCoro::Task<QString> ImageUploader::compressImage(QString file)
+QCoro::Task<QString> ImageUploader::compressImage(QString file, QString* failure)
 {
     const QString folder = PrivateTempFolder::makeUnique();
     const qint64 now = Clock::currentMSecsSinceEpoch();
-    QFuture<std::optional<QString>> future
-        = QtConcurrent::run([file, folder, now]() { return PictureCompressor::writeCopy(file, folder, now); });
+    auto why = std::make_shared<PictureCompressor::WriteFailure>();
+    QFuture<std::optional<QString>> future = QtConcurrent::run(
+        [file, folder, now, why]() { return PictureCompressor::writeCopy(file, folder, now, why.get()); });
     const std::optional<QString> copy = co_await qCoro(future).waitForFinished();
     if (!copy) {
         // The folder made for a copy that did not come is left empty; take it away.
         PrivateTempFolder::remove(folder);
+        if (!why->reason.isEmpty()) {
+            LoggerManager::error(copyFailedText(why->reason, file) + QStringLiteral("：") + why->detail);
+            if (failure)
+                *failure = why->reason;
+        }
         co_return file;
     }
     co_return *copy;
+}
+
+QString ImageUploader::copyFailedText(const QString& reason, const QString& file)
+{
+    return QStringLiteral("压缩图无法写入（") + reason + QStringLiteral("）：") + QFileInfo(file).fileName();
 }
 
 QCoro::Task<std::optional<UploadUrlsModel>> ImageUploader::uploadHighDefiAndCompressedImages(QWidget* context,
@@ -253,7 +264,14 @@ QCoro::Task<std::optional<UploadUrlsModel>> ImageUploader::uploadHighDefiAndComp
             ServiceNotifier::notify(toastContext, ServiceNotifier::Kind::Error, UploadFailedText);
         co_return std::nullopt;
     }
-    const QString copy = co_await compressImage(file);
+    QString copyFailure;
+    const QString copy = co_await compressImage(file, &copyFailure);
+    if (!copyFailure.isEmpty()) {
+        // The whole picture is no compressed copy: nothing goes.
+        if (toastContext)
+            ServiceNotifier::notify(toastContext, ServiceNotifier::Kind::Error, copyFailedText(copyFailure, file));
+        co_return std::nullopt;
+    }
     const qint64 originalLength = original.size();
     const qint64 total = originalLength + QFileInfo(copy).size();
 

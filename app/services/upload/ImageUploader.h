@@ -88,8 +88,13 @@ public:
 
     // The compressed copy, or the file itself when no copy is made (small
     // enough already, unreadable, not a picture, a format that cannot be
-    // written). Never fails.
-    static QCoro::Task<QString> compressImage(QString file);
+    // written). A copy that is to be made and cannot be written (a full
+    // temporary folder) is logged and gives the file itself with the reason
+    // in `failure`: the caller fails rather than send the whole picture as
+    // its copy.
+    static QCoro::Task<QString> compressImage(QString file, QString* failure = nullptr);
+    // What a failed copy's upload says: the reason and the picture's name.
+    static QString copyFailedText(const QString& reason, const QString& file);
 
     // The file and then its copy, one after the other; progress runs over
     // both files' bytes together. Nothing when either upload failed; a file

@@ -3,11 +3,13 @@
 #include "services/upload/JpegExif.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <cmath>
 
@@ -94,16 +96,35 @@ std::optional<QByteArray> PictureCompressor::encodeCopy(const QString& path)
     return bytes;
 }
 
-std::optional<QString> PictureCompressor::writeCopy(const QString& path, const QString& folder, qint64 msecsSinceEpoch)
+std::optional<QString> PictureCompressor::writeCopy(
+    const QString& path, const QString& folder, qint64 msecsSinceEpoch, WriteFailure* failure)
 {
-    if (folder.isEmpty())
-        return std::nullopt;
     const std::optional<QByteArray> bytes = encodeCopy(path);
     if (!bytes || bytes->isEmpty())
         return std::nullopt;
+    const auto fail = [&](const QString& detail) -> std::optional<QString> {
+        if (failure) {
+            // Whatever the call said, a disk without room for the copy is the reason.
+            const QStorageInfo storage(folder.isEmpty() ? QDir::tempPath() : folder);
+            const bool full = storage.isValid() && storage.bytesAvailable() < bytes->size();
+            failure->reason = full ? NoSpaceText : NotWritableText;
+            failure->detail = detail;
+        }
+        return std::nullopt;
+    };
+    if (folder.isEmpty())
+        return fail(QStringLiteral("no private temporary folder under %1").arg(QDir::tempPath()));
     const QString target = folder + QLatin1Char('/') + copyName(path, msecsSinceEpoch);
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size() || !out.commit())
-        return std::nullopt;
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    if (out.write(*bytes) != bytes->size()) {
+        // Read before cancelling: cancelling puts its own words in its place.
+        const QString error = out.errorString();
+        out.cancelWriting();
+        return fail(error);
+    }
+    if (!out.commit())
+        return fail(out.errorString());
     return target;
 }

@@ -31,6 +31,18 @@ public:
     // The encoded copy, or nothing when no copy is to be made: a picture
     // within 1080 × 1080, an unreadable file, a format that cannot be written.
     static std::optional<QByteArray> encodeCopy(const QString& path);
+    // Why a copy that was to be made could not be written: `reason` for the
+    // user, `detail` (the system's own words) for the log.
+    struct WriteFailure {
+        QString reason;
+        QString detail;
+    };
+    static inline const QString NoSpaceText = QStringLiteral("临时文件夹空间不足");
+    static inline const QString NotWritableText = QStringLiteral("临时文件夹无法写入");
+
     // encodeCopy written to folder/copyName; nothing when no copy was made.
-    static std::optional<QString> writeCopy(const QString& path, const QString& folder, qint64 msecsSinceEpoch);
+    // A copy that was to be made and could not be written (no folder, a
+    // full disk) also gives nothing, and says why in `failure`.
+    static std::optional<QString> writeCopy(
+        const QString& path, const QString& folder, qint64 msecsSinceEpoch, WriteFailure* failure = nullptr);
 };

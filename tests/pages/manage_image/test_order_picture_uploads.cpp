@@ -7,6 +7,7 @@
 #include "TestTasks.h"
 #include "pages/orderPages/manageImage/ManageImagePage.h"
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
+#include "pages/orderPages/manageImage/OrderPictureNotices.h"
 #include "pages/orderPages/manageImage/OrderPictureUploads.h"
 #include "provider/TransfersProvider.h"
 #include "services/upload/ImageUploader.h"
@@ -84,6 +85,7 @@ private Q_SLOTS:
         QVERIFY2(OrderChat::shared().reset(PicturesWorld::OrderId, PicturesWorld::Seller, PicturesWorld::Buyer, &error),
             qPrintable(error));
         TransfersProvider::instance().resetForTest();
+        OrderPictureNotices::resetForTest();
         m_world.drive().failPart(-1);
         m_window = picturespage::shownWindow();
     }
@@ -257,6 +259,31 @@ private Q_SLOTS:
         const QStringList toasts = toastTexts(m_window.get());
         QVERIFY2(toasts == QStringList { ImageUploader::NotAPictureText }, qPrintable(toasts.join('|')));
         QVERIFY(TransfersProvider::instance().tasks().isEmpty());
+    }
+
+    // The group notice of a batch does not reach the chat service: the page
+    // says so, and the next batch's notice tells the group of both.
+    void aFailedNoticeSaysSoAndGoesWithTheNext()
+    {
+        m_world.reset(PicturesWorld::BuyerName, 6);
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        state->sellerPhaseSort = 6;
+        OrderChat::shared().service().failNext(QStringLiteral("sendMessage"), 1, 10007, QStringLiteral("busy"));
+        OrderPictureUploads& uploads = OrderPictureUploads::of(*state);
+        QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
+        uploads.uploadOriginalPic(page, tasksFor({ "n1.jpg", "n2.jpg" }, false, state));
+        QVERIFY(done.wait(UploadMs));
+        QTRY_VERIFY(toastTexts(m_window.get()).contains(OrderPictureNotices::NoticeFailedText));
+        QCOMPARE(OrderPictureNotices::untold(PicturesWorld::OrderId, false), 2);
+
+        uploads.uploadOriginalPic(page, tasksFor({ "n3.jpg" }, false, state));
+        QVERIFY(done.wait(UploadMs));
+        QTRY_COMPARE(OrderChat::shared().notices().size(), 2);
+        QCOMPARE(OrderChat::shared().notices().last(),
+            (QPair<QString, QString>("@KWDX#7", QStringLiteral("我上传了3张原图，请查收"))));
+        QCOMPARE(OrderPictureNotices::untold(PicturesWorld::OrderId, false), 0);
     }
 
     void nothingArrivedSendsNoNotice()

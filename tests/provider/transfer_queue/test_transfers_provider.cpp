@@ -1,6 +1,7 @@
 #include "DriveAuthEndpoint.h"
 #include "DriveDouble.h"
 #include "MemoryPreferences.h"
+#include "MessageCapture.h"
 #include "ObjectStoreDouble.h"
 #include "PictureFixtures.h"
 #include "PlatformDouble.h"
@@ -10,17 +11,23 @@
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "Waits.h"
 #include "pages/transferList/TransferTaskModel.h"
 #include "provider/TransfersProvider.h"
 #include "services/core/Clock.h"
 #include "services/core/GlobalData.h"
+#include "services/core/LoggerManager.h"
 #include "services/core/Logout.h"
 #include "services/core/Storage.h"
 #include "services/core/TokenService.h"
 #include "services/drive/BaiduDiskManager.h"
+#include "services/drive/DriveHooks.h"
 #include "services/drive/SessionLoads.h"
+#include "services/order/OrderPicManage.h"
 #include "services/transfer/ConstantTransferList.h"
+#include "services/upload/ImageUploader.h"
 #include "services/upload/OSSUploadService.h"
+#include "services/upload/PictureCompressor.h"
 #include "widgets/overlay/OverlayHost.h"
 #include "widgets/overlay/Toast.h"
 
@@ -159,6 +166,7 @@ private Q_SLOTS:
         OSSUploadService::resetForTest();
         m_platform.clearRecords();
         m_platform.reply("GET", DriveAuthEndpoint::SpacePath, usage(1000));
+        m_platform.reply("POST", OrderPicManage::OriginalPicPath, PlatformDouble::envelope(0, 57));
         m_store.clear();
         m_store.serveCredentials(m_platform);
         m_drive.addAccount(DriveToken);
@@ -175,11 +183,14 @@ private Q_SLOTS:
         Clock::setForTest({});
         m_drive.refuseMethod({});
         m_drive.loseRepliesOf({});
+        m_drive.delayRepliesOf({}, 0);
         m_drive.failPart(-1);
         m_drive.setPartDelay(0);
         disconnect(&m_drive.server(), &SandboxServer::requestReceived, this, nullptr);
         Logout::endTransfers = nullptr;
         OverlayHost::resetForTest();
+        BaiduDiskManager::compressImage = nullptr;
+        BaiduDiskManager::addWatermark = nullptr;
     }
 
     void cleanupTestCase()
@@ -612,7 +623,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("resumable");
         QTest::newRow("refined drive upload") << "refined" << true;
         QTest::newRow("plain download") << "download" << true;
-        QTest::newRow("original drive upload") << "original" << false;
+        QTest::newRow("original drive upload") << "original" << true;
         QTest::newRow("object-store upload") << "store" << false;
         QTest::newRow("watermarked download") << "watermarked" << false;
     }
@@ -653,7 +664,19 @@ private Q_SLOTS:
         if (kind == "download")
             QVERIFY(QFileInfo::exists(stored->savePath));
         else
-            QVERIFY(m_drive.node(DriveToken, QStringLiteral("/apps/Ostrela/31_小李/原图/已精修/old.png")));
+            QVERIFY(m_drive.node(DriveToken,
+                QStringLiteral("/apps/Ostrela/31_小李/原图/") + (kind == "refined" ? "已精修" : "未处理原图")
+                    + QStringLiteral("/old.png")));
+        // An original is recorded with its order, as its page would have; a refined picture has no record.
+        QTRY_COMPARE(m_platform.acceptedTo(OrderPicManage::OriginalPicPath).size(), kind == "original" ? 1 : 0);
+        const QList<RecordedRequest> records = m_platform.acceptedTo(OrderPicManage::OriginalPicPath);
+        if (kind == "original") {
+            const Json body = Json::parse(records.first().body.toStdString());
+            QCOMPARE(body["order_id"].get<qint64>(), 31);
+            QCOMPARE(body["name"].get<std::string>(), std::string("old.png"));
+            QCOMPARE(body["url"].get<std::string>(), std::string("/apps/Ostrela/31_小李/原图/未处理原图/old.png"));
+            QCOMPARE(body["width"].get<qint64>(), 300);
+        }
     }
 
     // A resumed task of an earlier run that cannot go says so: without drive
@@ -687,45 +710,125 @@ private Q_SLOTS:
 
     // However an upload's pair came to be on the drive in part or in whole
     // (a half failed in this run; an earlier run whose create answer was
-    // lost), resuming it leaves one copy of each half.
+    // lost, or that ended after one half was stored), sending it again leaves
+    // one copy of each half and sends only what is missing; an original is
+    // then recorded with its order, once. The same holds for a picture picked
+    // afresh after its failure, and for an original of an earlier run resumed
+    // from the list.
     void aResumedUploadNeverStoresASecondCopy_data()
     {
-        QTest::addColumn<bool>("earlierRun");
-        QTest::newRow("a half failed in this run") << false;
-        QTest::newRow("an earlier run's pair arrived") << true;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("refined");
+        QTest::addColumn<QString>("there");
+        QTest::addColumn<int>("sends");
+        QTest::newRow("a half failed in this run") << "thisRun" << true << "original" << 1;
+        QTest::newRow("an earlier run's pair arrived") << "earlierRun" << true << "both" << 0;
+        QTest::newRow("an earlier run's original pair arrived") << "earlierRun" << false << "both" << 0;
+        QTest::newRow("an earlier run stored the copy only") << "earlierRun" << false << "copy" << 1;
+        QTest::newRow("picked afresh, the pair arrived before") << "picked" << false << "both" << 0;
+        QTest::newRow("picked afresh, the copy arrived before") << "picked" << false << "copy" << 1;
     }
 
     void aResumedUploadNeverStoresASecondCopy()
     {
-        QFETCH(bool, earlierRun);
-        const QString local = picture("p1.png", QSize(300, 200));
-        const QString original = QStringLiteral("/apps/Ostrela/31_小李/原图/已精修");
-        const QString copy = QStringLiteral("/apps/Ostrela/31_小李/压缩/已精修");
-        Task task = driveUpload("p1", local);
-        if (earlierRun) {
-            // The run ended with the pair on the drive and the row failed.
-            QFile file(local);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            const QByteArray bytes = file.readAll();
-            QVERIFY(m_drive.putFile(DriveToken, original + QStringLiteral("/p1.png"), bytes));
-            QVERIFY(m_drive.putFile(DriveToken, copy + QStringLiteral("/p1.png"), bytes));
-            task->status = TransfersModel::Failed;
-            GlobalData::baiduDiskAuthData.accessToken = DriveToken;
-            queue().setFileList({ *task });
-            task = queue().tasks().first();
-        } else {
+        QFETCH(QString, how);
+        QFETCH(bool, refined);
+        QFETCH(QString, there);
+        QFETCH(int, sends);
+        // Larger than 1080: the copy is a smaller picture of its own.
+        DriveHooks::install();
+        const QString local = picture("p1.png", QSize(1400, 1100));
+        const QString folder = refined ? QStringLiteral("已精修") : QStringLiteral("未处理原图");
+        const QString original = QStringLiteral("/apps/Ostrela/31_小李/原图/") + folder;
+        const QString copy = QStringLiteral("/apps/Ostrela/31_小李/压缩/") + folder;
+        Task task = driveUpload("p1", local, refined);
+        int recorded = 0;
+        const TransfersProvider::UploadEachDone onEachDone
+            = [&recorded](TransfersProvider::UploadResult) -> QCoro::Task<> {
+            ++recorded;
+            co_return;
+        };
+        if (how == "thisRun") {
             m_drive.failPart(0, QStringLiteral("/压缩/"));
-            runTask(queue().startUploadTask({ task }, m_page.get()));
+            runTask(queue().startUploadTask({ task }, m_page.get(), {}, onEachDone));
             QCOMPARE(task->status, qint64(TransfersModel::Failed));
             QVERIFY(m_drive.node(DriveToken, original + QStringLiteral("/p1.png")));
             m_drive.failPart(-1);
+        } else {
+            // What an earlier upload of the picture left on the drive.
+            QFile file(local);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            const QString copyFile = runTask(ImageUploader::compressImage(local));
+            QVERIFY(copyFile != local);
+            QFile copied(copyFile);
+            QVERIFY(copied.open(QIODevice::ReadOnly));
+            QVERIFY(m_drive.putFile(DriveToken, copy + QStringLiteral("/p1.png"), copied.readAll()));
+            if (there == "both")
+                QVERIFY(m_drive.putFile(DriveToken, original + QStringLiteral("/p1.png"), bytes));
+            if (how == "earlierRun") {
+                task->status = TransfersModel::Failed;
+                GlobalData::baiduDiskAuthData.accessToken = DriveToken;
+                queue().setFileList({ *task });
+                task = queue().tasks().first();
+            }
         }
         m_drive.clearRecords();
-        queue().resumeTaskById("p1");
+        m_platform.clearRecords();
+        if (how == "picked")
+            runTask(queue().startUploadTask({ task }, m_page.get(), {}, onEachDone));
+        else
+            queue().resumeTaskById("p1");
         QTRY_COMPARE_WITH_TIMEOUT(task->status, qint64(TransfersModel::Done), 20000);
-        QCOMPARE(m_drive.acceptedWith(QStringLiteral("precreate")).size(), earlierRun ? 0 : 1);
+        QCOMPARE(m_drive.acceptedWith(QStringLiteral("precreate")).size(), sends);
         QCOMPARE(m_drive.children(DriveToken, original), QStringList { "p1.png" });
         QCOMPARE(m_drive.children(DriveToken, copy), QStringList { "p1.png" });
+        QCOMPARE(
+            m_drive.node(DriveToken, original + QStringLiteral("/p1.png"))->content.size(), QFileInfo(local).size());
+        QVERIFY(!m_drive.node(DriveToken, copy + QStringLiteral("/p1.png"))->content.isEmpty());
+        // The record: by the run's own callback, or for an earlier run's original by the queue.
+        if (how == "earlierRun")
+            QTRY_COMPARE(m_platform.acceptedTo(OrderPicManage::OriginalPicPath).size(), refined ? 0 : 1);
+        else
+            QCOMPARE(recorded, 1);
+    }
+
+    // The compressed copy of an order picture cannot be written (the
+    // temporary folder takes nothing): the task fails before anything goes
+    // to the drive, and the reason is shown and logged. The whole picture is
+    // never sent as its copy.
+    void aCopyThatCannotBeWrittenFailsItsTask()
+    {
+        DriveHooks::install();
+        OverlayHost::setRoot(m_page.get());
+        LoggerManager::resetForTest(true);
+        const QString local = picture("big.png", QSize(1400, 1100));
+        const Task task = driveUpload("big", local, false);
+        const QString blocked = fixtures::write(m_dir.filePath("blocked-tmp"), QByteArray("x"));
+        const QByteArray before = qgetenv("TMPDIR");
+        qputenv("TMPDIR", blocked.toLocal8Bit());
+        MessageCapture console;
+        runTask(queue().startUploadTask({ task }, m_page.get()));
+        qputenv("TMPDIR", before);
+        QCOMPARE(task->status, qint64(TransfersModel::Failed));
+        QVERIFY(m_drive.acceptedWith(QStringLiteral("precreate")).isEmpty());
+        QVERIFY(m_drive.server().requestsTo(DriveDouble::UploadPath).isEmpty());
+        const QString said = ImageUploader::copyFailedText(PictureCompressor::NotWritableText, "big.png");
+        QCOMPARE(said, QStringLiteral("压缩图无法写入（临时文件夹无法写入）：big.png"));
+        QTRY_COMPARE(toastsOn(m_page.get()).size(), 1);
+        QCOMPARE(toastsOn(m_page.get()).first()->text(), said);
+        QVERIFY(console.contains(said));
+        LoggerManager::resetForTest();
+    }
+
+    // A picture that is empty never reaches the drive: no empty file is made there.
+    void anEmptyPictureIsNeverStored()
+    {
+        const Task task = driveUpload("empty", fixtures::write(m_dir.filePath("empty.jpg"), QByteArray()), false);
+        runTask(queue().startUploadTask({ task }, m_page.get()));
+        QCOMPARE(task->status, qint64(TransfersModel::Failed));
+        QVERIFY(m_drive.acceptedWith(QStringLiteral("precreate")).isEmpty());
+        QCOMPARE(fileCreates(), 0);
     }
 
     // The answer to an upload's last step is lost: the pair is on the drive,
@@ -884,6 +987,69 @@ private Q_SLOTS:
         const auto stored = ConstantTransferList::getData(owner);
         QVERIFY(stored && stored->size() == 1);
         QCOMPARE(stored->first().status, qint64(TransfersModel::Done));
+    }
+
+    // The account leaves while the drive's last step answers slowly, later
+    // than sign-out waits: the original lands on the drive after the
+    // session. Its row is stored as arrived and not recorded, nothing was
+    // recorded without the session, and once the account is back its resume
+    // sends only the record.
+    void anOriginalArrivingAfterSignOutIsRecordedByItsResume()
+    {
+        Logout::endTransfers = [] { return TransfersProvider::instance().endSession(); };
+        SessionLoads::setFileList
+            = [](QList<TransfersModel> list) { TransfersProvider::instance().setFileList(std::move(list)); };
+        queue().setSignOutWaitForTest(waits::ms(200));
+        const qint64 owner = GlobalData::userId;
+        const QString folder = QStringLiteral("/apps/Ostrela/31_小李/原图/未处理原图");
+        const Task task = driveUpload("slow", picture("slow.png", QSize(300, 200)), false);
+        m_drive.delayRepliesOf(QStringLiteral("create"), waits::ms(3000));
+        int creates = 0;
+        bool left = false;
+        connect(&m_drive.server(), &SandboxServer::requestReceived, this, [&](const RecordedRequest& request) {
+            if (request.queryValues(QStringLiteral("method")).value(0) != QStringLiteral("create"))
+                return;
+            if (++creates == 2)
+                QCoro::connect(Logout::call(), this, [&left] { left = true; });
+        });
+        int recordedByRun = 0;
+        runTask(queue().startUploadTask(
+            { task }, m_page.get(), {}, [&recordedByRun](TransfersProvider::UploadResult) -> QCoro::Task<> {
+                ++recordedByRun;
+                co_return;
+            }));
+        QTRY_VERIFY_WITH_TIMEOUT(left, waits::ms(20000));
+        disconnect(&m_drive.server(), &SandboxServer::requestReceived, this, nullptr);
+        QCOMPARE(GlobalData::userId, 0);
+        const auto arrived = [owner] {
+            const auto stored = ConstantTransferList::getData(owner);
+            return stored && stored->size() == 1 && stored->first().unrecorded.value_or(false);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(arrived(), waits::ms(20000));
+        const TransfersModel stored = ConstantTransferList::getData(owner)->first();
+        QCOMPARE(stored.status, qint64(TransfersModel::Failed));
+        QCOMPARE(TransferTaskModel::statusText(stored), TransfersProvider::UploadedUnrecordedText);
+        QCOMPARE(m_drive.children(DriveToken, folder), QStringList { "slow.png" });
+        QCOMPARE(recordedByRun, 0);
+        QVERIFY(m_platform.acceptedTo(OrderPicManage::OriginalPicPath).isEmpty());
+
+        // Back again: the row offers its resume, which sends the record and nothing to the drive.
+        m_drive.delayRepliesOf({}, 0);
+        GlobalData::userId = owner;
+        runTask(TokenService::setData(QStringLiteral("tok-queue")));
+        GlobalData::baiduDiskAuthData.accessToken = DriveToken;
+        SessionLoads::initTransferList();
+        QCOMPARE(queue().tasks().size(), 1);
+        const Task back = queue().tasks().first();
+        QVERIFY(queue().canResume(*back));
+        m_drive.clearRecords();
+        queue().resumeTaskById(back->id);
+        QTRY_COMPARE_WITH_TIMEOUT(m_platform.acceptedTo(OrderPicManage::OriginalPicPath).size(), 1, waits::ms(20000));
+        QTRY_COMPARE(back->status, qint64(TransfersModel::Done));
+        QTRY_VERIFY(!back->unrecorded);
+        QVERIFY(m_drive.acceptedWith(QStringLiteral("precreate")).isEmpty());
+        QCOMPARE(m_drive.children(DriveToken, folder), QStringList { "slow.png" });
+        SessionLoads::resetForTest();
     }
 
     // One account's transfers are never another's: sign-out stores them as

@@ -51,7 +51,31 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         const QString path = fixtures::write(m_dir.filePath(name), bytes);
-        QCOMPARE(runTask(ImageUploader::compressImage(path)), path);
+        QString failure;
+        QCOMPARE(runTask(ImageUploader::compressImage(path, &failure)), path);
+        // No copy was to be made: nothing failed.
+        QVERIFY(failure.isEmpty());
+    }
+
+    // A copy that is to be made and cannot be written is no silent
+    // fall-back to the picture: the caller is told why.
+    void aCopyThatCannotBeWrittenSaysWhy()
+    {
+        const QString path = fixtures::write(m_dir.filePath("large.jpg"), fixtures::picture(QSize(2000, 1500), "jpeg"));
+        // A temporary folder that is a file: nothing can be written under it.
+        const QString blocked = fixtures::write(m_dir.filePath("blocked-tmp"), QByteArray("x"));
+        const QByteArray before = qgetenv("TMPDIR");
+        qputenv("TMPDIR", blocked.toLocal8Bit());
+        QString failure;
+        const QString copy = runTask(ImageUploader::compressImage(path, &failure));
+        qputenv("TMPDIR", before);
+        QCOMPARE(copy, path);
+        QCOMPARE(failure, PictureCompressor::NotWritableText);
+
+        PictureCompressor::WriteFailure why;
+        QVERIFY(!PictureCompressor::writeCopy(path, m_dir.filePath("no-such-folder"), 1, &why));
+        QCOMPARE(why.reason, PictureCompressor::NotWritableText);
+        QVERIFY(!why.detail.isEmpty());
     }
 
     void aMissingFileIsItsOwnCopy()

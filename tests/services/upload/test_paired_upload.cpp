@@ -109,6 +109,20 @@ private Q_SLOTS:
         QCOMPARE(m_platform.acceptedTo(ObjectStoreDouble::CredentialsPath).size(), 2);
     }
 
+    // Without room for the compressed copy the pair does not go: the whole
+    // picture is never sent as its copy.
+    void aCopyThatCannotBeWrittenUploadsNothing()
+    {
+        const QString path = fixtures::write(m_dir.filePath("large.jpg"), fixtures::picture(QSize(3000, 2000), "jpeg"));
+        const QString blocked = fixtures::write(m_dir.filePath("blocked-tmp"), QByteArray("x"));
+        const QByteArray before = qgetenv("TMPDIR");
+        qputenv("TMPDIR", blocked.toLocal8Bit());
+        const auto urls = runTask(ImageUploader::uploadHighDefiAndCompressedImages(nullptr, path));
+        qputenv("TMPDIR", before);
+        QVERIFY(!urls);
+        QVERIFY(m_store.acceptedPuts().isEmpty());
+    }
+
     void anUnreadableFileUploadsNothing()
     {
         QVERIFY(!runTask(ImageUploader::uploadHighDefiAndCompressedImages(nullptr, m_dir.filePath("gone.jpg"))));

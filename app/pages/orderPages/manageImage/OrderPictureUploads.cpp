@@ -8,8 +8,6 @@
 #include "services/order/UpdateOrderServe.h"
 #include "widgets/CustomSnackbar.h"
 
-#include <QFileInfo>
-#include <QImageReader>
 #include <QPointer>
 #include <QWidget>
 
@@ -64,27 +62,12 @@ QCoro::Task<> originalDone(std::shared_ptr<Batch> batch, TransfersProvider::Uplo
     const HttpsClient restamp;
     Q_UNUSED(restamp);
     const TransfersModel& task = *result.task;
-    QString url;
-    QString compressedUrl;
-    if (result.uploadKolvaneRes) {
-        url = result.uploadKolvaneRes->originalImageUrl;
-        compressedUrl = result.uploadKolvaneRes->compressedImageUrl;
-    } else if (result.uploadBaiduRes) {
-        url = result.uploadBaiduRes->oriFile ? result.uploadBaiduRes->oriFile->path : QString();
-        compressedUrl = result.uploadBaiduRes->file.path;
-    }
-    // The queue turns the task's size into a percentage: the file tells.
-    const qint64 bytes = QFileInfo(task.path).size();
-    const qint64 kib = (bytes + 512) / 1024;
-    // The header is enough for the size; an unreadable file gives 0 × 0.
-    const QSize pixels = QImageReader(task.path).size();
     OrderPicManage records;
-    const qint64 id = co_await records.createOneOriginalPicLog(batch->orderId, url, compressedUrl, kib,
-        qMax(0, pixels.width()), qMax(0, pixels.height()), task.path, task.title);
+    const qint64 id = co_await records.recordUploadedOriginal(
+        batch->orderId, task.path, task.title, result.uploadBaiduRes, result.uploadKolvaneRes);
     if (id <= 0) {
         // On the drive but not with the order: the task says it failed, and
         // its resume records the picture without uploading it again.
-        LoggerManager::error(QStringLiteral("原图记录失败: ") + task.title);
         result.task->status = TransfersModel::Failed;
         co_return;
     }
@@ -117,6 +100,15 @@ QCoro::Task<> refinedDone(std::shared_ptr<Batch> batch, TransfersProvider::Uploa
     co_return;
 }
 
+// Not awaited by the batch's end: the notice goes on its own.
+QCoro::Task<> announceArrivals(std::shared_ptr<Batch> batch, qint64 count)
+{
+    const bool told
+        = co_await OrderPictureNotices::announceUploaded(batch->context.data(), batch->orderId, batch->refined, count);
+    if (!told && batch->state)
+        showErrorToast(batch->context.data(), OrderPictureNotices::NoticeFailedText);
+}
+
 QCoro::Task<> allDone(std::shared_ptr<Batch> batch)
 {
     int succeeded = 0;
@@ -134,12 +126,10 @@ QCoro::Task<> allDone(std::shared_ptr<Batch> batch)
         else
             showErrorToast(batch->context.data(), OrderPictureUploads::partlyUploadedText(succeeded, failed));
     }
-    // The other party hears of what arrived, also after the page has gone.
-    if (succeeded > 0) {
-        const QString text = batch->refined ? OrderPictureNotices::refinedUploaded(succeeded)
-                                            : OrderPictureNotices::originalsUploaded(succeeded);
-        OrderPictureNotices::send(batch->context.data(), batch->orderId, text);
-    }
+    // The other party hears of what arrived, also after the page has gone,
+    // and of what an earlier notice failed to tell.
+    if (succeeded > 0 || OrderPictureNotices::untold(batch->orderId, batch->refined) > 0)
+        announceArrivals(batch, succeeded);
     if (batch->state) {
         batch->state->checkOrderPhase();
         if (batch->uploads)
