@@ -124,23 +124,33 @@ void SandboxServer::dropIdle(QTcpSocket* socket)
     if (socket->state() != QAbstractSocket::ConnectedState)
         return;
     ++m_idleClosed;
-    if (m_idleClose == IdleClose::AlertOnly) {
+    if (m_idleClose == IdleClose::AlertOnly || m_idleClose == IdleClose::AlertThenSilent) {
         // A second handle on the socket keeps it open when Qt closes its own:
-        // the close alert goes out, the end does not. Whatever the client
-        // sends next is read by nobody, and then the socket ends, as such
-        // servers end it once the client answers the alert.
+        // the close alert goes out, the end does not.
         const int end = ::dup(static_cast<int>(socket->socketDescriptor()));
         if (end >= 0) {
             m_openEnds.push_back(end);
-            auto* notifier = new QSocketNotifier(end, QSocketNotifier::Read, this);
-            connect(notifier, &QSocketNotifier::activated, this, [this, notifier, end] {
-                char drained[4096];
-                while (::read(end, drained, sizeof drained) > 0) { }
-                notifier->setEnabled(false);
-                notifier->deleteLater();
-                std::erase(m_openEnds, end);
-                ::close(end);
-            });
+            const auto closeEnd = [this, end] {
+                if (std::erase(m_openEnds, end) > 0)
+                    ::close(end);
+            };
+            if (m_idleClose == IdleClose::AlertThenSilent) {
+                // Nothing reads it; it goes after longer than any client
+                // waits, so that a long run does not gather open sockets.
+                QTimer::singleShot(SilentHoldMs, this, closeEnd);
+            } else {
+                // Whatever the client sends next is read by nobody, and then
+                // the socket ends, as such servers end it once the client
+                // answers the alert.
+                auto* notifier = new QSocketNotifier(end, QSocketNotifier::Read, this);
+                connect(notifier, &QSocketNotifier::activated, this, [notifier, end, closeEnd] {
+                    char drained[4096];
+                    while (::read(end, drained, sizeof drained) > 0) { }
+                    notifier->setEnabled(false);
+                    notifier->deleteLater();
+                    closeEnd();
+                });
+            }
         }
     }
     socket->disconnectFromHost();

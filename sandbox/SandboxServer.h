@@ -106,7 +106,12 @@ public:
         AlertOnly,
         // A close alert, then the socket's end.
         AlertAndEnd,
+        // A close alert, the socket left open and silent for good, as a NAT
+        // or firewall that forgot the connection leaves it: a request written
+        // into it is never read, and nothing ends it for minutes.
+        AlertThenSilent,
     };
+    Q_ENUM(IdleClose)
     void closeIdleConnections(IdleClose how, int afterMs)
     {
         m_idleClose = how;
@@ -142,6 +147,8 @@ private:
     QStringList m_deepPaths;
     QStringList m_dripPaths;
     int m_dripMs = 1000;
+    // How long a silent socket is held before it is closed after all.
+    static constexpr int SilentHoldMs = 180000;
     IdleClose m_idleClose = IdleClose::Never;
     int m_idleCloseMs = 0;
     int m_idleClosed = 0;

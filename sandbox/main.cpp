@@ -93,6 +93,10 @@ int main(int argc, char* argv[])
     QCommandLineOption idleCloseFinOption(QStringLiteral("idle-close-fin"),
         QStringLiteral("With --idle-close: end the socket at once after the close alert."));
     parser.addOption(idleCloseFinOption);
+    QCommandLineOption idleCloseSilentOption(QStringLiteral("idle-close-silent"),
+        QStringLiteral("With --idle-close: leave the socket open and silent after the close alert, reading nothing "
+                       "the client writes into it, as a NAT or firewall that dropped the connection does."));
+    parser.addOption(idleCloseSilentOption);
     QCommandLineOption dripOption(QStringLiteral("drip"),
         QStringLiteral("Paths, separated by commas (\"*\": every path), whose answers trickle one byte a second."),
         QStringLiteral("paths"));
@@ -164,7 +168,8 @@ int main(int argc, char* argv[])
     // The chat knows both accounts by their profiles' names, as the client's
     // order groups show them.
     OrderGroupsDemo::install(chat,
-        { { OrdersDemo::DemoUser, QString::fromStdString(PlatformDouble::sampleUserProfile()["name"].get<std::string>()) },
+        { { OrdersDemo::DemoUser,
+              QString::fromStdString(PlatformDouble::sampleUserProfile()["name"].get<std::string>()) },
             { OrdersDemo::SecondUser, QString::fromStdString(secondProfile["name"].get<std::string>()) } });
     platform.serveUserProfile();
     DriveDouble drive;
@@ -269,9 +274,12 @@ int main(int argc, char* argv[])
         served->deepenRepliesTo(parser.value(deepRepliesOption).split(QLatin1Char(','), Qt::SkipEmptyParts));
         served->dripRepliesTo(parser.value(dripOption).split(QLatin1Char(','), Qt::SkipEmptyParts));
         if (parser.isSet(idleCloseOption)) {
-            served->closeIdleConnections(parser.isSet(idleCloseFinOption) ? SandboxServer::IdleClose::AlertAndEnd
-                                                                          : SandboxServer::IdleClose::AlertOnly,
-                static_cast<int>(idleSeconds * 1000));
+            SandboxServer::IdleClose how = SandboxServer::IdleClose::AlertOnly;
+            if (parser.isSet(idleCloseFinOption))
+                how = SandboxServer::IdleClose::AlertAndEnd;
+            else if (parser.isSet(idleCloseSilentOption))
+                how = SandboxServer::IdleClose::AlertThenSilent;
+            served->closeIdleConnections(how, static_cast<int>(idleSeconds * 1000));
         }
         QObject::connect(served, &SandboxServer::requestReceived, [served](const RecordedRequest& request) {
             if (!served->losesRepliesTo(request.path))

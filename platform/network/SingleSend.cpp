@@ -5,11 +5,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <utility>
 
 namespace {
 const QString WriteLaneName = QStringLiteral("kolvane.singleSend.writes");
+const QString ReadLaneName = QStringLiteral("kolvane.singleSend.reads");
+const char* const Stalled = "kolvane.singleSend.stalled";
 
 // Not a QBuffer, on purpose: Qt reads a QBuffer's bytes directly and can
 // always start them over.
@@ -92,15 +95,94 @@ QNetworkReply* sendWrite(QNetworkAccessManager& network, const QNetworkRequest& 
     return reply;
 }
 
+// The connections the reads of one manager share. Dropping them drops the
+// reads under way on them too, so they are dropped only while none is.
+class ReadLane : public QNetworkAccessManager {
+public:
+    explicit ReadLane(QNetworkAccessManager* owner)
+        : QNetworkAccessManager(owner)
+    {
+        setObjectName(ReadLaneName);
+    }
+
+    int underWay = 0;
+    // Since the last read ended.
+    QElapsedTimer idleSince;
+    // A read found a connection dead: the others sat idle as long.
+    bool dropWhenFree = false;
+};
+
+ReadLane& readLaneOf(QNetworkAccessManager& network)
+{
+    auto* found = network.findChild<QNetworkAccessManager*>(ReadLaneName, Qt::FindDirectChildrenOnly);
+    return found ? *static_cast<ReadLane*>(found) : *new ReadLane(&network);
+}
+
 QNetworkReply* sendRead(QNetworkAccessManager& network, const QNetworkRequest& request)
 {
+    ReadLane& lane = readLaneOf(network);
+    // Idle for longer than a server may keep it: the connection is dropped
+    // before the read rather than found dead after it.
+    if (lane.underWay == 0
+        && (lane.dropWhenFree || !lane.idleSince.isValid() || lane.idleSince.hasExpired(SingleSend::IdleReuseMs))) {
+        lane.clearConnectionCache();
+        lane.dropWhenFree = false;
+    }
+    ++lane.underWay;
     // No body: a GET announces none (no "Content-Length: 0"), and Qt may send
     // it again by itself.
-    return network.get(request);
+    QNetworkReply* reply = lane.get(request);
+    // Counted until the read ends, or is dropped unfinished.
+    auto ended = std::make_shared<bool>(false);
+    const auto end = [lane = &lane, ended] {
+        if (std::exchange(*ended, true))
+            return;
+        if (--lane->underWay == 0)
+            lane->idleSince.start();
+    };
+    QObject::connect(reply, &QNetworkReply::finished, &lane, end);
+    QObject::connect(reply, &QObject::destroyed, &lane, end);
+    return reply;
 }
 } // namespace
 
 bool SingleSend::isRead(const QByteArray& verb) { return verb.compare("GET", Qt::CaseInsensitive) == 0; }
+
+void SingleSend::limitFirstByte(QNetworkReply& reply)
+{
+    QNetworkReply* watched = &reply;
+    auto* timer = new QTimer(watched);
+    timer->setSingleShot(true);
+    // A new connection is not one the server may have dropped, and any part
+    // of an answer shows the connection alive.
+    QObject::connect(watched, &QNetworkReply::socketStartedConnecting, timer, &QTimer::stop);
+    QObject::connect(watched, &QNetworkReply::metaDataChanged, timer, &QTimer::stop);
+    QObject::connect(watched, &QNetworkReply::readyRead, timer, &QTimer::stop);
+    QObject::connect(watched, &QNetworkReply::finished, timer, &QTimer::stop);
+    QObject::connect(timer, &QTimer::timeout, watched, [watched] {
+        watched->setProperty(Stalled, true);
+        auto* lane = qobject_cast<QNetworkAccessManager*>(watched->manager());
+        if (lane && lane->objectName() == ReadLaneName)
+            static_cast<ReadLane*>(lane)->dropWhenFree = true;
+        // Qt closes the connection of an aborted request: it is not used again.
+        watched->abort();
+    });
+    timer->start(FirstByteMs);
+}
+
+bool SingleSend::stalledOnOpenConnection(const QNetworkReply& reply) { return reply.property(Stalled).toBool(); }
+
+QNetworkReply* SingleSend::sendReadAgain(QNetworkAccessManager& network, const QNetworkRequest& request)
+{
+    QNetworkRequest manual(request);
+    manual.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // A manager of its own has no connection yet: the read goes on a new one,
+    // made for it and closed after it.
+    auto* own = new QNetworkAccessManager(&network);
+    QNetworkReply* reply = own->get(manual);
+    QObject::connect(reply, &QObject::destroyed, own, &QObject::deleteLater);
+    return reply;
+}
 
 QNetworkReply* SingleSend::send(
     QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& verb, QByteArray body)
@@ -124,8 +206,10 @@ QNetworkReply* SingleSend::send(QNetworkAccessManager& network, const QNetworkRe
 void SingleSend::closeIdleConnections(QNetworkAccessManager& network)
 {
     network.clearConnectionCache();
-    if (auto* lane = network.findChild<QNetworkAccessManager*>(WriteLaneName, Qt::FindDirectChildrenOnly))
-        lane->clearConnectionCache();
+    for (const QString& name : { ReadLaneName, WriteLaneName }) {
+        if (auto* lane = network.findChild<QNetworkAccessManager*>(name, Qt::FindDirectChildrenOnly))
+            lane->clearConnectionCache();
+    }
 }
 
 std::optional<QUrl> SingleSend::redirectTarget(const QNetworkReply& reply)

@@ -40,6 +40,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
@@ -414,6 +415,61 @@ private Q_SLOTS:
         QTRY_COMPARE(toastsShownIn(m_root.get()), QStringList { message });
         QCOMPARE(router().shell()->footerName(), QString());
         QVERIFY(!router().shell()->profile());
+    }
+
+    // A platform that does not answer for a while at start-up: the footer's
+    // profile is read again until it comes, and said to be missing once.
+    void aProfileMissedAtStartIsReadAgainUntilItComes_data()
+    {
+        QTest::addColumn<bool>("navigate");
+        QTest::newRow("while the user stays") << false;
+        QTest::newRow("as the user moves on") << true;
+    }
+    void aProfileMissedAtStartIsReadAgainUntilItComes()
+    {
+        QFETCH(bool, navigate);
+        router().resetForTest();
+        router().attach(m_root.get());
+        m_root->show();
+        NavigationHooks::startSessionLoads = [](QWidget*) {};
+        const auto restore = qScopeGuard([this] {
+            m_platform.server().loseRepliesTo({});
+            m_platform.serveUserProfile(profileNamed(QString()));
+        });
+        m_platform.serveUserProfile(profileNamed(QStringLiteral("阿青")));
+        m_platform.server().loseRepliesTo({ GetUserInfoServe::Path });
+        m_platform.clearRecords();
+        router().go("file");
+        QTRY_COMPARE(toastsShownIn(m_root.get()), QStringList { ResponseEnvelope::NoReplyMessage });
+        QList<QPointer<Toast>> told;
+        for (Toast* toast : m_root->findChildren<Toast*>())
+            told.append(toast);
+        // A second try that fails as well says nothing more.
+        const qsizetype firstTry = m_platform.acceptedTo(GetUserInfoServe::Path).size();
+        QTRY_VERIFY_WITH_TIMEOUT(m_platform.acceptedTo(GetUserInfoServe::Path).size() > firstTry,
+            waits::ms(3 * NavigationPage::ProfileRetryMs));
+        QTRY_COMPARE(HttpsClient::callsInFlight(), 0);
+        for (Toast* toast : m_root->findChildren<Toast*>())
+            QVERIFY(told.contains(toast));
+        QCOMPARE(router().shell()->footerName(), QString());
+
+        m_platform.server().loseRepliesTo({});
+        if (navigate) {
+            // A page that reads nothing of its own.
+            router().go("transferList");
+            // At once, not when the pause ends.
+            QCOMPARE(HttpsClient::callsInFlight(), 1);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(
+            router().shell()->footerName(), QStringLiteral("阿青"), waits::ms(6 * NavigationPage::ProfileRetryMs));
+        QVERIFY(router().shell()->avatar()->showsPersonIcon());
+        QCOMPARE(GlobalData::myUserInfo->name, QStringLiteral("阿青"));
+        // Once it came it is kept, and not read again.
+        const qsizetype tries = m_platform.acceptedTo(GetUserInfoServe::Path).size();
+        router().go("manageOrder");
+        QCoreApplication::processEvents();
+        QCOMPARE(m_platform.acceptedTo(GetUserInfoServe::Path).size(), tries);
+        QCOMPARE(router().shell()->footerName(), QStringLiteral("阿青"));
     }
 
     void dragStripMovesTheWindow()

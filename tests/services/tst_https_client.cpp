@@ -4,6 +4,7 @@
 #include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "Waits.h"
 #include "models/common/ResponseEnvelope.h"
 #include "services/core/Clock.h"
 #include "services/core/ConstConfig.h"
@@ -334,26 +335,29 @@ private Q_SLOTS:
     }
 
     // Servers drop an idle keep-alive connection with a TLS close alert,
-    // some leaving the socket open: the next call on it, read or write, is
-    // answered all the same, and goes out once.
+    // some leaving the socket open, and a NAT or firewall that forgot it
+    // leaves it open and silent: the next call, read or write, is answered
+    // all the same, and goes out once.
     void aCallAfterTheServerDroppedAnIdleConnection_data()
     {
         QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<bool>("end");
+        QTest::addColumn<SandboxServer::IdleClose>("how");
         for (const QByteArray& method : { QByteArray("GET"), QByteArray("POST") }) {
-            QTest::addRow("%s, close alert only", method.constData()) << method << false;
-            QTest::addRow("%s, close alert and end", method.constData()) << method << true;
+            QTest::addRow("%s, close alert only", method.constData()) << method << SandboxServer::IdleClose::AlertOnly;
+            QTest::addRow("%s, close alert and end", method.constData())
+                << method << SandboxServer::IdleClose::AlertAndEnd;
+            QTest::addRow("%s, close alert, then silence", method.constData())
+                << method << SandboxServer::IdleClose::AlertThenSilent;
         }
     }
     void aCallAfterTheServerDroppedAnIdleConnection()
     {
         QFETCH(QByteArray, method);
-        QFETCH(bool, end);
+        QFETCH(SandboxServer::IdleClose, how);
         SandboxServer& server = m_platform.server();
         HttpsClient client;
         HttpsClient::closeIdleConnectionsForTest();
-        server.closeIdleConnections(
-            end ? SandboxServer::IdleClose::AlertAndEnd : SandboxServer::IdleClose::AlertOnly, 1500);
+        server.closeIdleConnections(how, 1500);
         const auto restore
             = qScopeGuard([&server] { server.closeIdleConnections(SandboxServer::IdleClose::Never, 0); });
         const QString path = method == "GET" ? QStringLiteral("mobileapp/ping") : QStringLiteral("mobileapp/echo");
@@ -369,6 +373,40 @@ private Q_SLOTS:
             QCOMPARE(m_platform.acceptedTo(path).size(), round);
             QTRY_VERIFY_WITH_TIMEOUT(server.idleClosed() > dropped, 10000);
         }
+    }
+
+    // While a read is under way, the connections beside it may sit idle long
+    // enough for the server to drop them and fall silent: a read written into
+    // one of them, which nothing answers, goes once more on a new connection.
+    void aReadUnansweredOnAnOpenConnectionGoesAgainOnANewOne()
+    {
+        SandboxServer& server = m_platform.server();
+        m_platform.on("GET", "/mobileapp/slow", [](const RecordedRequest&) {
+            SandboxResponse r = PlatformDouble::json(PlatformDouble::envelope(0, "slow"));
+            r.delayMs = 1000;
+            return r;
+        });
+        HttpsClient client;
+        HttpsClient::closeIdleConnectionsForTest();
+        server.closeIdleConnections(SandboxServer::IdleClose::AlertThenSilent, 300);
+        const auto restore
+            = qScopeGuard([&server] { server.closeIdleConnections(SandboxServer::IdleClose::Never, 0); });
+        // Two reads together open two connections.
+        auto first = client.get("mobileapp/ping");
+        auto second = client.get("mobileapp/ping");
+        QVERIFY(runTask(std::move(first)).has_value());
+        QVERIFY(runTask(std::move(second)).has_value());
+        // One carries a slow read, the other is dropped while it sits idle.
+        const int dropped = server.idleClosed();
+        auto slow = client.get("mobileapp/slow");
+        QTRY_VERIFY_WITH_TIMEOUT(server.idleClosed() > dropped, waits::ms(3000));
+        MessageCapture console;
+        QVERIFY(ResponseEnvelope::read(runTask(client.get("mobileapp/ping"))).has_value());
+        QVERIFY(runTask(std::move(slow)).has_value());
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), 0);
+        // The copy written into the dead connection never reached the server.
+        QCOMPARE(m_platform.acceptedTo("mobileapp/ping").size(), 3);
+        QCOMPARE(m_platform.acceptedTo("mobileapp/slow").size(), 1);
     }
 
     // The receive time-out counts from the last byte; a reply that trickles
@@ -419,9 +457,8 @@ private Q_SLOTS:
     // to be left waits for failed calls too.
     void callsAreCountedUntilTheyEnd()
     {
-        m_platform.on("GET", "/mobileapp/refused", [](const RecordedRequest&) {
-            return SandboxResponse::bytes(R"({"code":0})", "application/json", 500);
-        });
+        m_platform.on("GET", "/mobileapp/refused",
+            [](const RecordedRequest&) { return SandboxResponse::bytes(R"({"code":0})", "application/json", 500); });
         HttpsClient client;
         MessageCapture console;
         auto answered = client.get("mobileapp/ping");

@@ -25,8 +25,11 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const QString Location = QStringLiteral("location");
@@ -99,6 +102,10 @@ NavigationPage::NavigationPage(QWidget* child, QWidget* parent)
     if (child)
         setChild(child);
     refreshSideBar();
+
+    m_profileRetry = new QTimer(this);
+    m_profileRetry->setSingleShot(true);
+    connect(m_profileRetry, &QTimer::timeout, this, [this] { getUserInfo(); });
 
     // The session loads start once the page stands, from the event loop.
     QMetaObject::invokeMethod(this, &NavigationPage::startUpLoads, Qt::QueuedConnection);
@@ -333,6 +340,10 @@ int NavigationPage::entryForLocation(const QString& location)
 
 void NavigationPage::followLocation(const QString& location)
 {
+    // The footer's profile that could not be read is tried again as the user
+    // moves on, rather than only when its pause ends.
+    if (m_profileFailures > 0 && !m_profile && !m_profileLoading)
+        getUserInfo();
     int position = entryForLocation(location);
     // A page pushed on top keeps the highlight of the one below; a page gone
     // to that no entry names (the file page after a code sign-in) has none.
@@ -388,15 +399,38 @@ void NavigationPage::startUpLoads()
 
 QCoro::Task<> NavigationPage::getUserInfo()
 {
+    if (m_profileLoading || router().shell() != this)
+        co_return;
+    m_profileLoading = true;
+    m_profileRetry->stop();
     QPointer<NavigationPage> self(this);
     const UserInfoOutcome outcome = co_await GetUserInfoServe::load(GlobalData::userId);
     if (!self)
         co_return;
-    // A failed fetch leaves the footer as it was, and says so.
-    if (outcome.profile)
+    self->m_profileLoading = false;
+    if (outcome.profile) {
+        self->m_profileFailures = 0;
         self->setProfile(outcome.profile);
-    else if (!outcome.failure.isEmpty())
+        co_return;
+    }
+    // The session ended while the profile was read: nobody waits for it.
+    if (outcome.failure.isEmpty())
+        co_return;
+    // A failed fetch leaves the footer as it was, says so once, and is tried
+    // again until the profile comes: a platform that did not answer at
+    // start-up usually answers a little later.
+    if (self->m_profileFailures == 0)
         showErrorToastOnce(self, outcome.failure);
+    ++self->m_profileFailures;
+    self->getUserInfoAgainLater();
+}
+
+void NavigationPage::getUserInfoAgainLater()
+{
+    int pause = ProfileRetryMs;
+    for (int failure = 1; failure < m_profileFailures && pause < ProfileRetryLongestMs; ++failure)
+        pause *= 2;
+    m_profileRetry->start(std::min(pause, ProfileRetryLongestMs));
 }
 
 bool NavigationPage::eventFilter(QObject* watched, QEvent* event)

@@ -16,6 +16,7 @@ class QAbstractButton;
 class QLabel;
 class QMenu;
 class QStackedWidget;
+class QTimer;
 class RouteQuery;
 class QVBoxLayout;
 class RoundAvatar;
@@ -29,6 +30,11 @@ class APP_EXPORT NavigationPage : public QWidget {
 public:
     static constexpr int SideBarWidth = 220;
     static constexpr int DragStripHeight = 12;
+    // A profile that could not be read is read again after this pause,
+    // doubled after each failure up to the longest one, and at once when the
+    // user moves to another page.
+    static constexpr int ProfileRetryMs = 2000;
+    static constexpr int ProfileRetryLongestMs = 60000;
 
     enum Position {
         Chat = 0,
@@ -95,6 +101,7 @@ private:
     void followLocation(const QString& location);
     void startUpLoads();
     QCoro::Task<> getUserInfo();
+    void getUserInfoAgainLater();
     void openMenu();
     static QCoro::Task<> signOutAndLeave();
 
@@ -107,6 +114,10 @@ private:
     int m_transferListShown = -1;
     QList<NavigationEntry> m_entries;
     std::optional<MyUserInfoData> m_profile;
+    bool m_profileLoading = false;
+    // Failed reads of the profile since the last one that came.
+    int m_profileFailures = 0;
+    QTimer* m_profileRetry = nullptr;
 
     QHash<int, QAbstractButton*> m_buttons;
     QHash<int, bool> m_open;

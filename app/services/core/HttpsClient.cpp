@@ -238,37 +238,53 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
             if (body)
                 request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
-            reply.reset(SingleSend::send(*connection.network, request, method, body.value_or(QByteArray())));
-            *current = reply.get();
+            const bool read = SingleSend::isRead(method);
+            // A read given up on a connection that had gone dead goes once
+            // more, on a new connection.
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                if (attempt == 0) {
+                    reply.reset(SingleSend::send(*connection.network, request, method, body.value_or(QByteArray())));
+                    if (read)
+                        SingleSend::limitFirstByte(*reply);
+                } else {
+                    reply.reset(SingleSend::sendReadAgain(*connection.network, request));
+                }
+                *current = reply.get();
 
-            // Qt has no connect time-out of its own: the request must be on the
-            // wire within the limit. A time-out and a user abort look alike in
-            // Qt, so the reason is kept here.
-            reason = std::make_shared<QString>();
-            auto* connectTimer = new QTimer(reply.get());
-            connectTimer->setSingleShot(true);
-            QNetworkReply* raw = reply.get();
-            // Qt tells of a request without a body going out only by the answer:
-            // a new connection is made once its TLS handshake is done, and one
-            // already open was made before; waiting for the answer is the
-            // receive time-out's part.
-            for (auto made :
-                { &QNetworkReply::requestSent, &QNetworkReply::encrypted, &QNetworkReply::metaDataChanged })
-                QObject::connect(raw, made, connectTimer, &QTimer::stop);
-            auto connecting = std::make_shared<bool>(false);
-            QObject::connect(raw, &QNetworkReply::socketStartedConnecting, raw, [connecting] { *connecting = true; });
-            QObject::connect(connectTimer, &QTimer::timeout, raw, [raw, reason, connecting] {
-                *reason = *connecting ? QStringLiteral("connect time-out after %1 ms").arg(ConnectTimeoutMs)
-                                      : QStringLiteral("receive time-out after %1 ms").arg(ReceiveTimeoutMs);
-                raw->abort();
-            });
-            connectTimer->start(ConnectTimeoutMs);
+                // Qt has no connect time-out of its own: the request must be on
+                // the wire within the limit. A time-out and a user abort look
+                // alike in Qt, so the reason is kept here.
+                reason = std::make_shared<QString>();
+                auto* connectTimer = new QTimer(reply.get());
+                connectTimer->setSingleShot(true);
+                QNetworkReply* raw = reply.get();
+                // Qt tells of a request without a body going out only by the
+                // answer: a new connection is made once its TLS handshake is
+                // done, and one already open was made before; waiting for the
+                // answer is the receive time-out's part.
+                for (auto made :
+                    { &QNetworkReply::requestSent, &QNetworkReply::encrypted, &QNetworkReply::metaDataChanged })
+                    QObject::connect(raw, made, connectTimer, &QTimer::stop);
+                auto connecting = std::make_shared<bool>(false);
+                QObject::connect(
+                    raw, &QNetworkReply::socketStartedConnecting, raw, [connecting] { *connecting = true; });
+                QObject::connect(connectTimer, &QTimer::timeout, raw, [raw, reason, connecting] {
+                    *reason = *connecting ? QStringLiteral("connect time-out after %1 ms").arg(ConnectTimeoutMs)
+                                          : QStringLiteral("receive time-out after %1 ms").arg(ReceiveTimeoutMs);
+                    raw->abort();
+                });
+                connectTimer->start(ConnectTimeoutMs);
 
-            co_await qCoro(raw).waitForFinished();
-            connectTimer->stop();
-            if (!overall->isEmpty())
-                *reason = *overall;
-            if (method != QByteArrayLiteral("GET") || hop >= SingleSend::MaxRedirects)
+                co_await qCoro(raw).waitForFinished();
+                connectTimer->stop();
+                if (!overall->isEmpty()) {
+                    *reason = *overall;
+                    break;
+                }
+                if (!SingleSend::stalledOnOpenConnection(*reply))
+                    break;
+            }
+            if (!read || hop >= SingleSend::MaxRedirects)
                 break;
             // The signed headers and the session token go to the platform's own
             // host only.
