@@ -244,6 +244,33 @@ private Q_SLOTS:
         QCOMPARE(page->tabPictures(2).first()->file.fileName(), QStringLiteral("f9.jpg"));
     }
 
+    // A picture picked again once it is in the order folder (after a failure
+    // the user took for a lost upload) is neither stored twice nor shown twice.
+    void aPicturePickedAgainIsStoredAndShownOnce()
+    {
+        m_world.reset(PicturesWorld::BuyerName, 6);
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        state->sellerPhaseSort = 6;
+        OrderPictureUploads& uploads = OrderPictureUploads::of(*state);
+        QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
+        const qsizetype before = state->unprocessedDriveList.size();
+        uploads.uploadOriginalPic(page, tasksFor({ "again.jpg" }, false, state));
+        QVERIFY(done.wait(UploadMs));
+        QCOMPARE(state->unprocessedDriveList.size(), before + 1);
+        const QString title = page->tabTitle(0);
+
+        uploads.uploadOriginalPic(page, tasksFor({ "again.jpg" }, false, state));
+        QVERIFY(done.wait(UploadMs));
+        QCOMPARE(done.last().at(0).toInt(), 1);
+        for (const char* copy : { "/原图/未处理原图", "/压缩/未处理原图" })
+            QCOMPARE(m_world.drive().children(m_world.driveToken(), m_world.orderFolder() + QString::fromUtf8(copy)),
+                QStringList { "again.jpg" });
+        QCOMPARE(state->unprocessedDriveList.size(), before + 1);
+        QCOMPARE(page->tabTitle(0), title);
+    }
+
     // A pick whose files are no pictures says so, and only so.
     void aPickOfNoPicturesIsRefusedAlone()
     {

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 // One batch handed to the queue. It outlives the page when the queue does.
 struct Batch {
@@ -49,6 +51,14 @@ void dropPending(Batch& batch, const QString& path)
         pending.changed();
 }
 
+// A picture the upload found already in the order folder may be on the page
+// already, read with the folder: it is one picture, shown once.
+bool listedAlready(const ManageImagePageState::Pictures& pictures, const ManageImagePageState::Picture& picture)
+{
+    return std::any_of(pictures.cbegin(), pictures.cend(),
+        [&picture](const ManageImagePageState::Picture& p) { return p && p->file.path == picture->file.path; });
+}
+
 bool forThisOrder(const Batch& batch, qint64 orderId)
 {
     // The page may have been turned to another order meanwhile.
@@ -72,7 +82,8 @@ QCoro::Task<> originalDone(std::shared_ptr<Batch> batch, TransfersProvider::Uplo
         co_return;
     }
     dropPending(*batch, task.path);
-    if (batch->state && result.uploadBaiduRes) {
+    if (batch->state && result.uploadBaiduRes
+        && !listedAlready(batch->state->unprocessedDriveList, result.uploadBaiduRes)) {
         // Shown on the tab at once, after what it shows already.
         ManageImagePageState& state = *batch->state;
         if (!state.unprocessedList.contains(result.uploadBaiduRes)) {
@@ -90,7 +101,8 @@ QCoro::Task<> refinedDone(std::shared_ptr<Batch> batch, TransfersProvider::Uploa
     if (!result.task || !forThisOrder(*batch, result.orderId))
         co_return;
     dropPending(*batch, result.task->path);
-    if (batch->state && result.uploadBaiduRes) {
+    if (batch->state && result.uploadBaiduRes
+        && !listedAlready(batch->state->refinedDriveList, result.uploadBaiduRes)) {
         batch->state->refinedList.prepend(result.uploadBaiduRes);
         batch->state->refinedDriveList.prepend(result.uploadBaiduRes);
         batch->state->refinedTabList.prepend(result.uploadBaiduRes);
