@@ -13,6 +13,7 @@
 #include "TestTasks.h"
 #include "Waits.h"
 #include "main/AppTheme.h"
+#include "models/common/ResponseEnvelope.h"
 #include "pages/contentPages/editContent/ContentPictureTile.h"
 #include "pages/contentPages/editContent/EditContentPage.h"
 #include "pages/contentPages/editContent/TextFieldForPostContent.h"
@@ -478,6 +479,64 @@ private Q_SLOTS:
         QCOMPARE(m_platform.acceptedTo(ContentEndpoints::SavePicturesPath).size(), 2);
         QCOMPARE(m_content->post(id)->pictures.size(), 1);
         QCOMPARE(m_content->posts().size(), 2); // the seeded one and this one: no second new post
+    }
+
+    // A save whose answer was lost is settled by reading the user's posts:
+    // the post written is taken as done and finished, never made twice.
+    void aLostSaveMakesOnePost_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("lost");
+        QTest::addColumn<bool>("readable");
+        for (int status : { 0, 1 }) {
+            const QByteArray name = status == 0 ? "发布: " : "存草稿: ";
+            QTest::newRow(name + "the post's answer") << status << QString(ContentEndpoints::SavePostPath) << true;
+            QTest::newRow(name + "the post's answer, the posts unreadable")
+                << status << QString(ContentEndpoints::SavePostPath) << false;
+            QTest::newRow(name + "the pictures' answer")
+                << status << QString(ContentEndpoints::SavePicturesPath) << true;
+        }
+    }
+    void aLostSaveMakesOnePost()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, lost);
+        QFETCH(bool, readable);
+        EditContentPage* page = openEditor(0);
+        fill(page, QStringLiteral("LostPost1"));
+        page->handleSelectedFiles({ picture("l1.jpg"), picture("l2.jpg") });
+        QTRY_COMPARE(page->runningUploads(), 0);
+        QCOMPARE(page->pictures().size(), 2);
+        m_content->faultNext(lost, Fault { Fault::Kind::Lost, 0, {} });
+        if (!readable)
+            m_content->faultNext(ContentEndpoints::ListPath, Fault { Fault::Kind::HttpError, 0, {} });
+        const bool first = runTask(page->postContent(status));
+        QCOMPARE(first, readable);
+        if (!first) {
+            // Nobody knows yet whether the post was written: said, and the
+            // next save looks before it sends anything.
+            QTRY_COMPARE(toastTexts(), QStringList { ResponseEnvelope::NoReplyMessage });
+            QCOMPARE(page->contentId(), 0);
+            QVERIFY(runTask(page->postContent(status)));
+        }
+        QCOMPARE(m_content->posts().size(), 2); // the seeded one and this one
+        const ContentEndpoints::Post& post = m_content->posts().last();
+        QCOMPARE(post.title, QStringLiteral("LostPost1"));
+        QCOMPARE(post.status, qint64(status));
+        QCOMPARE(post.pictures.size(), 2);
+        QCOMPARE(post.pictures.first().compressedUrl, page->pictures().first().compressedImageUrl);
+        QCOMPARE(page->contentId(), post.id);
+        // A new post went out once; anything sent after it went to its id.
+        const QList<RecordedRequest> saves = m_platform.acceptedTo(ContentEndpoints::SavePostPath);
+        QCOMPARE(bodyOf(saves.first())["content_id"].get<qint64>(), 0);
+        for (qsizetype i = 1; i < saves.size(); ++i)
+            QCOMPARE(bodyOf(saves.at(i))["content_id"].get<qint64>(), post.id);
+        QCOMPARE(saves.size(), first ? 1 : 2);
+        // A later save edits that post.
+        page->titleField()->setProgramText(QStringLiteral("LostPost2"));
+        QVERIFY(runTask(page->postContent(status)));
+        QCOMPARE(m_content->posts().size(), 2);
+        QCOMPARE(m_content->posts().last().title, QStringLiteral("LostPost2"));
     }
 
     void aTileOpensTheGalleryWhoseCloseLeavesTheEditor()
