@@ -1,6 +1,7 @@
 #include "AppLook.h"
 #include "ContentEndpoints.h"
 #include "LeaveQuestion.h"
+#include "MainWindow.h"
 #include "MemoryPreferences.h"
 #include "ObjectStoreDouble.h"
 #include "PictureFixtures.h"
@@ -13,6 +14,7 @@
 #include "TestTasks.h"
 #include "Waits.h"
 #include "main/AppTheme.h"
+#include "main/QuitGuard.h"
 #include "models/common/ResponseEnvelope.h"
 #include "pages/contentPages/editContent/ContentPictureTile.h"
 #include "pages/contentPages/editContent/EditContentPage.h"
@@ -26,6 +28,7 @@
 #include "router/Router.h"
 #include "services/core/GlobalData.h"
 #include "services/core/Storage.h"
+#include "services/core/SystemTray.h"
 #include "services/core/TokenService.h"
 #include "services/upload/ImageUploader.h"
 #include "services/upload/OSSUploadService.h"
@@ -677,6 +680,72 @@ private Q_SLOTS:
         answerLeaveQuestion(question, true);
         QTRY_VERIFY(router().location() != editorAt);
         QTRY_VERIFY(page.isNull());
+    }
+
+    // Every way out of the client asks while the post holds unsaved work;
+    // the close is refused at once and the question answered later.
+    void quittingWithUnsavedWorkAsksFirst_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("window close") << "window close" << true;
+        QTest::newRow("退出网盘") << "tray" << true;
+        QTest::newRow("退出网盘, window hidden") << "tray" << false;
+    }
+    void quittingWithUnsavedWorkAsksFirst()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, shown);
+        MainWindow& window = m_host->window();
+        const auto unguard = qScopeGuard([&window] {
+            QuitGuard::resetForTest();
+            window.setCloseGuarded(false);
+            window.hide();
+        });
+        QVERIFY(runTask(QuitGuard::install()));
+        window.setVisible(shown);
+        QPointer<EditContentPage> page = openEditor(0);
+        const QString editorAt = router().location();
+        fill(page, QStringLiteral("UnsavedAtQuit"));
+        const auto quit = [&] {
+            if (way == "window close")
+                QVERIFY(!window.close());
+            else
+                SystemTray::handleMenuItem(QStringLiteral("exit_app"));
+        };
+        quit();
+        QTRY_VERIFY(shownLeaveQuestion());
+        // Asked in the window, brought up for the question.
+        QVERIFY(window.isVisible());
+        answerLeaveQuestion(shownLeaveQuestion(), false);
+        QTRY_VERIFY(!shownLeaveQuestion());
+        QTest::qWait(50);
+        QVERIFY(window.isVisible());
+        QVERIFY(page);
+        QCOMPARE(router().location(), editorAt);
+        QCOMPARE(page->titleField()->text(), QStringLiteral("UnsavedAtQuit"));
+        // Asked again, "确认" lets the work go and the window close.
+        quit();
+        QTRY_VERIFY(shownLeaveQuestion());
+        answerLeaveQuestion(shownLeaveQuestion(), true);
+        QTRY_VERIFY(!window.isVisible());
+    }
+
+    void quittingWithNothingUnsavedAsksNothing()
+    {
+        MainWindow& window = m_host->window();
+        const auto unguard = qScopeGuard([&window] {
+            QuitGuard::resetForTest();
+            window.setCloseGuarded(false);
+            window.hide();
+        });
+        QVERIFY(runTask(QuitGuard::install()));
+        window.show();
+        EditContentPage* page = openEditor(0);
+        QVERIFY(!page->hasUnsavedWork());
+        QVERIFY(!window.close());
+        QTRY_VERIFY(!window.isVisible());
+        QVERIFY(!shownLeaveQuestion());
     }
 
     void theHeaderButtonsShowTheirWholeLabels_data()
