@@ -4,6 +4,7 @@
 #include "platform/channels/PluginEvents.h"
 #include "router/Router.h"
 #include "router/UnsavedWork.h"
+#include "services/core/VersionServe.h"
 #include "services/core/WindowService.h"
 #include "widgets/DialogManager.h"
 
@@ -48,6 +49,8 @@ QCoro::Task<bool> QuitGuard::install()
                       requestQuit();
               });
     }
+    // An opened update ends the client this way too.
+    VersionServe::setQuitRoute([] { requestQuit(); });
     QVariantList arguments;
     arguments.append(true);
     const ChannelReply reply
@@ -101,4 +104,5 @@ void QuitGuard::resetForTest()
 {
     closeEvents().reset();
     asking() = false;
+    VersionServe::setQuitRoute(nullptr);
 }

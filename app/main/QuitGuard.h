@@ -7,7 +7,8 @@
 class QWidget;
 
 // Every way out of the client — the window's close button, the desktop's
-// close, the tray's "退出网盘" — comes here before the run ends. While a
+// close, the tray's "退出网盘", the end after an opened update — comes here
+// before the run ends. While a
 // page, sheet or dialog holds work nobody has saved (UnsavedWork), the window
 // is brought up and the user is asked as when leaving that page: only "确认"
 // lets the work go; anything else keeps the client running as it was. The
