@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
@@ -18,6 +19,22 @@ void MainWindow::setRootView(QWidget* root)
     const QRect frame = geometry();
     setCentralWidget(root);
     setGeometry(frame);
+}
+
+bool MainWindow::closeForGood()
+{
+    m_closeGuarded = false;
+    return close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_closeGuarded) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    Q_EMIT closeRequested();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)

@@ -78,20 +78,43 @@ WindowFramePlugin::WindowFramePlugin(MainWindow* window, QObject* parent)
         return ChannelReply::success(m_window->isVisible());
     }));
     addSyncMethod(QStringLiteral("close"), withWindow([this](const QVariantList&) {
-        const bool wasShown = m_window->isVisible();
-        m_window->close();
-        // Closing a window that is already hidden is not its last window
-        // closing for Qt, so the run would go on with nothing on screen.
-        if (!wasShown && QGuiApplication::quitOnLastWindowClosed() && !anyWindowShown())
-            QCoreApplication::quit();
+        closeWindow(false);
         return ChannelReply::success();
     }));
+    addSyncMethod(QStringLiteral("setPreventClose"), withWindow([this](const QVariantList& a) {
+        m_window->setCloseGuarded(a.value(0).toBool());
+        return ChannelReply::success();
+    }));
+    addSyncMethod(QStringLiteral("isPreventClose"), withWindow([this](const QVariantList&) {
+        return ChannelReply::success(m_window->isCloseGuarded());
+    }));
+    addSyncMethod(QStringLiteral("destroy"), withWindow([this](const QVariantList&) {
+        closeWindow(true);
+        return ChannelReply::success();
+    }));
+    if (m_window)
+        connect(m_window, &MainWindow::closeRequested, this, [this] { emitEvent(QStringLiteral("onWindowClose")); });
     addSyncMethod(QStringLiteral("startDragging"), withWindow([this](const QVariantList&) {
         // The library's drag strip moves the window through the desktop.
         QWindow* handle = m_window->windowHandle();
         const bool moving = handle && handle->startSystemMove();
         return ChannelReply::success(moving);
     }));
+}
+
+void WindowFramePlugin::closeWindow(bool forGood)
+{
+    if (!forGood && m_window->isCloseGuarded()) {
+        // Hidden or not, the library hears of it and decides.
+        emitEvent(QStringLiteral("onWindowClose"));
+        return;
+    }
+    const bool wasShown = m_window->isVisible();
+    const bool closed = forGood ? m_window->closeForGood() : m_window->close();
+    // Closing a window that is already hidden is not its last window
+    // closing for Qt, so the run would go on with nothing on screen.
+    if (closed && !wasShown && QGuiApplication::quitOnLastWindowClosed() && !anyWindowShown())
+        QCoreApplication::quit();
 }
 
 bool WindowFramePlugin::anyWindowShown()

@@ -113,6 +113,11 @@ SandboxResponse ContentEndpoints::answer(
     }
     case Fault::Kind::Silence:
         return SandboxResponse::silent();
+    case Fault::Kind::Lost: {
+        SandboxResponse done = (this->*call)(request);
+        done.lost = true;
+        return done;
+    }
     case Fault::Kind::HttpError:
         return SandboxResponse::statusOnly(500);
     case Fault::Kind::Code: {

@@ -18,8 +18,8 @@ struct SandboxResponse;
 // 0 creating a new id), each post's pictures (a save replaces the list),
 // topics (searched and created) and users (searched for mentions). It checks
 // what the platform checks: a session, the user's own posts, the bodies'
-// keys and kinds. Tests can make any one call late, silent, failing or
-// unreadable.
+// keys and kinds. Tests can make any one call late, silent, failing,
+// unreadable or done with its answer lost.
 class ContentEndpoints {
 public:
     static inline const QString ListPath = QStringLiteral("/mobileapp/content/content_info/get_display_list");
@@ -66,7 +66,9 @@ public:
 
     // What the next call to a path gets instead of its answer.
     struct Fault {
-        enum class Kind { Delay, Silence, HttpError, Code, Unreadable };
+        // Lost: the call is carried out, then the connection closes without
+        // a byte of its answer.
+        enum class Kind { Delay, Silence, HttpError, Code, Unreadable, Lost };
         Kind kind = Kind::Code;
         int delayMs = 0; // Delay: the true answer, this much later
         QString message; // Code: the refusal's message (empty: none at all)

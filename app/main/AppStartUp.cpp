@@ -4,6 +4,7 @@
 #include "chat/startup/InitTxim.h"
 #include "chat/state/LoginUserInfo.h"
 #include "main/MyApp.h"
+#include "main/QuitGuard.h"
 #include "pages/navigation/NavigationHooks.h"
 #include "platform/channels/PluginChannel.h"
 #include "platform/chat/ChatClientManager.h"
@@ -159,6 +160,8 @@ QCoro::Task<int> AppStartUp::run()
     if (!shaped || !titled || !shown)
         co_return failStartUp(QStringLiteral("window"), QStringLiteral("the main window could not be shown"));
 
+    // From here on a close asks first while an editor holds unsaved work.
+    co_await QuitGuard::install();
     co_await SystemTray::initSystemTray();
     co_return 0;
 }

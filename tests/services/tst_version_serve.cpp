@@ -1,3 +1,4 @@
+#include "LeaveQuestion.h"
 #include "MemoryPreferences.h"
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
@@ -8,8 +9,10 @@
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "UpdatePublisher.h"
+#include "main/QuitGuard.h"
 #include "pages/navigation/NavigationPage.h"
 #include "router/Router.h"
+#include "router/UnsavedWork.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/GlobalData.h"
 #include "services/core/InitDeviceInfo.h"
@@ -28,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -56,6 +60,13 @@ void click(QWidget* dialog, const QString& name)
     button->click();
 }
 } // namespace
+
+// Work someone typed and has not saved, as an editor reports it.
+class UnsavedDraft : public QWidget, public UnsavedWork {
+public:
+    using QWidget::QWidget;
+    bool hasUnsavedWork() const override { return true; }
+};
 
 class TestVersionServe : public QObject {
     Q_OBJECT
@@ -462,6 +473,37 @@ private Q_SLOTS:
         QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
         QCOMPARE(toastsShownIn(m_window.get()), QStringList());
         QCOMPARE(filesInUpdateFolder(), QStringList { "kolvanedisk-9.0.0.deb" });
+    }
+
+    // An opened update ends the client through its own quit, which asks
+    // first while work is unsaved and keeps running on "取消".
+    void anOpenedUpdateAsksBeforeUnsavedWorkGoes()
+    {
+        VersionServe::setExitHandlerForTest(nullptr);
+        MainWindow& window = m_host->window();
+        const auto unguard = qScopeGuard([&window] {
+            QuitGuard::resetForTest();
+            window.setCloseGuarded(false);
+            window.hide();
+        });
+        QVERIFY(runTask(QuitGuard::install()));
+        auto* draft = new UnsavedDraft(m_window.get());
+        draft->show();
+        announce("2.0.0");
+        VersionServe serve;
+        updateAndAnswer(true, serve);
+        QCOMPARE(m_opener.calls.size(), 1);
+        QTRY_VERIFY(shownLeaveQuestion());
+        answerLeaveQuestion(shownLeaveQuestion(), false);
+        QTRY_VERIFY(!shownLeaveQuestion());
+        QTest::qWait(50);
+        QVERIFY(window.isVisible());
+        QVERIFY(draft->isVisible());
+        // The next way out asks again; "确认" closes the window.
+        window.close();
+        QTRY_VERIFY(shownLeaveQuestion());
+        answerLeaveQuestion(shownLeaveQuestion(), true);
+        QTRY_VERIFY(!window.isVisible());
     }
 
     void cancellingANormalUpdateStopsAndDeletesThePartialFile()

@@ -51,10 +51,18 @@ std::function<void(int)>& exitHandler()
     return handler;
 }
 
+std::function<void()>& quitRoute()
+{
+    static std::function<void()> route;
+    return route;
+}
+
 void endClient(int status)
 {
     if (exitHandler())
         exitHandler()(status);
+    else if (quitRoute())
+        quitRoute()();
     else
         QCoreApplication::exit(status);
 }
@@ -221,6 +229,8 @@ void VersionServe::abandonDownloads()
 }
 
 void VersionServe::setExitHandlerForTest(std::function<void(int)> handler) { exitHandler() = std::move(handler); }
+
+void VersionServe::setQuitRoute(std::function<void()> quit) { quitRoute() = std::move(quit); }
 
 QCoro::Task<bool> VersionServe::isNewVersions()
 {

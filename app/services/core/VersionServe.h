@@ -50,6 +50,10 @@ public:
     // How the client ends after an opened update; QCoreApplication::exit by
     // default. Tests observe it here; nullptr restores the default.
     static void setExitHandlerForTest(std::function<void(int)> handler);
+    // The client's own way out, which asks first while work is unsaved:
+    // taken after an opened update instead of ending at once (a test's exit
+    // handler still comes first). nullptr ends at once again.
+    static void setQuitRoute(std::function<void()> quit);
 
 private:
     QString m_downloadUrl;

@@ -1,11 +1,16 @@
 #include "services/updateInfo/UpdateContentServe.h"
 
+#include "models/common/JsonReadError.h"
 #include "models/common/ResponseEnvelope.h"
 #include "models/content/ContentImgToSend.h"
+#include "models/content/ContentWaterfallModel.h"
+#include "models/content/InitEditContentInfoModel.h"
 #include "platform/json/JsonText.h"
 #include "services/core/GlobalData.h"
 #include "services/core/HttpsClient.h"
+#include "services/core/LoggerManager.h"
 #include "services/core/ServiceNotifier.h"
+#include "services/core/SqlSecureServe.h"
 #include "services/core/TokenService.h"
 #include "services/upload/BatchProgress.h"
 #include "services/upload/ImageUploader.h"
@@ -24,6 +29,8 @@ struct Outcome {
     std::optional<Json> reply;
     std::optional<ResponseEnvelope> envelope;
     bool ok() const { return envelope && envelope->ok(); }
+    // No answer the platform could have given: the write may have been done.
+    bool lost() const { return !envelope || !envelope->hasCode; }
 };
 
 // Sends the POST and, on success, keeps the reply's token for the session
@@ -70,23 +77,84 @@ Json UpdateContentServe::postBody(const PostInfo& post)
     return body;
 }
 
-QCoro::Task<qint64> UpdateContentServe::updateContentInfo(PostInfo post, QWidget* context)
+QCoro::Task<UpdateContentServe::SaveOutcome> UpdateContentServe::savePost(PostInfo post, QWidget* context)
 {
     QPointer<QWidget> view(context);
     const Outcome outcome = co_await sendPost(SavePostPath, postBody(post));
+    SaveOutcome result;
     if (outcome.ok()) {
-        const Json& data = outcome.envelope->data;
-        // Pictures must never be saved to post 0: a success without an id
-        // is no success.
-        const std::optional<qint64> id = JsonText::integer<qint64>(data);
-        if (id && *id > 0)
-            co_return *id;
-        if (view)
-            ServiceNotifier::notify(view, ServiceNotifier::Kind::Error, ResponseEnvelope::NoReplyMessage);
-        co_return 0;
+        const std::optional<qint64> id = JsonText::integer<qint64>(outcome.envelope->data);
+        if (id && *id > 0) {
+            result.id = *id;
+            co_return result;
+        }
+    } else if (!outcome.lost()) {
+        showFailure(view, outcome);
+        co_return result;
     }
-    showFailure(view, outcome);
-    co_return 0;
+    // The post may have been written (a success without its id says so):
+    // only the user's posts can tell, and a second save would write it twice.
+    const Lookup lookup = co_await findSavedPost(post);
+    if (lookup.found) {
+        LoggerManager::info(QStringLiteral("保存作品: 回复丢失，作品已在平台上 (%1)").arg(lookup.found->id));
+        result.id = lookup.found->id;
+        co_return result;
+    }
+    result.unsettled = !lookup.read;
+    if (view)
+        ServiceNotifier::notify(view, ServiceNotifier::Kind::Error, ResponseEnvelope::NoReplyMessage);
+    co_return result;
+}
+
+QCoro::Task<qint64> UpdateContentServe::updateContentInfo(PostInfo post, QWidget* context)
+{
+    const SaveOutcome outcome = co_await savePost(std::move(post), context);
+    co_return outcome.id;
+}
+
+QCoro::Task<UpdateContentServe::Lookup> UpdateContentServe::findSavedPost(PostInfo post)
+{
+    Json query = Json::object();
+    query["page"] = 1;
+    query["pageSize"] = LookupPageSize;
+    query["my_uid"] = post.userId;
+    query["target_type"] = 1;
+    query["only_my_post"] = 1;
+    query["content_type"] = Json::array({ PostType });
+    query["status"] = Json::array({ 0, 1 });
+    query["sort_field"] = "updatetime";
+    query["sort_type"] = "desc";
+    // By its title when the search takes the title as it is; else the
+    // newest posts, where a post just written stands first.
+    const QString keywords = SqlSecureServe::preprocessKeywords(post.title);
+    query["keywords"] = keywords == post.title ? keywords.toStdString() : std::string();
+    HttpsClient client;
+    const std::optional<Json> reply = co_await client.get(OwnPostsPath, std::move(query));
+    Lookup lookup;
+    const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
+    if (!envelope || !envelope->ok())
+        co_return lookup;
+    std::optional<ContentWaterfallModel> model;
+    try {
+        model = ContentWaterfallModel::fromJson(*reply);
+    } catch (const JsonReadError& e) {
+        LoggerManager::warning(QStringLiteral("作品列表无法读取: %1").arg(QString::fromUtf8(e.what())));
+        co_return lookup;
+    }
+    lookup.read = true;
+    const auto wrote = [&post](const ContentWaterfallData& held) {
+        return (post.contentId == 0 || held.id == post.contentId) && held.type == PostType && held.title == post.title
+            && held.content == post.content && held.coverUrl == post.coverUrl && held.status == post.status
+            && held.singleImgPrice == post.singleImgPrice && held.groupImgPrice == post.groupImgPrice;
+    };
+    const ContentWaterfallData* newest = nullptr;
+    for (const ContentWaterfallData& held : model->data) {
+        if (wrote(held) && (!newest || held.updatetime > newest->updatetime))
+            newest = &held;
+    }
+    if (newest)
+        lookup.found = *newest;
+    co_return lookup;
 }
 
 QCoro::Task<bool> UpdateContentServe::saveContentImgInfo(
@@ -102,8 +170,44 @@ QCoro::Task<bool> UpdateContentServe::saveContentImgInfo(
     const Outcome outcome = co_await sendPost(SavePicturesPath, std::move(body));
     if (outcome.ok())
         co_return true;
+    if (outcome.lost()) {
+        // The list replaces the post's: the post holding it in this order is the save done.
+        const bool held = co_await holdsPictures(contentId, pictures);
+        if (held) {
+            LoggerManager::info(QStringLiteral("保存作品图片: 回复丢失，图片已在平台上 (%1)").arg(contentId));
+            co_return true;
+        }
+    }
     showFailure(view, outcome);
     co_return false;
+}
+
+QCoro::Task<bool> UpdateContentServe::holdsPictures(qint64 contentId, QList<ContentImageUrlData> pictures)
+{
+    Json query = Json::object();
+    query["content_id"] = contentId;
+    HttpsClient client;
+    const std::optional<Json> reply = co_await client.get(PostInfoPath, std::move(query));
+    const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
+    if (!envelope || !envelope->ok())
+        co_return false;
+    std::optional<InitEditContentInfoModel> model;
+    try {
+        model = InitEditContentInfoModel::fromJson(*reply);
+    } catch (const JsonReadError& e) {
+        LoggerManager::warning(QStringLiteral("作品无法读取: %1").arg(QString::fromUtf8(e.what())));
+        co_return false;
+    }
+    const QList<initeditcontent::AttachPicture>& held = model->data.attachPicture;
+    if (held.size() != pictures.size())
+        co_return false;
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        const ContentImageUrlData& sent = pictures.at(i);
+        if (held.at(i).url != sent.originalImageUrl || held.at(i).compressedImgUrl != sent.compressedImageUrl
+            || held.at(i).size != sent.originalImageSize)
+            co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<bool> UpdateContentServe::createTopic(QWidget* context, QString topic)

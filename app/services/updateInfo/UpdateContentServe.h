@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "models/content/ContentImageUrlData.h"
+#include "models/content/ContentWaterfallData.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -9,23 +10,35 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
 // The writing calls of the content posts: a post's text and settings, its
 // list of pictures, a new topic; and the upload of picture files for the
 // shooting script. Each server call uses a client of its own, never throws
-// and never retries. A failure shows the error toast over the given view
+// and never writes twice. A failure shows the error toast over the given view
 // (when it is still there) with the reply's "message", or the client's
 // no-reply text when there is none; the session token of a reply is kept
 // only on success, only when it is non-empty text and only for the session
 // the request was made in.
+//
+// The platform's calls carry no request key, so a save whose answer was lost
+// (no reply at all, or a success without the post's id) may have been done:
+// it is settled by reading what the platform holds, never by sending it
+// again. A post or a picture list found as it was sent is a save done.
 class APP_EXPORT UpdateContentServe {
 public:
     static inline const QString SavePostPath
         = QStringLiteral("/mobileapp/content/content_info/save_update_content_info");
     static inline const QString SavePicturesPath = QStringLiteral("/mobileapp/content/content_info/save_content_img");
     static inline const QString CreateTopicPath = QStringLiteral("/mobileapp/content/content_info/save_content_topic");
+    // The reads that settle a save whose answer was lost.
+    static inline const QString OwnPostsPath = QStringLiteral("/mobileapp/content/content_info/get_display_list");
+    static inline const QString PostInfoPath
+        = QStringLiteral("/mobileapp/content/content_info/get_content_info_for_post");
+    // How many of the user's newest posts are looked through.
+    static constexpr int LookupPageSize = 20;
     // The kind of post the client lists and writes.
     static constexpr qint64 PostType = 2;
 
@@ -45,12 +58,35 @@ public:
         QString keywords;
     };
 
+    struct SaveOutcome {
+        // The saved post's id; 0 when it was not saved or nobody knows.
+        qint64 id = 0;
+        // The answer was lost and reading could not tell whether the post
+        // was written: a new post must be looked for before it is sent again.
+        bool unsettled = false;
+    };
+    // Saves the post; a lost answer is settled by findSavedPost.
+    static QCoro::Task<SaveOutcome> savePost(PostInfo post, QWidget* context);
     // The saved post's id (for a new post the one the server gave it); 0 on
-    // failure, also when a success carries no id above 0.
+    // failure or when nobody knows.
     static QCoro::Task<qint64> updateContentInfo(PostInfo post, QWidget* context);
-    // The post's pictures in the given order, replacing its list. True when saved.
+
+    struct Lookup {
+        // The user's posts could be read.
+        bool read = false;
+        // The newest post holding what `post` sends: the same title, body,
+        // cover, status and prices, and its id unless it is a new post.
+        std::optional<ContentWaterfallData> found;
+    };
+    // Looks through the user's newest posts for the one a save of `post` wrote.
+    static QCoro::Task<Lookup> findSavedPost(PostInfo post);
+
+    // The post's pictures in the given order, replacing its list. True when
+    // saved, also when the answer was lost and the post holds them so.
     static QCoro::Task<bool> saveContentImgInfo(
         qint64 contentId, QWidget* context, qint64 singleImgPrice, QList<ContentImageUrlData> pictures);
+    // Whether the post holds exactly these pictures, in this order.
+    static QCoro::Task<bool> holdsPictures(qint64 contentId, QList<ContentImageUrlData> pictures);
     // True when the topic (without its "#") was created.
     static QCoro::Task<bool> createTopic(QWidget* context, QString topic);
 

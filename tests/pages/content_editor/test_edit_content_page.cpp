@@ -1,6 +1,7 @@
 #include "AppLook.h"
 #include "ContentEndpoints.h"
 #include "LeaveQuestion.h"
+#include "MainWindow.h"
 #include "MemoryPreferences.h"
 #include "ObjectStoreDouble.h"
 #include "PictureFixtures.h"
@@ -13,6 +14,8 @@
 #include "TestTasks.h"
 #include "Waits.h"
 #include "main/AppTheme.h"
+#include "main/QuitGuard.h"
+#include "models/common/ResponseEnvelope.h"
 #include "pages/contentPages/editContent/ContentPictureTile.h"
 #include "pages/contentPages/editContent/EditContentPage.h"
 #include "pages/contentPages/editContent/TextFieldForPostContent.h"
@@ -25,6 +28,7 @@
 #include "router/Router.h"
 #include "services/core/GlobalData.h"
 #include "services/core/Storage.h"
+#include "services/core/SystemTray.h"
 #include "services/core/TokenService.h"
 #include "services/upload/ImageUploader.h"
 #include "services/upload/OSSUploadService.h"
@@ -480,6 +484,64 @@ private Q_SLOTS:
         QCOMPARE(m_content->posts().size(), 2); // the seeded one and this one: no second new post
     }
 
+    // A save whose answer was lost is settled by reading the user's posts:
+    // the post written is taken as done and finished, never made twice.
+    void aLostSaveMakesOnePost_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("lost");
+        QTest::addColumn<bool>("readable");
+        for (int status : { 0, 1 }) {
+            const QByteArray name = status == 0 ? "发布: " : "存草稿: ";
+            QTest::newRow(name + "the post's answer") << status << QString(ContentEndpoints::SavePostPath) << true;
+            QTest::newRow(name + "the post's answer, the posts unreadable")
+                << status << QString(ContentEndpoints::SavePostPath) << false;
+            QTest::newRow(name + "the pictures' answer")
+                << status << QString(ContentEndpoints::SavePicturesPath) << true;
+        }
+    }
+    void aLostSaveMakesOnePost()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, lost);
+        QFETCH(bool, readable);
+        EditContentPage* page = openEditor(0);
+        fill(page, QStringLiteral("LostPost1"));
+        page->handleSelectedFiles({ picture("l1.jpg"), picture("l2.jpg") });
+        QTRY_COMPARE(page->runningUploads(), 0);
+        QCOMPARE(page->pictures().size(), 2);
+        m_content->faultNext(lost, Fault { Fault::Kind::Lost, 0, {} });
+        if (!readable)
+            m_content->faultNext(ContentEndpoints::ListPath, Fault { Fault::Kind::HttpError, 0, {} });
+        const bool first = runTask(page->postContent(status));
+        QCOMPARE(first, readable);
+        if (!first) {
+            // Nobody knows yet whether the post was written: said, and the
+            // next save looks before it sends anything.
+            QTRY_COMPARE(toastTexts(), QStringList { ResponseEnvelope::NoReplyMessage });
+            QCOMPARE(page->contentId(), 0);
+            QVERIFY(runTask(page->postContent(status)));
+        }
+        QCOMPARE(m_content->posts().size(), 2); // the seeded one and this one
+        const ContentEndpoints::Post& post = m_content->posts().last();
+        QCOMPARE(post.title, QStringLiteral("LostPost1"));
+        QCOMPARE(post.status, qint64(status));
+        QCOMPARE(post.pictures.size(), 2);
+        QCOMPARE(post.pictures.first().compressedUrl, page->pictures().first().compressedImageUrl);
+        QCOMPARE(page->contentId(), post.id);
+        // A new post went out once; anything sent after it went to its id.
+        const QList<RecordedRequest> saves = m_platform.acceptedTo(ContentEndpoints::SavePostPath);
+        QCOMPARE(bodyOf(saves.first())["content_id"].get<qint64>(), 0);
+        for (qsizetype i = 1; i < saves.size(); ++i)
+            QCOMPARE(bodyOf(saves.at(i))["content_id"].get<qint64>(), post.id);
+        QCOMPARE(saves.size(), first ? 1 : 2);
+        // A later save edits that post.
+        page->titleField()->setProgramText(QStringLiteral("LostPost2"));
+        QVERIFY(runTask(page->postContent(status)));
+        QCOMPARE(m_content->posts().size(), 2);
+        QCOMPARE(m_content->posts().last().title, QStringLiteral("LostPost2"));
+    }
+
     void aTileOpensTheGalleryWhoseCloseLeavesTheEditor()
     {
         EditContentPage* page = openEditor(5001);
@@ -618,6 +680,72 @@ private Q_SLOTS:
         answerLeaveQuestion(question, true);
         QTRY_VERIFY(router().location() != editorAt);
         QTRY_VERIFY(page.isNull());
+    }
+
+    // Every way out of the client asks while the post holds unsaved work;
+    // the close is refused at once and the question answered later.
+    void quittingWithUnsavedWorkAsksFirst_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("window close") << "window close" << true;
+        QTest::newRow("退出网盘") << "tray" << true;
+        QTest::newRow("退出网盘, window hidden") << "tray" << false;
+    }
+    void quittingWithUnsavedWorkAsksFirst()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, shown);
+        MainWindow& window = m_host->window();
+        const auto unguard = qScopeGuard([&window] {
+            QuitGuard::resetForTest();
+            window.setCloseGuarded(false);
+            window.hide();
+        });
+        QVERIFY(runTask(QuitGuard::install()));
+        window.setVisible(shown);
+        QPointer<EditContentPage> page = openEditor(0);
+        const QString editorAt = router().location();
+        fill(page, QStringLiteral("UnsavedAtQuit"));
+        const auto quit = [&] {
+            if (way == "window close")
+                QVERIFY(!window.close());
+            else
+                SystemTray::handleMenuItem(QStringLiteral("exit_app"));
+        };
+        quit();
+        QTRY_VERIFY(shownLeaveQuestion());
+        // Asked in the window, brought up for the question.
+        QVERIFY(window.isVisible());
+        answerLeaveQuestion(shownLeaveQuestion(), false);
+        QTRY_VERIFY(!shownLeaveQuestion());
+        QTest::qWait(50);
+        QVERIFY(window.isVisible());
+        QVERIFY(page);
+        QCOMPARE(router().location(), editorAt);
+        QCOMPARE(page->titleField()->text(), QStringLiteral("UnsavedAtQuit"));
+        // Asked again, "确认" lets the work go and the window close.
+        quit();
+        QTRY_VERIFY(shownLeaveQuestion());
+        answerLeaveQuestion(shownLeaveQuestion(), true);
+        QTRY_VERIFY(!window.isVisible());
+    }
+
+    void quittingWithNothingUnsavedAsksNothing()
+    {
+        MainWindow& window = m_host->window();
+        const auto unguard = qScopeGuard([&window] {
+            QuitGuard::resetForTest();
+            window.setCloseGuarded(false);
+            window.hide();
+        });
+        QVERIFY(runTask(QuitGuard::install()));
+        window.show();
+        EditContentPage* page = openEditor(0);
+        QVERIFY(!page->hasUnsavedWork());
+        QVERIFY(!window.close());
+        QTRY_VERIFY(!window.isVisible());
+        QVERIFY(!shownLeaveQuestion());
     }
 
     void theHeaderButtonsShowTheirWholeLabels_data()

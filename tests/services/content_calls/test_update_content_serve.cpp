@@ -282,6 +282,88 @@ private Q_SLOTS:
         QTRY_COMPARE(toastTexts(), QStringList { ResponseEnvelope::NoReplyMessage });
     }
 
+    // A save whose answer was lost is settled by what the platform holds:
+    // one post at most, never a second send.
+    void aLostSaveIsSettledByReading_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("listReadable");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("unsettled");
+        using K = Fault::Kind;
+        QTest::newRow("new post, written, answer lost") << qint64(0) << int(K::Lost) << true << true << false;
+        QTest::newRow("existing post, written, answer lost") << qint64(5001) << int(K::Lost) << true << true << false;
+        QTest::newRow("new post, not written") << qint64(0) << int(K::HttpError) << true << false << false;
+        QTest::newRow("new post, written, nothing readable") << qint64(0) << int(K::Lost) << false << false << true;
+    }
+    void aLostSaveIsSettledByReading()
+    {
+        QFETCH(qint64, id);
+        QFETCH(int, kind);
+        QFETCH(bool, listReadable);
+        QFETCH(bool, saved);
+        QFETCH(bool, unsettled);
+        // Another post of the same title and body, older, is not the one written.
+        ContentEndpoints::Post older;
+        older.title = samplePost(0).title;
+        older.content = samplePost(0).content;
+        older.coverUrl = QStringLiteral("https://b/older.jpg");
+        older.status = 1;
+        older.singleImgPrice = 12;
+        older.groupImgPrice = 300;
+        const qint64 olderId = m_content->addPost(older);
+        Fault fault;
+        fault.kind = Fault::Kind(kind);
+        m_content->faultNext(UpdateContentServe::SavePostPath, fault);
+        if (!listReadable)
+            m_content->faultNext(UpdateContentServe::OwnPostsPath, Fault { Fault::Kind::HttpError, 0, {} });
+        const qsizetype before = m_content->posts().size();
+        const UpdateContentServe::SaveOutcome outcome
+            = runTask(UpdateContentServe::savePost(samplePost(id), m_window.get()));
+        QCOMPARE(m_platform.acceptedTo(UpdateContentServe::SavePostPath).size(), 1);
+        QCOMPARE(m_platform.acceptedTo(UpdateContentServe::OwnPostsPath).size(), 1);
+        const bool created = kind == int(Fault::Kind::Lost) && id == 0;
+        QCOMPARE(m_content->posts().size(), before + (created ? 1 : 0));
+        QCOMPARE(outcome.unsettled, unsettled);
+        if (saved) {
+            const qint64 written = created ? m_content->posts().last().id : id;
+            QCOMPARE(outcome.id, written);
+            QVERIFY(outcome.id != olderId);
+            QCOMPARE(m_content->post(written)->title, samplePost(0).title);
+            QTest::qWait(50);
+            QVERIFY(toastTexts().isEmpty());
+        } else {
+            QCOMPARE(outcome.id, 0);
+            QTRY_COMPARE(toastTexts(), QStringList { ResponseEnvelope::NoReplyMessage });
+        }
+    }
+
+    void lostPicturesAreSettledByReading_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("written, answer lost") << int(Fault::Kind::Lost) << true;
+        QTest::newRow("not written") << int(Fault::Kind::HttpError) << false;
+    }
+    void lostPicturesAreSettledByReading()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, saved);
+        m_content->faultNext(UpdateContentServe::SavePicturesPath, Fault { Fault::Kind(kind), 0, {} });
+        const QList<ContentImageUrlData> pictures { picture(2), picture(1) };
+        QCOMPARE(runTask(UpdateContentServe::saveContentImgInfo(5001, m_window.get(), 12, pictures)), saved);
+        QCOMPARE(m_platform.acceptedTo(UpdateContentServe::SavePicturesPath).size(), 1);
+        QCOMPARE(m_platform.acceptedTo(UpdateContentServe::PostInfoPath).size(), 1);
+        QCOMPARE(m_content->post(5001)->pictures.size(), saved ? 2 : 0);
+        if (saved) {
+            QTest::qWait(50);
+            QVERIFY(toastTexts().isEmpty());
+        } else {
+            QTRY_COMPARE(toastTexts(), QStringList { ResponseEnvelope::NoReplyMessage });
+        }
+    }
+
     void aClosedViewGetsNoToast()
     {
         Fault fault;

@@ -487,10 +487,29 @@ QCoro::Task<bool> EditContentPage::postContent(int status)
     post.roleCode = m_roleCode;
     post.keywords = post.title + QLatin1Char(',') + post.content;
     const QList<ContentImageUrlData> pictures = m_pictures;
-    const qint64 id = co_await UpdateContentServe::updateContentInfo(post, this);
+    if (m_contentId == 0 && m_unsettledCreate) {
+        // An earlier save may have made the post: sending it again as new
+        // would make a second one. It is looked for as it was sent then.
+        const UpdateContentServe::Lookup lookup = co_await UpdateContentServe::findSavedPost(*m_unsettledCreate);
+        if (!*alive)
+            co_return false;
+        if (!lookup.read) {
+            showErrorToast(this, ResponseEnvelope::NoReplyMessage);
+            m_saving = false;
+            co_return false;
+        }
+        if (lookup.found)
+            m_contentId = lookup.found->id;
+        m_unsettledCreate.reset();
+        post.contentId = m_contentId;
+    }
+    const UpdateContentServe::SaveOutcome outcome = co_await UpdateContentServe::savePost(post, this);
     if (!*alive)
         co_return false;
+    const qint64 id = outcome.id;
     if (id == 0) {
+        if (outcome.unsettled && post.contentId == 0)
+            m_unsettledCreate = post;
         m_saving = false;
         co_return false;
     }

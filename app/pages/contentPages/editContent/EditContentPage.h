@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "models/content/ContentImageUrlData.h"
 #include "router/UnsavedWork.h"
+#include "services/updateInfo/UpdateContentServe.h"
 #include "services/upload/BatchProgress.h"
 
 #include <QCoroTask>
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PostContentInputWidget;
 class QLabel;
@@ -32,8 +34,11 @@ class StyledTextField;
 // loaded first, and cannot be saved unless it was: a page that never showed
 // the post must not overwrite it. Saving waits while uploads run, so that no
 // picked picture is lost, and once the platform has given the post its id
-// every later save goes to that id. What was typed or uploaded and not saved
-// is unsaved work: a navigation that would drop the page asks first.
+// every later save goes to that id. A save whose answer was lost is settled
+// by reading the user's posts, never by sending a new post again: what the
+// first save wrote is taken as done and finished (its pictures). What was
+// typed or uploaded and not saved is unsaved work: a navigation that would
+// drop the page asks first.
 class APP_EXPORT EditContentPage : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
@@ -118,6 +123,8 @@ private:
     bool m_saving = false;
     bool m_loaded = false;
     Form m_stored;
+    // A new post sent while nobody could tell whether the platform wrote it.
+    std::optional<UpdateContentServe::PostInfo> m_unsettledCreate;
 
     kolvane::views::StyledTextField* m_title = nullptr;
     TextFieldForPostContent* m_singlePrice = nullptr;
