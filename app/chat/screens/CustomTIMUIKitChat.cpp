@@ -146,6 +146,9 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
             remove(ids);
     });
     ChatKitCore::instance().sdk().addGroupListener(this);
+    // The draft goes with its own account, while it is still the signed-in one.
+    connect(
+        &ChatConversationModel::instance(), &ChatConversationModel::signingOut, this, &CustomTIMUIKitChat::saveDraft);
 }
 
 void CustomTIMUIKitChat::followSelection()

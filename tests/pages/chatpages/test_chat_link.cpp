@@ -295,6 +295,56 @@ private Q_SLOTS:
             std::nullopt);
     }
 
+    void aDraftLeftOpenAtSignOutIsThereWhenTheAccountComesBack_data()
+    {
+        QTest::addColumn<bool>("serviceAway");
+        QTest::newRow("the service takes it") << false;
+        QTest::newRow("the service is away at sign-out") << true;
+    }
+    void aDraftLeftOpenAtSignOutIsThereWhenTheAccountComesBack()
+    {
+        QFETCH(bool, serviceAway);
+        say(Peer, QStringLiteral("在吗"));
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        QVERIFY(runTask(controller->refresh()));
+        const QString id = withPeer().conversationID;
+        const QString words = QStringLiteral("签退前没写完");
+        ChatPage* page = openChatPage(m_window.get());
+        QTRY_VERIFY(!page->chatView()->history()->isLoading());
+        page->chatView()->input()->setPlainText(words);
+        if (serviceAway) {
+            m_service->refuseConnections(true);
+            m_service->dropAll();
+            QTRY_COMPARE(m_service->sessionCount(), 0);
+        }
+        m_service->clearRequests();
+        // Signed out without leaving the chat; it closes as the sign-in page replaces it.
+        runTask(Logout::call());
+        delete page;
+        if (!serviceAway) {
+            const QStringList asked = m_service->operations();
+            QVERIFY(asked.contains(QStringLiteral("setConversationDraft")));
+            QVERIFY(asked.indexOf(QStringLiteral("setConversationDraft")) < asked.indexOf(QStringLiteral("logout")));
+        }
+
+        // The same account again: the service has the draft, its row shows it, the chat opens on it.
+        m_service->refuseConnections(false);
+        QVERIFY(runTask(sdk().login(Me, m_service->signatureFor(Me))).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            runTask(sdk().getConversation(id)).data.draftText, std::optional<QString>(words), 5000);
+        QVERIFY(runTask(controller->refresh()));
+        QTRY_COMPARE(ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).draftText,
+            std::optional<QString>(words));
+        ConversationListPage again(m_window.get());
+        again.resize(1000, 600);
+        again.show();
+        QTRY_COMPARE(again.list()->rows().size(), 1);
+        Q_EMIT again.list()->rows().constFirst()->tapped();
+        QVERIFY(again.chatPage() && again.chatPage()->chatView());
+        QCOMPARE(again.chatPage()->chatView()->input()->toPlainText(), words);
+    }
+
     void aFailedSendLeavesTheConversationRead()
     {
         say(Peer, QStringLiteral("在吗"));
