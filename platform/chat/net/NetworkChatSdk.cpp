@@ -583,7 +583,12 @@ ChatSdk::Answer<> NetworkChatSdk::login(const QString& userID, const QString& us
 
 ChatSdk::Answer<> NetworkChatSdk::logout()
 {
-    // Never waits on the network: the service ends the session when the connection closes.
+    // A message sent just before is let reach the service while the session lasts.
+    if (m_phase != Phase::SignedOut) {
+        auto ending = m_sending.settle(m_options.signOutWaitMs);
+        co_await ending;
+    }
+    // Otherwise it does not wait on the network: the service ends the session when the connection closes.
     if (m_socket && m_phase == Phase::Ready)
         m_socket->sendTextMessage(ChatWire::request(m_nextId++, QStringLiteral("logout"), ordered_json::object()));
     endSession(ChatCode::NotSignedIn, NotSignedInText);
@@ -798,6 +803,16 @@ QNetworkRequest NetworkChatSdk::uploadRequest(const QUrl& url) const
 }
 
 ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendMessage(const ChatSendOptions& options)
+{
+    const QString id = options.id;
+    m_sending.begin(id);
+    auto sending = sendOnce(options);
+    auto result = co_await std::move(sending);
+    m_sending.end(id);
+    co_return result;
+}
+
+ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendOnce(ChatSendOptions options)
 {
     const auto created = m_created.constFind(options.id);
     if (created == m_created.constEnd()) {

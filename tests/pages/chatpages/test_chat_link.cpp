@@ -345,6 +345,30 @@ private Q_SLOTS:
         QCOMPARE(again.chatPage()->chatView()->input()->toPlainText(), words);
     }
 
+    void aMessageOnItsWayAtSignOutReachesThePeerFirst()
+    {
+        CustomTIMUIKitChat* chat = openChatPage(m_window.get())->chatView();
+        QTRY_VERIFY(!chat->history()->isLoading());
+        // A slow link: the service takes the message 600 ms after it went out.
+        m_service->delay(QStringLiteral("sendMessage"), 600);
+        auto sending = chat->sendText(QStringLiteral("签退前发的"));
+        QTRY_VERIFY(m_service->operations().contains(QStringLiteral("sendMessage")));
+        runTask(Logout::call());
+        QVERIFY(runTask(std::move(sending)));
+
+        // The service has it, sent, when the account comes back.
+        QVERIFY(runTask(sdk().login(Me, m_service->signatureFor(Me))).ok());
+        ChatHistoryQuery query;
+        query.userID = Peer;
+        query.count = 20;
+        const auto mine = runTask(sdk().getHistoryMessageList(query));
+        QVERIFY(mine.ok());
+        QCOMPARE(mine.data.size(), 1);
+        QCOMPARE(mine.data.first().textElem->text, QStringLiteral("签退前发的"));
+        QCOMPARE(mine.data.first().status, MessageStatus::Sent);
+        QVERIFY(!mine.data.first().msgID.isEmpty());
+    }
+
     void aFailedSendLeavesTheConversationRead()
     {
         say(Peer, QStringLiteral("在吗"));
