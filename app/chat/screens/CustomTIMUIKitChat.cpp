@@ -364,6 +364,8 @@ void CustomTIMUIKitChat::sendInput()
         return;
     const QStringList atUserList = m_inputArea->field()->atUserList();
     m_inputArea->field()->setText(QString());
+    // What was the draft has gone out: the conversation shows the message now, sent or failed.
+    saveDraft();
     QString cloudCustomData;
     if (m_replyTo) {
         nlohmann::ordered_json reply = nlohmann::ordered_json::object();

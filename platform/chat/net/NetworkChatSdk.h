@@ -54,7 +54,10 @@ struct NetworkChatOptions {
 //
 // The signature never leaves memory except in the sign-in frame. Device-only message
 // values (local custom data) stay here: they are never sent, and the service's
-// values under those keys are dropped. Paths of local files never leave the device:
+// values under those keys are dropped. A message sent from here is kept with them, by
+// account, until the service has taken it or it is deleted: one that failed, or was
+// still on its way when the session or the run ended, is there again as failed at the
+// account's next sign-in. Paths of local files never leave the device:
 // a file travels by an upload ticket (an HTTPS PUT to the address the service gives),
 // and the message names the ticket; a forwarded file names the original message instead.
 class APP_EXPORT NetworkChatSdk : public ChatSdkClient {
@@ -173,6 +176,10 @@ private:
     Answer<ChatMessage> sendOnce(ChatSendOptions options);
     // Created message `id` as the service took it.
     ChatMessage sent(const QString& id, ChatMessage message);
+    // The messages the account left unsent (failed, or still on their way when the
+    // session or the run ended), back as failed ones.
+    void takeBackUnsent();
+    void unsentGone(const QString& id) override;
     // The answer to a send of created message `id` that came after its time-out.
     void lateAnswer(const QString& id, int code, const ordered_json& data);
     // Keeps a device-only value of a message by `store`, once the client is initialised.

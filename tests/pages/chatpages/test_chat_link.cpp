@@ -369,6 +369,59 @@ private Q_SLOTS:
         QVERIFY(!mine.data.first().msgID.isEmpty());
     }
 
+    void aFailedMessageIsThereAfterSigningOutAndInAgain()
+    {
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        CustomTIMUIKitChat* chat = openOnOneMessageThenCutTheLink();
+        QVERIFY(chat);
+        QVERIFY(!runTask(chat->sendText(QStringLiteral("签退也不丢"))));
+        runTask(Logout::call());
+        delete chat->parentWidget();
+
+        m_service->refuseConnections(false);
+        QVERIFY(runTask(sdk().login(Me, m_service->signatureFor(Me))).ok());
+        QVERIFY(runTask(controller->refresh()));
+        const QString id = withPeer().conversationID;
+        const std::optional<ChatMessage> last
+            = ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).lastMessage;
+        QVERIFY(last);
+        QCOMPARE(last->status, MessageStatus::Failed);
+        QCOMPARE(last->textElem->text, QStringLiteral("签退也不丢"));
+        CustomTIMUIKitChat* again = openChatPage(m_window.get())->chatView();
+        QTRY_VERIFY(!again->history()->isLoading());
+        QTRY_COMPARE(messageRowsOf(again->history()), 2);
+        QCOMPARE(again->history()->messages().first().textElem->text, QStringLiteral("签退也不丢"));
+        QCOMPARE(again->history()->messages().first().status, MessageStatus::Failed);
+        QVERIFY(again->history()->rows().last()->findChild<QToolButton*>(QStringLiteral("sendFailed")));
+    }
+
+    void aFailedMessageShowsInItsRowRatherThanTheDraftItWas()
+    {
+        say(Peer, QStringLiteral("在吗"));
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        QVERIFY(runTask(controller->refresh()));
+        const QString id = withPeer().conversationID;
+        auto row = [id] { return ChatConversationModel::instance().conversation(id).value_or(ChatConversation()); };
+        const QString words = QStringLiteral("先存成草稿");
+        CustomTIMUIKitChat* chat = openChatPage(m_window.get())->chatView();
+        QTRY_VERIFY(!chat->history()->isLoading());
+        chat->input()->setPlainText(words);
+        chat->setConversation(withUser(QStringLiteral("third"), QStringLiteral("第三人")));
+        chat->setConversation(withPeer());
+        QTRY_COMPARE(row().draftText, std::optional<QString>(words));
+        QCOMPARE(chat->input()->toPlainText(), words);
+
+        m_service->refuseConnections(true);
+        m_service->dropAll();
+        QTRY_COMPARE(m_service->sessionCount(), 0);
+        chat->sendInput();
+        QTRY_VERIFY_WITH_TIMEOUT(row().lastMessage && row().lastMessage->status == MessageStatus::Failed, 5000);
+        QCOMPARE(row().lastMessage->textElem->text, words);
+        QCOMPARE(row().draftText, std::nullopt);
+    }
+
     void aFailedSendLeavesTheConversationRead()
     {
         say(Peer, QStringLiteral("在吗"));
