@@ -210,6 +210,32 @@ private Q_SLOTS:
         QTRY_VERIFY(!chat->history()->isLoading());
         QCOMPARE(messageRowsOf(chat->history()), 0);
         QTRY_COMPARE(toasts(), QStringList(ResponseEnvelope::NoReplyMessage));
+        // Not only in the toast, which goes: the pane says so until the history has been read.
+        auto* notRead = chat->history()->findChild<QLabel*>(QStringLiteral("historyNotRead"));
+        QVERIFY(notRead);
+        QVERIFY(notRead->isVisible());
+        QCOMPARE(notRead->text(), ResponseEnvelope::NoReplyMessage);
+        m_service->refuseConnections(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!notRead->isVisible(), 10000);
+        chat->setConversation(withPeer());
+        QTRY_COMPARE(messageRowsOf(chat->history()), 1);
+        QVERIFY(!notRead->isVisible());
+    }
+
+    void aTitleTheServiceCouldNotGiveComesOnceItIsBack()
+    {
+        say(Peer, QStringLiteral("在吗"));
+        m_service->refuseConnections(true);
+        m_service->dropAll();
+        QTRY_COMPARE(m_service->sessionCount(), 0);
+        // Opened by a record without a name (as from a link), while the service is away.
+        ChatConversation bare = withPeer();
+        bare.showName.clear();
+        ChatPage* page = openChatPage(m_window.get(), bare);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->chatView()->history()->isLoading(), 5000);
+        QCOMPARE(page->title(), QString());
+        m_service->refuseConnections(false);
+        QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("对方"), 10000);
     }
 
     // A draft left while the service is out of reach is not lost: its row
