@@ -586,12 +586,15 @@ private Q_SLOTS:
         page.show();
         QTRY_COMPARE(toasts(), QStringList(ResponseEnvelope::NoReplyMessage));
         QVERIFY(!labelTextsOf(page.list()).contains(QStringLiteral("暂无会话")));
+        // Not only in the toast, which goes: the list says so where its rows would be.
+        QTRY_VERIFY(labelTextsOf(page.list()).contains(ResponseEnvelope::NoReplyMessage));
         // The service answers, with no conversation: now it says so.
         m_service->clearFaults();
         auto controller = ChatServiceLocator::instance().get<ChatConversationController>();
         QVERIFY(controller);
         QVERIFY(runTask(controller->refresh()));
         QTRY_VERIFY(labelTextsOf(page.list()).contains(QStringLiteral("暂无会话")));
+        QVERIFY(!labelTextsOf(page.list()).contains(ResponseEnvelope::NoReplyMessage));
     }
 };
 
