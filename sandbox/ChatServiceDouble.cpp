@@ -223,6 +223,7 @@ ChatResult<> ChatServiceDouble::asUser(
 void ChatServiceDouble::clearFaults()
 {
     m_silenced.clear();
+    m_lostAnswers.clear();
     m_delays.clear();
     m_failures.clear();
     m_refusing = false;

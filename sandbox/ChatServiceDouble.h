@@ -24,7 +24,7 @@ class ChatServiceSession;
 // in front of one ChatEngine, one session per connection. It holds the signature key
 // the platform's signature endpoint signs with and accepts only its own app id.
 // Tests read back every request (the signature only as a flag) and can delay or
-// silence an operation, drop every connection, refuse new ones and push frames.
+// silence an operation, carry one out and lose its answer, drop every connection, refuse new ones and push frames.
 class ChatServiceDouble : public QObject {
     Q_OBJECT
 public:
@@ -77,6 +77,8 @@ public:
     // Test controls. A silenced operation is never answered; a delayed one later.
     void silence(const QString& op) { m_silenced.insert(op, true); }
     void delay(const QString& op, int ms) { m_delays.insert(op, ms); }
+    // The operation is carried out as usual and its answer never sent: a reply lost on the way.
+    void loseAnswers(const QString& op) { m_lostAnswers.insert(op, true); }
     // The next `times` requests of the operation are refused with this code.
     void failNext(const QString& op, int times, int code, const QString& desc);
     void clearFaults();
@@ -100,6 +102,7 @@ private:
     kolvane::chat::ChatResult<> asUser(const QString& userID,
         const std::function<kolvane::chat::ChatResult<>(kolvane::chat::ChatEngineObserver*)>& act);
     bool isSilenced(const QString& op) const { return m_silenced.contains(op); }
+    bool losesAnswers(const QString& op) const { return m_lostAnswers.contains(op); }
     // A refusal the tests asked for, used up by this request.
     std::optional<std::pair<int, QString>> takeFailure(const QString& op);
     int delayOf(const QString& op) const { return m_delays.value(op, 0); }
@@ -115,6 +118,7 @@ private:
     QTimer m_expiryTimer;
     bool m_refusing = false;
     QHash<QString, bool> m_silenced;
+    QHash<QString, bool> m_lostAnswers;
     QHash<QString, int> m_delays;
     struct Failure {
         int times = 0;

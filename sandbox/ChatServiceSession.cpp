@@ -5,6 +5,7 @@
 #include "platform/chat/net/ChatWire.h"
 #include "platform/files/SafeFileName.h"
 
+#include <QDebug>
 #include <QImage>
 #include <QTimer>
 #include <QWebSocket>
@@ -149,6 +150,10 @@ void ChatServiceSession::respond(qint64 id, const QString& op, const ordered_jso
             reply = dispatch(op, args);
     } catch (const std::exception&) {
         reply = Reply { ChatCode::InvalidParameter, QStringLiteral("bad arguments"), {} };
+    }
+    if (m_service.losesAnswers(op)) {
+        qInfo().noquote() << QStringLiteral("chat double: answer lost: ") + op;
+        return;
     }
     if (m_socket->state() == QAbstractSocket::ConnectedState)
         m_socket->sendTextMessage(ChatWire::answer(id, reply.code, reply.desc, reply.data));

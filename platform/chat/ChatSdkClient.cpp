@@ -333,6 +333,7 @@ void ChatSdkClient::sendSucceeded(const QString& id)
     const QString conversationID = options == m_sendOptions.cend() ? QString() : conversationOf(*options);
     m_created.remove(id);
     m_sendOptions.remove(id);
+    unsentGone(id);
     // The service's news of the conversation may have come while this one was still
     // going out: the conversation shows the service's last message now.
     if (!conversationID.isEmpty())
@@ -352,6 +353,7 @@ QStringList ChatSdkClient::forgetUnsent(const QStringList& msgIDs)
             touched.insert(conversationOf(m_sendOptions.value(msgID)));
         m_created.remove(msgID);
         m_sendOptions.remove(msgID);
+        unsentGone(msgID);
     }
     for (const QString& conversationID : std::as_const(touched))
         announceConversation(conversationID);

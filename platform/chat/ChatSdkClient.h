@@ -102,7 +102,11 @@ protected:
     void sendSucceeded(const QString& id);
     // Forgets the unsent messages among `msgIDs`; gives the others, which the service knows.
     QStringList forgetUnsent(const QStringList& msgIDs);
+    // Forgets them all here, as at a sign-out; where a client keeps them for the account, they stay there.
     void forgetAllUnsent();
+    // Unsent message `id` is gone: sent after all, or deleted. A client that keeps
+    // the unsent messages beyond the session lets it go.
+    virtual void unsentGone(const QString& id) { Q_UNUSED(id); }
     // Tells the conversation listeners of the conversation as this device now shows it.
     void announceConversation(const QString& conversationID);
     // The service has marked the conversation read: the record kept of it has nothing unread.

@@ -146,6 +146,9 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
             remove(ids);
     });
     ChatKitCore::instance().sdk().addGroupListener(this);
+    // The draft goes with its own account, while it is still the signed-in one.
+    connect(
+        &ChatConversationModel::instance(), &ChatConversationModel::signingOut, this, &CustomTIMUIKitChat::saveDraft);
 }
 
 void CustomTIMUIKitChat::followSelection()
@@ -361,6 +364,8 @@ void CustomTIMUIKitChat::sendInput()
         return;
     const QStringList atUserList = m_inputArea->field()->atUserList();
     m_inputArea->field()->setText(QString());
+    // What was the draft has gone out: the conversation shows the message now, sent or failed.
+    saveDraft();
     QString cloudCustomData;
     if (m_replyTo) {
         nlohmann::ordered_json reply = nlohmann::ordered_json::object();

@@ -9,6 +9,7 @@
 #include "platform/views/ResourceIcons.h"
 #include "widgets/CustomSnackbar.h"
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -42,12 +43,20 @@ CustomTIMUIKitConversation::CustomTIMUIKitConversation(std::shared_ptr<ChatConve
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
         &CustomTIMUIKitConversation::loadMoreWhenLastRowShows);
     connect(&m_controller->model(), &ChatConversationModel::loadFailed, this, [this] {
+        if (!m_readFailed) {
+            m_readFailed = true;
+            scheduleRebuild();
+        }
         if (m_failureShown)
             return;
         m_failureShown = true;
         showErrorToast(this, ResponseEnvelope::NoReplyMessage);
     });
-    connect(&m_controller->model(), &ChatConversationModel::answered, this, [this] { m_failureShown = false; });
+    connect(&m_controller->model(), &ChatConversationModel::answered, this, [this] {
+        m_failureShown = false;
+        m_readFailed = false;
+        scheduleRebuild();
+    });
     rebuild();
     // Nothing has been read since the sign-in (the service was away then): read it now.
     if (!m_controller->model().isAnswered())
@@ -88,8 +97,17 @@ void CustomTIMUIKitConversation::rebuild()
         auto* layout = new QVBoxLayout(content);
         layout->setContentsMargins(0, 0, 0, 0);
         // "None" only when the service said so.
-        if (m_emptyBuilder && m_controller->model().isAnswered())
+        if (m_emptyBuilder && m_controller->model().isAnswered()) {
             layout->addWidget(m_emptyBuilder());
+        } else if (m_readFailed) {
+            auto* notRead = new QLabel(ResponseEnvelope::NoReplyMessage, content);
+            notRead->setObjectName(QStringLiteral("conversationsNotRead"));
+            notRead->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            notRead->setWordWrap(true);
+            layout->setContentsMargins(0, 100, 0, 0);
+            layout->addWidget(notRead);
+            layout->addStretch(1);
+        }
         m_rows = nullptr;
     } else {
         m_rows = new QVBoxLayout(content);

@@ -52,4 +52,6 @@ private:
     bool m_rebuildPending = false;
     // The failure has been shown; the next one is shown after a read has succeeded.
     bool m_failureShown = false;
+    // The last read failed: a list with no row says so, not only the toast, which goes.
+    bool m_readFailed = false;
 };

@@ -46,6 +46,11 @@ CustomTIMUIKitHistoryMessageList::CustomTIMUIKitHistoryMessageList(QWidget* pare
     m_loadingDots->setAlignment(Qt::AlignCenter);
     m_loadingDots->setProperty("kind", QStringLiteral("weak"));
     m_loadingDots->hide();
+    m_notRead = new QLabel(ResponseEnvelope::NoReplyMessage, viewport());
+    m_notRead->setObjectName(QStringLiteral("historyNotRead"));
+    m_notRead->setAlignment(Qt::AlignCenter);
+    m_notRead->setProperty("kind", QStringLiteral("weak"));
+    m_notRead->hide();
     m_tongue = new QToolButton(viewport());
     m_tongue->setObjectName(QStringLiteral("jumpTongue"));
     m_tongue->setProperty("kind", QStringLiteral("secondary"));
@@ -113,6 +118,7 @@ void CustomTIMUIKitHistoryMessageList::open(const ChatConversation& conversation
             m_mentions.append(info);
     }
     m_jumpMsgID.clear();
+    m_notRead->hide();
     m_unreadAtOpen = std::max(0, conversation.unreadCount);
     m_othersSinceOpen = 0;
     m_firstUnreadKey.clear();
@@ -254,13 +260,17 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::load(
         if (putInUnsent(unsent))
             rebuild(false);
         // A conversation opened while its history cannot be read is no empty one.
-        if (first && !newer)
+        if (first && !newer) {
             showErrorToastOnce(this, ResponseEnvelope::NoReplyMessage);
+            m_notRead->setVisible(m_messages.isEmpty());
+            m_notRead->raise();
+        }
         if (!m_pendingJump.isEmpty() || !m_pendingSeq.isEmpty())
             cannotFind();
         updateTongue();
         co_return;
     }
+    m_notRead->hide();
     // The page's keys and ids looked for in one pass over the loaded
     // messages, not the loaded messages hashed at every page.
     QSet<QString> pageKeys;
@@ -499,6 +509,8 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::catchUp(quint64 generation)
     const ChatResult<QList<ChatMessage>> page = co_await ChatKitCore::instance().sdk().getHistoryMessageList(query);
     if (!self || generation != m_generation || !page.ok() || m_loading || !reachesNewest())
         co_return;
+    // Read at last: an empty history is an empty one now.
+    m_notRead->hide();
     QSet<QString> known;
     for (const ChatMessage& have : std::as_const(m_messages))
         known.insert(keyOf(have));
@@ -1193,6 +1205,7 @@ void CustomTIMUIKitHistoryMessageList::scrollContentsBy(int, int)
 void CustomTIMUIKitHistoryMessageList::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    m_notRead->setGeometry(viewport()->rect());
     relayout();
 }
 
@@ -1213,6 +1226,9 @@ bool CustomTIMUIKitHistoryMessageList::eventFilter(QObject* watched, QEvent* eve
 
 void CustomTIMUIKitHistoryMessageList::rebuild(bool keepBottomDistance, int newestChanged)
 {
+    // Messages to show (one that came, one written here): the pane is no longer empty.
+    if (!m_messages.isEmpty())
+        m_notRead->hide();
     const QString unreadBefore = m_firstUnreadKey;
     findFirstUnread();
     // When only the newest messages changed (one sent, one confirmed), the

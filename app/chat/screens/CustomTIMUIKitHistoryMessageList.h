@@ -274,4 +274,6 @@ private:
     QTimer* m_buryLater = nullptr;
     QWidget* m_body = nullptr;
     QLabel* m_loadingDots = nullptr;
+    // Stays for as long as the conversation's history could not be read, after its toast has gone.
+    QLabel* m_notRead = nullptr;
 };

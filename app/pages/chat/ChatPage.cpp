@@ -7,6 +7,7 @@
 #include "chat/screens/CustomTIMUIKitChat.h"
 #include "chat/state/LocalSetting.h"
 #include "main/MyApp.h"
+#include "models/common/ResponseEnvelope.h"
 #include "platform/chat/ChatSdk.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatCustomerService.h"
@@ -14,6 +15,7 @@
 #include "platform/chat/kit/ChatKitCore.h"
 #include "platform/chat/kit/ChatThemeModel.h"
 #include "platform/chat/kit/ChatTranslation.h"
+#include "platform/chat/net/NetworkChatSdk.h"
 #include "platform/json/JsonText.h"
 #include "platform/views/ResourceIcons.h"
 #include "router/Router.h"
@@ -38,6 +40,7 @@
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 using namespace kolvane::chat;
@@ -191,7 +194,17 @@ ChatPage::ChatPage(std::optional<ChatConversation> conversation, QWidget* parent
     m_chat = new CustomTIMUIKitChat(nullptr, std::move(settings), this);
     m_chat->setObjectName(QStringLiteral("chatBody"));
     column->addWidget(m_chat, 1);
+    ChatKitCore::instance().sdk().addConversationListener(this);
     start();
+}
+
+ChatPage::~ChatPage() { ChatKitCore::instance().sdk().removeConversationListener(this); }
+
+void ChatPage::onSyncServerFinish()
+{
+    // Signed in again after the service was away: what it could not say then, it says now.
+    if (m_conversation && m_title && m_title->text().isEmpty())
+        queryTitle(m_generation, m_conversation->conversationID);
 }
 
 std::optional<ChatConversation> ChatPage::decode(const QString& json)
@@ -229,7 +242,6 @@ void ChatPage::setConversation(const ChatConversation& conversation)
         return;
     }
     m_conversation = conversation;
-    m_title->clear();
     start();
 }
 
@@ -242,6 +254,8 @@ void ChatPage::start()
     m_summary.reset();
     m_isBuyer = false;
     m_orderPictures->hide();
+    // The name the record came with, until the service's own.
+    m_title->setText(m_conversation->showName);
     queryTitle(m_generation, m_conversation->conversationID);
     m_chat->setConversation(*m_conversation);
     // An order group whose id does not end in an order number asks nothing.
@@ -465,6 +479,49 @@ CustomMessageItemBuilder ChatPage::messageBuilders()
     return builders;
 }
 
+QCoro::Task<> ChatPage::answerJoinRequest(QPointer<QDialog> dialog, QPointer<CustomTIMUIKitChat> chat,
+    QListWidget* list, QListWidgetItem* item, QPushButton* accept, QPushButton* refuse, QString groupID, QString from,
+    bool accepting)
+{
+    // One answer at a time: a second click would ask the service twice.
+    accept->setEnabled(false);
+    refuse->setEnabled(false);
+    ChatSdk& sdk = ChatKitCore::instance().sdk();
+    auto answering = accepting ? sdk.acceptGroupApplication(groupID, from, QString())
+                               : sdk.refuseGroupApplication(groupID, from, QString());
+    const ChatResult<> result = co_await std::move(answering);
+    if (!dialog)
+        co_return;
+    // No such request after an answer: it has been answered (the last try's answer was lost, or another did it).
+    bool handled = result.ok() || result.code == ChatCode::NoSuchApplication;
+    bool heard = true;
+    if (!handled && (result.code == ChatCode::TimedOut || result.code == NetworkChatSdk::ConnectionLost)) {
+        // The answer was lost on the way: what the service holds tells whether the request was answered.
+        auto reading = sdk.getGroupApplicationList();
+        const ChatResult<QList<ChatGroupApplication>> held = co_await std::move(reading);
+        if (!dialog)
+            co_return;
+        heard = held.ok();
+        if (held.ok()) {
+            handled = std::none_of(held.data.cbegin(), held.data.cend(), [&](const ChatGroupApplication& application) {
+                return application.groupID == groupID && application.fromUser == from
+                    && application.handleStatus == ApplicationHandleStatus::Unhandled;
+            });
+        }
+    }
+    if (!handled) {
+        qInfo().noquote() << QStringLiteral("join request not answered: ") + QString::number(result.code)
+                + QStringLiteral(" ") + result.desc;
+        showErrorToast(dialog, heard ? JoinAnswerFailedText : ResponseEnvelope::NoReplyMessage);
+        accept->setEnabled(true);
+        refuse->setEnabled(true);
+        co_return;
+    }
+    delete list->takeItem(list->row(item));
+    if (chat)
+        chat->reloadJoinRequests();
+}
+
 void ChatPage::showJoinRequests(const QString& groupID)
 {
     auto* dialog = new QDialog(this);
@@ -500,24 +557,11 @@ void ChatPage::showJoinRequests(const QString& groupID)
                 line->addWidget(accept);
                 line->addWidget(refuse);
                 const QString from = application.fromUser;
-                const auto settle = [guard, chat, list, item, accept, refuse](const ChatResult<>& result) {
-                    if (!guard || !result.ok())
-                        return;
-                    accept->setEnabled(false);
-                    refuse->setEnabled(false);
-                    if (chat)
-                        chat->reloadJoinRequests();
-                    Q_UNUSED(list);
-                    Q_UNUSED(item);
+                const auto answer = [guard, chat, list, item, accept, refuse, groupID, from](bool accepting) {
+                    answerJoinRequest(guard, chat, list, item, accept, refuse, groupID, from, accepting);
                 };
-                QObject::connect(accept, &QPushButton::clicked, row, [row, groupID, from, settle] {
-                    QCoro::connect(
-                        ChatKitCore::instance().sdk().acceptGroupApplication(groupID, from, QString()), row, settle);
-                });
-                QObject::connect(refuse, &QPushButton::clicked, row, [row, groupID, from, settle] {
-                    QCoro::connect(
-                        ChatKitCore::instance().sdk().refuseGroupApplication(groupID, from, QString()), row, settle);
-                });
+                QObject::connect(accept, &QPushButton::clicked, row, [answer] { answer(true); });
+                QObject::connect(refuse, &QPushButton::clicked, row, [answer] { answer(false); });
                 item->setSizeHint(row->sizeHint());
                 list->setItemWidget(item, row);
             }

@@ -4,22 +4,30 @@
 #include "chat/elements/CustomMessageItemBuilder.h"
 #include "models/order/SimpleOrderInfoData.h"
 #include "platform/chat/ChatConversation.h"
+#include "platform/chat/ChatConversationListener.h"
 #include "platform/chat/ChatMessage.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 class CustomTIMUIKitChat;
+class QDialog;
 class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
 class QToolButton;
 
 // The chat of one conversation: the desktop header (back, title, the order's
 // pictures for an order's group chat) over the chat area. Given a new record it
-// starts over; answers for a conversation no longer shown are dropped.
-class APP_EXPORT ChatPage : public QWidget {
+// starts over; answers for a conversation no longer shown are dropped. A title
+// the chat service could not give is asked for again once it is back.
+class APP_EXPORT ChatPage : public QWidget, public kolvane::chat::ChatConversationListener {
     Q_OBJECT
 public:
     explicit ChatPage(std::optional<kolvane::chat::ChatConversation> conversation, QWidget* parent = nullptr);
+    ~ChatPage() override;
     // From the route's "selectedConversation" JSON text; unreadable text gives none.
     static std::optional<kolvane::chat::ChatConversation> decode(const QString& json);
 
@@ -37,6 +45,11 @@ public:
     // The chat view's own title: the desk's typing notice (empty at first)
     // until a message that is not the desk's arrives, the title from then on.
     QString chatViewTitle() const;
+
+    void onSyncServerFinish() override;
+
+    // A join request the service refused to have answered.
+    static inline const QString JoinAnswerFailedText = QStringLiteral("操作失败，请重试");
     std::optional<QString> typingTitle() const { return m_typingTitle; }
 
     // A location's description: the place name and, after "/////", the
@@ -73,6 +86,10 @@ private:
     void goBack();
     void beforeAdd(const kolvane::chat::ChatMessage& message);
     void showJoinRequests(const QString& groupID);
+    // Accepts or refuses the request of `from`; the row goes once the service has it answered.
+    static QCoro::Task<> answerJoinRequest(QPointer<QDialog> dialog, QPointer<CustomTIMUIKitChat> chat,
+        QListWidget* list, QListWidgetItem* item, QPushButton* accept, QPushButton* refuse, QString groupID,
+        QString from, bool accepting);
 
     std::optional<kolvane::chat::ChatConversation> m_conversation;
     quint64 m_generation = 0;

@@ -28,7 +28,14 @@ QCoro::Task<> Logout::call()
     co_await ConstantBaiduDiskAuth::removeData();
     GlobalData::baiduDiskAuthData = {};
 
-    const auto signedOut = co_await kolvane::chat::ChatClientManager::instance().sdk().logout();
+    kolvane::chat::ChatSdk& chat = kolvane::chat::ChatClientManager::instance().sdk();
+    // A draft left in an open chat is the leaving account's: it is given to the
+    // service before the chat signs out, and kept for the account if not taken.
+    const auto account = co_await chat.getLoginUser();
+    auto keepingDrafts
+        = kolvane::chat::ChatConversationModel::instance().keepDraftsAtSignOut(account.ok() ? account.data : QString());
+    co_await keepingDrafts;
+    const auto signedOut = co_await chat.logout();
     if (!signedOut.ok())
         LoggerManager::warning(
             QStringLiteral("chat sign-out refused (%1): %2").arg(signedOut.code).arg(signedOut.desc));

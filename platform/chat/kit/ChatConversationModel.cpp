@@ -2,9 +2,11 @@
 
 #include "platform/chat/kit/ChatKitCore.h"
 
+#include <QCoroSignal>
 #include <QCoroTask>
 
 #include <algorithm>
+#include <chrono>
 
 namespace kolvane::chat {
 
@@ -18,6 +20,8 @@ void ChatConversationModel::resetForTest()
 {
     auto& model = instance();
     model.clear();
+    model.m_signedOutDrafts.clear();
+    model.m_draftsOnTheirWay = 0;
     model.disconnect();
 }
 
@@ -104,13 +108,54 @@ void ChatConversationModel::saveDraft(const QString& conversationID, const std::
 
 void ChatConversationModel::giveDraft(const QString& conversationID, const std::optional<QString>& draft)
 {
+    ++m_draftsOnTheirWay;
     QCoro::connect(ChatKitCore::instance().sdk().setConversationDraft(conversationID, draft), this,
         [this, conversationID, draft](const ChatResult<>& result) {
             // Taken, unless the user has changed the draft since (or signed out).
             const auto it = m_unsavedDrafts.constFind(conversationID);
             if (result.ok() && it != m_unsavedDrafts.constEnd() && *it == draft)
                 m_unsavedDrafts.erase(it);
+            m_draftsOnTheirWay = std::max(0, m_draftsOnTheirWay - 1);
+            if (m_draftsOnTheirWay == 0)
+                Q_EMIT draftsGiven();
         });
+}
+
+QCoro::Task<> ChatConversationModel::keepDraftsAtSignOut(QString account, int boundMs)
+{
+    Q_EMIT signingOut();
+    if (m_draftsOnTheirWay > 0) {
+        auto given = qCoro(this, &ChatConversationModel::draftsGiven, std::chrono::milliseconds(boundMs));
+        co_await given;
+    }
+    if (account.isEmpty() || m_unsavedDrafts.isEmpty())
+        co_return;
+    QHash<QString, std::optional<QString>>& kept = m_signedOutDrafts[account];
+    for (auto it = m_unsavedDrafts.constBegin(); it != m_unsavedDrafts.constEnd(); ++it)
+        kept.insert(it.key(), it.value());
+}
+
+QCoro::Task<> ChatConversationModel::takeBackDrafts(quint64 session)
+{
+    const ChatResult<QString> account = co_await ChatKitCore::instance().sdk().getLoginUser();
+    if (session != m_session || !account.ok())
+        co_return;
+    const auto kept = m_signedOutDrafts.find(account.data);
+    if (kept == m_signedOutDrafts.end())
+        co_return;
+    const QHash<QString, std::optional<QString>> drafts = *kept;
+    m_signedOutDrafts.erase(kept);
+    for (auto it = drafts.constBegin(); it != drafts.constEnd(); ++it) {
+        // One left since the sign-in is newer.
+        if (m_unsavedDrafts.contains(it.key()))
+            continue;
+        m_unsavedDrafts.insert(it.key(), it.value());
+        const auto row = m_byId.find(it.key());
+        if (row != m_byId.end())
+            row->draftText = it.value();
+        giveDraft(it.key(), it.value());
+    }
+    reorder();
 }
 
 void ChatConversationModel::announceHistoryCleared(const QString& conversationID)
@@ -129,6 +174,8 @@ void ChatConversationModel::onSyncServerFinish()
     const QHash<QString, std::optional<QString>> unsaved = m_unsavedDrafts;
     for (auto it = unsaved.constBegin(); it != unsaved.constEnd(); ++it)
         giveDraft(it.key(), it.value());
+    if (!m_signedOutDrafts.isEmpty())
+        takeBackDrafts(m_session);
     Q_EMIT changed();
     Q_EMIT answered();
 }

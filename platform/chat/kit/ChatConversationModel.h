@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "platform/chat/ChatConversationListener.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QObject>
 
@@ -56,6 +57,13 @@ public:
     {
         return m_unsavedDrafts.value(conversationID);
     }
+    // Sign-out of `account`, before the chat client signs out: the open chats
+    // leave their drafts here (signingOut) and the service is given them while
+    // the account is still signed in, waiting at most `boundMs` for its answers.
+    // Those it has not taken stay with the account for the run, to be given
+    // again when it signs in next; never to another account.
+    QCoro::Task<> keepDraftsAtSignOut(QString account, int boundMs = SignOutDraftWaitMs);
+    static constexpr int SignOutDraftWaitMs = 5000;
 
     void onNewConversation(const QList<ChatConversation>& list) override;
     void onConversationChanged(const QList<ChatConversation>& list) override;
@@ -64,6 +72,10 @@ public:
     void onSyncServerFailed() override;
 
 Q_SIGNALS:
+    // Whoever holds a draft not yet left here leaves it now.
+    void signingOut();
+    // No draft is on its way to the service.
+    void draftsGiven();
     void changed();
     void historyCleared(const QString& conversationID);
     void loadFailed();
@@ -75,6 +87,8 @@ private:
     void put(const QList<ChatConversation>& list);
     void reorder();
     void giveDraft(const QString& conversationID, const std::optional<QString>& draft);
+    // The drafts an account left at its last sign-out, once it is signed in again.
+    QCoro::Task<> takeBackDrafts(quint64 session);
 
     QHash<QString, ChatConversation> m_byId;
     QList<ChatConversation> m_ordered;
@@ -83,6 +97,9 @@ private:
     bool m_answered = false;
     std::optional<ChatConversation> m_selected;
     QHash<QString, std::optional<QString>> m_unsavedDrafts;
+    int m_draftsOnTheirWay = 0;
+    // By account: the drafts the service had not taken when the account signed out.
+    QHash<QString, QHash<QString, std::optional<QString>>> m_signedOutDrafts;
     quint64 m_session = 0;
 };
 

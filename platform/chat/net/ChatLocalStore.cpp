@@ -1,5 +1,7 @@
 #include "platform/chat/net/ChatLocalStore.h"
 
+#include "platform/json/JsonText.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -8,6 +10,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 #include <QVariant>
+
+#include <stdexcept>
 
 ChatLocalStore::ChatLocalStore(const QString& path)
     : m_connection(QStringLiteral("chat-local-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
@@ -45,7 +49,65 @@ bool ChatLocalStore::open(const QString& path)
     QSqlQuery create(db);
     return create.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS local_values ("
                                       "user_id TEXT NOT NULL, msg_id TEXT NOT NULL, data TEXT, int_value INTEGER, "
-                                      "PRIMARY KEY (user_id, msg_id))"));
+                                      "PRIMARY KEY (user_id, msg_id))"))
+        && create.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS unsent_messages ("
+                                      "user_id TEXT NOT NULL, id TEXT NOT NULL, kept_at INTEGER NOT NULL, "
+                                      "message TEXT NOT NULL, options TEXT NOT NULL, forward_of TEXT, "
+                                      "PRIMARY KEY (user_id, id))"));
+}
+
+bool ChatLocalStore::keepUnsent(const QString& userID, const Unsent& unsent)
+{
+    if (userID.isEmpty() || unsent.options.id.isEmpty())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    // Kept again (a resend): its place among the others stays.
+    query.prepare(QStringLiteral("INSERT INTO unsent_messages (user_id, id, kept_at, message, options, forward_of) "
+                                 "VALUES (?, ?, (SELECT COALESCE(MAX(kept_at), 0) + 1 FROM unsent_messages), ?, ?, ?) "
+                                 "ON CONFLICT (user_id, id) DO UPDATE SET message = excluded.message, "
+                                 "options = excluded.options, forward_of = excluded.forward_of"));
+    query.addBindValue(userID);
+    query.addBindValue(unsent.options.id);
+    query.addBindValue(QString::fromStdString(unsent.message.toJson().dump()));
+    query.addBindValue(QString::fromStdString(unsent.options.toJson().dump()));
+    query.addBindValue(unsent.forwardOf);
+    return query.exec();
+}
+
+bool ChatLocalStore::forgetUnsent(const QString& userID, const QString& id)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("DELETE FROM unsent_messages WHERE user_id = ? AND id = ?"));
+    query.addBindValue(userID);
+    query.addBindValue(id);
+    return query.exec();
+}
+
+QList<ChatLocalStore::Unsent> ChatLocalStore::unsent(const QString& userID) const
+{
+    QList<Unsent> kept;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral(
+        "SELECT id, message, options, forward_of FROM unsent_messages WHERE user_id = ? ORDER BY kept_at"));
+    query.addBindValue(userID);
+    if (!query.exec())
+        return kept;
+    while (query.next()) {
+        const auto message = JsonText::read(query.value(1).toString());
+        const auto options = JsonText::read(query.value(2).toString());
+        try {
+            if (!message || !options)
+                throw std::runtime_error("not JSON");
+            Unsent unsent { kolvane::chat::ChatMessage::fromJson(*message),
+                kolvane::chat::ChatSendOptions::fromJson(*options), query.value(3).toString() };
+            if (unsent.options.id != query.value(0).toString())
+                throw std::runtime_error("another message");
+            kept.append(unsent);
+        } catch (const std::exception&) {
+            qWarning("an unsent chat message kept on this device could not be read");
+        }
+    }
+    return kept;
 }
 
 bool ChatLocalStore::put(const char* column, const QString& userID, const QString& msgID, const QVariant& value)

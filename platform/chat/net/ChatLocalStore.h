@@ -1,14 +1,18 @@
 #pragma once
 
 #include "app_export.h"
+#include "platform/chat/ChatMessage.h"
+#include "platform/chat/ChatSendOptions.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
 
-// This device's own values of chat messages (local custom data and number), kept in
-// SQLite by chat user and message id so that they outlive the run. They never go to
-// the chat service. Without a usable file the values are kept for this run only.
+// This device's own values of chat messages (local custom data and number), and the
+// messages written here that the service has not taken, kept in SQLite by chat user
+// and message id so that they outlive the run and a sign-out. They never go to the
+// chat service as such. Without a usable file they are kept for this run only.
 class APP_EXPORT ChatLocalStore {
 public:
     // An empty path keeps the values in memory.
@@ -23,6 +27,19 @@ public:
     bool setInt(const QString& userID, const QString& msgID, int value);
     std::optional<QString> data(const QString& userID, const QString& msgID) const;
     std::optional<int> intValue(const QString& userID, const QString& msgID) const;
+
+    // A message made here, as it is to be sent; `forwardOf` names the message whose
+    // file a forward carries.
+    struct Unsent {
+        kolvane::chat::ChatMessage message;
+        kolvane::chat::ChatSendOptions options;
+        QString forwardOf;
+    };
+    // Kept by its created (local) id until it is sent or deleted.
+    bool keepUnsent(const QString& userID, const Unsent& unsent);
+    bool forgetUnsent(const QString& userID, const QString& id);
+    // The user's, oldest first; a record that cannot be read is left out.
+    QList<Unsent> unsent(const QString& userID) const;
 
     // Where the app keeps them.
     static QString defaultPath();

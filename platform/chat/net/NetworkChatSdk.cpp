@@ -572,8 +572,15 @@ ChatSdk::Answer<> NetworkChatSdk::login(const QString& userID, const QString& us
     }
     // A new sign-in replaces whatever session there was.
     endSession(ConnectionLost, LostText);
+    if (userID != m_userID) {
+        // Another account's unsent messages are not shown to this one.
+        forgetAllUnsent();
+        m_forwardOf.clear();
+        m_lateSends.clear();
+    }
     m_userID = userID;
     m_userSig = userSig;
+    takeBackUnsent();
     beginSignIn();
     const auto call = m_signIn;
     CallAwaiter awaiter(call, &m_context);
@@ -583,7 +590,12 @@ ChatSdk::Answer<> NetworkChatSdk::login(const QString& userID, const QString& us
 
 ChatSdk::Answer<> NetworkChatSdk::logout()
 {
-    // Never waits on the network: the service ends the session when the connection closes.
+    // A message sent just before is let reach the service while the session lasts.
+    if (m_phase != Phase::SignedOut) {
+        auto ending = m_sending.settle(m_options.signOutWaitMs);
+        co_await ending;
+    }
+    // Otherwise it does not wait on the network: the service ends the session when the connection closes.
     if (m_socket && m_phase == Phase::Ready)
         m_socket->sendTextMessage(ChatWire::request(m_nextId++, QStringLiteral("logout"), ordered_json::object()));
     endSession(ChatCode::NotSignedIn, NotSignedInText);
@@ -799,6 +811,16 @@ QNetworkRequest NetworkChatSdk::uploadRequest(const QUrl& url) const
 
 ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendMessage(const ChatSendOptions& options)
 {
+    const QString id = options.id;
+    m_sending.begin(id);
+    auto sending = sendOnce(options);
+    auto result = co_await std::move(sending);
+    m_sending.end(id);
+    co_return result;
+}
+
+ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendOnce(ChatSendOptions options)
+{
     const auto created = m_created.constFind(options.id);
     if (created == m_created.constEnd()) {
         co_await nextTurn();
@@ -808,6 +830,10 @@ ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendMessage(const ChatSendOptions& 
     m_sendOptions.insert(options.id, options);
     const QString id = options.id;
     const ChatMessage message = *created;
+    // Until the service has it: neither a sign-out nor the end of the run loses it.
+    ChatMessage kept = message;
+    kept.status = MessageStatus::Failed;
+    m_localStore->keepUnsent(m_userID, ChatLocalStore::Unsent { kept, options, m_forwardOf.value(id) });
     auto args = wireSendArguments(options, message);
     if (isFileMessage(message) && m_forwardOf.contains(id)) {
         args["message"]["forwardOf"] = m_forwardOf.value(id).toStdString();
@@ -846,6 +872,27 @@ ChatMessage NetworkChatSdk::sent(const QString& id, ChatMessage message)
     if (message.id.isEmpty())
         message.id = id;
     return message;
+}
+
+void NetworkChatSdk::takeBackUnsent()
+{
+    for (ChatLocalStore::Unsent& unsent : m_localStore->unsent(m_userID)) {
+        const QString id = unsent.options.id;
+        if (m_created.contains(id))
+            continue;
+        unsent.message.id = id;
+        unsent.message.status = MessageStatus::Failed;
+        m_created.insert(id, unsent.message);
+        m_sendOptions.insert(id, unsent.options);
+        if (!unsent.forwardOf.isEmpty())
+            m_forwardOf.insert(id, unsent.forwardOf);
+    }
+}
+
+void NetworkChatSdk::unsentGone(const QString& id)
+{
+    m_forwardOf.remove(id);
+    m_localStore->forgetUnsent(m_userID, id);
 }
 
 void NetworkChatSdk::lateAnswer(const QString& id, int code, const ordered_json& data)

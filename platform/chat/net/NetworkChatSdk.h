@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "platform/chat/ChatSdkClient.h"
 #include "platform/chat/net/ChatLocalStore.h"
+#include "platform/chat/net/ChatSendsUnderWay.h"
 #include "platform/chat/net/ChatWire.h"
 
 #include <QHash>
@@ -36,6 +37,8 @@ struct NetworkChatOptions {
     QList<QSslCertificate> caCertificates;
     // Where this device's own message values are kept; empty keeps them for this run.
     QString localStorePath;
+    // How long a sign-out lets the messages still on their way end first.
+    int signOutWaitMs = 5000;
 };
 
 // The chat client over a WebSocket to the chat service (TLS verified; plain ws only to
@@ -46,11 +49,15 @@ struct NetworkChatOptions {
 // itself with the signature it holds in memory. After each sign-in it reads the total
 // unread and the first conversations again and delivers them as changes, between
 // onSyncServerStart and onSyncServerFinish. Being signed in elsewhere, an expired
-// signature, a refused sign-in or `logout` end the session for good.
+// signature, a refused sign-in or `logout` end the session for good; `logout` first
+// lets the messages still on their way end, for `signOutWaitMs` at most.
 //
 // The signature never leaves memory except in the sign-in frame. Device-only message
 // values (local custom data) stay here: they are never sent, and the service's
-// values under those keys are dropped. Paths of local files never leave the device:
+// values under those keys are dropped. A message sent from here is kept with them, by
+// account, until the service has taken it or it is deleted: one that failed, or was
+// still on its way when the session or the run ended, is there again as failed at the
+// account's next sign-in. Paths of local files never leave the device:
 // a file travels by an upload ticket (an HTTPS PUT to the address the service gives),
 // and the message names the ticket; a forwarded file names the original message instead.
 class APP_EXPORT NetworkChatSdk : public ChatSdkClient {
@@ -166,8 +173,13 @@ private:
         std::function<ChatResult<ChatMessage>(QList<ChatMessage>)> make) override;
     ChatResult<QFileInfo> fileToSend(const QString& path) const override;
     Answer<ChatCreatedMessage> createLocal(ChatMessage message);
+    Answer<ChatMessage> sendOnce(ChatSendOptions options);
     // Created message `id` as the service took it.
     ChatMessage sent(const QString& id, ChatMessage message);
+    // The messages the account left unsent (failed, or still on their way when the
+    // session or the run ended), back as failed ones.
+    void takeBackUnsent();
+    void unsentGone(const QString& id) override;
     // The answer to a send of created message `id` that came after its time-out.
     void lateAnswer(const QString& id, int code, const ordered_json& data);
     // Keeps a device-only value of a message by `store`, once the client is initialised.
@@ -205,6 +217,7 @@ private:
     // Created forwards of file messages: local id -> the original's message id.
     QHash<QString, QString> m_forwardOf;
     std::unique_ptr<ChatLocalStore> m_localStore;
+    ChatSendsUnderWay m_sending;
 };
 
 } // namespace kolvane::chat

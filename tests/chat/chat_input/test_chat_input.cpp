@@ -2,6 +2,7 @@
 #include "ChatSends.h"
 #include "ChatServiceDouble.h"
 #include "ScriptedPlugin.h"
+#include "ShownToasts.h"
 #include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
@@ -25,6 +26,7 @@
 #include "platform/chat/net/NetworkChatSdk.h"
 #include "router/Router.h"
 #include "widgets/overlay/ModalBarrier.h"
+#include "widgets/overlay/OverlayTimer.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -411,6 +413,70 @@ private Q_SLOTS:
         refuse->click();
         QTRY_COMPARE(chat->pendingJoinRequests(), 0);
         QVERIFY(!banner->isVisible());
+    }
+
+    void aJoinRequestAnswerIsSettledByWhatTheServiceHolds_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("accepted, its answer lost") << QStringLiteral("同意") << QStringLiteral("lost") << true;
+        QTest::newRow("refused, answered already") << QStringLiteral("拒绝") << QStringLiteral("handled") << true;
+        QTest::newRow("accepted, the service says no") << QStringLiteral("同意") << QStringLiteral("refused") << false;
+    }
+    void aJoinRequestAnswerIsSettledByWhatTheServiceHolds()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, fault);
+        QFETCH(bool, answered);
+        // Toasts stay until counted.
+        OverlayTimer::setSchedulerForTest([](QObject*, int, std::function<void()>) {});
+        addUser(QStringLiteral("fourth"), QStringLiteral("新朋友"));
+        ChatPage* page = open(inGroup(QStringLiteral("外景组")));
+        CustomTIMUIKitChat* chat = page->chatView();
+        auto applicant = std::make_unique<NetworkChatSdk>(m_service->url(), options());
+        QVERIFY(runTask(applicant->initSdk(AppId, nullptr)).ok());
+        QVERIFY(runTask(applicant->login(QStringLiteral("fourth"), m_service->signatureFor(QStringLiteral("fourth"))))
+                    .ok());
+        QVERIFY(runTask(applicant->joinGroup(GroupID, QStringLiteral("想加入"))).ok());
+        QTRY_COMPARE(chat->pendingJoinRequests(), 1);
+        QTest::mouseClick(chat->findChild<QLabel*>(QStringLiteral("joinRequestBanner")), Qt::LeftButton);
+        QDialog* requests = page->findChild<QDialog*>(QStringLiteral("joinRequests"));
+        QVERIFY(requests);
+        auto* list = requests->findChild<QListWidget*>(QStringLiteral("joinRequestList"));
+        QTRY_COMPARE(list->count(), 1);
+        QPushButton* clicked = nullptr;
+        for (QPushButton* candidate : list->findChildren<QPushButton*>())
+            clicked = candidate->text() == button ? candidate : clicked;
+        QVERIFY(clicked);
+
+        const QString operation = button == QStringLiteral("同意") ? QStringLiteral("acceptGroupApplication")
+                                                                   : QStringLiteral("refuseGroupApplication");
+        if (fault == QStringLiteral("lost")) {
+            m_service->loseAnswers(operation);
+        } else if (fault == QStringLiteral("handled")) {
+            // Answered from elsewhere meanwhile (or by a try whose answer was lost): "no such request".
+            QVERIFY(runTask(ChatClientManager::instance().sdk().acceptGroupApplication(
+                                GroupID, QStringLiteral("fourth"), QString()))
+                        .ok());
+        } else {
+            m_service->failNext(
+                operation, 1, ChatCode::NotGroupOwner, QStringLiteral("only the owner handles requests"));
+        }
+        clicked->click();
+        QVERIFY(!clicked->isEnabled());
+        if (answered) {
+            QTRY_COMPARE_WITH_TIMEOUT(list->count(), 0, 15000);
+            QTRY_COMPARE(chat->pendingJoinRequests(), 0);
+            QVERIFY(toastsShownIn(requests).isEmpty());
+            QCOMPARE(m_service->operations().count(operation), 1);
+        } else {
+            QTRY_COMPARE(toastsShownIn(requests), QStringList(ChatPage::JoinAnswerFailedText));
+            QCOMPARE(list->count(), 1);
+            QVERIFY(clicked->isEnabled());
+            QCOMPARE(chat->pendingJoinRequests(), 1);
+        }
+        OverlayTimer::setSchedulerForTest(nullptr);
     }
 
     void noAtPanelInAOneToOneChat()

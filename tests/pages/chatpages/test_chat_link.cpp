@@ -210,6 +210,32 @@ private Q_SLOTS:
         QTRY_VERIFY(!chat->history()->isLoading());
         QCOMPARE(messageRowsOf(chat->history()), 0);
         QTRY_COMPARE(toasts(), QStringList(ResponseEnvelope::NoReplyMessage));
+        // Not only in the toast, which goes: the pane says so until the history has been read.
+        auto* notRead = chat->history()->findChild<QLabel*>(QStringLiteral("historyNotRead"));
+        QVERIFY(notRead);
+        QVERIFY(notRead->isVisible());
+        QCOMPARE(notRead->text(), ResponseEnvelope::NoReplyMessage);
+        m_service->refuseConnections(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!notRead->isVisible(), 10000);
+        chat->setConversation(withPeer());
+        QTRY_COMPARE(messageRowsOf(chat->history()), 1);
+        QVERIFY(!notRead->isVisible());
+    }
+
+    void aTitleTheServiceCouldNotGiveComesOnceItIsBack()
+    {
+        say(Peer, QStringLiteral("在吗"));
+        m_service->refuseConnections(true);
+        m_service->dropAll();
+        QTRY_COMPARE(m_service->sessionCount(), 0);
+        // Opened by a record without a name (as from a link), while the service is away.
+        ChatConversation bare = withPeer();
+        bare.showName.clear();
+        ChatPage* page = openChatPage(m_window.get(), bare);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->chatView()->history()->isLoading(), 5000);
+        QCOMPARE(page->title(), QString());
+        m_service->refuseConnections(false);
+        QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("对方"), 10000);
     }
 
     // A draft left while the service is out of reach is not lost: its row
@@ -293,6 +319,133 @@ private Q_SLOTS:
         QVERIFY(!m_service->operations().contains(QStringLiteral("setConversationDraft")));
         QCOMPARE(ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).draftText,
             std::nullopt);
+    }
+
+    void aDraftLeftOpenAtSignOutIsThereWhenTheAccountComesBack_data()
+    {
+        QTest::addColumn<bool>("serviceAway");
+        QTest::newRow("the service takes it") << false;
+        QTest::newRow("the service is away at sign-out") << true;
+    }
+    void aDraftLeftOpenAtSignOutIsThereWhenTheAccountComesBack()
+    {
+        QFETCH(bool, serviceAway);
+        say(Peer, QStringLiteral("在吗"));
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        QVERIFY(runTask(controller->refresh()));
+        const QString id = withPeer().conversationID;
+        const QString words = QStringLiteral("签退前没写完");
+        ChatPage* page = openChatPage(m_window.get());
+        QTRY_VERIFY(!page->chatView()->history()->isLoading());
+        page->chatView()->input()->setPlainText(words);
+        if (serviceAway) {
+            m_service->refuseConnections(true);
+            m_service->dropAll();
+            QTRY_COMPARE(m_service->sessionCount(), 0);
+        }
+        m_service->clearRequests();
+        // Signed out without leaving the chat; it closes as the sign-in page replaces it.
+        runTask(Logout::call());
+        delete page;
+        if (!serviceAway) {
+            const QStringList asked = m_service->operations();
+            QVERIFY(asked.contains(QStringLiteral("setConversationDraft")));
+            QVERIFY(asked.indexOf(QStringLiteral("setConversationDraft")) < asked.indexOf(QStringLiteral("logout")));
+        }
+
+        // The same account again: the service has the draft, its row shows it, the chat opens on it.
+        m_service->refuseConnections(false);
+        QVERIFY(runTask(sdk().login(Me, m_service->signatureFor(Me))).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            runTask(sdk().getConversation(id)).data.draftText, std::optional<QString>(words), 5000);
+        QVERIFY(runTask(controller->refresh()));
+        QTRY_COMPARE(ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).draftText,
+            std::optional<QString>(words));
+        ConversationListPage again(m_window.get());
+        again.resize(1000, 600);
+        again.show();
+        QTRY_COMPARE(again.list()->rows().size(), 1);
+        Q_EMIT again.list()->rows().constFirst()->tapped();
+        QVERIFY(again.chatPage() && again.chatPage()->chatView());
+        QCOMPARE(again.chatPage()->chatView()->input()->toPlainText(), words);
+    }
+
+    void aMessageOnItsWayAtSignOutReachesThePeerFirst()
+    {
+        CustomTIMUIKitChat* chat = openChatPage(m_window.get())->chatView();
+        QTRY_VERIFY(!chat->history()->isLoading());
+        // A slow link: the service takes the message 600 ms after it went out.
+        m_service->delay(QStringLiteral("sendMessage"), 600);
+        auto sending = chat->sendText(QStringLiteral("签退前发的"));
+        QTRY_VERIFY(m_service->operations().contains(QStringLiteral("sendMessage")));
+        runTask(Logout::call());
+        QVERIFY(runTask(std::move(sending)));
+
+        // The service has it, sent, when the account comes back.
+        QVERIFY(runTask(sdk().login(Me, m_service->signatureFor(Me))).ok());
+        ChatHistoryQuery query;
+        query.userID = Peer;
+        query.count = 20;
+        const auto mine = runTask(sdk().getHistoryMessageList(query));
+        QVERIFY(mine.ok());
+        QCOMPARE(mine.data.size(), 1);
+        QCOMPARE(mine.data.first().textElem->text, QStringLiteral("签退前发的"));
+        QCOMPARE(mine.data.first().status, MessageStatus::Sent);
+        QVERIFY(!mine.data.first().msgID.isEmpty());
+    }
+
+    void aFailedMessageIsThereAfterSigningOutAndInAgain()
+    {
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        CustomTIMUIKitChat* chat = openOnOneMessageThenCutTheLink();
+        QVERIFY(chat);
+        QVERIFY(!runTask(chat->sendText(QStringLiteral("签退也不丢"))));
+        runTask(Logout::call());
+        delete chat->parentWidget();
+
+        m_service->refuseConnections(false);
+        QVERIFY(runTask(sdk().login(Me, m_service->signatureFor(Me))).ok());
+        QVERIFY(runTask(controller->refresh()));
+        const QString id = withPeer().conversationID;
+        const std::optional<ChatMessage> last
+            = ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).lastMessage;
+        QVERIFY(last);
+        QCOMPARE(last->status, MessageStatus::Failed);
+        QCOMPARE(last->textElem->text, QStringLiteral("签退也不丢"));
+        CustomTIMUIKitChat* again = openChatPage(m_window.get())->chatView();
+        QTRY_VERIFY(!again->history()->isLoading());
+        QTRY_COMPARE(messageRowsOf(again->history()), 2);
+        QCOMPARE(again->history()->messages().first().textElem->text, QStringLiteral("签退也不丢"));
+        QCOMPARE(again->history()->messages().first().status, MessageStatus::Failed);
+        QVERIFY(again->history()->rows().last()->findChild<QToolButton*>(QStringLiteral("sendFailed")));
+    }
+
+    void aFailedMessageShowsInItsRowRatherThanTheDraftItWas()
+    {
+        say(Peer, QStringLiteral("在吗"));
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        QVERIFY(runTask(controller->refresh()));
+        const QString id = withPeer().conversationID;
+        auto row = [id] { return ChatConversationModel::instance().conversation(id).value_or(ChatConversation()); };
+        const QString words = QStringLiteral("先存成草稿");
+        CustomTIMUIKitChat* chat = openChatPage(m_window.get())->chatView();
+        QTRY_VERIFY(!chat->history()->isLoading());
+        chat->input()->setPlainText(words);
+        chat->setConversation(withUser(QStringLiteral("third"), QStringLiteral("第三人")));
+        chat->setConversation(withPeer());
+        QTRY_COMPARE(row().draftText, std::optional<QString>(words));
+        QCOMPARE(chat->input()->toPlainText(), words);
+
+        m_service->refuseConnections(true);
+        m_service->dropAll();
+        QTRY_COMPARE(m_service->sessionCount(), 0);
+        chat->sendInput();
+        QTRY_VERIFY_WITH_TIMEOUT(row().lastMessage && row().lastMessage->status == MessageStatus::Failed, 5000);
+        QCOMPARE(row().lastMessage->textElem->text, words);
+        QCOMPARE(row().draftText, std::nullopt);
     }
 
     void aFailedSendLeavesTheConversationRead()
@@ -433,12 +586,15 @@ private Q_SLOTS:
         page.show();
         QTRY_COMPARE(toasts(), QStringList(ResponseEnvelope::NoReplyMessage));
         QVERIFY(!labelTextsOf(page.list()).contains(QStringLiteral("暂无会话")));
+        // Not only in the toast, which goes: the list says so where its rows would be.
+        QTRY_VERIFY(labelTextsOf(page.list()).contains(ResponseEnvelope::NoReplyMessage));
         // The service answers, with no conversation: now it says so.
         m_service->clearFaults();
         auto controller = ChatServiceLocator::instance().get<ChatConversationController>();
         QVERIFY(controller);
         QVERIFY(runTask(controller->refresh()));
         QTRY_VERIFY(labelTextsOf(page.list()).contains(QStringLiteral("暂无会话")));
+        QVERIFY(!labelTextsOf(page.list()).contains(ResponseEnvelope::NoReplyMessage));
     }
 };
 

@@ -785,6 +785,109 @@ private Q_SLOTS:
         QVERIFY(!seen.data.first().localCustomInt);
     }
 
+    void anUnsentMessageOutlivesSignOutAndRestartForItsAccountOnly_data()
+    {
+        QTest::addColumn<bool>("onItsWay");
+        QTest::newRow("refused") << false;
+        QTest::newRow("still on its way at sign-out") << true;
+    }
+    void anUnsentMessageOutlivesSignOutAndRestartForItsAccountOnly()
+    {
+        QFETCH(bool, onItsWay);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto withStore = [&] {
+            auto o = options();
+            o.localStorePath = dir.filePath(QStringLiteral("local.sqlite"));
+            o.signOutWaitMs = 200;
+            auto sdk = std::make_unique<NetworkChatSdk>(m_service->url(), o);
+            runTask(sdk->initSdk(SdkAppId, nullptr));
+            return sdk;
+        };
+        auto signIn = [&](NetworkChatSdk& sdk, const QString& userID) {
+            return runTask(sdk.login(userID, m_service->signatureFor(userID))).ok();
+        };
+        auto unsentTo = [](NetworkChatSdk& sdk, const QString& peer) {
+            ChatHistoryQuery query;
+            query.userID = peer;
+            query.count = 20;
+            return runTask(sdk.getUnsentMessageList(query)).data;
+        };
+        auto sdk = withStore();
+        QVERIFY(signIn(*sdk, QStringLiteral("u1")));
+        const auto created = runTask(sdk->createTextMessage(QStringLiteral("没发出去")));
+        ChatSendOptions o;
+        o.id = created.data.id;
+        o.receiver = QStringLiteral("u2");
+        if (onItsWay) {
+            m_service->delay(QStringLiteral("sendMessage"), 2000);
+            auto sending = sdk->sendMessage(o);
+            QTRY_VERIFY(m_service->operations().contains(QStringLiteral("sendMessage")));
+            QVERIFY(runTask(sdk->logout()).ok());
+            QVERIFY(!runTask(std::move(sending)).ok());
+        } else {
+            m_service->failNext(QStringLiteral("sendMessage"), 1, 6012, QStringLiteral("refused"));
+            QVERIFY(!runTask(sdk->sendMessage(o)).ok());
+            QVERIFY(runTask(sdk->logout()).ok());
+        }
+        m_service->clearFaults();
+
+        // The account signed in again, and after a restart: it is there, failed.
+        QVERIFY(signIn(*sdk, QStringLiteral("u1")));
+        for (int run = 0; run < 2; ++run) {
+            const QList<ChatMessage> kept = unsentTo(*sdk, QStringLiteral("u2"));
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(kept.first().id, created.data.id);
+            QCOMPARE(kept.first().textElem->text, QStringLiteral("没发出去"));
+            QCOMPARE(kept.first().status, MessageStatus::Failed);
+            sdk = withStore();
+            QVERIFY(signIn(*sdk, QStringLiteral("u1")));
+        }
+        // Nobody else sees it.
+        auto other = withStore();
+        QVERIFY(signIn(*other, QStringLiteral("u3")));
+        QVERIFY(unsentTo(*other, QStringLiteral("u2")).isEmpty());
+        other.reset();
+
+        // Sent at last: it is no longer kept, and the service holds it once.
+        const auto sent = runTask(sdk->resendMessage(created.data.id));
+        QCOMPARE(sent.code, 0);
+        sdk = withStore();
+        QVERIFY(signIn(*sdk, QStringLiteral("u1")));
+        QVERIFY(unsentTo(*sdk, QStringLiteral("u2")).isEmpty());
+        ChatHistoryQuery query;
+        query.userID = QStringLiteral("u2");
+        query.count = 20;
+        const auto history = runTask(sdk->getHistoryMessageList(query));
+        QCOMPARE(history.data.size(), 1);
+        QCOMPARE(history.data.first().msgID, sent.data.msgID);
+    }
+
+    void aDeletedUnsentMessageIsNotKept()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto o = options();
+        o.localStorePath = dir.filePath(QStringLiteral("local.sqlite"));
+        auto sdk = std::make_unique<NetworkChatSdk>(m_service->url(), o);
+        runTask(sdk->initSdk(SdkAppId, nullptr));
+        QCOMPARE(runTask(sdk->login(QStringLiteral("u1"), m_service->signatureFor(QStringLiteral("u1")))).code, 0);
+        const auto created = runTask(sdk->createTextMessage(QStringLiteral("删掉它")));
+        ChatSendOptions so;
+        so.id = created.data.id;
+        so.receiver = QStringLiteral("u2");
+        m_service->failNext(QStringLiteral("sendMessage"), 1, 6012, QStringLiteral("refused"));
+        QVERIFY(!runTask(sdk->sendMessage(so)).ok());
+        QCOMPARE(runTask(sdk->deleteMessages(QStringList(created.data.id))).code, 0);
+        sdk = std::make_unique<NetworkChatSdk>(m_service->url(), o);
+        runTask(sdk->initSdk(SdkAppId, nullptr));
+        QCOMPARE(runTask(sdk->login(QStringLiteral("u1"), m_service->signatureFor(QStringLiteral("u1")))).code, 0);
+        ChatHistoryQuery query;
+        query.userID = QStringLiteral("u2");
+        query.count = 20;
+        QVERIFY(runTask(sdk->getUnsentMessageList(query)).data.isEmpty());
+    }
+
     void aResendOfTheSameMessageMakesNothingNew()
     {
         auto& a = signedIn("a", "u1");
