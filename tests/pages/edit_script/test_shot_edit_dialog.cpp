@@ -4,6 +4,7 @@
 #include "SuiteMain.h"
 #include "main/AppTheme.h"
 #include "main/MyApp.h"
+#include "models/common/ResponseEnvelope.h"
 #include "pages/editScriptPage/BottomSheetFrame.h"
 #include "pages/editScriptPage/EditScriptPage.h"
 #include "pages/editScriptPage/ScriptShotCard.h"
@@ -407,11 +408,13 @@ private Q_SLOTS:
         QVERIFY(above.height() > 100);
         const double veiled = lightnessOf(window, above);
 
-        // A picture added, uploaded, and the save's reply lost on the way.
+        // A picture added, uploaded, and the save's reply lost on the way,
+        // and the script's too: whether it was saved cannot be told.
         world().pickNext({ world().localPicture("new.jpg") });
         QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
         QTRY_COMPARE(page->referenceStrip().size(), 2);
-        world().platform().server().loseRepliesTo({ ScriptEndpoints::Base + ScriptEndpoints::Save });
+        world().platform().server().loseRepliesTo(
+            { ScriptEndpoints::Base + ScriptEndpoints::Save, ScriptEndpoints::Base + ScriptEndpoints::Read });
         const auto answerAgain = qScopeGuard([] { world().platform().server().loseRepliesTo({}); });
         save(page);
         QTRY_VERIFY_WITH_TIMEOUT(!world().alertTexts().isEmpty(), 30000);
@@ -431,6 +434,48 @@ private Q_SLOTS:
         // A click there still closes the sheet, as before the save.
         QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(frame->width() / 2, 20));
         QTRY_VERIFY(!page->editSheet());
+    }
+
+    void aSaveWhoseReplyIsLostIsReadNotSentAgain()
+    {
+        const QString a = world().storedPicture("a.jpg");
+        EditScriptPage* page = openOn({ shotWith({ a }) });
+        QVERIFY(page);
+        world().pickNext({ world().localPicture("new.jpg") });
+        QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
+        QTRY_COMPARE(page->referenceStrip().size(), 2);
+        const qsizetype readsBefore = world().requests(ScriptEndpoints::Read).size();
+        world().platform().server().loseRepliesTo({ ScriptEndpoints::Base + ScriptEndpoints::Save });
+        const auto answerAgain = qScopeGuard([] { world().platform().server().loseRepliesTo({}); });
+        save(page);
+        // Stored, its answer lost: the script shows it saved, and so does the page.
+        QTRY_VERIFY(world().toastTexts().contains(SavedText));
+        QTRY_VERIFY(!page->editSheet());
+        QCOMPARE(world().requests(ScriptEndpoints::Save).size(), 1);
+        QCOMPARE(world().requests(ScriptEndpoints::Read).size(), readsBefore + 1);
+        QCOMPARE(page->shots().first().referenceImageList.size(), 2);
+        QVERIFY(world().alertTexts().isEmpty());
+        QCOMPARE(world().scripts().shots(ScriptPageFixture::Order).size(), 1);
+    }
+
+    void aSaveLostAndNotStoredSaysSo()
+    {
+        const QString a = world().storedPicture("a.jpg");
+        const QString b = world().storedPicture("b.jpg");
+        EditScriptPage* page = openOn({ shotWith({ a, b }) });
+        QVERIFY(page);
+        page->movePicture(0, 1);
+        const qsizetype readsBefore = world().requests(ScriptEndpoints::Read).size();
+        // No reply at all, and nothing stored: the script tells so.
+        world().scripts().failNext(ScriptEndpoints::Save);
+        save(page);
+        QTRY_COMPARE(world().alertTexts(), QStringList { ResponseEnvelope::NoReplyMessage });
+        QCOMPARE(world().requests(ScriptEndpoints::Read).size(), readsBefore + 1);
+        QTRY_VERIFY(page->editSheet()->saveButton()->isEnabled());
+        QVERIFY(page->editSheet());
+        QCOMPARE(page->referenceStrip().first().first, b);
+        QCOMPARE(page->shots().first().referenceImageList.first().imageUrl, a);
+        QVERIFY(page->hasUnsavedWork());
     }
 
     void aChangedStripIsAskedForBeforeThePageGoes()
