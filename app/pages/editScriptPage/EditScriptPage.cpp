@@ -546,10 +546,13 @@ QCoro::Task<> EditScriptPage::openEditor(int position)
     refreshSheet();
     m_overlay = new UploadProgressOverlay(sheet, m_overallProgress, m_overallUploading);
     auto* frame = new BottomSheetFrame(window(), sheet, 0);
-    co_await DialogManager::open(this, frame, DialogManager::Closing::ByOutsideClick);
+    // Escape and a click beside the sheet (the side bar's too) would drop the
+    // strip's edits unasked: the frame asks first.
+    frame->setUnsavedCheck([self] { return self && self->hasUnsavedWork(); });
+    co_await DialogManager::open(this, frame, DialogManager::Closing::ByContentOnly);
     if (!self)
         co_return;
-    // Closed beside it: the working state stays, nothing is stored.
+    // Closed beside it: nothing is stored.
 }
 
 QCoro::Task<> EditScriptPage::resetReferenceImages(quint64 opening, QStringList urls)

@@ -42,8 +42,9 @@ class ReorderableGrid;
 // meanwhile is taken as the retry of the one that was stored.
 //
 // The edit dialog's strip, changed and not saved, is unsaved work: a
-// navigation that would drop the page asks first, and a page that goes
-// closes its dialogs with it.
+// navigation that would drop the page asks first, and so do Escape and a
+// click beside the dialog, which would close it; a page that goes closes its
+// dialogs with it.
 class APP_EXPORT EditScriptPage : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include "pages/editScriptPage/EditScriptPage.h"
 #include "pages/editScriptPage/ScriptShotCard.h"
 #include "pages/editScriptPage/ShotEditSheet.h"
+#include "pages/navigation/NavigationPage.h"
 #include "platform/views/ReorderableGrid.h"
 #include "router/Router.h"
 #include "services/upload/ImageUploader.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -431,8 +433,12 @@ private Q_SLOTS:
         QCOMPARE(page->shots().first().referenceImageList.size(), 1);
         const double after = lightnessOf(window, above);
         QVERIFY2(qAbs(after - veiled) < 0.02, qPrintable(QStringLiteral("%1 → %2").arg(veiled).arg(after)));
-        // A click there still closes the sheet, as before the save.
+        // A click there still closes the sheet, as before the save, once the
+        // user lets the picture that may not be saved go.
         QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(frame->width() / 2, 20));
+        ConfirmDialog* question = nullptr;
+        QTRY_VERIFY((question = shownLeaveQuestion()));
+        answerLeaveQuestion(question, true);
         QTRY_VERIFY(!page->editSheet());
     }
 
@@ -506,6 +512,81 @@ private Q_SLOTS:
         QCOMPARE(router().location(), QStringLiteral("/calendar"));
         QTRY_VERIFY(page.isNull());
         QTRY_VERIFY(!world().window().findChild<BottomSheetFrame*>());
+    }
+
+    void aChangedSheetAsksBeforeItCloses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("beside the sheet") << "beside";
+        QTest::newRow("side bar") << "sideBar";
+    }
+    void aChangedSheetAsksBeforeItCloses()
+    {
+        QFETCH(QString, how);
+        const QString a = world().storedPicture("a.jpg");
+        const QString b = world().storedPicture("b.jpg");
+        EditScriptPage* page = openOn({ shotWith({ a, b }) });
+        QVERIFY(page);
+        QWidget* window = &world().window();
+        const auto shownFrame = [window]() -> BottomSheetFrame* {
+            for (BottomSheetFrame* frame : window->findChildren<BottomSheetFrame*>())
+                if (frame->isVisible())
+                    return frame;
+            return nullptr;
+        };
+        QTRY_VERIFY(shownFrame());
+        QAbstractButton* entry = router().shell()->entryButton(NavigationPage::Schedule);
+        QVERIFY(entry && entry->isVisible());
+        // As a person leaves it: the key goes where the keyboard is, the click to what lies on top there.
+        const auto leave = [&] {
+            BottomSheetFrame* frame = shownFrame();
+            QVERIFY(frame);
+            if (how == QLatin1String("escape")) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus && frame->parentWidget()->isAncestorOf(focus) ? focus : frame->parentWidget(),
+                    Qt::Key_Escape);
+                return;
+            }
+            const QPoint at = how == QLatin1String("beside") ? frame->mapTo(window, QPoint(frame->width() / 2, 20))
+                                                             : entry->mapTo(window, entry->rect().center());
+            QWidget* target = window->childAt(at);
+            QVERIFY(target && !entry->isAncestorOf(target) && target != entry);
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
+        };
+
+        page->movePicture(0, 1);
+        QVERIFY(page->hasUnsavedWork());
+        leave();
+        ConfirmDialog* question = nullptr;
+        QTRY_VERIFY((question = shownLeaveQuestion()));
+        // "取消" keeps the sheet with its edits, still seen as unsaved work.
+        answerLeaveQuestion(question, false);
+        QTRY_VERIFY(!shownLeaveQuestion());
+        // The answer reaches the sheet from the event loop.
+        QTRY_VERIFY(!shownFrame()->isAsking());
+        QVERIFY(page->editSheet());
+        QCOMPARE(page->referenceStrip().first().first, b);
+        QVERIFY(page->hasUnsavedWork());
+        QCOMPARE(router().location(), QStringLiteral("/editScript?order_id=20251201"));
+
+        // "确认" lets them go with the sheet; nothing is stored.
+        leave();
+        QTRY_VERIFY((question = shownLeaveQuestion()));
+        answerLeaveQuestion(question, true);
+        QTRY_VERIFY(!page->editSheet());
+        QVERIFY(!page->hasUnsavedWork());
+        QCOMPARE(world().requests(ScriptEndpoints::Save).size(), 0);
+        QVERIFY(world().scripts().shots(ScriptPageFixture::Order).first()["reference_image_list"][0]["image_url"]
+            == a.toStdString());
+
+        // A sheet without edits closes unasked.
+        QTest::mouseClick(page->card(0)->editButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->editSheet());
+        QTRY_VERIFY(shownFrame());
+        leave();
+        QTRY_VERIFY(!page->editSheet());
+        QVERIFY(!shownLeaveQuestion());
     }
 
     void theOverlayFollowsTheUpload()
