@@ -1,7 +1,9 @@
 #include "pages/editScriptPage/BottomSheetFrame.h"
 
+#include "router/Router.h"
 #include "widgets/DialogManager.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 BottomSheetFrame::BottomSheetFrame(QWidget* window, QWidget* sheet, double heightFraction)
@@ -29,10 +31,69 @@ void BottomSheetFrame::resizeEvent(QResizeEvent* event)
     m_sheet->setGeometry(0, height() - sheetHeight, width(), sheetHeight);
 }
 
+void BottomSheetFrame::setUnsavedCheck(std::function<bool()> holdsUnsavedWork)
+{
+    m_holdsUnsavedWork = std::move(holdsUnsavedWork);
+}
+
+QCoro::Task<> BottomSheetFrame::requestClose()
+{
+    QPointer<BottomSheetFrame> self(this);
+    // One question at a time; its answer decides.
+    if (m_asking)
+        co_return;
+    if (!m_holdsUnsavedWork || !m_holdsUnsavedWork()) {
+        DialogManager::dismiss(this);
+        co_return;
+    }
+    m_asking = true;
+    const std::optional<bool> answer = co_await DialogManager::showConfirmDialog(this, Router::LeaveQuestion);
+    if (!self)
+        co_return;
+    m_asking = false;
+    if (answer.value_or(false))
+        DialogManager::dismiss(this);
+}
+
+bool BottomSheetFrame::event(QEvent* event)
+{
+    // The barrier that holds the frame keeps the keyboard at first: its
+    // Escape is the frame's to judge.
+    if (event->type() == QEvent::ParentChange) {
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+        m_watched = parentWidget();
+        if (m_watched)
+            m_watched->installEventFilter(this);
+    }
+    return QWidget::event(event);
+}
+
+bool BottomSheetFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watched && m_holdsUnsavedWork && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        requestClose();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BottomSheetFrame::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the sheet left unused.
+    if (m_holdsUnsavedWork && event->key() == Qt::Key_Escape) {
+        event->accept();
+        requestClose();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void BottomSheetFrame::mousePressEvent(QMouseEvent* event)
 {
     if (!m_sheet->geometry().contains(event->position().toPoint()))
-        DialogManager::dismiss(this);
+        requestClose();
 }
 
 void BottomSheetFrame::paintEvent(QPaintEvent*)

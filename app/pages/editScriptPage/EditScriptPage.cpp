@@ -12,6 +12,7 @@
 #include "router/Router.h"
 #include "services/core/GlobalData.h"
 #include "services/core/LoggerManager.h"
+#include "services/core/ServiceNotifier.h"
 #include "services/download/UrlToFileServe.h"
 #include "services/script/GetScriptServe.h"
 #include "services/script/UpdateScriptServe.h"
@@ -169,18 +170,20 @@ void EditScriptPage::refresh()
     Q_EMIT refreshed();
 }
 
-QCoro::Task<> EditScriptPage::getMovieScript()
+QCoro::Task<bool> EditScriptPage::getMovieScript()
 {
     QPointer<EditScriptPage> self(this);
     ++m_reloads;
-    QList<MovieScriptData> loaded = co_await GetScriptServe::orderScriptList(m_orderId);
+    auto reading = GetScriptServe::read(m_orderId);
+    std::optional<QList<MovieScriptData>> read = co_await reading;
     if (!self)
-        co_return;
+        co_return false;
     --m_reloads;
-    if (loaded.isEmpty()) {
+    if (!read) {
         Q_EMIT settled();
-        co_return;
+        co_return false;
     }
+    QList<MovieScriptData> loaded = std::move(*read);
     std::stable_sort(loaded.begin(), loaded.end(),
         [](const MovieScriptData& a, const MovieScriptData& b) { return a.sort < b.sort; });
     for (MovieScriptData& shot : loaded)
@@ -210,10 +213,25 @@ QCoro::Task<> EditScriptPage::getMovieScript()
         taken.insert(key);
         keys << key;
     }
+    // Shots the server is known not to hold stay on the page after the stored
+    // ones: those whose addition it refused, the one open in the dialog, and
+    // those of an addition whose call is still on its way. An unconfirmed
+    // shot the script does not hold was not stored: it goes.
+    const quint64 open = m_sheet ? m_editKey : 0;
+    for (int i = 0; i < m_shots.size(); ++i) {
+        const quint64 key = m_keys.at(i);
+        const MovieScriptData& shot = m_shots.at(i);
+        if (taken.contains(key) || shot.scriptId != 0 || shot.relationId != 0)
+            continue;
+        if (!m_unconfirmed.contains(key) || key == open || m_storing) {
+            loaded << shot;
+            keys << key;
+        }
+    }
     m_shots = loaded;
     m_keys = keys;
-    // An addition still running keeps its shots unconfirmed until its own reload.
-    if (!m_adding)
+    // An addition still on its way keeps its shots unconfirmed until its own reload.
+    if (!m_storing)
         m_unconfirmed.clear();
     else
         m_unconfirmed.subtract(taken);
@@ -221,6 +239,7 @@ QCoro::Task<> EditScriptPage::getMovieScript()
         m_currentShotIndex = indexOfKey(m_editKey);
     refresh();
     Q_EMIT settled();
+    co_return true;
 }
 
 QCoro::Task<bool> EditScriptPage::settle()
@@ -278,10 +297,22 @@ QCoro::Task<> EditScriptPage::scriptReorder(int from, int to)
     refresh();
     if (stored.isEmpty())
         co_return;
-    co_await UpdateScriptServe::saveList(m_orderId, stored);
+    auto storing = UpdateScriptServe::saveList(m_orderId, stored);
+    const UpdateScriptServe::Outcome outcome = co_await storing;
     if (!self)
         co_return;
+    // Whichever order the server keeps now, the page shows it.
+    if (outcome == UpdateScriptServe::Outcome::Unanswered) {
+        co_await getMovieScript();
+        if (!self)
+            co_return;
+    }
     refresh();
+}
+
+void EditScriptPage::alertUnsettled()
+{
+    ServiceNotifier::notify(nullptr, ServiceNotifier::Kind::Alert, ResponseEnvelope::NoReplyMessage);
 }
 
 void EditScriptPage::setAdding(bool adding)
@@ -298,6 +329,31 @@ QCoro::Task<> EditScriptPage::addNewScript(QList<MovieScriptData> shots)
     if (m_adding)
         co_return;
     setAdding(true);
+    const auto finish = [this] {
+        setAdding(false);
+        refresh();
+        Q_EMIT settled();
+    };
+    // An earlier addition whose answer was lost is settled first: this one
+    // is its retry, and must not store the shots a second time.
+    if (!m_unconfirmed.isEmpty()) {
+        const QSet<quint64> earlier = m_unconfirmed;
+        co_await getMovieScript();
+        if (!self)
+            co_return;
+        if (!m_unconfirmed.isEmpty()) {
+            alertUnsettled();
+            finish();
+            co_return;
+        }
+        const bool stored
+            = std::any_of(earlier.begin(), earlier.end(), [this](quint64 key) { return indexOfKey(key) >= 0; });
+        if (stored) {
+            showSuccessToast(this, QStringLiteral("添加成功"));
+            finish();
+            co_return;
+        }
+    }
     const qsizetype n = m_shots.size();
     QList<quint64> added;
     for (qsizetype i = 0; i < shots.size(); ++i) {
@@ -313,20 +369,39 @@ QCoro::Task<> EditScriptPage::addNewScript(QList<MovieScriptData> shots)
         m_unconfirmed.insert(key);
     }
     refresh();
-    const bool ok = co_await UpdateScriptServe::saveList(m_orderId, shots);
+    m_storing = true;
+    auto storing = UpdateScriptServe::saveList(m_orderId, shots);
+    const UpdateScriptServe::Outcome outcome = co_await storing;
     if (!self)
         co_return;
-    setAdding(false);
-    if (ok) {
+    m_storing = false;
+    switch (outcome) {
+    case UpdateScriptServe::Outcome::Done:
+        setAdding(false);
         showSuccessToast(this, QStringLiteral("添加成功"));
         getMovieScript();
-    } else {
+        break;
+    case UpdateScriptServe::Outcome::Refused:
         // Not stored: nothing waits for their ids, and drags leave them out.
         for (quint64 key : std::as_const(added))
             m_unconfirmed.remove(key);
+        break;
+    case UpdateScriptServe::Outcome::Unanswered: {
+        // The script says whether they were stored; sending them again could
+        // store them twice.
+        const bool answered = co_await getMovieScript();
+        if (!self)
+            co_return;
+        const bool stored
+            = std::any_of(added.begin(), added.end(), [this](quint64 key) { return indexOfKey(key) >= 0; });
+        if (answered && stored)
+            showSuccessToast(this, QStringLiteral("添加成功"));
+        else
+            alertUnsettled();
+        break;
     }
-    refresh();
-    Q_EMIT settled();
+    }
+    finish();
 }
 
 QCoro::Task<> EditScriptPage::addBlankShot()
@@ -471,10 +546,13 @@ QCoro::Task<> EditScriptPage::openEditor(int position)
     refreshSheet();
     m_overlay = new UploadProgressOverlay(sheet, m_overallProgress, m_overallUploading);
     auto* frame = new BottomSheetFrame(window(), sheet, 0);
-    co_await DialogManager::open(this, frame, DialogManager::Closing::ByOutsideClick);
+    // Escape and a click beside the sheet (the side bar's too) would drop the
+    // strip's edits unasked: the frame asks first.
+    frame->setUnsavedCheck([self] { return self && self->hasUnsavedWork(); });
+    co_await DialogManager::open(this, frame, DialogManager::Closing::ByContentOnly);
     if (!self)
         co_return;
-    // Closed beside it: the working state stays, nothing is stored.
+    // Closed beside it: nothing is stored.
 }
 
 QCoro::Task<> EditScriptPage::resetReferenceImages(quint64 opening, QStringList urls)
@@ -655,16 +733,41 @@ QCoro::Task<bool> EditScriptPage::saveScript()
     shot.lightImageList = renumbered(shot.lightImageList);
     shot.postureImageList = renumbered(shot.postureImageList);
 
-    const std::optional<MovieScriptData> saved = co_await UpdateScriptServe::call(m_orderId, shot);
+    auto storing = UpdateScriptServe::call(m_orderId, shot);
+    const UpdateScriptServe::Outcome outcome = co_await storing;
     if (!self)
         co_return false;
-    if (!saved) {
+    if (outcome == UpdateScriptServe::Outcome::Refused) {
         refresh();
         co_return done(false);
     }
-    const int now = indexOfKey(key);
-    if (now >= 0)
-        m_shots[now] = *saved;
+    if (outcome == UpdateScriptServe::Outcome::Unanswered) {
+        // Saved or not, the script says: a second save of a shot without ids
+        // would store it twice.
+        const bool creating = shot.scriptId == 0 && shot.relationId == 0;
+        if (creating)
+            m_unconfirmed.insert(key);
+        const bool answered = co_await getMovieScript();
+        if (!self)
+            co_return false;
+        const int now = indexOfKey(key);
+        bool stored = false;
+        if (answered && now >= 0) {
+            const MovieScriptData& held = m_shots.at(now);
+            stored = (held.scriptId != 0 || held.relationId != 0) && held.referenceImageList.size() == references.size()
+                && std::equal(references.begin(), references.end(), held.referenceImageList.begin(),
+                    [](const ReferenceImageData& a, const ReferenceImageData& b) { return a.imageUrl == b.imageUrl; });
+        }
+        if (!stored) {
+            alertUnsettled();
+            refresh();
+            co_return done(false);
+        }
+    } else {
+        const int now = indexOfKey(key);
+        if (now >= 0)
+            m_shots[now] = shot;
+    }
     refresh();
     if (m_sheet && opening == m_opening)
         DialogManager::finish(m_sheet->parentWidget(), 1);
@@ -694,9 +797,20 @@ QCoro::Task<> EditScriptPage::deleteScript()
         const int position = indexOfKey(key);
         if (position >= 0) {
             const MovieScriptData shot = m_shots.at(position);
-            removed = co_await UpdateScriptServe::deleteScript(shot.relationId, shot.scriptId);
+            auto deleting = UpdateScriptServe::deleteScript(shot.relationId, shot.scriptId);
+            const UpdateScriptServe::Outcome outcome = co_await deleting;
             if (!self)
                 co_return;
+            removed = outcome == UpdateScriptServe::Outcome::Done;
+            if (outcome == UpdateScriptServe::Outcome::Unanswered) {
+                // Gone from the script is deleted; still there is not.
+                const bool answered = co_await getMovieScript();
+                if (!self)
+                    co_return;
+                removed = answered && indexOfKey(key) < 0;
+                if (!removed)
+                    alertUnsettled();
+            }
             if (removed) {
                 const int now = indexOfKey(key);
                 if (now >= 0) {

@@ -31,13 +31,20 @@ class ReorderableGrid;
 // dialog and a drag act on the shot they began with even when a reload
 // replaces the list meanwhile. Shots that an addition has stored but whose
 // ids are not yet known are never sent again: drags, saves and deletions
-// wait for the reload that brings their ids. Shots whose addition failed stay
-// on the page without ids and are left out of a drag's list, which would
-// otherwise store them anew with every drag.
+// wait for the reload that brings their ids. Shots whose addition the server
+// refused stay on the page without ids and are left out of a drag's list,
+// which would otherwise store them anew with every drag.
+//
+// A write whose answer is lost is settled by reading the script, never by
+// writing again (the platform would store a second shot): the page then
+// shows what the server holds. A shot whose addition could not be settled
+// stays unconfirmed, and whatever writes next reads first; an addition made
+// meanwhile is taken as the retry of the one that was stored.
 //
 // The edit dialog's strip, changed and not saved, is unsaved work: a
-// navigation that would drop the page asks first, and a page that goes
-// closes its dialogs with it.
+// navigation that would drop the page asks first, and so do Escape and a
+// click beside the dialog, which would close it; a page that goes closes its
+// dialogs with it.
 class APP_EXPORT EditScriptPage : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
@@ -67,8 +74,9 @@ public:
     // The edit dialog is open with reference pictures added, removed or moved.
     bool hasUnsavedWork() const override;
 
-    // Loads the script; an empty or failed read leaves the list as it was.
-    QCoro::Task<> getMovieScript();
+    // Loads the script; a failed read leaves the list as it was. False when
+    // the server's script could not be read.
+    QCoro::Task<bool> getMovieScript();
     // A card dropped from one place to another: the new order is stored.
     QCoro::Task<> scriptReorder(int from, int to);
     // Appends and stores new shots, numbered after the last.
@@ -127,6 +135,8 @@ private:
     QCoro::Task<> resetReferenceImages(quint64 opening, QStringList urls);
     void onUploadProgress();
     void setAdding(bool adding);
+    // A write that no read could settle, or that a read showed undone.
+    static void alertUnsettled();
 
     qint64 m_orderId;
     QList<MovieScriptData> m_shots;
@@ -135,6 +145,8 @@ private:
     quint64 m_nextKey = 1;
     int m_currentShotIndex = -1;
     bool m_adding = false;
+    // An addition's call is on its way: its shots are on no reply yet.
+    bool m_storing = false;
     int m_reloads = 0;
 
     // The edit dialog's working state.

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // Reads an order's shooting script.
 class APP_EXPORT GetScriptServe {
 public:
@@ -17,4 +19,8 @@ public:
     // or when the reply cannot be read; nothing is shown to the user. A
     // non-empty "token" renews the session.
     static QCoro::Task<QList<MovieScriptData>> orderScriptList(qint64 orderId);
+    // The shots as the server holds them, an empty script included; nothing
+    // when that is not known: no reply, a reply that cannot be read, or a
+    // refusal without shots. A lost write is settled by this answer.
+    static QCoro::Task<std::optional<QList<MovieScriptData>>> read(qint64 orderId);
 };

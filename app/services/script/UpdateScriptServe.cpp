@@ -9,24 +9,31 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-// The alert goes over the window whatever page is open.
-void alertFailure(const std::optional<ResponseEnvelope>& envelope)
-{
-    QString message = envelope ? envelope->message : QString();
-    if (message.isEmpty())
-        message = ResponseEnvelope::NoReplyMessage;
-    ServiceNotifier::notify(nullptr, ServiceNotifier::Kind::Alert, message);
-}
+using ScriptWriteOutcome = UpdateScriptServe::Outcome;
 
-// The envelope of a successful reply; nothing (after the alert) otherwise.
-QCoro::Task<std::optional<ResponseEnvelope>> judgeScriptReply(std::optional<Json> reply)
+// Whether a reply says what became of the write: nothing when it does not
+// (no reply, or no "code"); a refusal opens its alert over the window
+// whatever page is open.
+QCoro::Task<std::optional<ResponseEnvelope>> judgeScriptReply(
+    std::optional<Json> reply, ScriptWriteOutcome& outcome, QString doneWhenRefusedWith)
 {
     const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
-    if (!envelope || !envelope->ok()) {
-        alertFailure(envelope);
+    if (!envelope || !envelope->hasCode) {
+        outcome = ScriptWriteOutcome::Unanswered;
+        co_return std::nullopt;
+    }
+    if (!envelope->ok()) {
+        if (!doneWhenRefusedWith.isEmpty() && envelope->message == doneWhenRefusedWith) {
+            outcome = ScriptWriteOutcome::Done;
+            co_return std::nullopt;
+        }
+        outcome = ScriptWriteOutcome::Refused;
+        const QString message = envelope->message.isEmpty() ? ResponseEnvelope::NoReplyMessage : envelope->message;
+        ServiceNotifier::notify(nullptr, ServiceNotifier::Kind::Alert, message);
         co_return std::nullopt;
     }
     co_await OrderReplyToken::renew(*reply);
+    outcome = ScriptWriteOutcome::Done;
     co_return envelope;
 }
 
@@ -41,30 +48,28 @@ std::optional<qint64> integerIn(const Json& object, const char* key)
 }
 } // namespace
 
-QCoro::Task<std::optional<MovieScriptData>> UpdateScriptServe::call(qint64 orderId, MovieScriptData& shot)
+QCoro::Task<UpdateScriptServe::Outcome> UpdateScriptServe::call(qint64 orderId, MovieScriptData& shot)
 {
     Json body = Json::object();
     body["order_script_data"] = shot.toJson();
     body["order_id"] = orderId;
     HttpsClient client;
     const std::optional<Json> reply = co_await client.post(SavePath, std::move(body));
-    const std::optional<ResponseEnvelope> envelope = co_await judgeScriptReply(reply);
+    ScriptWriteOutcome outcome = ScriptWriteOutcome::Unanswered;
+    auto judging = judgeScriptReply(reply, outcome, QString());
+    const std::optional<ResponseEnvelope> envelope = co_await judging;
     if (!envelope)
-        co_return std::nullopt;
-    // A success without both ids would leave the shot unknown to the page,
-    // and a later save would store it a second time.
+        co_return outcome;
     const std::optional<qint64> scriptId = integerIn(envelope->data, "script_id");
     const std::optional<qint64> relationId = integerIn(envelope->data, "relation_id");
-    if (!scriptId || !relationId) {
-        alertFailure(std::nullopt);
-        co_return std::nullopt;
-    }
+    if (!scriptId || !relationId)
+        co_return ScriptWriteOutcome::Unanswered;
     shot.scriptId = *scriptId;
     shot.relationId = *relationId;
-    co_return shot;
+    co_return ScriptWriteOutcome::Done;
 }
 
-QCoro::Task<bool> UpdateScriptServe::saveList(qint64 orderId, QList<MovieScriptData> shots)
+QCoro::Task<UpdateScriptServe::Outcome> UpdateScriptServe::saveList(qint64 orderId, QList<MovieScriptData> shots)
 {
     Json list = Json::array();
     for (const MovieScriptData& shot : shots)
@@ -74,17 +79,21 @@ QCoro::Task<bool> UpdateScriptServe::saveList(qint64 orderId, QList<MovieScriptD
     body["order_id"] = orderId;
     HttpsClient client;
     const std::optional<Json> reply = co_await client.post(SaveListPath, std::move(body));
-    const std::optional<ResponseEnvelope> envelope = co_await judgeScriptReply(reply);
-    co_return envelope.has_value();
+    ScriptWriteOutcome outcome = ScriptWriteOutcome::Unanswered;
+    auto judging = judgeScriptReply(reply, outcome, QString());
+    co_await judging;
+    co_return outcome;
 }
 
-QCoro::Task<bool> UpdateScriptServe::deleteScript(qint64 relationId, qint64 scriptId)
+QCoro::Task<UpdateScriptServe::Outcome> UpdateScriptServe::deleteScript(qint64 relationId, qint64 scriptId)
 {
     Json query = Json::object();
     query["relation_id"] = relationId;
     query["script_id"] = scriptId;
     HttpsClient client;
     const std::optional<Json> reply = co_await client.get(DeletePath, std::move(query));
-    const std::optional<ResponseEnvelope> envelope = co_await judgeScriptReply(reply);
-    co_return envelope.has_value();
+    ScriptWriteOutcome outcome = ScriptWriteOutcome::Unanswered;
+    auto judging = judgeScriptReply(reply, outcome, MissingShotMessage);
+    co_await judging;
+    co_return outcome;
 }

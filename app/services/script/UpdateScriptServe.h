@@ -10,10 +10,13 @@
 #include <optional>
 
 // Writes an order's shooting script: one shot, a list of shots, a deletion.
-// A call succeeds when a reply with code 0 arrives; its non-empty "token"
-// then renews the session. On any failure an alert with the reply's
-// "message" (or the no-reply text) is opened over the window and the call
-// returns its failure value at once, without waiting for the alert.
+// A call is done when a reply with code 0 arrives; its non-empty "token"
+// then renews the session. A refusal opens an alert with the reply's
+// "message" over the window and returns at once, without waiting for it.
+// A write whose answer is lost may have happened all the same: that is no
+// failure, and nothing is shown; the caller reads what the server holds
+// before it writes again or says anything failed (the platform's calls
+// carry no request key, so a second write would store a second shot).
 class APP_EXPORT UpdateScriptServe {
 public:
     static inline const QString SavePath = QStringLiteral("/mobileapp/order/movie_script/save_order_script");
@@ -21,11 +24,23 @@ public:
     static inline const QString DeletePath = QStringLiteral("/mobileapp/order/movie_script/get_delete_order_script");
     static inline const QString HistoryPath = QStringLiteral("/mobileapp/order/movie_script/get_history_script");
 
-    // Stores one shot. On success the shot takes the reply's "script_id" and
-    // "relation_id" and is given back; otherwise it is left as it was and
-    // the result is nothing.
-    static QCoro::Task<std::optional<MovieScriptData>> call(qint64 orderId, MovieScriptData& shot);
+    // What the server says when a shot is not (or no longer) stored.
+    static inline const QString MissingShotMessage = QStringLiteral("分镜不存在");
+
+    enum class Outcome {
+        Done,
+        // The server said no; its message has been shown.
+        Refused,
+        // No answer (or one that does not say what became of the write).
+        Unanswered,
+    };
+
+    // Stores one shot. When done the shot takes the reply's "script_id" and
+    // "relation_id"; otherwise it is left as it was. A success without both
+    // ids counts as unanswered: only a read tells them.
+    static QCoro::Task<Outcome> call(qint64 orderId, MovieScriptData& shot);
     // Stores the shots as given: new ones (ids 0) or a new order of stored ones.
-    static QCoro::Task<bool> saveList(qint64 orderId, QList<MovieScriptData> shots);
-    static QCoro::Task<bool> deleteScript(qint64 relationId, qint64 scriptId);
+    static QCoro::Task<Outcome> saveList(qint64 orderId, QList<MovieScriptData> shots);
+    // A shot the server does not hold is deleted already: done, unannounced.
+    static QCoro::Task<Outcome> deleteScript(qint64 relationId, qint64 scriptId);
 };

@@ -8,6 +8,7 @@
 #include "services/core/Clock.h"
 #include "services/core/GlobalData.h"
 #include "services/core/HttpsClient.h"
+#include "services/core/ServiceNotifier.h"
 #include "services/order/OrderReplyToken.h"
 #include "services/script/UpdateScriptServe.h"
 #include "widgets/CustomSnackbar.h"
@@ -198,8 +199,15 @@ QCoro::Task<> HistroyScriptWaterfall::removeShot(int index)
         = co_await DialogManager::showConfirmDialog(this, QStringLiteral("是否移除当前历史镜头"));
     if (!self || answer != true)
         co_return;
-    const bool removed = co_await UpdateScriptServe::deleteScript(shot.relationId, shot.scriptId);
-    if (!self || !removed)
+    auto deleting = UpdateScriptServe::deleteScript(shot.relationId, shot.scriptId);
+    const UpdateScriptServe::Outcome outcome = co_await deleting;
+    if (!self)
+        co_return;
+    // Unknown whether it went: the shot stays, and a second try either
+    // removes it or finds it gone already, which is the same.
+    if (outcome == UpdateScriptServe::Outcome::Unanswered)
+        ServiceNotifier::notify(nullptr, ServiceNotifier::Kind::Alert, ResponseEnvelope::NoReplyMessage);
+    if (outcome != UpdateScriptServe::Outcome::Done)
         co_return;
     // Found again by its ids: a refresh may have moved it meanwhile.
     for (qsizetype i = 0; i < m_shots.size(); ++i) {

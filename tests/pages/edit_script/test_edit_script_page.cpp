@@ -2,6 +2,7 @@
 #include "ScriptPageFixture.h"
 #include "SuiteMain.h"
 #include "main/AppTheme.h"
+#include "models/common/ResponseEnvelope.h"
 #include "pages/editScriptPage/EditScriptPage.h"
 #include "pages/editScriptPage/ScriptDetailView.h"
 #include "pages/editScriptPage/ScriptLinkOpener.h"
@@ -180,6 +181,125 @@ private Q_SLOTS:
         // The unsaved blank shot still shows where the user put it.
         QCOMPARE(page->grid()->count(), 4);
         QCOMPARE(page->shots().last().scriptId, 0);
+    }
+
+    void aLostAdditionIsReadNotStoredAgain_data()
+    {
+        QTest::addColumn<bool>("fromHistory");
+        QTest::newRow("手动创建") << false;
+        QTest::newRow("从历史分镜中导入") << true;
+    }
+    void aLostAdditionIsReadNotStoredAgain()
+    {
+        QFETCH(bool, fromHistory);
+        EditScriptPage* page = openWithThree();
+        QVERIFY(page);
+        world().scripts().addHistory(ScriptPageFixture::shot(1, QStringLiteral("h0")));
+        world().platform().server().loseRepliesTo({ ScriptEndpoints::Base + ScriptEndpoints::SaveList });
+        const auto answerAgain = qScopeGuard([] { world().platform().server().loseRepliesTo({}); });
+        if (fromHistory) {
+            QTest::mouseClick(page->importButton(), Qt::LeftButton);
+            QTRY_VERIFY(page->historyPicker());
+            QTRY_COMPARE(page->historyPicker()->shots().size(), 1);
+            QTest::mouseClick(page->historyPicker()->card(0), Qt::LeftButton, {}, QPoint(150, 200));
+            QTest::mouseClick(page->historyPicker()->importButton(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(page->blankButton(), Qt::LeftButton);
+        }
+        // Stored, its answer lost: the page reads the script and shows the shot once, with its ids.
+        QTRY_COMPARE(world().requests(ScriptEndpoints::Read).size(), 2);
+        QTRY_VERIFY(page->blankButton()->isEnabled());
+        QCOMPARE(world().requests(ScriptEndpoints::SaveList).size(), 1);
+        QCOMPARE(world().scripts().shots(ScriptPageFixture::Order).size(), 4);
+        QCOMPARE(page->shots().size(), 4);
+        QVERIFY(page->shots().last().scriptId != 0);
+        QCOMPARE(numbers(page), (QStringList { "镜头1", "镜头2", "镜头3", "镜头4" }));
+        QVERIFY(world().toastTexts().contains(QStringLiteral("添加成功")));
+        QVERIFY(world().alertTexts().isEmpty());
+        world().platform().server().loseRepliesTo({});
+
+        // A save of that shot edits it: still four on the server.
+        QTest::mouseClick(page->card(3)->editButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->editSheet());
+        QTest::mouseClick(page->editSheet()->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->editSheet());
+        QVERIFY(lastBody(ScriptEndpoints::Save)["order_script_data"]["script_id"] == page->shots().last().scriptId);
+        QCOMPARE(world().scripts().shots(ScriptPageFixture::Order).size(), 4);
+        QCOMPARE(page->shots().size(), 4);
+    }
+
+    void aLostAdditionNotStoredIsNotShown()
+    {
+        EditScriptPage* page = openWithThree();
+        QVERIFY(page);
+        // Answered with no reply at all: nothing was stored.
+        world().scripts().failNext(ScriptEndpoints::SaveList);
+        QTest::mouseClick(page->blankButton(), Qt::LeftButton);
+        QTRY_COMPARE(world().alertTexts(), QStringList { ResponseEnvelope::NoReplyMessage });
+        QTRY_VERIFY(page->blankButton()->isEnabled());
+        QCOMPARE(world().requests(ScriptEndpoints::Read).size(), 2);
+        QCOMPARE(page->shots().size(), 3);
+        QCOMPARE(world().scripts().shots(ScriptPageFixture::Order).size(), 3);
+    }
+
+    void anAdditionLeftUnknownIsSettledBeforeItsRetry()
+    {
+        EditScriptPage* page = openWithThree();
+        QVERIFY(page);
+        world().platform().server().loseRepliesTo(
+            { ScriptEndpoints::Base + ScriptEndpoints::SaveList, ScriptEndpoints::Base + ScriptEndpoints::Read });
+        const auto answerAgain = qScopeGuard([] { world().platform().server().loseRepliesTo({}); });
+        QTest::mouseClick(page->blankButton(), Qt::LeftButton);
+        // Neither the addition nor the read answered: it cannot be told.
+        QTRY_COMPARE_WITH_TIMEOUT(world().alertTexts(), QStringList { ResponseEnvelope::NoReplyMessage }, 30000);
+        QTRY_VERIFY(page->blankButton()->isEnabled());
+        QCOMPARE(world().scripts().shots(ScriptPageFixture::Order).size(), 4);
+        world().platform().server().loseRepliesTo({});
+        // The user tries again: the script is read first, and shows the first one stored.
+        QTest::mouseClick(page->blankButton(), Qt::LeftButton);
+        QTRY_VERIFY(world().toastTexts().contains(QStringLiteral("添加成功")));
+        QTRY_VERIFY(page->blankButton()->isEnabled());
+        QCOMPARE(world().requests(ScriptEndpoints::SaveList).size(), 1);
+        QCOMPARE(world().scripts().shots(ScriptPageFixture::Order).size(), 4);
+        QCOMPARE(page->shots().size(), 4);
+        QVERIFY(page->shots().last().scriptId != 0);
+    }
+
+    void aDeleteWhoseReplyIsLostIsSettled_data()
+    {
+        QTest::addColumn<bool>("readLostToo");
+        QTest::newRow("read") << false;
+        QTest::newRow("retried") << true;
+    }
+    void aDeleteWhoseReplyIsLostIsSettled()
+    {
+        QFETCH(bool, readLostToo);
+        EditScriptPage* page = openWithThree();
+        QVERIFY(page);
+        QTest::mouseClick(page->card(1)->editButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->editSheet());
+        QStringList lost { ScriptEndpoints::Base + ScriptEndpoints::Delete };
+        if (readLostToo)
+            lost << ScriptEndpoints::Base + ScriptEndpoints::Read;
+        world().platform().server().loseRepliesTo(lost);
+        const auto answerAgain = qScopeGuard([] { world().platform().server().loseRepliesTo({}); });
+        QTest::mouseClick(page->editSheet()->deleteButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([] { return world().click(QStringLiteral("确认")); }));
+        if (readLostToo) {
+            // Unknown: the shot stays; the retry finds it gone, which is the delete done.
+            QTRY_COMPARE_WITH_TIMEOUT(world().alertTexts(), QStringList { ResponseEnvelope::NoReplyMessage }, 30000);
+            QTRY_VERIFY(page->editSheet()->deleteButton()->isEnabled());
+            QCOMPARE(page->grid()->count(), 3);
+            world().platform().server().loseRepliesTo({});
+            QTest::mouseClick(page->editSheet()->deleteButton(), Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([] { return world().click(QStringLiteral("确认")); }));
+        }
+        QTRY_COMPARE(page->grid()->count(), 2);
+        QTRY_VERIFY(world().toastTexts().contains(QStringLiteral("删除成功")));
+        QTRY_VERIFY(!page->editSheet());
+        QCOMPARE(numbers(page), (QStringList { "镜头1", "镜头2" }));
+        QCOMPARE(world().scripts().shots(ScriptPageFixture::Order).size(), 2);
+        QCOMPARE(world().alertTexts(), readLostToo ? QStringList { ResponseEnvelope::NoReplyMessage } : QStringList());
     }
 
     void historyShotsAreImportedInListOrder()

@@ -1,5 +1,6 @@
 #include "ScriptPageFixture.h"
 #include "SuiteMain.h"
+#include "models/common/ResponseEnvelope.h"
 #include "platform/views/ProgressRing.h"
 #include "platform/views/PullToRefresh.h"
 #include "platform/views/ReorderableGrid.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -211,6 +213,32 @@ private Q_SLOTS:
             QStringList { QString::number(scriptId) });
         QCOMPARE(world().scripts().history().size(), 2);
         QTRY_VERIFY(world().toastTexts().contains(QStringLiteral("删除成功")));
+    }
+
+    void aRemovalWhoseReplyIsLostIsDoneByItsRetry()
+    {
+        seedHistory(3);
+        HistroyScriptWaterfall* picker = makePicker();
+        QTRY_COMPARE(picker->shots().size(), 3);
+        const qint64 scriptId = picker->shots().at(1).scriptId;
+        world().platform().server().loseRepliesTo({ ScriptEndpoints::Base + ScriptEndpoints::Delete });
+        const auto answerAgain = qScopeGuard([] { world().platform().server().loseRepliesTo({}); });
+        Q_EMIT picker->card(1)->longPressed();
+        QVERIFY(QTest::qWaitFor([] { return world().click(QStringLiteral("确认")); }));
+        // Removed on the server; unknown here: the shot stays and nothing says it failed to go.
+        QTRY_COMPARE(world().alertTexts(), QStringList { ResponseEnvelope::NoReplyMessage });
+        QCOMPARE(world().scripts().history().size(), 2);
+        QCOMPARE(picker->shots().size(), 3);
+        world().platform().server().loseRepliesTo({});
+        // The retry finds it gone: that is the removal done.
+        Q_EMIT picker->card(1)->longPressed();
+        QVERIFY(QTest::qWaitFor([] { return world().click(QStringLiteral("确认")); }));
+        QTRY_COMPARE(picker->shots().size(), 2);
+        QVERIFY(world().requests(ScriptEndpoints::Delete).size() >= 2);
+        QCOMPARE(world().requests(ScriptEndpoints::Delete).last().queryValues("script_id"),
+            QStringList { QString::number(scriptId) });
+        QTRY_VERIFY(world().toastTexts().contains(QStringLiteral("删除成功")));
+        QCOMPARE(world().alertTexts(), QStringList { ResponseEnvelope::NoReplyMessage });
     }
 };
 

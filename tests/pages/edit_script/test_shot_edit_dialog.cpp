@@ -4,10 +4,12 @@
 #include "SuiteMain.h"
 #include "main/AppTheme.h"
 #include "main/MyApp.h"
+#include "models/common/ResponseEnvelope.h"
 #include "pages/editScriptPage/BottomSheetFrame.h"
 #include "pages/editScriptPage/EditScriptPage.h"
 #include "pages/editScriptPage/ScriptShotCard.h"
 #include "pages/editScriptPage/ShotEditSheet.h"
+#include "pages/navigation/NavigationPage.h"
 #include "platform/views/ReorderableGrid.h"
 #include "router/Router.h"
 #include "services/upload/ImageUploader.h"
@@ -19,6 +21,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -407,11 +410,13 @@ private Q_SLOTS:
         QVERIFY(above.height() > 100);
         const double veiled = lightnessOf(window, above);
 
-        // A picture added, uploaded, and the save's reply lost on the way.
+        // A picture added, uploaded, and the save's reply lost on the way,
+        // and the script's too: whether it was saved cannot be told.
         world().pickNext({ world().localPicture("new.jpg") });
         QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
         QTRY_COMPARE(page->referenceStrip().size(), 2);
-        world().platform().server().loseRepliesTo({ ScriptEndpoints::Base + ScriptEndpoints::Save });
+        world().platform().server().loseRepliesTo(
+            { ScriptEndpoints::Base + ScriptEndpoints::Save, ScriptEndpoints::Base + ScriptEndpoints::Read });
         const auto answerAgain = qScopeGuard([] { world().platform().server().loseRepliesTo({}); });
         save(page);
         QTRY_VERIFY_WITH_TIMEOUT(!world().alertTexts().isEmpty(), 30000);
@@ -428,9 +433,55 @@ private Q_SLOTS:
         QCOMPARE(page->shots().first().referenceImageList.size(), 1);
         const double after = lightnessOf(window, above);
         QVERIFY2(qAbs(after - veiled) < 0.02, qPrintable(QStringLiteral("%1 → %2").arg(veiled).arg(after)));
-        // A click there still closes the sheet, as before the save.
+        // A click there still closes the sheet, as before the save, once the
+        // user lets the picture that may not be saved go.
         QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(frame->width() / 2, 20));
+        ConfirmDialog* question = nullptr;
+        QTRY_VERIFY((question = shownLeaveQuestion()));
+        answerLeaveQuestion(question, true);
         QTRY_VERIFY(!page->editSheet());
+    }
+
+    void aSaveWhoseReplyIsLostIsReadNotSentAgain()
+    {
+        const QString a = world().storedPicture("a.jpg");
+        EditScriptPage* page = openOn({ shotWith({ a }) });
+        QVERIFY(page);
+        world().pickNext({ world().localPicture("new.jpg") });
+        QTest::mouseClick(page->editSheet()->addTile(), Qt::LeftButton);
+        QTRY_COMPARE(page->referenceStrip().size(), 2);
+        const qsizetype readsBefore = world().requests(ScriptEndpoints::Read).size();
+        world().platform().server().loseRepliesTo({ ScriptEndpoints::Base + ScriptEndpoints::Save });
+        const auto answerAgain = qScopeGuard([] { world().platform().server().loseRepliesTo({}); });
+        save(page);
+        // Stored, its answer lost: the script shows it saved, and so does the page.
+        QTRY_VERIFY(world().toastTexts().contains(SavedText));
+        QTRY_VERIFY(!page->editSheet());
+        QCOMPARE(world().requests(ScriptEndpoints::Save).size(), 1);
+        QCOMPARE(world().requests(ScriptEndpoints::Read).size(), readsBefore + 1);
+        QCOMPARE(page->shots().first().referenceImageList.size(), 2);
+        QVERIFY(world().alertTexts().isEmpty());
+        QCOMPARE(world().scripts().shots(ScriptPageFixture::Order).size(), 1);
+    }
+
+    void aSaveLostAndNotStoredSaysSo()
+    {
+        const QString a = world().storedPicture("a.jpg");
+        const QString b = world().storedPicture("b.jpg");
+        EditScriptPage* page = openOn({ shotWith({ a, b }) });
+        QVERIFY(page);
+        page->movePicture(0, 1);
+        const qsizetype readsBefore = world().requests(ScriptEndpoints::Read).size();
+        // No reply at all, and nothing stored: the script tells so.
+        world().scripts().failNext(ScriptEndpoints::Save);
+        save(page);
+        QTRY_COMPARE(world().alertTexts(), QStringList { ResponseEnvelope::NoReplyMessage });
+        QCOMPARE(world().requests(ScriptEndpoints::Read).size(), readsBefore + 1);
+        QTRY_VERIFY(page->editSheet()->saveButton()->isEnabled());
+        QVERIFY(page->editSheet());
+        QCOMPARE(page->referenceStrip().first().first, b);
+        QCOMPARE(page->shots().first().referenceImageList.first().imageUrl, a);
+        QVERIFY(page->hasUnsavedWork());
     }
 
     void aChangedStripIsAskedForBeforeThePageGoes()
@@ -461,6 +512,81 @@ private Q_SLOTS:
         QCOMPARE(router().location(), QStringLiteral("/calendar"));
         QTRY_VERIFY(page.isNull());
         QTRY_VERIFY(!world().window().findChild<BottomSheetFrame*>());
+    }
+
+    void aChangedSheetAsksBeforeItCloses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("beside the sheet") << "beside";
+        QTest::newRow("side bar") << "sideBar";
+    }
+    void aChangedSheetAsksBeforeItCloses()
+    {
+        QFETCH(QString, how);
+        const QString a = world().storedPicture("a.jpg");
+        const QString b = world().storedPicture("b.jpg");
+        EditScriptPage* page = openOn({ shotWith({ a, b }) });
+        QVERIFY(page);
+        QWidget* window = &world().window();
+        const auto shownFrame = [window]() -> BottomSheetFrame* {
+            for (BottomSheetFrame* frame : window->findChildren<BottomSheetFrame*>())
+                if (frame->isVisible())
+                    return frame;
+            return nullptr;
+        };
+        QTRY_VERIFY(shownFrame());
+        QAbstractButton* entry = router().shell()->entryButton(NavigationPage::Schedule);
+        QVERIFY(entry && entry->isVisible());
+        // As a person leaves it: the key goes where the keyboard is, the click to what lies on top there.
+        const auto leave = [&] {
+            BottomSheetFrame* frame = shownFrame();
+            QVERIFY(frame);
+            if (how == QLatin1String("escape")) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus && frame->parentWidget()->isAncestorOf(focus) ? focus : frame->parentWidget(),
+                    Qt::Key_Escape);
+                return;
+            }
+            const QPoint at = how == QLatin1String("beside") ? frame->mapTo(window, QPoint(frame->width() / 2, 20))
+                                                             : entry->mapTo(window, entry->rect().center());
+            QWidget* target = window->childAt(at);
+            QVERIFY(target && !entry->isAncestorOf(target) && target != entry);
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
+        };
+
+        page->movePicture(0, 1);
+        QVERIFY(page->hasUnsavedWork());
+        leave();
+        ConfirmDialog* question = nullptr;
+        QTRY_VERIFY((question = shownLeaveQuestion()));
+        // "取消" keeps the sheet with its edits, still seen as unsaved work.
+        answerLeaveQuestion(question, false);
+        QTRY_VERIFY(!shownLeaveQuestion());
+        // The answer reaches the sheet from the event loop.
+        QTRY_VERIFY(!shownFrame()->isAsking());
+        QVERIFY(page->editSheet());
+        QCOMPARE(page->referenceStrip().first().first, b);
+        QVERIFY(page->hasUnsavedWork());
+        QCOMPARE(router().location(), QStringLiteral("/editScript?order_id=20251201"));
+
+        // "确认" lets them go with the sheet; nothing is stored.
+        leave();
+        QTRY_VERIFY((question = shownLeaveQuestion()));
+        answerLeaveQuestion(question, true);
+        QTRY_VERIFY(!page->editSheet());
+        QVERIFY(!page->hasUnsavedWork());
+        QCOMPARE(world().requests(ScriptEndpoints::Save).size(), 0);
+        QVERIFY(world().scripts().shots(ScriptPageFixture::Order).first()["reference_image_list"][0]["image_url"]
+            == a.toStdString());
+
+        // A sheet without edits closes unasked.
+        QTest::mouseClick(page->card(0)->editButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->editSheet());
+        QTRY_VERIFY(shownFrame());
+        leave();
+        QTRY_VERIFY(!page->editSheet());
+        QVERIFY(!shownLeaveQuestion());
     }
 
     void theOverlayFollowsTheUpload()

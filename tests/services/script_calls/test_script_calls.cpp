@@ -13,6 +13,8 @@
 #include "widgets/dialogManager/SimpleAlert.h"
 #include "widgets/overlay/OverlayHost.h"
 
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTest>
 
 using Json = nlohmann::ordered_json;
@@ -159,7 +161,7 @@ private Q_SLOTS:
     {
         MovieScriptData shot = newShot(1);
         shot.notes.reset();
-        const std::optional<MovieScriptData> saved = runTask(UpdateScriptServe::call(Order, shot));
+        const UpdateScriptServe::Outcome saved = runTask(UpdateScriptServe::call(Order, shot));
         const RecordedRequest request = lastTo(ScriptEndpoints::Save);
         QCOMPARE(request.method, QByteArray("POST"));
         const Json body = Json::parse(request.body.toStdString());
@@ -167,10 +169,10 @@ private Q_SLOTS:
         QVERIFY(body["order_id"] == Order);
         QVERIFY(body["order_script_data"]["notes"].is_null());
         QVERIFY(body["order_script_data"]["script_id"] == 0);
-        QVERIFY(saved);
+        QCOMPARE(saved, UpdateScriptServe::Outcome::Done);
         QVERIFY(shot.scriptId > 0);
         QVERIFY(shot.relationId > 0);
-        QCOMPARE(saved->scriptId, shot.scriptId);
+        QVERIFY(m_scripts->shots(Order).first()["script_id"] == shot.scriptId);
         QCOMPARE(m_scripts->shots(Order).size(), 1);
         QVERIFY(alerts().isEmpty());
     }
@@ -179,18 +181,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("refusal"); // "" : no reply at all
-        QTest::addColumn<QString>("alert");
-        const QString noReply = ResponseEnvelope::NoReplyMessage;
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("alert"); // "" : none
+        const int refused = int(UpdateScriptServe::Outcome::Refused);
+        const int unanswered = int(UpdateScriptServe::Outcome::Unanswered);
         for (const QString& call : { ScriptEndpoints::Save, ScriptEndpoints::SaveList, ScriptEndpoints::Delete }) {
-            QTest::newRow(qPrintable(call + " refused")) << call << "分镜已锁定"
-                                                         << "分镜已锁定";
-            QTest::newRow(qPrintable(call + " no reply")) << call << "" << noReply;
+            QTest::newRow(qPrintable(call + " refused")) << call << "分镜已锁定" << refused << "分镜已锁定";
+            // Perhaps written all the same: the caller reads before it says anything.
+            QTest::newRow(qPrintable(call + " no reply")) << call << "" << unanswered << "";
         }
+        QTest::newRow("save refused as missing") << ScriptEndpoints::Save << UpdateScriptServe::MissingShotMessage
+                                                 << refused << UpdateScriptServe::MissingShotMessage;
     }
     void failedWritersAlertAndStoreNoToken()
     {
         QFETCH(QString, call);
         QFETCH(QString, refusal);
+        QFETCH(int, outcome);
         QFETCH(QString, alert);
         const QByteArray method = call == ScriptEndpoints::Delete ? "GET" : "POST";
         if (refusal.isEmpty())
@@ -199,35 +206,92 @@ private Q_SLOTS:
         else
             answer(call, method, PlatformDouble::envelope(1, nullptr, refusal, QStringLiteral("tok-new")));
         MovieScriptData shot = newShot(1);
-        bool ok = true;
+        UpdateScriptServe::Outcome result = UpdateScriptServe::Outcome::Done;
         if (call == ScriptEndpoints::Save)
-            ok = runTask(UpdateScriptServe::call(Order, shot)).has_value();
+            result = runTask(UpdateScriptServe::call(Order, shot));
         else if (call == ScriptEndpoints::SaveList)
-            ok = runTask(UpdateScriptServe::saveList(Order, { shot }));
+            result = runTask(UpdateScriptServe::saveList(Order, { shot }));
         else
-            ok = runTask(UpdateScriptServe::deleteScript(5, 6));
-        QVERIFY(!ok);
+            result = runTask(UpdateScriptServe::deleteScript(5, 6));
+        QCOMPARE(int(result), outcome);
         QCOMPARE(shot, newShot(1));
-        QTRY_COMPARE(alerts(), QStringList({ alert }));
+        if (alert.isEmpty()) {
+            QCoreApplication::processEvents();
+            QVERIFY(alerts().isEmpty());
+        } else {
+            QTRY_COMPARE(alerts(), QStringList({ alert }));
+        }
         QCOMPARE(storedToken(), QStringLiteral("tok-session"));
+    }
+
+    void aLostWriteIsDoneAndUnanswered_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("save") << ScriptEndpoints::Save;
+        QTest::newRow("list") << ScriptEndpoints::SaveList;
+        QTest::newRow("delete") << ScriptEndpoints::Delete;
+    }
+    void aLostWriteIsDoneAndUnanswered()
+    {
+        QFETCH(QString, call);
+        const auto [relationId, scriptId] = m_scripts->addShot(Order, newShot(1).toJson());
+        m_platform.server().loseRepliesTo({ ScriptEndpoints::Base + call });
+        const auto answerAgain = qScopeGuard([this] { m_platform.server().loseRepliesTo({}); });
+        MovieScriptData shot = newShot(2);
+        UpdateScriptServe::Outcome result = UpdateScriptServe::Outcome::Done;
+        if (call == ScriptEndpoints::Save)
+            result = runTask(UpdateScriptServe::call(Order, shot));
+        else if (call == ScriptEndpoints::SaveList)
+            result = runTask(UpdateScriptServe::saveList(Order, { shot }));
+        else
+            result = runTask(UpdateScriptServe::deleteScript(relationId, scriptId));
+        QCOMPARE(result, UpdateScriptServe::Outcome::Unanswered);
+        // Done once on the server, and nothing said to the user. (The delete
+        // is a GET, which the connection may send again: it finds nothing more.)
+        if (call != ScriptEndpoints::Delete)
+            QCOMPARE(m_platform.acceptedTo(ScriptEndpoints::Base + call).size(), 1);
+        QCOMPARE(m_scripts->shots(Order).size(), call == ScriptEndpoints::Delete ? 0 : 2);
+        QCOMPARE(shot.scriptId, 0);
+        QCoreApplication::processEvents();
+        QVERIFY(alerts().isEmpty());
+    }
+
+    void aSecondDeleteOfAGoneShotIsDone()
+    {
+        const auto [relationId, scriptId] = m_scripts->addShot(Order, newShot(1).toJson());
+        QCOMPARE(runTask(UpdateScriptServe::deleteScript(relationId, scriptId)), UpdateScriptServe::Outcome::Done);
+        QCOMPARE(runTask(UpdateScriptServe::deleteScript(relationId, scriptId)), UpdateScriptServe::Outcome::Done);
+        QCOMPARE(m_platform.acceptedTo(ScriptEndpoints::Base + ScriptEndpoints::Delete).size(), 2);
+        QCoreApplication::processEvents();
+        QVERIFY(alerts().isEmpty());
+    }
+
+    void readTellsAnEmptyScriptFromAnUnknownOne()
+    {
+        const std::optional<QList<MovieScriptData>> empty = runTask(GetScriptServe::read(Order));
+        QVERIFY(empty && empty->isEmpty());
+        m_platform.server().loseRepliesTo({ ScriptEndpoints::Base + ScriptEndpoints::Read });
+        const auto answerAgain = qScopeGuard([this] { m_platform.server().loseRepliesTo({}); });
+        QVERIFY(!runTask(GetScriptServe::read(Order)));
     }
 
     void successfulWritersRenewTheToken()
     {
         answer(ScriptEndpoints::SaveList, "POST",
             PlatformDouble::envelope(0, nullptr, QStringLiteral("success"), QStringLiteral("tok-new")));
-        QVERIFY(runTask(UpdateScriptServe::saveList(Order, {})));
+        QCOMPARE(runTask(UpdateScriptServe::saveList(Order, {})), UpdateScriptServe::Outcome::Done);
         QCOMPARE(storedToken(), QStringLiteral("tok-new"));
     }
 
     void saveListSendsTheShotsInOrder()
     {
-        QVERIFY(runTask(UpdateScriptServe::saveList(Order, {})));
+        QCOMPARE(runTask(UpdateScriptServe::saveList(Order, {})), UpdateScriptServe::Outcome::Done);
         Json body = Json::parse(lastTo(ScriptEndpoints::SaveList).body.toStdString());
         QCOMPARE(keysOf(body), QStringList({ "order_script_list", "order_id" }));
         QVERIFY(body["order_script_list"] == Json::array());
 
-        QVERIFY(runTask(UpdateScriptServe::saveList(Order, { newShot(2), newShot(1) })));
+        QCOMPARE(
+            runTask(UpdateScriptServe::saveList(Order, { newShot(2), newShot(1) })), UpdateScriptServe::Outcome::Done);
         body = Json::parse(lastTo(ScriptEndpoints::SaveList).body.toStdString());
         QVERIFY(body["order_script_list"][0]["sort"] == 2);
         QVERIFY(body["order_script_list"][1]["sort"] == 1);
@@ -237,7 +301,7 @@ private Q_SLOTS:
     void deleteIsAGetWithBothIds()
     {
         const auto [relationId, scriptId] = m_scripts->addShot(Order, newShot(1).toJson());
-        QVERIFY(runTask(UpdateScriptServe::deleteScript(relationId, scriptId)));
+        QCOMPARE(runTask(UpdateScriptServe::deleteScript(relationId, scriptId)), UpdateScriptServe::Outcome::Done);
         const RecordedRequest request = lastTo(ScriptEndpoints::Delete);
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.query,
