@@ -372,6 +372,12 @@ QCoro::Task<> DetailCalendar::deleteSchedule(QWidget* detail, QPushButton* butto
     }
     if (card)
         DialogManager::finish(card, 1);
+    // Off the screen at once: a fetch that fails must not bring it back.
+    m_entries.removeIf([id](const UserCalendarData& entry) {
+        return entry.targetId == id && entry.goodsTypeName == CustomScheduleType;
+    });
+    m_source = std::make_shared<MeetingDataSource>(m_entries);
+    m_calendar->setDataSource(m_source);
     getUserCalendarList();
     showSuccessToast(this, QStringLiteral("删除自定义日程成功"));
 }

@@ -191,6 +191,66 @@ private Q_SLOTS:
             QByteArray(R"({"id":)") + QByteArray::number(id) + R"(,"is_delete":1})");
     }
 
+    // "Does not exist" after a delete is the delete done, and a delete whose
+    // answer is lost is settled by what the calendar lists.
+    void aDeleteWhoseAnswerIsLostIsSettledByReading_data()
+    {
+        QTest::addColumn<bool>("carriedOut");
+        QTest::addColumn<bool>("readLost");
+        QTest::newRow("deleted") << true << false;
+        QTest::newRow("deleted, calendar unread, retried") << true << true;
+        QTest::newRow("not deleted, retried") << false << false;
+    }
+    void aDeleteWhoseAnswerIsLostIsSettledByReading()
+    {
+        QFETCH(bool, carriedOut);
+        QFETCH(bool, readLost);
+        m_f.calendar().addSchedule(
+            CalendarPageFixture::seconds(Day, QTime(9, 0)), CalendarPageFixture::seconds(Day, QTime(10, 0)), "保养");
+        open();
+        if (carriedOut) {
+            QStringList lost { CalendarServe::SaveCalendarPath };
+            if (readLost)
+                lost << CalendarServe::UserCalendarPath;
+            m_f.platform().server().loseRepliesTo(lost);
+        } else {
+            m_f.platform().on("POST", CalendarServe::SaveCalendarPath, [](const RecordedRequest&) {
+                SandboxResponse r;
+                r.lost = true;
+                return r;
+            });
+        }
+        const auto deleteShown = [this] {
+            QTest::mouseClick(detail()->findChild<QPushButton*>(QStringLiteral("detailDelete")), Qt::LeftButton);
+            QWidget* confirm = nullptr;
+            QTRY_VERIFY(
+                (confirm = m_f.window().findChild<QWidget*>(QStringLiteral("confirmDialog"))) && confirm->isVisible());
+            QTest::mouseClick(confirm->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+        };
+        tapAppointment(0);
+        QTRY_VERIFY(detail());
+        deleteShown();
+        if (!carriedOut || readLost) {
+            // Not known to be gone: it stays, and the user can try again.
+            QTRY_VERIFY(m_f.toastTexts().contains(ResponseEnvelope::NoReplyMessage));
+            QVERIFY(detail());
+            QTRY_VERIFY(detail()->findChild<QPushButton*>(QStringLiteral("detailDelete"))->isEnabled());
+            QCOMPARE(m_page->entries().size(), 1);
+            QCOMPARE(m_f.calendar().schedules().size(), carriedOut ? 0 : 1);
+            m_f.platform().server().loseRepliesTo({});
+            m_f.calendar().install(m_f.platform());
+            deleteShown();
+        }
+        QTRY_VERIFY(!detail());
+        QTRY_VERIFY(m_f.toastTexts().contains(QStringLiteral("删除自定义日程成功")));
+        QVERIFY(m_page->entries().isEmpty());
+        QVERIFY(m_page->dataSource()->appointments().isEmpty());
+        QVERIFY(m_f.calendar().schedules().isEmpty());
+        QVERIFY(!m_f.toastTexts().contains(CalendarServe::MissingScheduleMessage));
+        if (carriedOut && !readLost)
+            QVERIFY(!m_f.toastTexts().contains(ResponseEnvelope::NoReplyMessage));
+    }
+
     void anEditShowsFreshDetailsAndOneNotice()
     {
         m_f.calendar().addSchedule(
