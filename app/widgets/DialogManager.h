@@ -17,6 +17,10 @@
 //     const std::optional<int> outcome = co_await DialogManager::open(this, content);
 //     // nothing: closed beside it, by Escape, or its window went away
 //
+// A content holding unsaved work keeps Escape and a click beside it from
+// closing it unasked: it ignores the QCloseEvent it is sent first, asks, and
+// dismisses itself when the user lets the work go.
+//
 // open() dims the window, centres the content, keeps the mouse AND the
 // keyboard inside it (Tab cycles within; no key reaches the page below),
 // stays above any page the router opens meanwhile, and deletes the content

@@ -2,6 +2,7 @@
 
 #include "models/common/CalendarTime.h"
 #include "platform/views/WheelPicker.h"
+#include "router/Router.h"
 #include "services/calendar/CalendarServe.h"
 #include "services/core/Clock.h"
 #include "services/core/FormatDate.h"
@@ -10,8 +11,10 @@
 #include "widgets/DialogManager.h"
 #include "widgets/autoUnfocusTextField/AutoUnfocusTextField.h"
 #include "widgets/customRadio/CustomHorizontalRadio.h"
+#include "widgets/dialogManager/ConfirmDialog.h"
 
 #include <QCalendarWidget>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -340,6 +343,32 @@ void AddScheduleDialog::mousePressEvent(QMouseEvent* event)
     if (QWidget* focused = focusWidget())
         focused->clearFocus();
     QWidget::mousePressEvent(event);
+}
+
+void AddScheduleDialog::closeEvent(QCloseEvent* event)
+{
+    // Escape or a click beside the dialog: changes are not dropped unasked.
+    if (!hasUnsavedWork()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    askBeforeClosing();
+}
+
+QCoro::Task<> AddScheduleDialog::askBeforeClosing()
+{
+    // One question at a time: a second Escape while it is open changes nothing.
+    if (m_closeQuestion && m_closeQuestion->isVisible())
+        co_return;
+    QPointer<AddScheduleDialog> self(this);
+    auto* question = new ConfirmDialog(Router::LeaveQuestion, false);
+    m_closeQuestion = question;
+    connect(question, &ConfirmDialog::answered, question,
+        [question](bool confirmed) { DialogManager::finish(question, confirmed ? 1 : 0); });
+    const std::optional<int> answer = co_await DialogManager::open(this, question);
+    if (self && answer == 1)
+        DialogManager::dismiss(this);
 }
 
 void AddScheduleDialog::showHoursView(bool hours)

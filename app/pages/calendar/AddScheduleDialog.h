@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "models/user/AddRecurrenceModel.h"
+#include "router/UnsavedWork.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -25,7 +26,9 @@ class QVBoxLayout;
 // a failed load "保存" stays off, so defaults never replace what is stored.
 // A save whose answer was lost is settled by reading the calendar: a
 // schedule found there is saved, and a retry never makes a second one.
-class APP_EXPORT AddScheduleDialog : public QWidget {
+// Changes nobody saved are unsaved work: Escape or a click beside the dialog
+// asks before they go, as leaving an editor does.
+class APP_EXPORT AddScheduleDialog : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     AddScheduleDialog(qint64 id, std::function<void()> onSaved, QWidget* parent = nullptr);
@@ -42,7 +45,7 @@ public:
     bool scheduleReady() const { return m_scheduleLoaded; }
     bool hoursReady() const { return m_hoursLoaded; }
     // Anything entered in either view that differs from what was loaded or saved.
-    bool hasUnsavedWork() const;
+    bool hasUnsavedWork() const override;
 
     // "09:05".
     static QString formatPDTime(const QTime& time);
@@ -62,6 +65,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 Q_SIGNALS:
     // Loads done (tests, and whoever waits for the dialog to settle).
@@ -77,6 +81,7 @@ private:
     QCoro::Task<> _pickTime(bool isStart);
     QCoro::Task<> pickWheel(int day, bool isStart, bool all);
     QCoro::Task<> save(bool hours);
+    QCoro::Task<> askBeforeClosing();
     // The schedule counts as saved as entered (the page is told).
     void scheduleSaved();
     void rebuild();
@@ -130,6 +135,7 @@ private:
     bool m_scheduleLoaded;
     bool m_hoursLoaded = false;
     bool m_saving = false;
+    QPointer<QWidget> m_closeQuestion;
     QVBoxLayout* m_layout;
     QWidget* m_body = nullptr;
 };

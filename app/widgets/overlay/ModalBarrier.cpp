@@ -3,6 +3,7 @@
 #include "widgets/overlay/DialogOutcome.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -169,13 +170,21 @@ void ModalBarrier::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
     if (std::exchange(m_pressedBeside, false))
-        finish(DialogOutcome::Nothing);
+        dismissByUser();
 }
 
 void ModalBarrier::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
     if (m_dismissible && event->key() == Qt::Key_Escape)
+        dismissByUser();
+}
+
+void ModalBarrier::dismissByUser()
+{
+    QCloseEvent close;
+    QCoreApplication::sendEvent(m_dialog, &close);
+    if (close.isAccepted())
         finish(DialogOutcome::Nothing);
 }
 

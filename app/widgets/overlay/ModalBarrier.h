@@ -9,7 +9,9 @@ class DialogOutcome;
 
 // Lays a dialog over the whole window: it dims what is below, takes every
 // click and key, and closes with a result. Clicks beside the dialog (and the
-// Escape key) close it with nothing, but only when it is dismissible. The
+// Escape key) close it with nothing, but only when it is dismissible, and
+// only when the dialog lets them: it is sent a close event first, and one
+// holding unsaved work ignores it and asks, closing itself if told to. The
 // keyboard stays inside: Tab cycles through the dialog's own fields and
 // buttons, and no key or shortcut reaches the page below. Reach it through
 // DialogManager::open, not directly.
@@ -37,6 +39,8 @@ protected:
 
 private:
     void place();
+    // A click beside the dialog or Escape.
+    void dismissByUser();
     // The topmost open barrier of this barrier's window is the one that keeps the keyboard.
     bool isTopmost() const;
     bool holds(const QWidget* widget) const;

@@ -1,11 +1,14 @@
 #include "AppLook.h"
 #include "CalendarPageFixture.h"
+#include "LeaveQuestion.h"
 #include "SuiteMain.h"
 #include "models/common/ResponseEnvelope.h"
 #include "pages/calendar/AddScheduleDialog.h"
 #include "pages/calendar/DetailCalendar.h"
+#include "pages/navigation/NavigationPage.h"
 #include "platform/calendar/CalendarController.h"
 #include "platform/calendar/CalendarView.h"
+#include "router/Router.h"
 #include "services/calendar/CalendarServe.h"
 #include "widgets/autoUnfocusTextField/AutoUnfocusTextField.h"
 #include "widgets/overlay/ModalBarrier.h"
@@ -13,8 +16,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -110,6 +115,111 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog.isNull());
         for (ModalBarrier* barrier : m_f.window().findChildren<ModalBarrier*>())
             QVERIFY(!barrier->isVisible());
+    }
+
+    // Changes in the schedule dialog, or in its business hours, are never
+    // dropped unasked: every way out asks as leaving the post editor does,
+    // and "取消" keeps them. An untouched dialog closes at once.
+    void anEditedDialogAsksBeforeItsChangesGo_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("hours");
+        QTest::newRow("Escape") << "Escape" << false;
+        QTest::newRow("click beside") << "click beside" << false;
+        QTest::newRow("side bar") << "side bar" << false;
+        QTest::newRow("gear") << "gear" << false;
+        QTest::newRow("退出登录") << "退出登录" << false;
+        QTest::newRow("hours, Escape") << "Escape" << true;
+        QTest::newRow("hours, click beside") << "click beside" << true;
+    }
+    void anEditedDialogAsksBeforeItsChangesGo()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, hours);
+        AppLook look;
+        QWidget& window = m_f.window();
+        window.resize(1000, 600);
+        router().attach(&window);
+        const auto detach = qScopeGuard([] { router().resetForTest(); });
+        router().go(QStringLiteral("calendar"));
+        auto* page = qobject_cast<DetailCalendar*>(router().currentPage());
+        QVERIFY(page);
+        QPointer<NavigationPage> shell = router().shell();
+        QVERIFY(shell);
+        QTRY_VERIFY(page->isVisible());
+
+        const auto clickAt = [&window](QWidget* over, QPoint point) {
+            const QPoint at = over ? over->mapTo(&window, over->rect().center()) : point;
+            // What lies there takes the click, as under the user's pointer.
+            QWidget* target = window.childAt(at);
+            QVERIFY(target);
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&window, at));
+        };
+        const auto open = [&]() -> AddScheduleDialog* {
+            QTest::mouseClick(page->createButton(), Qt::LeftButton);
+            if (!QTest::qWaitFor([&] { return page->scheduleDialog() && page->scheduleDialog()->hoursReady(); }))
+                return nullptr;
+            AddScheduleDialog* dialog = page->scheduleDialog();
+            dialog->showHoursView(hours);
+            return dialog;
+        };
+        const auto leave = [&](AddScheduleDialog* dialog) {
+            if (way == "Escape") {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            } else if (way == "click beside") {
+                clickAt(nullptr, QPoint(window.width() - 20, window.height() - 20));
+            } else if (way == "side bar") {
+                clickAt(shell->entryButton(NavigationPage::Orders), {});
+            } else if (way == "gear") {
+                clickAt(shell->gearButton(), {});
+            } else {
+                for (QAction* action : shell->menu()->actions())
+                    if (action->text() == QStringLiteral("退出登录"))
+                        action->trigger();
+            }
+        };
+
+        if (way != "退出登录") {
+            // Untouched: it goes at once, nothing asked.
+            QPointer<AddScheduleDialog> untouched = open();
+            QVERIFY(untouched);
+            leave(untouched);
+            QTRY_VERIFY(untouched.isNull());
+            QVERIFY(!shownLeaveQuestion());
+        }
+
+        QPointer<AddScheduleDialog> dialog = open();
+        QVERIFY(dialog);
+        if (hours)
+            dialog->applyDayTime(2, true, QTime(8, 15));
+        else
+            dialog->findChild<AutoUnfocusTextField*>(QStringLiteral("titleField"))
+                ->lineEdit()
+                ->insert(QStringLiteral("外拍"));
+        QVERIFY(page->hasUnsavedWork());
+        leave(dialog);
+        ConfirmDialog* question = nullptr;
+        QTRY_VERIFY((question = shownLeaveQuestion()));
+        answerLeaveQuestion(question, false);
+        QTRY_VERIFY(!shownLeaveQuestion());
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->showsHours(), hours);
+        if (hours)
+            QCOMPARE(dialog->dayStart(2), QTime(8, 15));
+        else
+            QCOMPARE(dialog->title(), QStringLiteral("外拍"));
+        QCOMPARE(router().location(), QStringLiteral("/calendar"));
+        QCOMPARE(router().currentPage(), page);
+        if (way == "退出登录")
+            return;
+        // Asked again, "确认" lets the changes go, and only the dialog.
+        leave(dialog);
+        QTRY_VERIFY((question = shownLeaveQuestion()));
+        answerLeaveQuestion(question, true);
+        QTRY_VERIFY(dialog.isNull());
+        QCOMPARE(router().location(), QStringLiteral("/calendar"));
+        QVERIFY(!page->hasUnsavedWork());
     }
 
     void onePerPartyNamedByTheEarlierEntryWithTheirColours()
