@@ -553,16 +553,39 @@ QCoro::Task<bool> AddScheduleDialog::_postCustomRecurrence()
         m_entriesToSend.append(AddRecurrenceModel { begin, end, day, m_inBusiness ? 1 : 0 });
     }
     QPointer<AddScheduleDialog> self(this);
+    const Hours sent = enteredHours();
     const CalendarOutcome outcome = co_await CalendarServe::saveCustomRecurrence(GlobalData::userId, m_entriesToSend);
     if (!self)
         co_return false;
-    if (!outcome.ok()) {
+    bool saved = outcome.ok();
+    if (outcome.lost) {
+        // No answer: the stored hours tell whether these were saved.
+        auto reading = CalendarServe::getEditRecurrence(GlobalData::userId);
+        const CalendarReply<EditRecurrenceModel> stored = co_await reading;
+        if (!self)
+            co_return false;
+        saved = stored.ok() && holdsHours(stored.record->data, sent);
+    }
+    if (!saved) {
         if (outcome.kind == CalendarOutcome::Failed)
             showErrorToast(this, outcome.failureMessage);
         co_return false;
     }
-    m_storedHours = enteredHours();
+    m_storedHours = sent;
     co_return true;
+}
+
+bool AddScheduleDialog::holdsHours(const QList<EditRecurrenceData>& stored, const Hours& hours)
+{
+    for (int day = 1; day <= 7; ++day) {
+        const auto it = std::find_if(
+            stored.begin(), stored.end(), [day](const EditRecurrenceData& entry) { return entry.dayOfWeek == day; });
+        if (it == stored.end() || it->isInBusiness != hours.inBusiness
+            || minuteOnly(CalendarTime::fromSeconds(it->beginTime).time()) != hours.starts[day - 1]
+            || minuteOnly(CalendarTime::fromSeconds(it->endTime).time()) != hours.ends[day - 1])
+            return false;
+    }
+    return true;
 }
 
 QCoro::Task<> AddScheduleDialog::save(bool hours)

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "models/user/AddRecurrenceModel.h"
+#include "models/user/EditRecurrenceData.h"
 #include "router/UnsavedWork.h"
 
 #include <QCoroTask>
@@ -106,6 +107,8 @@ private:
     };
     Schedule enteredSchedule() const { return { m_title, m_start, m_end }; }
     Hours enteredHours() const { return { m_inBusiness, m_dayStarts, m_dayEnds }; }
+    // Whether the stored hours are these, every day of the week.
+    static bool holdsHours(const QList<EditRecurrenceData>& stored, const Hours& hours);
 
     qint64 m_id;
     std::function<void()> m_onSaved;

@@ -365,6 +365,41 @@ private Q_SLOTS:
         QVERIFY(!again->isInBusiness());
     }
 
+    // Hours whose save answer is lost are saved when the stored hours are
+    // the ones sent; otherwise the save failed and says so.
+    void hoursWhoseAnswerIsLostAreSettledByReading_data()
+    {
+        QTest::addColumn<bool>("carriedOut");
+        QTest::newRow("saved") << true;
+        QTest::newRow("not saved") << false;
+    }
+    void hoursWhoseAnswerIsLostAreSettledByReading()
+    {
+        QFETCH(bool, carriedOut);
+        AddScheduleDialog* d = open(0);
+        QSignalSpy hours(d, &AddScheduleDialog::hoursLoadFinished);
+        QVERIFY(hours.wait(10000));
+        d->showHoursView(true);
+        d->applyAllTime(true, QTime(8, 30));
+        d->applyAllTime(false, QTime(19, 0));
+        if (carriedOut) {
+            m_f.platform().server().loseRepliesTo({ CalendarServe::SaveRecurrencePath });
+        } else {
+            m_f.platform().on("POST", CalendarServe::SaveRecurrencePath, [](const RecordedRequest&) {
+                SandboxResponse r;
+                r.lost = true;
+                return r;
+            });
+        }
+        QTest::mouseClick(button(d, "saveButton"), Qt::LeftButton);
+        const QString shown = carriedOut ? QStringLiteral("保存成功") : ResponseEnvelope::NoReplyMessage;
+        const QString notShown = carriedOut ? ResponseEnvelope::NoReplyMessage : QStringLiteral("保存成功");
+        QTRY_VERIFY(m_f.toastTexts().contains(shown));
+        QVERIFY(!m_f.toastTexts().contains(notShown));
+        QCOMPARE(d->hasUnsavedWork(), !carriedOut);
+        QCOMPARE(hoursSaves().size(), 1);
+    }
+
     void aDayEndingBeforeItStartsSendsNothing()
     {
         AddScheduleDialog* d = open(0);
