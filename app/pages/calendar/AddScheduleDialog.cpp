@@ -505,6 +505,10 @@ QCoro::Task<bool> AddScheduleDialog::_postCustomCalendar()
     if (!self)
         co_return false;
     if (outcome.ok()) {
+        // The platform gives a new schedule no id back: another save from
+        // this dialog looks it up first, so that it edits that one.
+        if (m_savedId == 0)
+            m_unsettled = Unsettled { body, sent };
         scheduleSaved();
         co_return true;
     }
@@ -611,6 +615,14 @@ QCoro::Task<> AddScheduleDialog::save(bool hours)
     // saved callback has run); the hours have no other notice than this one.
     if (hours)
         showSuccessToast(this, QStringLiteral("保存成功"));
+    // Changes in the other view are not dropped with this save: it stays on
+    // them, and leaving it asks as any other way out does.
+    const bool otherChanged = hours ? enteredSchedule() != m_storedSchedule : enteredHours() != m_storedHours;
+    if (otherChanged) {
+        m_hoursView = !hours;
+        rebuild();
+        co_return;
+    }
     close(1);
 }
 

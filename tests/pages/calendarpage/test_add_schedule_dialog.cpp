@@ -5,10 +5,12 @@
 #include "pages/calendar/AddScheduleDialog.h"
 #include "services/calendar/CalendarServe.h"
 #include "services/core/Clock.h"
+#include "widgets/DialogManager.h"
 #include "widgets/autoUnfocusTextField/AutoUnfocusTextField.h"
 
 #include <QCalendarWidget>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -398,6 +400,55 @@ private Q_SLOTS:
         QVERIFY(!m_f.toastTexts().contains(notShown));
         QCOMPARE(d->hasUnsavedWork(), !carriedOut);
         QCOMPARE(hoursSaves().size(), 1);
+    }
+
+    // Saving one view keeps the other view's changes: the dialog stays on
+    // them, and a schedule saved twice from it is one schedule.
+    void savingOneViewKeepsTheOthersChanges_data()
+    {
+        QTest::addColumn<bool>("hoursFirst");
+        QTest::newRow("hours first") << true;
+        QTest::newRow("schedule first") << false;
+    }
+    void savingOneViewKeepsTheOthersChanges()
+    {
+        QFETCH(bool, hoursFirst);
+        const QDate day(2024, 6, 12);
+        Clock::setForTest([day] { return QDateTime(day, QTime(8, 0), Qt::LocalTime); });
+        QPointer<AddScheduleDialog> d = new AddScheduleDialog(0, [this] { ++m_saved; });
+        DialogManager::open(&m_f.window(), d);
+        QTRY_VERIFY(d->hoursReady());
+        auto* field = d->findChild<AutoUnfocusTextField*>(QStringLiteral("titleField"));
+        field->setText(QStringLiteral("外拍"));
+        d->applyDayTime(1, true, QTime(7, 45));
+        d->showHoursView(hoursFirst);
+        QTest::mouseClick(button(d, "saveButton"), Qt::LeftButton);
+        if (hoursFirst)
+            QTRY_COMPARE(hoursSaves().size(), 1);
+        else
+            QTRY_COMPARE(m_saved, 1);
+        // Still open, on the changes not yet saved.
+        QTRY_VERIFY(button(d, "saveButton") && button(d, "saveButton")->isEnabled());
+        QVERIFY(d);
+        QCOMPARE(d->showsHours(), !hoursFirst);
+        QCOMPARE(d->title(), QStringLiteral("外拍"));
+        QCOMPARE(d->dayStart(1), QTime(7, 45));
+        QVERIFY(d->hasUnsavedWork());
+        if (!hoursFirst) {
+            // The schedule is changed again before the hours are saved.
+            d->showHoursView(false);
+            d->findChild<AutoUnfocusTextField*>(QStringLiteral("titleField"))->setText(QStringLiteral("外拍二"));
+            QTest::mouseClick(button(d, "saveButton"), Qt::LeftButton);
+            QTRY_COMPARE(m_saved, 2);
+            QTRY_VERIFY(button(d, "saveButton") && button(d, "saveButton")->isEnabled());
+            QVERIFY(d->showsHours());
+        }
+        QTest::mouseClick(button(d, "saveButton"), Qt::LeftButton);
+        QTRY_VERIFY(d.isNull());
+        QCOMPARE(hoursSaves().size(), 1);
+        QCOMPARE(m_f.calendar().schedules().size(), 1);
+        QCOMPARE(
+            m_f.calendar().schedules().first().title, hoursFirst ? QStringLiteral("外拍") : QStringLiteral("外拍二"));
     }
 
     void aDayEndingBeforeItStartsSendsNothing()
