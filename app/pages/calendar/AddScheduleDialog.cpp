@@ -505,6 +505,10 @@ QCoro::Task<bool> AddScheduleDialog::_postCustomCalendar()
     if (!self)
         co_return false;
     if (outcome.ok()) {
+        // The platform gives a new schedule no id back: another save from
+        // this dialog looks it up first, so that it edits that one.
+        if (m_savedId == 0)
+            m_unsettled = Unsettled { body, sent };
         scheduleSaved();
         co_return true;
     }
@@ -553,16 +557,39 @@ QCoro::Task<bool> AddScheduleDialog::_postCustomRecurrence()
         m_entriesToSend.append(AddRecurrenceModel { begin, end, day, m_inBusiness ? 1 : 0 });
     }
     QPointer<AddScheduleDialog> self(this);
+    const Hours sent = enteredHours();
     const CalendarOutcome outcome = co_await CalendarServe::saveCustomRecurrence(GlobalData::userId, m_entriesToSend);
     if (!self)
         co_return false;
-    if (!outcome.ok()) {
+    bool saved = outcome.ok();
+    if (outcome.lost) {
+        // No answer: the stored hours tell whether these were saved.
+        auto reading = CalendarServe::getEditRecurrence(GlobalData::userId);
+        const CalendarReply<EditRecurrenceModel> stored = co_await reading;
+        if (!self)
+            co_return false;
+        saved = stored.ok() && holdsHours(stored.record->data, sent);
+    }
+    if (!saved) {
         if (outcome.kind == CalendarOutcome::Failed)
             showErrorToast(this, outcome.failureMessage);
         co_return false;
     }
-    m_storedHours = enteredHours();
+    m_storedHours = sent;
     co_return true;
+}
+
+bool AddScheduleDialog::holdsHours(const QList<EditRecurrenceData>& stored, const Hours& hours)
+{
+    for (int day = 1; day <= 7; ++day) {
+        const auto it = std::find_if(
+            stored.begin(), stored.end(), [day](const EditRecurrenceData& entry) { return entry.dayOfWeek == day; });
+        if (it == stored.end() || it->isInBusiness != hours.inBusiness
+            || minuteOnly(CalendarTime::fromSeconds(it->beginTime).time()) != hours.starts[day - 1]
+            || minuteOnly(CalendarTime::fromSeconds(it->endTime).time()) != hours.ends[day - 1])
+            return false;
+    }
+    return true;
 }
 
 QCoro::Task<> AddScheduleDialog::save(bool hours)
@@ -588,6 +615,14 @@ QCoro::Task<> AddScheduleDialog::save(bool hours)
     // saved callback has run); the hours have no other notice than this one.
     if (hours)
         showSuccessToast(this, QStringLiteral("保存成功"));
+    // Changes in the other view are not dropped with this save: it stays on
+    // them, and leaving it asks as any other way out does.
+    const bool otherChanged = hours ? enteredSchedule() != m_storedSchedule : enteredHours() != m_storedHours;
+    if (otherChanged) {
+        m_hoursView = !hours;
+        rebuild();
+        co_return;
+    }
     close(1);
 }
 

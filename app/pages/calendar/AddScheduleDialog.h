@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "models/user/AddRecurrenceModel.h"
+#include "models/user/EditRecurrenceData.h"
 #include "router/UnsavedWork.h"
 
 #include <QCoroTask>
@@ -27,7 +28,8 @@ class QVBoxLayout;
 // A save whose answer was lost is settled by reading the calendar: a
 // schedule found there is saved, and a retry never makes a second one.
 // Changes nobody saved are unsaved work: Escape or a click beside the dialog
-// asks before they go, as leaving an editor does.
+// asks before they go, as leaving an editor does, and saving one view while
+// the other holds changes leaves the dialog open on them.
 class APP_EXPORT AddScheduleDialog : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
@@ -106,6 +108,8 @@ private:
     };
     Schedule enteredSchedule() const { return { m_title, m_start, m_end }; }
     Hours enteredHours() const { return { m_inBusiness, m_dayStarts, m_dayEnds }; }
+    // Whether the stored hours are these, every day of the week.
+    static bool holdsHours(const QList<EditRecurrenceData>& stored, const Hours& hours);
 
     qint64 m_id;
     std::function<void()> m_onSaved;
@@ -122,8 +126,9 @@ private:
     // The id the platform knows this schedule by: the one edited, or the one
     // a create whose answer was lost turned out to have made.
     qint64 m_savedId;
-    // A save whose answer was lost and whose outcome the calendar could not
-    // tell yet: the next save looks for it before it writes.
+    // A save whose outcome the calendar could not tell yet (its answer was
+    // lost), or a create whose id is not known: the next save looks for it
+    // before it writes.
     struct Unsettled {
         nlohmann::ordered_json body;
         Schedule values;

@@ -5,10 +5,12 @@
 #include "pages/calendar/AddScheduleDialog.h"
 #include "services/calendar/CalendarServe.h"
 #include "services/core/Clock.h"
+#include "widgets/DialogManager.h"
 #include "widgets/autoUnfocusTextField/AutoUnfocusTextField.h"
 
 #include <QCalendarWidget>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -363,6 +365,90 @@ private Q_SLOTS:
         QCOMPARE(again->dayEnd(3), QTime(18, 30));
         QCOMPARE(again->dayStart(7), QTime(10, 0));
         QVERIFY(!again->isInBusiness());
+    }
+
+    // Hours whose save answer is lost are saved when the stored hours are
+    // the ones sent; otherwise the save failed and says so.
+    void hoursWhoseAnswerIsLostAreSettledByReading_data()
+    {
+        QTest::addColumn<bool>("carriedOut");
+        QTest::newRow("saved") << true;
+        QTest::newRow("not saved") << false;
+    }
+    void hoursWhoseAnswerIsLostAreSettledByReading()
+    {
+        QFETCH(bool, carriedOut);
+        AddScheduleDialog* d = open(0);
+        QSignalSpy hours(d, &AddScheduleDialog::hoursLoadFinished);
+        QVERIFY(hours.wait(10000));
+        d->showHoursView(true);
+        d->applyAllTime(true, QTime(8, 30));
+        d->applyAllTime(false, QTime(19, 0));
+        if (carriedOut) {
+            m_f.platform().server().loseRepliesTo({ CalendarServe::SaveRecurrencePath });
+        } else {
+            m_f.platform().on("POST", CalendarServe::SaveRecurrencePath, [](const RecordedRequest&) {
+                SandboxResponse r;
+                r.lost = true;
+                return r;
+            });
+        }
+        QTest::mouseClick(button(d, "saveButton"), Qt::LeftButton);
+        const QString shown = carriedOut ? QStringLiteral("保存成功") : ResponseEnvelope::NoReplyMessage;
+        const QString notShown = carriedOut ? ResponseEnvelope::NoReplyMessage : QStringLiteral("保存成功");
+        QTRY_VERIFY(m_f.toastTexts().contains(shown));
+        QVERIFY(!m_f.toastTexts().contains(notShown));
+        QCOMPARE(d->hasUnsavedWork(), !carriedOut);
+        QCOMPARE(hoursSaves().size(), 1);
+    }
+
+    // Saving one view keeps the other view's changes: the dialog stays on
+    // them, and a schedule saved twice from it is one schedule.
+    void savingOneViewKeepsTheOthersChanges_data()
+    {
+        QTest::addColumn<bool>("hoursFirst");
+        QTest::newRow("hours first") << true;
+        QTest::newRow("schedule first") << false;
+    }
+    void savingOneViewKeepsTheOthersChanges()
+    {
+        QFETCH(bool, hoursFirst);
+        const QDate day(2024, 6, 12);
+        Clock::setForTest([day] { return QDateTime(day, QTime(8, 0), Qt::LocalTime); });
+        QPointer<AddScheduleDialog> d = new AddScheduleDialog(0, [this] { ++m_saved; });
+        DialogManager::open(&m_f.window(), d);
+        QTRY_VERIFY(d->hoursReady());
+        auto* field = d->findChild<AutoUnfocusTextField*>(QStringLiteral("titleField"));
+        field->setText(QStringLiteral("外拍"));
+        d->applyDayTime(1, true, QTime(7, 45));
+        d->showHoursView(hoursFirst);
+        QTest::mouseClick(button(d, "saveButton"), Qt::LeftButton);
+        if (hoursFirst)
+            QTRY_COMPARE(hoursSaves().size(), 1);
+        else
+            QTRY_COMPARE(m_saved, 1);
+        // Still open, on the changes not yet saved.
+        QTRY_VERIFY(button(d, "saveButton") && button(d, "saveButton")->isEnabled());
+        QVERIFY(d);
+        QCOMPARE(d->showsHours(), !hoursFirst);
+        QCOMPARE(d->title(), QStringLiteral("外拍"));
+        QCOMPARE(d->dayStart(1), QTime(7, 45));
+        QVERIFY(d->hasUnsavedWork());
+        if (!hoursFirst) {
+            // The schedule is changed again before the hours are saved.
+            d->showHoursView(false);
+            d->findChild<AutoUnfocusTextField*>(QStringLiteral("titleField"))->setText(QStringLiteral("外拍二"));
+            QTest::mouseClick(button(d, "saveButton"), Qt::LeftButton);
+            QTRY_COMPARE(m_saved, 2);
+            QTRY_VERIFY(button(d, "saveButton") && button(d, "saveButton")->isEnabled());
+            QVERIFY(d->showsHours());
+        }
+        QTest::mouseClick(button(d, "saveButton"), Qt::LeftButton);
+        QTRY_VERIFY(d.isNull());
+        QCOMPARE(hoursSaves().size(), 1);
+        QCOMPARE(m_f.calendar().schedules().size(), 1);
+        QCOMPARE(
+            m_f.calendar().schedules().first().title, hoursFirst ? QStringLiteral("外拍") : QStringLiteral("外拍二"));
     }
 
     void aDayEndingBeforeItStartsSendsNothing()

@@ -130,10 +130,20 @@ private Q_SLOTS:
         QCOMPARE(sent.first().body, QByteArray(R"({"id":)") + QByteArray::number(id) + R"(,"is_delete":1})");
         QVERIFY(window.findChildren<Toast*>().isEmpty());
 
-        // Gone already: the server's word is shown and the result is false.
-        QVERIFY(!runTask(DeleteScheduleServe::call(id, &window)));
+        // Gone already (a retry after a lost answer): the delete is done, and
+        // nothing says otherwise.
+        QVERIFY(runTask(DeleteScheduleServe::call(id, &window)));
+        QCoreApplication::processEvents();
+        QVERIFY(window.findChildren<Toast*>().isEmpty());
+
+        // Any other refusal: the server's word is shown and the result is false.
+        const qint64 kept = m_calendar->addSchedule(1718157600, 1718161200, QStringLiteral("外拍"));
+        m_platform.reply("POST", CalendarServe::SaveCalendarPath,
+            PlatformDouble::envelope(5, nullptr, QStringLiteral("该日程不可删除")));
+        QVERIFY(!runTask(DeleteScheduleServe::call(kept, &window)));
         QTRY_COMPARE(window.findChildren<Toast*>().size(), 1);
-        QCOMPARE(window.findChildren<Toast*>().first()->text(), QStringLiteral("日程不存在"));
+        QCOMPARE(window.findChildren<Toast*>().first()->text(), QStringLiteral("该日程不可删除"));
+        QCOMPARE(m_calendar->schedules().size(), 1);
     }
 
     void hoursGoOutAsSevenDaysMondayFirst()
