@@ -94,30 +94,34 @@ private Q_SLOTS:
     }
 
     // The drive drops an idle connection with a TLS close alert, leaving the
-    // socket open or ending it: the next read or write is answered all the
-    // same, and arrives once.
+    // socket open, ending it, or leaving it open and silent (as a NAT that
+    // forgot it does): the next read or write is answered all the same, and
+    // arrives once.
     void aCallAfterTheDriveDroppedAnIdleConnection_data()
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("end");
-        for (const bool end : { false, true }) {
-            const char* how = end ? "close alert and end" : "close alert only";
-            QTest::addRow("query, %s", how) << "get"
-                                            << "/rest/2.0/xpan/nas" << end;
-            QTest::addRow("form, %s", how) << "form"
-                                           << "/rest/2.0/xpan/file" << end;
-            QTest::addRow("download, %s", how) << "download" << DriveDouble::DownloadPath << end;
+        QTest::addColumn<SandboxServer::IdleClose>("how");
+        const QList<QPair<SandboxServer::IdleClose, const char*>> closes {
+            { SandboxServer::IdleClose::AlertOnly, "close alert only" },
+            { SandboxServer::IdleClose::AlertAndEnd, "close alert and end" },
+            { SandboxServer::IdleClose::AlertThenSilent, "close alert, then silence" },
+        };
+        for (const auto& [how, name] : closes) {
+            QTest::addRow("query, %s", name) << "get"
+                                             << "/rest/2.0/xpan/nas" << how;
+            QTest::addRow("form, %s", name) << "form"
+                                            << "/rest/2.0/xpan/file" << how;
+            QTest::addRow("download, %s", name) << "download" << DriveDouble::DownloadPath << how;
         }
     }
     void aCallAfterTheDriveDroppedAnIdleConnection()
     {
         QFETCH(QString, operation);
         QFETCH(QString, path);
-        QFETCH(bool, end);
+        QFETCH(SandboxServer::IdleClose, how);
         SandboxServer& server = m_drive.server();
-        server.closeIdleConnections(
-            end ? SandboxServer::IdleClose::AlertAndEnd : SandboxServer::IdleClose::AlertOnly, 1500);
+        server.closeIdleConnections(how, 1500);
         const auto restore
             = qScopeGuard([&server] { server.closeIdleConnections(SandboxServer::IdleClose::Never, 0); });
         const DriveRestClient client(m_drive.baseUrl().toString(), RestToken);
