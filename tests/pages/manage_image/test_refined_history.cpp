@@ -5,6 +5,7 @@
 #include "ScriptedFileDialog.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "main/MyApp.h"
 #include "pages/orderPages/manageImage/ManageImagePage.h"
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 #include "pages/orderPages/manageImage/RefinedHistoryDialog.h"
@@ -14,10 +15,14 @@
 #include "services/upload/ImageUploader.h"
 #include "widgets/dialogManager/SimpleAlert.h"
 #include "widgets/imageEditor/CustomImageEditor.h"
+#include "widgets/imageEditor/CustomImageEditorState.h"
 #include "widgets/overlay/Toast.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -375,6 +380,48 @@ private Q_SLOTS:
         if (!reRefine)
             QVERIFY(toastTexts(m_window.get()).contains(RefinedPictureHistory::ReloadedText));
         QTRY_VERIFY(!m_window->findChild<QWidget*>(QStringLiteral("syncDialog")));
+    }
+
+    // The request made from the viewer (the editor, its question, the sync
+    // dialog, the new version in the viewer): Escape still closes the viewer.
+    void escapeClosesTheViewerAfterARequest()
+    {
+        HiveServe::closeForTest();
+        QVERIFY(runTask(HiveServe(1024).init()));
+        putRefined(QStringLiteral("a.jpg"));
+        putRefined(QStringLiteral("b.jpg"));
+        QMainWindow frame;
+        auto* root = new MyApp;
+        frame.setCentralWidget(root);
+        frame.resize(1000, 600);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QApplication::setActiveWindow(&frame);
+        ManageImagePage* page = picturespage::openLoaded(root->pageArea(), true);
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        RefinedPictureHistory& history = RefinedPictureHistory::of(*state);
+        QTRY_COMPARE(state->refinedTabList.size(), 2);
+        kolvane::views::FullScreenGallery* viewer = page->showFullScreenPic(2, 0);
+        QVERIFY(viewer);
+        QSignalSpy finished(&history, &RefinedPictureHistory::requestFinished);
+        runTask(history.editAndUpdateRefinedImg(page, state->refinedTabList.first(), 0));
+        QTRY_VERIFY_WITH_TIMEOUT(frame.findChild<CustomImageEditor*>(), WorkMs);
+        CustomImageEditor* editor = frame.findChild<CustomImageEditor*>();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->state().imageDisplayHeight().has_value(), WorkMs);
+        QTest::mouseClick(editor->findChild<QAbstractButton*>(QStringLiteral("doneButton")), Qt::LeftButton);
+        QTRY_VERIFY(frame.findChild<QPushButton*>(QStringLiteral("confirmButton")));
+        QTest::mouseClick(frame.findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+        QVERIFY(finished.wait(WorkMs));
+        QCOMPARE(finished.first().at(0).toBool(), true);
+        QTRY_VERIFY(!frame.findChild<QWidget*>(QStringLiteral("syncDialog")));
+        QTRY_VERIFY(!frame.findChild<CustomImageEditor*>());
+        QVERIFY(viewer->isVisible());
+        // Keys go where the focus is, or to the window when nothing has it.
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : &frame, Qt::Key_Escape);
+        QTRY_VERIFY(!page->viewer());
+        HiveServe::closeForTest();
     }
 
     void aRequestOpensTheEditorOnlyWithAnOriginal()
