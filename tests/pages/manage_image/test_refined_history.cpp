@@ -1,3 +1,4 @@
+#include "../../widgets/imageEditor/EditorFixture.h"
 #include "OrderChat.h"
 #include "PictureFixtures.h"
 #include "PicturesPage.h"
@@ -422,6 +423,25 @@ private Q_SLOTS:
         QTest::keyClick(focused ? focused : &frame, Qt::Key_Escape);
         QTRY_VERIFY(!page->viewer());
         HiveServe::closeForTest();
+    }
+
+    // Marks in the editor opened for a request are the page's unsaved work,
+    // which the router (and quitting) ask about before throwing it away.
+    void theEditorsMarksAreThePagesUnsavedWork()
+    {
+        putRefined(QStringLiteral("a.jpg"));
+        ManageImagePage* page = openLoaded(true);
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        QVERIFY(!page->hasUnsavedWork());
+        runTask(RefinedPictureHistory::of(*state).editAndUpdateRefinedImg(page, named(state, "a.jpg"), 0));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->findChild<CustomImageEditor*>(), WorkMs);
+        CustomImageEditor* editor = m_window->findChild<CustomImageEditor*>();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->state().imageDisplayHeight().has_value(), WorkMs);
+        QVERIFY(!page->hasUnsavedWork());
+        QTest::mouseClick(editor->toolButton(OperateType::brush), Qt::LeftButton);
+        editortest::stroke(editor->pictureArea(), editortest::line(QPoint(100, 100), QPoint(300, 120), 6));
+        QVERIFY(page->hasUnsavedWork());
     }
 
     void aRequestOpensTheEditorOnlyWithAnOriginal()
