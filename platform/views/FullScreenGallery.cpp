@@ -1,10 +1,12 @@
 #include "platform/views/FullScreenGallery.h"
 
 #include "platform/views/ResourceIcons.h"
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -43,6 +45,14 @@ FullScreenGallery::FullScreenGallery(QWidget* host, int count, ZoomableGallery::
         [this](QPoint globalPos) { emit contextMenuRequested(m_gallery->currentIndex(), globalPos); });
     if (parentWidget())
         parentWidget()->installEventFilter(this);
+    // With no focus anywhere (a focused dialog deleted, which Qt does not
+    // announce) keys go to the window itself.
+    window()->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (isVisible() && covers(now))
+            // After the change has settled: a dialog may still be handing it on.
+            QTimer::singleShot(0, this, &FullScreenGallery::reclaimFocus);
+    });
     place();
     m_gallery->setPages(count, std::move(source), startIndex);
     show();
@@ -73,10 +83,57 @@ void FullScreenGallery::place()
     m_close->raise();
 }
 
+bool FullScreenGallery::covers(QWidget* widget) const
+{
+    if (!widget)
+        return true;
+    if (widget == this || isAncestorOf(widget) || widget->window() != window())
+        return false;
+    QWidget* host = parentWidget();
+    if (!host)
+        return false;
+    QWidget* child = widget;
+    while (child && child->parentWidget() != host)
+        child = child->parentWidget();
+    // Outside the host: covered only when it holds the host (the window itself, say).
+    if (!child)
+        return widget == host || widget->isAncestorOf(host);
+    // Beside the viewer in the host: under it when it comes first in the stacking order.
+    const QObjectList& siblings = host->children();
+    return siblings.indexOf(child) < siblings.indexOf(this);
+}
+
+bool FullScreenGallery::coveredByKeyTaker() const
+{
+    const QWidget* host = parentWidget();
+    if (!host)
+        return false;
+    const QObjectList& siblings = host->children();
+    for (qsizetype i = siblings.indexOf(this) + 1; i < siblings.size(); ++i) {
+        const auto* above = qobject_cast<const QWidget*>(siblings.at(i));
+        if (above && above->isVisible() && above->focusPolicy() != Qt::NoFocus)
+            return true;
+    }
+    return false;
+}
+
+void FullScreenGallery::reclaimFocus()
+{
+    if (isVisible() && window()->isActiveWindow() && covers(QApplication::focusWidget()) && !coveredByKeyTaker())
+        m_gallery->setFocus(Qt::OtherFocusReason);
+}
+
 bool FullScreenGallery::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
+    if (watched == window() && watched != this && event->type() == QEvent::KeyPress && isVisible()
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && covers(QApplication::focusWidget())
+        && !coveredByKeyTaker()) {
+        close();
+        event->accept();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

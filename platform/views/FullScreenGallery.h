@@ -15,7 +15,10 @@ namespace kolvane::views {
 // from the top and right) and a click anywhere on the gallery close it, as
 // does Escape. It lies over the view it is given as a child of it, so it
 // never leaves the window and closes with it; given the view that toasts and
-// dialogs are laid over, what opens from it later shows above it.
+// dialogs are laid over, what opens from it later shows above it. While it
+// shows, focus that lands on nothing or on what it covers (as when a dialog
+// opened from it closes and hands focus back) returns to it, so that Escape
+// keeps closing it.
 class APP_EXPORT FullScreenGallery : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +52,11 @@ protected:
 
 private:
     void place();
+    // True when `widget` lies under the viewer, covered by it (or is nothing).
+    bool covers(QWidget* widget) const;
+    // Something above the viewer that takes keys (a dialog) is open.
+    bool coveredByKeyTaker() const;
+    void reclaimFocus();
 
     ZoomableGallery* m_gallery;
     QToolButton* m_previous;

@@ -205,13 +205,14 @@ QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listImages(i
     }
 }
 
-QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listFolder(QString absolutePath, QString* error)
+QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listFolder(
+    QString absolutePath, QString* error, bool missingIsEmpty)
 {
-    co_return co_await listFolderWith(getInfoClient, std::move(absolutePath), error);
+    co_return co_await listFolderWith(getInfoClient, std::move(absolutePath), error, missingIsEmpty);
 }
 
 QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listFolderWith(
-    const DriveRestClient& client, QString absolutePath, QString* error)
+    const DriveRestClient& client, QString absolutePath, QString* error, bool missingIsEmpty)
 {
     try {
         // The drive answers at most a page of entries; a full page means
@@ -230,6 +231,8 @@ QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listFolderWi
             query.append(qMakePair(QStringLiteral("web"), QStringLiteral("1")));
             query.append(qMakePair(QStringLiteral("dir"), absolutePath));
             const DriveReply reply = co_await client.get(FilePath, query);
+            if (!reply.ok && missingIsEmpty && page == 0 && reply.errorNumber == NoSuchFileErrno)
+                co_return all;
             if (!reply.ok)
                 throw std::runtime_error(reply.error.toStdString());
             const QList<DriveFileEntry> entries = entriesOf(reply.body, "list");
@@ -341,39 +344,87 @@ QCoro::Task<bool> BaiduDiskManager::moveAll(QList<DriveMoveItem> items)
     }
 }
 
-QCoro::Task<bool> BaiduDiskManager::moveFilesUnrenamed(QList<DriveMoveItem> items)
+QCoro::Task<std::optional<QList<BaiduDiskManager::Arrival>>> BaiduDiskManager::arrivals(
+    QList<KnownMove> moves, QString* error)
 {
-    if (items.isEmpty())
-        co_return true;
+    QList<Arrival> found(moves.size(), Arrival::Free);
     QStringList folders;
-    for (const DriveMoveItem& item : items) {
-        if (!folders.contains(item.dest))
-            folders.append(item.dest);
+    for (const KnownMove& move : moves) {
+        if (!folders.contains(move.item.dest))
+            folders.append(move.item.dest);
     }
-    // The drive would keep both files under a new name: such a move is not
-    // made at all, so that the file keeps the name the pages know it by.
-    QString error;
-    QString clash;
-    std::optional<QList<DriveFileEntry>> entries;
-    for (qsizetype f = 0; f < folders.size() && clash.isEmpty() && error.isEmpty(); ++f) {
-        entries = co_await listFolder(folders.at(f), &error);
+    for (const QString& folder : folders) {
+        // A destination not made yet holds nothing; the move makes it.
+        const std::optional<QList<DriveFileEntry>> entries = co_await listFolder(folder, error, true);
         if (!entries)
-            break;
-        for (const DriveMoveItem& item : items) {
-            if (item.dest != folders.at(f))
+            co_return std::nullopt;
+        for (qsizetype m = 0; m < moves.size(); ++m) {
+            const KnownMove& move = moves.at(m);
+            if (move.item.dest != folder)
                 continue;
             for (const DriveFileEntry& e : *entries) {
-                if (e.fileName() == item.newname && e.path != item.path)
-                    clash = e.path;
+                if (e.isFolder() || e.fileName() != move.item.newname)
+                    continue;
+                found[m] = e.size == move.size ? Arrival::Arrived : Arrival::Taken;
             }
         }
     }
-    if (!error.isEmpty() || !clash.isEmpty()) {
-        LoggerManager::error(QStringLiteral("移动百度文件失败：")
-            + (clash.isEmpty() ? error : QStringLiteral("the destination already holds ") + clash));
+    co_return found;
+}
+
+QCoro::Task<std::optional<bool>> BaiduDiskManager::movesArrived(QList<KnownMove> moves)
+{
+    QString error;
+    const std::optional<QList<Arrival>> found = co_await arrivals(moves, &error);
+    if (!found) {
+        LoggerManager::warning(QStringLiteral("查看百度网盘的移动目标失败：") + error);
+        co_return std::nullopt;
+    }
+    co_return std::all_of(found->cbegin(), found->cend(), [](Arrival a) { return a == Arrival::Arrived; });
+}
+
+QCoro::Task<bool> BaiduDiskManager::moveFilesUnrenamed(QList<KnownMove> moves)
+{
+    if (moves.isEmpty())
+        co_return true;
+    QString error;
+    const std::optional<QList<Arrival>> before = co_await arrivals(moves, &error);
+    if (!before) {
+        LoggerManager::error(QStringLiteral("移动百度文件失败：") + error);
         co_return false;
     }
-    co_return co_await moveAll(items);
+    // The drive would keep both files under a new name: such a move is not
+    // made at all, so that the file keeps the name the pages know it by.
+    QList<DriveMoveItem> remaining;
+    for (qsizetype m = 0; m < moves.size(); ++m) {
+        const DriveMoveItem& item = moves.at(m).item;
+        if (before->at(m) == Arrival::Taken) {
+            LoggerManager::error(QStringLiteral("移动百度文件失败：the destination already holds ") + item.dest
+                + QLatin1Char('/') + item.newname);
+            co_return false;
+        }
+        if (before->at(m) == Arrival::Free)
+            remaining.append(item);
+    }
+    if (remaining.isEmpty()) {
+        LoggerManager::info(QStringLiteral("百度文件已在移动目标中"));
+        co_return true;
+    }
+    auto moving = moveAll(remaining);
+    const bool moved = co_await moving;
+    if (moved)
+        co_return true;
+    // No answer (or a refusal after part of the work) says nothing of what
+    // the drive did: what its folders hold does.
+    QString recheckError;
+    const std::optional<QList<Arrival>> after = co_await arrivals(moves, &recheckError);
+    const bool arrived
+        = after && std::all_of(after->cbegin(), after->cend(), [](Arrival a) { return a == Arrival::Arrived; });
+    if (arrived)
+        LoggerManager::info(QStringLiteral("移动百度文件成功（已在移动目标中查到）"));
+    else if (!after)
+        LoggerManager::warning(QStringLiteral("查看百度网盘的移动目标失败：") + recheckError);
+    co_return arrived;
 }
 
 QCoro::Task<std::optional<Json>> BaiduDiskManager::getFileMetas(QList<qint64> fsIds)

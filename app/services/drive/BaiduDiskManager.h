@@ -66,11 +66,24 @@ public:
     // One request for all items; a name that exists in the destination keeps
     // both files (the drive renames the moved one). Failures are only logged.
     QCoro::Task<> moveFile(QList<DriveMoveItem> items);
-    // The same, for callers that must know: true only when the drive moved
-    // every item under its own name. A destination folder that already holds
-    // an item's name refuses the whole request before anything moves (the
-    // drive would rename the moved file).
-    QCoro::Task<bool> moveFilesUnrenamed(QList<DriveMoveItem> items);
+    // One item of a move whose outcome is read back: the file's size tells
+    // it from another file of the same name.
+    struct KnownMove {
+        DriveMoveItem item;
+        qint64 size = 0;
+    };
+    // The same, for callers that must know: true only when every file lies in
+    // its destination under its own name. The destinations are read first: a
+    // file already there with its name and size is an earlier move that came
+    // through (its answer lost) and is not moved again; a destination holding
+    // the name for another file refuses the whole request before anything
+    // moves (the drive would rename the moved file). A request that fails or
+    // whose answer is lost is settled by reading the destinations again.
+    QCoro::Task<bool> moveFilesUnrenamed(QList<KnownMove> moves);
+    // True when every file already lies in its destination under its name
+    // and size; false when one does not; nothing when a destination cannot be
+    // read.
+    QCoro::Task<std::optional<bool>> movesArrived(QList<KnownMove> moves);
     // The drive file's content in a private temporary file; nothing on failure.
     QCoro::Task<std::optional<QString>> getBaiduDiskFile(DriveFileEntry entry);
     // True when the order's folders exist or were made. A name holding "/" or
@@ -141,6 +154,10 @@ public:
 
 private:
     QCoro::Task<bool> moveAll(QList<DriveMoveItem> items);
+    enum class Arrival { Arrived, Free, Taken };
+    // Where each move stands, read from its destination; nothing (with the
+    // reason in `error`) when a destination cannot be read.
+    QCoro::Task<std::optional<QList<Arrival>>> arrivals(QList<KnownMove> moves, QString* error);
     struct PartOutcome {
         bool ok = false;
         QString md5;
@@ -148,9 +165,14 @@ private:
     };
     QCoro::Task<PartOutcome> uploadPart(QString localPath, QString remotePath, QString uploadId, qint64 index,
         qint64 offset, qint64 length, std::function<void(qint64)> done);
-    QCoro::Task<std::optional<QList<DriveFileEntry>>> listFolder(QString absolutePath, QString* error);
+    // With `missingIsEmpty`, a folder the drive does not have (errno -9)
+    // reads as an empty one.
+    QCoro::Task<std::optional<QList<DriveFileEntry>>> listFolder(
+        QString absolutePath, QString* error, bool missingIsEmpty = false);
     static QCoro::Task<std::optional<QList<DriveFileEntry>>> listFolderWith(
-        const kolvane::drive::DriveRestClient& client, QString absolutePath, QString* error);
+        const kolvane::drive::DriveRestClient& client, QString absolutePath, QString* error,
+        bool missingIsEmpty = false);
+    static constexpr qint64 NoSuchFileErrno = -9;
     static QCoro::Task<std::optional<DriveFileEntry>> findWith(
         const kolvane::drive::DriveRestClient& client, QString remotePath, std::optional<qint64> size);
     QCoro::Task<bool> createAbsolute(QString absolutePath, QString* error);

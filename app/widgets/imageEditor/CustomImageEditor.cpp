@@ -1,5 +1,7 @@
 #include "widgets/imageEditor/CustomImageEditor.h"
 
+#include "router/Router.h"
+#include "widgets/DialogManager.h"
 #include "widgets/imageEditor/CircleColorWidget.h"
 #include "widgets/imageEditor/CustomImageEditorState.h"
 #include "widgets/imageEditor/DefaultImageEditorDelegate.h"
@@ -121,6 +123,27 @@ EditorToolButton* CustomImageEditor::toolButton(OperateType tool) const
     return nullptr;
 }
 
+bool CustomImageEditor::hasUnsavedMarks() const { return m_state->hasMarks() && !m_state->isSaving(); }
+
+QCoro::Task<> CustomImageEditor::leaveByBack()
+{
+    if (m_askingToLeave)
+        co_return;
+    if (!hasUnsavedMarks()) {
+        Q_EMIT backRequested();
+        co_return;
+    }
+    const QPointer<CustomImageEditor> self(this);
+    m_askingToLeave = true;
+    auto asking = DialogManager::showConfirmDialog(this, Router::LeaveQuestion);
+    const std::optional<bool> answer = co_await asking;
+    if (!self)
+        co_return;
+    m_askingToLeave = false;
+    if (answer.value_or(false))
+        Q_EMIT backRequested();
+}
+
 void CustomImageEditor::buildTopBar()
 {
     auto* bar = new TopBar(this);
@@ -130,7 +153,7 @@ void CustomImageEditor::buildTopBar()
     layout->setContentsMargins(4, 0, 8, 0);
     layout->setSpacing(0);
     EditorPaintedButton* back = uiDelegate().buildBackWidget();
-    connect(back, &QAbstractButton::clicked, this, &CustomImageEditor::backRequested);
+    connect(back, &QAbstractButton::clicked, this, [this] { leaveByBack(); });
     layout->addWidget(back);
     layout->addStretch(1);
     m_resetButton = uiDelegate().resetWidget();

@@ -4,6 +4,7 @@
 #include "widgets/imageEditor/CanvasLauncher.h"
 #include "widgets/imageEditor/OperateType.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -22,7 +23,8 @@ class QPropertyAnimation;
 // area at its top-left, a transparent top bar (back, and "重置" while
 // "旋转" is marked), the bottom bar with the swatches, the tools and "完成",
 // and the delete card. No click or key beside its controls closes it; only
-// the back arrow and a completed save do, through whoever opened it.
+// the back arrow and a completed save do, through whoever opened it. The
+// back arrow asks first when there are marks, as leaving any editor does.
 class APP_EXPORT CustomImageEditor : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +49,10 @@ public:
     void start();
     // Taps of the tools: a second tap on the current tool only unmarks it.
     void tapTool(OperateType tool);
+    // Strokes or captions that leaving would drop.
+    bool hasUnsavedMarks() const;
+    // The back arrow: leaves at once without marks, else only on "确认".
+    QCoro::Task<> leaveByBack();
 
 Q_SIGNALS:
     void backRequested();
@@ -76,6 +82,7 @@ private:
     QList<CircleColorWidget*> m_swatches;
     QList<EditorToolButton*> m_tools;
     EditorDeleteCard* m_deleteCard;
+    bool m_askingToLeave = false;
     QPropertyAnimation* m_topAnimation = nullptr;
     QPropertyAnimation* m_bottomAnimation = nullptr;
     QPropertyAnimation* m_cardAnimation = nullptr;

@@ -161,6 +161,17 @@ void CustomImageEditorState::changePainterColor(QColor color)
     Q_EMIT layersChanged();
 }
 
+bool CustomImageEditorState::hasMarks() const
+{
+    if (!m_textModels.isEmpty())
+        return true;
+    for (const BrushLayer& layer : m_brushLayers) {
+        if (layer.controller && !layer.controller->points().isEmpty())
+            return true;
+    }
+    return m_painterController && !m_painterController->points().isEmpty();
+}
+
 void CustomImageEditorState::undo()
 {
     if (m_painterController)

@@ -108,6 +108,8 @@ public:
     void settleCaptionSizes();
 
     bool isSaving() const { return m_isSaving; }
+    // A stroke (frozen or live) or a caption has been made and not saved.
+    bool hasMarks() const;
     QCoro::Task<> saveImage();
 
 Q_SIGNALS:

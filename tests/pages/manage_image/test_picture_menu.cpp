@@ -113,7 +113,11 @@ private Q_SLOTS:
         m_window->show();
     }
 
-    void cleanup() { m_window.reset(); }
+    void cleanup()
+    {
+        m_window.reset();
+        m_world.drive().loseRepliesOf(QString());
+    }
 
     void entriesByRoleAndTab_data()
     {
@@ -308,6 +312,85 @@ private Q_SLOTS:
             : to == "待精修"                                             ? t->boughtDriveList
                                                                          : t->unprocessedDriveList;
         QVERIFY(named(where).contains("m0000.jpg"));
+    }
+
+    // The drive moves both copies and the answer never comes: the folders
+    // show the move made, so it counts as made. A page that listed the
+    // pictures before it and tries the same entry moves nothing again.
+    void aMoveWhoseAnswerIsLostIsFoundMade_data()
+    {
+        using A = ManageImagePageState::MenuAction;
+        QTest::addColumn<bool>("isBuyer");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("recommend") << false << "未处理原图" << int(A::Recommend) << "已推荐原图";
+        QTest::newRow("withdraw recommendation") << false << "已推荐原图" << int(A::Recommend) << "未处理原图";
+        QTest::newRow("pre-select") << true << "未处理原图" << int(A::Pick) << "顾客初选";
+        QTest::newRow("confirm") << true << "未处理原图" << int(A::ConfirmRefine) << "待精修";
+        QTest::newRow("confirm pre-selected") << true << "顾客初选" << int(A::ConfirmRefine) << "待精修";
+    }
+
+    void aMoveWhoseAnswerIsLostIsFoundMade()
+    {
+        QFETCH(bool, isBuyer);
+        QFETCH(QString, from);
+        QFETCH(int, action);
+        QFETCH(QString, to);
+        m_world.putPictures(from, 1, true, "m");
+        m_world.putPictures("未处理原图", 2, true, "u");
+        ManageImagePage* page = open(isBuyer);
+        ManageImagePage* stale = open(isBuyer);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page) && page->state()->serviceLimit == 10, LoadMs);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(stale) && stale->state()->serviceLimit == 10, LoadMs);
+        const auto targetOf = [](ManageImagePage* p) {
+            for (const auto& picture : p->state()->originalTabList)
+                if (picture->file.fileName() == "m0000.jpg")
+                    return picture;
+            return ManageImagePageState::Picture();
+        };
+        const auto run = [this, action](ManageImagePage* p, const ManageImagePageState::Picture& target) {
+            auto task = p->state()->runMenuAction(ManageImagePageState::MenuAction(action), target, false);
+            if (ManageImagePageState::MenuAction(action) == ManageImagePageState::MenuAction::ConfirmRefine) {
+                QTRY_VERIFY(confirmDialog(m_window.get()));
+                confirmDialog(m_window.get())->findChild<QPushButton*>("confirmButton")->click();
+            }
+            runTask(std::move(task));
+        };
+        const auto shownWhereMoved = [&to](ManageImagePage* p, const ManageImagePageState::Picture& target) {
+            const ManageImagePageState* s = p->state();
+            if (to == "已推荐原图")
+                return s->recommendedList.contains(target) && s->recommendedDriveList.contains(target);
+            if (to == "顾客初选")
+                return s->pickedList.contains(target) && s->pickedDriveList.contains(target);
+            if (to == "未处理原图")
+                return s->unprocessedList.contains(target) && !s->recommendedDriveList.contains(target);
+            return s->boughtList.contains(target) && s->boughtDriveList.contains(target);
+        };
+        const ManageImagePageState::Picture target = targetOf(page);
+        const ManageImagePageState::Picture staleTarget = targetOf(stale);
+        QVERIFY(target && staleTarget);
+        target->selected.setValue(1);
+        m_world.drive().clearRecords();
+        m_world.drive().loseRepliesOf("filemanager");
+        run(page, target);
+        QVERIFY(m_world.drive().acceptedWith("filemanager").size() >= 1);
+        QCOMPARE(toastTexts(m_window.get()), QStringList());
+        QVERIFY(paths("原图", to).contains("m0000.jpg"));
+        QVERIFY(paths("压缩", to).contains("m0000.jpg"));
+        QVERIFY(!paths("压缩", from).contains("m0000.jpg"));
+        QVERIFY(shownWhereMoved(page, target));
+        QCOMPARE(target->selected.value(), qint64(1));
+
+        // The same entry on the page that still shows the picture where it was.
+        m_world.drive().loseRepliesOf(QString());
+        m_world.drive().clearRecords();
+        run(stale, staleTarget);
+        QCOMPARE(toastTexts(m_window.get()), QStringList());
+        QVERIFY(m_world.drive().acceptedWith("filemanager").isEmpty());
+        QVERIFY(shownWhereMoved(stale, staleTarget));
+        QCOMPARE(paths("压缩", to).count("m0000.jpg"), 1);
+        QCOMPARE(paths("原图", to).count("m0000.jpg"), 1);
     }
 
     void aMoveThatCannotBeMadeChangesNothing_data()

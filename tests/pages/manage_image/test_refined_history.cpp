@@ -1,3 +1,4 @@
+#include "../../widgets/imageEditor/EditorFixture.h"
 #include "OrderChat.h"
 #include "PictureFixtures.h"
 #include "PicturesPage.h"
@@ -5,6 +6,7 @@
 #include "ScriptedFileDialog.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "main/MyApp.h"
 #include "pages/orderPages/manageImage/ManageImagePage.h"
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 #include "pages/orderPages/manageImage/RefinedHistoryDialog.h"
@@ -14,10 +16,14 @@
 #include "services/upload/ImageUploader.h"
 #include "widgets/dialogManager/SimpleAlert.h"
 #include "widgets/imageEditor/CustomImageEditor.h"
+#include "widgets/imageEditor/CustomImageEditorState.h"
 #include "widgets/overlay/Toast.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -98,6 +104,8 @@ private Q_SLOTS:
         m_window.reset();
         OrderChat::shared().stop();
         m_world.drive().failPart(-1);
+        m_world.drive().refuseMethod(QString());
+        m_world.drive().loseRepliesOf(QString());
     }
 
     void theHistoryFolderName_data()
@@ -252,6 +260,188 @@ private Q_SLOTS:
         QVERIFY(OrderChat::shared().notices().isEmpty());
         QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("syncFailedOk")), Qt::LeftButton);
         QTRY_VERIFY(!m_window->findChild<QWidget*>(QStringLiteral("syncFailedDialog")));
+    }
+
+    // The new version is stored, then the old one's move into the history
+    // fails: both stay shown as the drive holds them, the failure says so,
+    // and the retry (the dialog's "重试", or the same entry on the old
+    // version) makes only the move. An answer lost on the way is a move made.
+    void aFailedHistoryMoveIsFinishedWithoutUploadingAgain_data()
+    {
+        QTest::addColumn<bool>("reRefine");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("retry"); // "dialog" or "menu"
+        QTest::newRow("re-refine, refused, retried in the dialog") << true << "refused"
+                                                                   << "dialog";
+        QTest::newRow("re-refine, refused, asked again") << true << "refused"
+                                                         << "menu";
+        QTest::newRow("re-upload, refused, retried in the dialog") << false << "refused"
+                                                                   << "dialog";
+        QTest::newRow("re-upload, refused, asked again") << false << "refused"
+                                                         << "menu";
+        QTest::newRow("re-refine, answer lost") << true << "lost"
+                                                << "";
+        QTest::newRow("re-upload, answer lost") << false << "lost"
+                                                << "";
+    }
+
+    void aFailedHistoryMoveIsFinishedWithoutUploadingAgain()
+    {
+        QFETCH(bool, reRefine);
+        QFETCH(QString, fault);
+        QFETCH(QString, retry);
+        putRefined(QStringLiteral("a.jpg"));
+        putRefined(QStringLiteral("b.jpg"));
+        ManageImagePage* page = openLoaded(reRefine);
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        RefinedPictureHistory& history = RefinedPictureHistory::of(*state);
+        const auto picture = named(state, QStringLiteral("a.jpg"));
+        QVERIFY(picture);
+        const QString newName = reRefine ? QStringLiteral("a_edit.jpg") : QStringLiteral("a_reload.jpg");
+        const QString notice = reRefine ? QStringLiteral("我想要重修这张图：a.jpg，要求已上传请及时查看。")
+                                        : QStringLiteral("我更新了1张精修图");
+        const QString file = fixtures::write(m_dir.filePath(newName), fixtures::picture(QSize(90, 30), "png"));
+        int picks = 0;
+        scriptedFileDialog().on("pickFiles", [file, &picks](const QVariantList&) {
+            ++picks;
+            return ChannelReply::success(QStringList({ file }));
+        });
+        if (fault == "refused")
+            m_world.drive().refuseMethod(QStringLiteral("filemanager"));
+        else
+            m_world.drive().loseRepliesOf(QStringLiteral("filemanager"));
+        QSignalSpy finished(&history, &RefinedPictureHistory::requestFinished);
+        bool done = false;
+        if (reRefine) {
+            history.handleEditedImage(page, file, picture, QStringLiteral("a.jpg"));
+            QVERIFY(finished.wait(WorkMs));
+            done = finished.first().at(0).toBool();
+        } else {
+            done = runTask(history.reloadRefinedImg(page, picture));
+        }
+        QCOMPARE(picks, reRefine ? 0 : 1);
+        QVERIFY(exists(refined(true, newName)) && exists(refined(false, newName)));
+        const auto movedAway = [this] {
+            for (bool compressed : { true, false }) {
+                if (exists(refined(compressed, QStringLiteral("a.jpg")))
+                    || !exists(refined(compressed, QStringLiteral("a历史修改/a.jpg"))))
+                    return false;
+            }
+            return true;
+        };
+        const auto shownNames = [state] {
+            QStringList names;
+            for (const auto& p : state->refinedList)
+                names.append(p->file.fileName());
+            return names;
+        };
+        if (fault == "lost") {
+            QVERIFY(done);
+            QVERIFY(movedAway());
+            QCOMPARE(shownNames(), (QStringList { newName, "b.jpg" }));
+            QTRY_COMPARE(OrderChat::shared().notices(), (QList<QPair<QString, QString>>({ { "@KWDX#7", notice } })));
+            QVERIFY(!m_window->findChild<QWidget*>(QStringLiteral("syncFailedDialog")));
+            return;
+        }
+        QVERIFY(!done);
+        QVERIFY(!toastTexts(m_window.get()).contains(RefinedPictureHistory::ReloadedText));
+        // Both versions lie in the refined folders, and the page says so.
+        QVERIFY(exists(refined(true, QStringLiteral("a.jpg"))));
+        QCOMPARE(shownNames(), (QStringList { newName, "a.jpg", "b.jpg" }));
+        QCOMPARE(state->refinedDriveList.size(), 3);
+        QTRY_VERIFY(m_window->findChild<QWidget*>(QStringLiteral("syncFailedDialog")));
+        const QList<QLabel*> labels
+            = m_window->findChild<QWidget*>(QStringLiteral("syncFailedDialog"))->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(),
+            [](const QLabel* l) { return l->text() == RefinedPictureHistory::HistoryMoveFailedText; }));
+        QTRY_VERIFY(!m_window->findChild<QWidget*>(QStringLiteral("syncDialog")));
+        QVERIFY(OrderChat::shared().notices().isEmpty());
+
+        m_world.drive().refuseMethod(QString());
+        m_world.drive().clearRecords();
+        if (retry == "dialog") {
+            QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("syncFailedRetry")), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(movedAway(), WorkMs);
+        } else {
+            QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("syncFailedOk")), Qt::LeftButton);
+            if (reRefine)
+                runTask(history.editAndUpdateRefinedImg(page, picture, 1));
+            else
+                QVERIFY(runTask(history.reloadRefinedImg(page, picture)));
+            QVERIFY(movedAway());
+            QVERIFY(!m_window->findChild<CustomImageEditor*>());
+        }
+        QTRY_VERIFY(!m_window->findChild<QWidget*>(QStringLiteral("syncFailedDialog")));
+        QCOMPARE(picks, reRefine ? 0 : 1);
+        QVERIFY(m_world.drive().acceptedWith(QStringLiteral("precreate")).isEmpty());
+        QCOMPARE(m_world.drive().acceptedWith(QStringLiteral("filemanager")).size(), 1);
+        QTRY_COMPARE(shownNames(), (QStringList { newName, "b.jpg" }));
+        QTRY_COMPARE(OrderChat::shared().notices(), (QList<QPair<QString, QString>>({ { "@KWDX#7", notice } })));
+        if (!reRefine)
+            QVERIFY(toastTexts(m_window.get()).contains(RefinedPictureHistory::ReloadedText));
+        QTRY_VERIFY(!m_window->findChild<QWidget*>(QStringLiteral("syncDialog")));
+    }
+
+    // The request made from the viewer (the editor, its question, the sync
+    // dialog, the new version in the viewer): Escape still closes the viewer.
+    void escapeClosesTheViewerAfterARequest()
+    {
+        HiveServe::closeForTest();
+        QVERIFY(runTask(HiveServe(1024).init()));
+        putRefined(QStringLiteral("a.jpg"));
+        putRefined(QStringLiteral("b.jpg"));
+        QMainWindow frame;
+        auto* root = new MyApp;
+        frame.setCentralWidget(root);
+        frame.resize(1000, 600);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QApplication::setActiveWindow(&frame);
+        ManageImagePage* page = picturespage::openLoaded(root->pageArea(), true);
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        RefinedPictureHistory& history = RefinedPictureHistory::of(*state);
+        QTRY_COMPARE(state->refinedTabList.size(), 2);
+        kolvane::views::FullScreenGallery* viewer = page->showFullScreenPic(2, 0);
+        QVERIFY(viewer);
+        QSignalSpy finished(&history, &RefinedPictureHistory::requestFinished);
+        runTask(history.editAndUpdateRefinedImg(page, state->refinedTabList.first(), 0));
+        QTRY_VERIFY_WITH_TIMEOUT(frame.findChild<CustomImageEditor*>(), WorkMs);
+        CustomImageEditor* editor = frame.findChild<CustomImageEditor*>();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->state().imageDisplayHeight().has_value(), WorkMs);
+        QTest::mouseClick(editor->findChild<QAbstractButton*>(QStringLiteral("doneButton")), Qt::LeftButton);
+        QTRY_VERIFY(frame.findChild<QPushButton*>(QStringLiteral("confirmButton")));
+        QTest::mouseClick(frame.findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+        QVERIFY(finished.wait(WorkMs));
+        QCOMPARE(finished.first().at(0).toBool(), true);
+        QTRY_VERIFY(!frame.findChild<QWidget*>(QStringLiteral("syncDialog")));
+        QTRY_VERIFY(!frame.findChild<CustomImageEditor*>());
+        QVERIFY(viewer->isVisible());
+        // Keys go where the focus is, or to the window when nothing has it.
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : &frame, Qt::Key_Escape);
+        QTRY_VERIFY(!page->viewer());
+        HiveServe::closeForTest();
+    }
+
+    // Marks in the editor opened for a request are the page's unsaved work,
+    // which the router (and quitting) ask about before throwing it away.
+    void theEditorsMarksAreThePagesUnsavedWork()
+    {
+        putRefined(QStringLiteral("a.jpg"));
+        ManageImagePage* page = openLoaded(true);
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        QVERIFY(!page->hasUnsavedWork());
+        runTask(RefinedPictureHistory::of(*state).editAndUpdateRefinedImg(page, named(state, "a.jpg"), 0));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->findChild<CustomImageEditor*>(), WorkMs);
+        CustomImageEditor* editor = m_window->findChild<CustomImageEditor*>();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->state().imageDisplayHeight().has_value(), WorkMs);
+        QVERIFY(!page->hasUnsavedWork());
+        QTest::mouseClick(editor->toolButton(OperateType::brush), Qt::LeftButton);
+        editortest::stroke(editor->pictureArea(), editortest::line(QPoint(100, 100), QPoint(300, 120), 6));
+        QVERIFY(page->hasUnsavedWork());
     }
 
     void aRequestOpensTheEditorOnlyWithAnOriginal()

@@ -64,6 +64,8 @@ private Q_SLOTS:
         m_drive.addAccount(Token); // a fresh, empty drive
         m_drive.clearRecords();
         m_drive.setDownloadMode(DriveDouble::DownloadMode::Normal);
+        m_drive.loseRepliesOf(QString());
+        m_drive.refuseMethod(QString());
         GlobalData::resetForTest();
     }
 
@@ -252,6 +254,68 @@ private Q_SLOTS:
 
         QCOMPARE(m_drive.children(Token, order + "/压缩/已推荐原图"), QStringList({ "x(1).jpg", "x.jpg" }));
         QCOMPARE(m_drive.node(Token, order + "/压缩/已推荐原图/x(1).jpg")->content, QByteArray("one"));
+    }
+
+    // A move that must keep its names, settled by what the destinations
+    // hold: both copies of a picture, the original first.
+    void aMoveIsSettledByItsDestination_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QStringList>("sent"); // the names the move request carried
+        QTest::newRow("answered") << "" << true << QStringList { "x.jpg", "x.jpg" };
+        QTest::newRow("answer lost") << "lost" << true << QStringList { "x.jpg", "x.jpg" };
+        QTest::newRow("refused") << "refused" << false << QStringList { "x.jpg", "x.jpg" };
+        QTest::newRow("original moved before") << "original there" << true << QStringList { "x.jpg" };
+        QTest::newRow("both moved before") << "both there" << true << QStringList {};
+        QTest::newRow("name taken by another file") << "taken" << false << QStringList {};
+        QTest::newRow("destination not made yet") << "no folder" << true << QStringList { "x.jpg", "x.jpg" };
+    }
+
+    void aMoveIsSettledByItsDestination()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, done);
+        QFETCH(QStringList, sent);
+        const QByteArray original(3000, 'j');
+        const QByteArray compressed("jpeg");
+        const QString to = fault == "no folder" ? QStringLiteral("已精修/x历史修改") : QStringLiteral("已推荐原图");
+        const bool originalThere = fault == "original there" || fault == "both there";
+        QVERIFY(m_drive.putFile(
+            Token, m_order + "/" + (originalThere ? "原图/" + to : "原图/未处理原图") + "/x.jpg", original));
+        QVERIFY(m_drive.putFile(
+            Token, m_order + "/" + (fault == "both there" ? "压缩/" + to : "压缩/未处理原图") + "/x.jpg", compressed));
+        if (fault != "no folder") {
+            QVERIFY(m_drive.makeFolder(Token, m_order + "/原图/" + to));
+            QVERIFY(m_drive.makeFolder(Token, m_order + "/压缩/" + to));
+        }
+        if (fault == "taken")
+            QVERIFY(m_drive.putFile(Token, m_order + "/压缩/" + to + "/x.jpg", "other"));
+        if (fault == "lost")
+            m_drive.loseRepliesOf(QStringLiteral("filemanager"));
+        if (fault == "refused")
+            m_drive.refuseMethod(QStringLiteral("filemanager"));
+        BaiduDiskManager manager(Token);
+        QList<BaiduDiskManager::KnownMove> moves;
+        for (const QString& copy : { QStringLiteral("原图"), QStringLiteral("压缩") }) {
+            moves.append(BaiduDiskManager::KnownMove {
+                DriveMoveItem { m_order + "/" + copy + "/未处理原图/x.jpg", m_order + "/" + copy + "/" + to, "x.jpg" },
+                copy == "原图" ? original.size() : compressed.size() });
+        }
+        QCOMPARE(runTask(manager.moveFilesUnrenamed(moves)), done);
+        QStringList names;
+        for (const RecordedRequest& r : m_drive.acceptedWith(QStringLiteral("filemanager"))) {
+            const Json list = Json::parse(DriveDouble::formValue(r.body, QStringLiteral("filelist")).toStdString());
+            for (const Json& item : list)
+                names.append(QString::fromStdString(item["newname"].get<std::string>()));
+        }
+        QCOMPARE(names, sent);
+        if (done) {
+            for (const QString& copy : { QStringLiteral("原图"), QStringLiteral("压缩") }) {
+                QCOMPARE(m_drive.children(Token, m_order + "/" + copy + "/" + to), QStringList { "x.jpg" });
+                QVERIFY(!m_drive.node(Token, m_order + "/" + copy + "/未处理原图/x.jpg"));
+            }
+        }
     }
 
     void metadataAsksForAtMostAHundredIds()

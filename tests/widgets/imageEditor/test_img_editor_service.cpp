@@ -366,15 +366,44 @@ private Q_SLOTS:
         QVERIFY(!caller.done);
     }
 
-    void theBackArrowWritesNothing()
+    // The back arrow writes nothing; with marks it asks first, as leaving
+    // the post editor does, and "返回" keeps the editor and its marks.
+    void theBackArrowWritesNothingAndAsksFirst_data()
     {
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<QString>("answer"); // the question's button, none when not asked
+        QTest::newRow("no marks") << false << "";
+        QTest::newRow("a stroke, left") << true << "confirmButton";
+        QTest::newRow("a stroke, stayed") << true << "cancelButton";
+    }
+    void theBackArrowWritesNothingAndAsksFirst()
+    {
+        QFETCH(bool, marked);
+        QFETCH(QString, answer);
         const QString picture = writePicture(m_dir.filePath(QStringLiteral("p.png")), false);
         const QString path = m_dir.filePath(QStringLiteral("back.png"));
         Caller caller;
         caller.open(picture, path);
         QVERIFY(caller.decoded());
-        caller.drawStroke();
+        if (marked)
+            caller.drawStroke();
+        QCOMPARE(caller.editor()->hasUnsavedMarks(), marked);
         QTest::mouseClick(caller.editor()->findChild<QAbstractButton*>(QStringLiteral("backButton")), Qt::LeftButton);
+        if (!answer.isEmpty()) {
+            QTRY_VERIFY(openBarrier(caller.window.get()));
+            auto* dialog = qobject_cast<ConfirmDialog*>(openBarrier(caller.window.get())->dialog());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->message(), QStringLiteral("尚未保存的内容将丢失，确定离开吗？"));
+            QVERIFY(caller.editor());
+            QTest::mouseClick(dialog->findChild<QPushButton*>(answer), Qt::LeftButton);
+        }
+        if (answer == "cancelButton") {
+            QTRY_VERIFY(!openBarrier(caller.window.get()));
+            QVERIFY(caller.editor() && caller.editor()->isVisible());
+            QCOMPARE(caller.editor()->state().painterController()->points().size(), 6);
+            QVERIFY(!caller.done);
+            return;
+        }
         QTRY_VERIFY(caller.done);
         QVERIFY(!caller.editor());
         QVERIFY(caller.saved.isEmpty());

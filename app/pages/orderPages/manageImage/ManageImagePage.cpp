@@ -16,6 +16,7 @@
 #include "services/drive/PictureCache.h"
 #include "widgets/baidu/DriveThumbnails.h"
 #include "widgets/cardGrid/IconGridWidth.h"
+#include "widgets/imageEditor/CustomImageEditor.h"
 #include "widgets/overlay/OverlayHost.h"
 
 #include "platform/views/ResourceIcons.h"
@@ -31,6 +32,8 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using kolvane::views::CustomContextMenuArea;
 using kolvane::views::CustomTabView;
@@ -689,6 +692,17 @@ FullScreenGallery* ManageImagePage::showFullScreenPic(int tab, int index)
 }
 
 FullScreenGallery* ManageImagePage::viewer() const { return m_viewer; }
+
+bool ManageImagePage::hasUnsavedWork() const
+{
+    // The editor lies over the window, not inside the page; only this page opens it.
+    QWidget* host = OverlayHost::forContext(const_cast<ManageImagePage*>(this));
+    if (!host)
+        return false;
+    const QList<CustomImageEditor*> editors = host->findChildren<CustomImageEditor*>();
+    return std::any_of(
+        editors.cbegin(), editors.cend(), [](const CustomImageEditor* editor) { return editor->hasUnsavedMarks(); });
+}
 
 MyProgressIndicator* ManageImagePage::indicator(int tab) const
 {

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
+#include "router/UnsavedWork.h"
 
 #include <QList>
 #include <QPointer>
@@ -34,12 +35,15 @@ class MyProgressIndicator;
 // scrolled. Everything shown is drawn from the page state and redrawn when it
 // changes: once for all the changes made before the page is next shown, read
 // through its accessors or the event loop runs.
-class APP_EXPORT ManageImagePage : public QWidget {
+class APP_EXPORT ManageImagePage : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     static constexpr int TabCount = 3;
 
     ManageImagePage(qint64 orderId, bool isBuyer, QWidget* parent = nullptr);
+
+    // The picture editor opened from the page (a re-refine request) holds marks.
+    bool hasUnsavedWork() const override;
     ~ManageImagePage() override;
 
     qint64 orderId() const { return m_orderId; }

@@ -859,18 +859,22 @@ QString ManageImagePageState::targetFolder(MoveKind kind)
     return QStringLiteral("未处理原图");
 }
 
-QList<DriveMoveItem> ManageImagePageState::moveItems(
+QList<BaiduDiskManager::KnownMove> ManageImagePageState::moveItems(
     const Pictures& pictures, MoveKind kind, const QString& orderDirName)
 {
-    QList<DriveMoveItem> items;
+    QList<BaiduDiskManager::KnownMove> items;
     const QString base = BaiduDiskManager::AppFolder + orderDirName;
     for (const Picture& picture : pictures) {
         if (!picture || !picture->oriFile)
             continue;
-        items.append(DriveMoveItem { movedFrom(picture->oriFile->path, kind),
-            base + QStringLiteral("/原图/") + targetFolder(kind), picture->oriFile->fileName() });
-        items.append(DriveMoveItem { movedFrom(picture->file.path, kind),
-            base + QStringLiteral("/压缩/") + targetFolder(kind), picture->file.fileName() });
+        items.append(BaiduDiskManager::KnownMove {
+            DriveMoveItem { movedFrom(picture->oriFile->path, kind),
+                base + QStringLiteral("/原图/") + targetFolder(kind), picture->oriFile->fileName() },
+            picture->oriFile->size });
+        items.append(BaiduDiskManager::KnownMove {
+            DriveMoveItem { movedFrom(picture->file.path, kind), base + QStringLiteral("/压缩/") + targetFolder(kind),
+                picture->file.fileName() },
+            picture->file.size });
     }
     return items;
 }
@@ -891,10 +895,22 @@ QCoro::Task<bool> ManageImagePageState::editOriginalPicStatus(
         kinds.append(*isPicked ? MoveKind::Pick : MoveKind::Unpick);
     if (isBought)
         kinds.append(MoveKind::Buy);
-    QList<DriveMoveItem> items;
-    for (qsizetype k = 0; ok && k < kinds.size(); ++k) {
-        items = moveItems(pictures, kinds.at(k), dirName);
-        ok = co_await drive->moveFilesUnrenamed(items);
+    QList<QList<BaiduDiskManager::KnownMove>> steps;
+    for (const MoveKind kind : kinds)
+        steps.append(moveItems(pictures, kind, dirName));
+    // A chain that an earlier try made whole (its last answer lost) has left
+    // nothing where its first step starts: it is found at its end instead.
+    bool arrived = false;
+    if (ok && steps.size() > 1) {
+        auto checking = drive->movesArrived(steps.last());
+        const std::optional<bool> atEnd = co_await checking;
+        if (!self)
+            co_return false;
+        arrived = atEnd.value_or(false);
+    }
+    for (qsizetype k = 0; ok && !arrived && k < steps.size(); ++k) {
+        auto moving = drive->moveFilesUnrenamed(steps.at(k));
+        ok = co_await moving;
         if (!self)
             co_return false;
     }

@@ -8,6 +8,7 @@
 #include "models/order/ServiceLimitData.h"
 #include "models/order/SimpleOrderInfoData.h"
 #include "services/core/HttpsClient.h"
+#include "services/drive/BaiduDiskManager.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -19,7 +20,6 @@
 #include <memory>
 #include <optional>
 
-class BaiduDiskManager;
 class QWidget;
 
 // The pictures of one order as its pictures page holds them. One picture is
@@ -232,8 +232,10 @@ public:
     // The moves of a status change, flag after flag (recommend, pre-select,
     // confirm), both copies of each picture, original first. False (with the
     // toast "操作失败，请重试") when a picture has no original, the order is
-    // not loaded, or the drive refused a move or would have renamed a file;
-    // moves of flags handled before stay.
+    // not loaded, or the drive's folders show a move not made (refused, or
+    // one that would have renamed a file); moves of flags handled before
+    // stay. A move whose answer was lost, or that an earlier try made, is
+    // found in its destination and counts as made.
     QCoro::Task<bool> editOriginalPicStatus(Pictures pictures, std::optional<bool> isRecommended = std::nullopt,
         std::optional<bool> isPicked = std::nullopt, bool isBought = false);
 
@@ -242,7 +244,8 @@ public:
     static QString movedFrom(QString path, MoveKind kind);
     static QString targetFolder(MoveKind kind);
     // The move entries of one change for these pictures.
-    static QList<DriveMoveItem> moveItems(const Pictures& pictures, MoveKind kind, const QString& orderDirName);
+    static QList<BaiduDiskManager::KnownMove> moveItems(
+        const Pictures& pictures, MoveKind kind, const QString& orderDirName);
 
 signals:
     void changed();

@@ -13,9 +13,12 @@
 #include "widgets/DialogManager.h"
 #include "widgets/imgEditorService/ImgEditorService.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 QString lastSegment(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
@@ -45,7 +48,9 @@ QPointer<QWidget> showSyncing(QWidget* context)
     return shown;
 }
 
-void showSyncFailed(QWidget* context)
+// "同步失败" with `text`; with `retry`, a "重试" beside "确定" that runs it.
+void showSyncFailed(
+    QWidget* context, const QString& text = RefinedPictureHistory::SyncFailedText, std::function<void()> retry = {})
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("syncFailedDialog"));
@@ -56,15 +61,29 @@ void showSyncFailed(QWidget* context)
     layout->setContentsMargins(24, 20, 24, 20);
     auto* title = new QLabel(RefinedPictureHistory::SyncFailedTitle, content);
     title->setProperty("kind", "title");
-    auto* text = new QLabel(RefinedPictureHistory::SyncFailedText, content);
+    auto* message = new QLabel(text, content);
+    message->setTextFormat(Qt::PlainText);
     auto* ok = new QPushButton(QStringLiteral("确定"), content);
     ok->setObjectName(QStringLiteral("syncFailedOk"));
     ok->setProperty("kind", "primary");
     ok->setCursor(Qt::PointingHandCursor);
     QObject::connect(ok, &QPushButton::clicked, content, [content] { DialogManager::finish(content, 1); });
     layout->addWidget(title);
-    layout->addWidget(text);
-    layout->addWidget(ok, 0, Qt::AlignRight);
+    layout->addWidget(message);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    if (retry) {
+        auto* again = new QPushButton(QStringLiteral("重试"), content);
+        again->setObjectName(QStringLiteral("syncFailedRetry"));
+        again->setCursor(Qt::PointingHandCursor);
+        QObject::connect(again, &QPushButton::clicked, content, [content, retry] {
+            DialogManager::finish(content, 0);
+            retry();
+        });
+        buttons->addWidget(again);
+    }
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
     DialogManager::open(context, content, DialogManager::Closing::ByContentOnly);
 }
 
@@ -191,6 +210,16 @@ QCoro::Task<> RefinedPictureHistory::editAndUpdateRefinedImg(QWidget* context, P
     const std::shared_ptr<BaiduDiskManager> drive = m_state.baiduDiskClient;
     // The picture itself names the request, whatever stands at its position now.
     const QString name = picture->file.fileName();
+    // An earlier request stored its picture but could not move this one away:
+    // only that move is left.
+    if (const Picture stored = unfinishedVersionOf(picture, EditMark)) {
+        const QPointer<QWidget> syncing = showSyncing(page.data());
+        auto finishing = completeReplacement(page.data(), picture, stored, Replacement::ReRefine, name, syncing);
+        const bool finished = co_await finishing;
+        if (self)
+            emit requestFinished(finished);
+        co_return;
+    }
     std::optional<QString> local;
     if (drive)
         local = co_await drive->getBaiduDiskFile(picture->file);
@@ -222,7 +251,6 @@ QCoro::Task<> RefinedPictureHistory::handleEditedImage(QWidget* context, QString
     const QPointer<QWidget> page(context);
     const std::shared_ptr<BaiduDiskManager> drive = m_state.baiduDiskClient;
     const QString dirName = m_state.orderDirName();
-    const qint64 orderId = m_state.orderId;
     const QPointer<QWidget> syncing = showSyncing(page.data());
     std::shared_ptr<BaiduImageFile> fresh;
     if (drive && picture && !dirName.isEmpty()) {
@@ -242,48 +270,139 @@ QCoro::Task<> RefinedPictureHistory::handleEditedImage(QWidget* context, QString
     }
     // The new version is stored: the old one may leave the refined folders,
     // also when the page has gone meanwhile.
-    co_await moveToHistory(drive, dirName, picture);
+    if (!self) {
+        co_await moveToHistory(drive, dirName, picture);
+        if (syncing)
+            DialogManager::dismiss(syncing.data());
+        co_return;
+    }
+    auto finishing = completeReplacement(page.data(), picture, fresh, Replacement::ReRefine, name, syncing);
+    const bool finished = co_await finishing;
     if (self)
-        showInstead(picture, fresh);
-    if (self)
-        co_await OrderPictureNotices::send(page.data(), orderId, OrderPictureNotices::reRefineAsked(name));
+        emit requestFinished(finished);
+}
+
+RefinedPictureHistory::Picture RefinedPictureHistory::unfinishedVersionOf(const Picture& old, const QString& mark) const
+{
+    if (!old)
+        return {};
+    const QString& path = old->file.path;
+    const QString later = path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + stemOf(path) + mark + extensionOf(path);
+    const ManageImagePageState::Pictures& onDrive = m_state.refinedDriveList;
+    if (!onDrive.contains(old))
+        return {};
+    for (const Picture& p : onDrive) {
+        if (p && p != old && p->file.path == later)
+            return p;
+    }
+    return {};
+}
+
+QCoro::Task<bool> RefinedPictureHistory::completeReplacement(
+    QWidget* context, Picture old, Picture fresh, Replacement kind, QString name, QPointer<QWidget> syncing)
+{
+    const QPointer<RefinedPictureHistory> self(this);
+    const QPointer<QWidget> page(context);
+    const std::shared_ptr<BaiduDiskManager> drive = m_state.baiduDiskClient;
+    const QString dirName = m_state.orderDirName();
+    const qint64 orderId = m_state.orderId;
+    bool moved = false;
+    if (drive && !dirName.isEmpty()) {
+        auto moving = moveToHistory(drive, dirName, old);
+        moved = co_await moving;
+    }
+    if (!self) {
+        if (syncing)
+            DialogManager::dismiss(syncing.data());
+        co_return moved;
+    }
+    if (!moved) {
+        LoggerManager::error(
+            (kind == Replacement::Reupload ? QStringLiteral("重新上传精修图失败: ") : QStringLiteral("申请重修失败: "))
+            + QStringLiteral("the old version stayed beside the new one: ") + old->file.path);
+        showBeside(old, fresh);
+        if (syncing)
+            DialogManager::dismiss(syncing.data());
+        if (page) {
+            const QPointer<RefinedPictureHistory> history(this);
+            showSyncFailed(page.data(), HistoryMoveFailedText, [history, page, old, fresh, kind, name] {
+                if (!history || !page)
+                    return;
+                const QPointer<QWidget> again
+                    = kind == Replacement::ReRefine ? showSyncing(page.data()) : QPointer<QWidget>();
+                history->completeReplacement(page.data(), old, fresh, kind, name, again);
+            });
+        }
+        co_return false;
+    }
+    showInstead(old, fresh);
+    if (kind == Replacement::Reupload) {
+        if (syncing)
+            DialogManager::dismiss(syncing.data());
+        m_state.refreshRefinedPage();
+        showSuccessToast(page.data(), ReloadedText);
+        OrderPictureNotices::send(page.data(), orderId, OrderPictureNotices::RefinedReplaced);
+        co_return true;
+    }
+    co_await OrderPictureNotices::send(page.data(), orderId, OrderPictureNotices::reRefineAsked(name));
     if (self)
         co_await m_state.refreshRefinedPage();
     if (syncing)
         DialogManager::dismiss(syncing.data());
-    if (self)
-        emit requestFinished(true);
+    co_return true;
 }
 
-QCoro::Task<> RefinedPictureHistory::moveToHistory(
+QCoro::Task<bool> RefinedPictureHistory::moveToHistory(
     std::shared_ptr<BaiduDiskManager> drive, QString orderDirName, Picture old)
 {
     if (!drive || !old)
-        co_return;
+        co_return false;
     const QString folder = processHistoryFolderName(old->file.path);
     const QString order = BaiduDiskManager::AppFolder + orderDirName;
-    QList<DriveMoveItem> moves;
-    DriveMoveItem compressed;
-    compressed.path = old->file.path;
-    compressed.dest = order + QStringLiteral("/压缩/已精修/") + folder;
-    compressed.newname = old->file.fileName();
+    QList<BaiduDiskManager::KnownMove> moves;
+    BaiduDiskManager::KnownMove compressed;
+    compressed.item.path = old->file.path;
+    compressed.item.dest = order + QStringLiteral("/压缩/已精修/") + folder;
+    compressed.item.newname = old->file.fileName();
+    compressed.size = old->file.size;
     moves.append(compressed);
     if (old->oriFile) {
-        DriveMoveItem original;
-        original.path = old->oriFile->path;
-        original.dest = order + QStringLiteral("/原图/已精修/") + folder;
-        original.newname = old->oriFile->fileName();
+        BaiduDiskManager::KnownMove original;
+        original.item.path = old->oriFile->path;
+        original.item.dest = order + QStringLiteral("/原图/已精修/") + folder;
+        original.item.newname = old->oriFile->fileName();
+        original.size = old->oriFile->size;
         moves.append(original);
     }
-    co_await drive->moveFile(moves);
+    co_return co_await drive->moveFilesUnrenamed(moves);
 }
 
 void RefinedPictureHistory::showInstead(const Picture& old, const Picture& fresh)
 {
-    replaceIn(m_state.refinedDriveList, old, fresh, true);
-    replaceIn(m_state.refinedList, old, fresh, false);
-    replaceIn(m_state.refinedTabList, old, fresh, false);
+    for (ManageImagePageState::Pictures* list :
+        { &m_state.refinedDriveList, &m_state.refinedList, &m_state.refinedTabList }) {
+        // Shown beside it already (its move had failed): the old one goes.
+        if (list->contains(fresh))
+            list->removeAll(old);
+        else
+            replaceIn(*list, old, fresh, list == &m_state.refinedDriveList);
+    }
     emit m_state.pictureReplaced(old, fresh);
+    emit m_state.changed();
+}
+
+void RefinedPictureHistory::showBeside(const Picture& old, const Picture& fresh)
+{
+    for (ManageImagePageState::Pictures* list :
+        { &m_state.refinedDriveList, &m_state.refinedList, &m_state.refinedTabList }) {
+        if (list->contains(fresh))
+            continue;
+        const qsizetype at = list->indexOf(old);
+        if (at >= 0)
+            list->insert(at, fresh);
+        else if (list == &m_state.refinedDriveList)
+            list->prepend(fresh);
+    }
     emit m_state.changed();
 }
 
@@ -291,6 +410,13 @@ QCoro::Task<bool> RefinedPictureHistory::reloadRefinedImg(QWidget* context, Pict
 {
     const QPointer<RefinedPictureHistory> self(this);
     const QPointer<QWidget> page(context);
+    // An earlier re-upload stored its file but could not move this version
+    // away: only that move is left, nothing is picked or sent again.
+    if (const Picture stored = unfinishedVersionOf(picture, ReloadMark)) {
+        auto finishing = completeReplacement(
+            page.data(), picture, stored, Replacement::Reupload, picture->file.fileName(), QPointer<QWidget>());
+        co_return co_await finishing;
+    }
     const QStringList picked = co_await ImageUploader::pickImage();
     if (!self || picked.isEmpty() || !picture)
         co_return false;
@@ -308,7 +434,6 @@ QCoro::Task<bool> RefinedPictureHistory::reloadRefinedImg(QWidget* context, Pict
     }
     const std::shared_ptr<BaiduDiskManager> drive = m_state.baiduDiskClient;
     const QString dirName = m_state.orderDirName();
-    const qint64 orderId = m_state.orderId;
     if (!drive || dirName.isEmpty()) {
         fail(QStringLiteral("the order is not open"));
         DialogManager::showSimpleAlert(page.data(), ReloadFailedText);
@@ -323,12 +448,11 @@ QCoro::Task<bool> RefinedPictureHistory::reloadRefinedImg(QWidget* context, Pict
         DialogManager::showSimpleAlert(page.data(), ReloadFailedText);
         co_return false;
     }
-    co_await moveToHistory(drive, dirName, picture);
-    if (!self)
+    if (!self) {
+        co_await moveToHistory(drive, dirName, picture);
         co_return true;
-    showInstead(picture, fresh);
-    m_state.refreshRefinedPage();
-    showSuccessToast(page.data(), ReloadedText);
-    OrderPictureNotices::send(page.data(), orderId, OrderPictureNotices::RefinedReplaced);
-    co_return true;
+    }
+    auto finishing = completeReplacement(
+        page.data(), picture, fresh, Replacement::Reupload, picture->file.fileName(), QPointer<QWidget>());
+    co_return co_await finishing;
 }

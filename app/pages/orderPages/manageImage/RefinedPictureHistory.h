@@ -25,7 +25,10 @@ class QWidget;
 //
 // A replacement stores the new version first and moves the old one away only
 // once the new one is on the drive, so a failure never leaves the refined
-// folders without a current version of the picture.
+// folders without a current version of the picture. When that move fails,
+// both versions stay in the refined folders and the page shows both; the
+// same entry on the old version (or the failure dialog's "重试") then makes
+// only the missing move, never a second upload.
 class APP_EXPORT RefinedPictureHistory : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +45,7 @@ public:
     static inline const QString SyncFailedText = QStringLiteral("请检查网络连接");
     static inline const QString ReloadFailedText = QStringLiteral("上传失败，请检查网络连接");
     static inline const QString ReloadedText = QStringLiteral("重新上传成功");
+    static inline const QString HistoryMoveFailedText = QStringLiteral("旧版本未能移入历史记录，请重试");
     static constexpr int HistoryCount = 100;
 
     // The page state's own history, made on first use.
@@ -82,21 +86,36 @@ public:
     // one into the history, tells the group.
     QCoro::Task<> handleEditedImage(QWidget* context, QString file, Picture picture, QString name);
     // The seller's replacement with a picked file; true when the new version
-    // is on the drive and shown.
+    // is on the drive and the old one in the history.
     QCoro::Task<bool> reloadRefinedImg(QWidget* context, Picture picture);
+    // The version that a replacement of `old` stored beside it (named after
+    // it with `mark`, "_edit" or "_reload") while `old` itself is still in
+    // the refined folders: a replacement whose move did not happen.
+    Picture unfinishedVersionOf(const Picture& old, const QString& mark) const;
 
 signals:
     void historyChanged();
-    // A re-refine request ended (true: the new version is stored).
+    // A re-refine request ended (true: the new version is stored and the
+    // old one in the history).
     void requestFinished(bool stored);
 
 private:
+    enum class Replacement { ReRefine, Reupload };
     explicit RefinedPictureHistory(ManageImagePageState& state);
     // Moves both copies of `old` into their history folders (one request,
-    // the compressed copy first), each under its own name.
-    static QCoro::Task<> moveToHistory(std::shared_ptr<BaiduDiskManager> drive, QString orderDirName, Picture old);
+    // the compressed copy first), each under its own name; true when the
+    // drive's folders show both there.
+    static QCoro::Task<bool> moveToHistory(std::shared_ptr<BaiduDiskManager> drive, QString orderDirName, Picture old);
+    // The stored `fresh` replaces `old`: the old version moves into the
+    // history, the page shows the new one in its place and the group is
+    // told. A move that fails leaves both shown and says so, with a retry.
+    // `syncing` (a re-refine's dialog) is closed before anything else shows.
+    QCoro::Task<bool> completeReplacement(
+        QWidget* context, Picture old, Picture fresh, Replacement kind, QString name, QPointer<QWidget> syncing);
     // `fresh` takes the place of `old` in the page's refined lists.
     void showInstead(const Picture& old, const Picture& fresh);
+    // `fresh` stands before `old`, both shown, as the drive holds both.
+    void showBeside(const Picture& old, const Picture& fresh);
 
     ManageImagePageState& m_state;
 };
