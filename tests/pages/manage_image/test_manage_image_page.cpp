@@ -172,7 +172,13 @@ private Q_SLOTS:
         QCOMPARE(s->tagsOf(s->refinedDriveList.at(0)), QList<Tag>({ Tag { "对外展示", false } }));
         QCOMPARE(s->tagsOf(s->refinedDriveList.at(1)), QList<Tag>({ Tag { "人生照片", true } }));
 
-        const RecordedRequest lifeRead = m_world.platform().acceptedTo(OrderPicturesEndpoint::RefinedPath).last();
+        // The public set and the life photo are read together: either may
+        // reach the server first.
+        RecordedRequest lifeRead;
+        for (const RecordedRequest& r : m_world.platform().acceptedTo(OrderPicturesEndpoint::RefinedPath)) {
+            if (!r.queryValues("is_life_photo").isEmpty())
+                lifeRead = r;
+        }
         QCOMPARE(query(lifeRead, "is_life_photo"), QStringLiteral("1"));
         QCOMPARE(query(lifeRead, "enable_display"), QStringLiteral("-1"));
         const RecordedRequest attr = m_world.platform().acceptedTo(OrderPicturesEndpoint::AttrPath).first();
