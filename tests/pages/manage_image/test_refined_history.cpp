@@ -491,6 +491,8 @@ private Q_SLOTS:
             fileBytes(first));
         QCOMPARE(state->refinedList.first()->file.fileName(), QStringLiteral("a_edit_reload.jpg"));
         QVERIFY(toastTexts(m_window.get()).contains(QStringLiteral("重新上传成功")));
+        // Not through the transfer list: no toast leads there.
+        QVERIFY(!toastTexts(m_window.get()).contains(QStringLiteral("已添加至上传列表")));
         QTRY_COMPARE(OrderChat::shared().notices(),
             (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我更新了1张精修图") } })));
     }

@@ -425,7 +425,8 @@ QCoro::Task<bool> RefinedPictureHistory::reloadRefinedImg(QWidget* context, Pict
     const QStringList pictures = co_await ImageUploader::readablePictures(page.data(), first);
     if (!self || pictures.isEmpty())
         co_return false;
-    uploadToast(page.data());
+    // No "已添加至上传列表": this upload goes to the drive itself, not through
+    // the transfer list, whose "点击查看" would show nothing of it.
     const auto fail = [](const QString& why) { LoggerManager::error(QStringLiteral("重新上传精修图失败: ") + why); };
     if (!picture->oriFile) {
         fail(QStringLiteral("no original"));
