@@ -35,6 +35,11 @@ struct APP_EXPORT TransfersModel {
     std::optional<QString> compressedImgUrl;
     std::optional<BaiduTransferTask> baiduTask;
     bool needWatermark = false;
+    // Downloads: the user named `savePath` in a save dialog, which asked
+    // before a file of that name is replaced. Otherwise a file already there
+    // is kept and the download takes a free name beside it, which `savePath`
+    // then holds. Not stored: a task of an earlier run keeps both.
+    bool savePathNamedByUser = false;
 
     // Every one of the seventeen keys must be present with its kind
     // (JsonReadError otherwise).

@@ -133,7 +133,8 @@ int OrderPictureDownloads::downloadRefinedPic(bool highDefinition, const QString
     return start(true, highDefinition, folder);
 }
 
-int OrderPictureDownloads::start(bool refined, bool highDefinition, const QString& folder)
+int OrderPictureDownloads::start(
+    bool refined, bool highDefinition, const QString& folder, const Picture& named, const QString& namedPath)
 {
     QList<BaiduAndKolvaneUploadModel>& queue = refined ? refinedDownloadList : originalDownloadList;
     const qint64 orderId = m_state.orderId;
@@ -153,6 +154,12 @@ int OrderPictureDownloads::start(bool refined, bool highDefinition, const QStrin
         // One task per picture: not twice in one call, nor again while one is on its way.
         if (!task || ids.contains(task->id) || underWay(task->id))
             continue;
+        if (named && entry.file == named && !namedPath.isEmpty()) {
+            // The name typed in the save dialog, which asked before replacing a file of that name.
+            task->savePath = namedPath;
+            task->title = QFileInfo(namedPath).fileName();
+            task->savePathNamedByUser = true;
+        }
         // The picture's last download, finished or failed, is replaced by this
         // one: the transfer list keeps one row per picture and kind.
         TransfersProvider::instance().removeTasksById(task->id);
@@ -262,7 +269,7 @@ QCoro::Task<bool> OrderPictureDownloads::downloadOne(Picture picture, bool isRef
     (isRefined ? refinedDownloadList : originalDownloadList).append(entryOf(picture));
     emit queueChanged();
     downloadToast(m_state.context());
-    start(isRefined, highDefinition, QFileInfo(*path).absolutePath());
+    start(isRefined, highDefinition, QFileInfo(*path).absolutePath(), picture, *path);
     co_return true;
 }
 
