@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 namespace {
+const QString CannotWrite = QStringLiteral("cannot write ");
+
 // Free names tried beside a taken one before the download gives up.
 constexpr int MaxNumbered = 9999;
 
@@ -62,10 +64,11 @@ bool DestinationFile::open()
             m_working = working;
             return true;
         }
-        if (errno != EEXIST)
-            return fail(QStringLiteral("cannot write %1").arg(m_destination), errno);
+        const int error = errno;
+        if (error != EEXIST)
+            return fail((CannotWrite + QStringLiteral("%1")).arg(m_destination), error);
     }
-    return fail(QStringLiteral("cannot write %1").arg(m_destination), EEXIST);
+    return fail((CannotWrite + QStringLiteral("%1")).arg(m_destination), EEXIST);
 }
 
 bool DestinationFile::write(const QByteArray& bytes)
@@ -80,9 +83,10 @@ bool DestinationFile::write(const QByteArray& bytes)
     while (left > 0) {
         const ssize_t done = ::write(m_fd, data, size_t(left));
         if (done < 0) {
-            if (errno == EINTR)
+            const int error = errno;
+            if (error == EINTR)
                 continue;
-            return fail(QStringLiteral("cannot write %1").arg(m_destination), errno);
+            return fail((CannotWrite + QStringLiteral("%1")).arg(m_destination), error);
         }
         data += done;
         left -= done;
@@ -101,15 +105,18 @@ DestinationFile::Outcome DestinationFile::commit()
         discard();
         return outcome;
     }
-    const QString what = QStringLiteral("cannot write %1").arg(m_destination);
+    const QString what = (CannotWrite + QStringLiteral("%1")).arg(m_destination);
     // A file put in place must be on the disk: a crash right after never
     // leaves an empty file under the name.
     if (::fdatasync(m_fd) != 0)
         fail(what, errno);
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0 && m_error.isEmpty() && errno != EINTR)
-        fail(what, errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        if (error != EINTR)
+            fail(what, error);
+    }
     if (!m_error.isEmpty()) {
         outcome.error = m_error;
         discard();
@@ -117,7 +124,9 @@ DestinationFile::Outcome DestinationFile::commit()
     }
     QString placed;
     if (m_existing == Existing::Replace) {
-        if (::rename(native(m_working).constData(), native(m_destination).constData()) != 0)
+        const QByteArray from = native(m_working);
+        const QByteArray to = native(m_destination);
+        if (::rename(from.constData(), to.constData()) != 0)
             fail(what, errno);
         else
             placed = m_destination;
@@ -138,7 +147,7 @@ DestinationFile::Outcome DestinationFile::commit()
 bool DestinationFile::placeKeepingBoth(QString* placed)
 {
     const QByteArray from = native(m_working);
-    const QString what = QStringLiteral("cannot write %1").arg(m_destination);
+    const QString what = (CannotWrite + QStringLiteral("%1")).arg(m_destination);
     for (int n = 0; n <= MaxNumbered; ++n) {
         const QString candidate = n == 0 ? m_destination : numbered(m_destination, n);
         const QByteArray to = native(candidate);
@@ -177,6 +186,13 @@ void DestinationFile::discard()
         ::unlink(native(m_working).constData());
         m_working.clear();
     }
+}
+
+QString DestinationFile::systemReason(const QString& failure)
+{
+    if (!failure.contains(CannotWrite))
+        return QString();
+    return failure.section(QStringLiteral(": "), -1).trimmed();
 }
 
 QString DestinationFile::numbered(const QString& path, int n)

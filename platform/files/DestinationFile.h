@@ -57,6 +57,10 @@ public:
     // The first failure's reason; empty when none.
     const QString& error() const { return m_error; }
 
+    // The system's own words (no space, no permission) in a failure text
+    // that holds one of this class's errors, anywhere in it; empty otherwise.
+    static QString systemReason(const QString& failure);
+
     // "stem(n).ext" beside `path` ("a.jpg" → "a(1).jpg"; a name whose only dot
     // leads, or without one, takes the number at its end).
     static QString numbered(const QString& path, int n);

@@ -40,6 +40,9 @@ struct APP_EXPORT TransfersModel {
     // is kept and the download takes a free name beside it, which `savePath`
     // then holds. Not stored: a task of an earlier run keeps both.
     bool savePathNamedByUser = false;
+    // Why the last run of the task failed, when known (no space …), to show
+    // with the failure. Not stored.
+    QString failure;
 
     // Every one of the seventeen keys must be present with its kind
     // (JsonReadError otherwise).

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "MessageCapture.h"
 #include "PicturesPage.h"
 #include "PicturesWorld.h"
@@ -20,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
 
 using kolvane::channels::ChannelReply;
 
@@ -334,6 +337,31 @@ private Q_SLOTS:
             QFileInfo(inTarget(QStringLiteral("u0000(1).jpg"))).size() };
         QVERIFY(sizes.contains(3000));
         QCOMPARE(sizes.size(), 2);
+    }
+
+    // A disk that takes no more: the failure says why, not only that it failed.
+    void aDownloadTheDiskRefusesSaysWhy()
+    {
+        m_world.putPictures("未处理原图", 1, true, "u");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        OrderPictureDownloads& downloads = OrderPictureDownloads::of(*state);
+        QSignalSpy done(&downloads, &OrderPictureDownloads::downloadsDone);
+        answerFolder(m_target->path());
+        state->unprocessedList.first()->selected.setValue(1);
+        {
+            // The 3000-byte original cannot be written whole.
+            const FileSizeLimit limit(1024);
+            runTask(downloads.downloadSelected(true));
+            QVERIFY(done.wait(DownloadMs));
+        }
+        QCOMPARE(done.first().at(0).toInt(), 0);
+        QCOMPARE(queued().first()->status, qint64(TransfersModel::Failed));
+        const QString shown
+            = OrderPictureDownloads::FailedText + QStringLiteral("（") + qt_error_string(EFBIG) + QStringLiteral("）");
+        QVERIFY2(toastTexts(m_window.get()).contains(shown), qPrintable(toastTexts(m_window.get()).join(" | ")));
+        QVERIFY(savedNames().isEmpty());
     }
 
     void aPictureDownloadedAgainHasOneRow()

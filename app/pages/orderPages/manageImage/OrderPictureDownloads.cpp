@@ -3,6 +3,7 @@
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 #include "pages/orderPages/manageImage/OrderPictureNotices.h"
 #include "platform/channels/PluginChannel.h"
+#include "platform/files/DestinationFile.h"
 #include "platform/files/SafeFileName.h"
 #include "provider/TransfersProvider.h"
 #include "services/core/Clock.h"
@@ -44,6 +45,16 @@ bool underWay(const QString& id)
             return true;
     }
     return false;
+}
+
+// The system's reason when the file could not be written, after the failure
+// itself: a full disk is not mended by trying again.
+QString failedText(const QString& reason)
+{
+    const QString system = DestinationFile::systemReason(reason);
+    if (system.isEmpty())
+        return OrderPictureDownloads::FailedText;
+    return OrderPictureDownloads::FailedText + QStringLiteral("（") + system + QStringLiteral("）");
 }
 
 QCoro::Task<std::optional<QString>> askDialog(QString method, QVariantList arguments)
@@ -183,16 +194,19 @@ int OrderPictureDownloads::start(
     };
     const TransfersProvider::DownloadAllDone onAllDone = [state, self, handed]() -> QCoro::Task<> {
         int succeeded = 0;
+        QString reason;
         for (const TransfersProvider::Task& task : handed) {
             if (task->status == TransfersModel::Done)
                 ++succeeded;
+            else if (reason.isEmpty())
+                reason = task->failure;
         }
         const int total = int(handed.size());
         if (state) {
             if (succeeded == total)
                 showSuccessToast(state->context(), AllDoneText);
             else
-                showErrorToast(state->context(), FailedText);
+                showErrorToast(state->context(), failedText(reason));
         }
         if (self)
             emit self->downloadsDone(succeeded, total);
