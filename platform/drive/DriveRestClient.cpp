@@ -22,6 +22,9 @@ namespace kolvane::drive {
 namespace {
 const QString TokenName = QStringLiteral("access_token");
 
+// The most of a download's body held in memory at once.
+constexpr qint64 DownloadBufferBytes = 1 << 20;
+
 // Runs on a worker, which holds the file alone until it answers.
 DestinationFile::Outcome commitDownloadOnWorker(std::shared_ptr<DestinationFile> file) { return file->commit(); }
 
@@ -285,6 +288,10 @@ QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString desti
                 co_return stoppedReply(place);
             reply.reset(SingleSend::send(*network(), driveRequestFor(next), "GET"));
             raw = reply.get();
+            // The body reaches the loop in pieces of a bounded size: unbounded,
+            // a loop that fell behind got tens of megabytes in one read and
+            // held the window while it wrote them.
+            raw->setReadBufferSize(DownloadBufferBytes);
             abortWhenCancelled(cancellation, raw);
             auto statusOk = [raw] {
                 const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -104,6 +104,9 @@ DestinationFile::Outcome writeWhole(
     return out.commit();
 }
 
+// Removing a file of hundreds of megabytes waits for the disk.
+bool removeDownloaded(const QString& file) { return QFile::remove(file); }
+
 std::optional<QByteArray> readWhole(const QString& source)
 {
     QFile in(source);
@@ -851,6 +854,10 @@ QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(DriveFileEntry 
         }
         if (!placed.ok)
             throw std::runtime_error(placed.error.toStdString());
+        if (!temporary.isEmpty()) {
+            QFuture<bool> removing = QtConcurrent::run(removeDownloaded, temporary);
+            co_await removing;
+        }
         PrivateTempFolder::removeFolderOf(temporary);
         if (savedAs)
             *savedAs = placed.path;
