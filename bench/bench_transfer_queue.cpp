@@ -3,7 +3,8 @@
 // credential store (target: at most once a second from progress) and the
 // longest time the window's event loop was held, against the same download
 // made without the queue in the same run (the drive service's own final
-// read and write of the file is in both). Needs a Secret Service, as the
+// read and write of the file is in both), overall and at the download's end,
+// where the file is flushed to disk and put in place (target: 50 ms). Needs a Secret Service, as the
 // tests do (scripts/test.sh starts one; or run inside dbus-run-session with
 // an unlocked gnome-keyring).
 //
@@ -81,6 +82,8 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             m_longest = std::max(m_longest, now - m_last);
+            if (m_ending)
+                m_longestAtEnd = std::max(m_longestAtEnd, now - m_last);
             m_last = now;
         });
     }
@@ -89,19 +92,27 @@ public:
         m_clock.start();
         m_last = 0;
         m_longest = 0;
+        m_longestAtEnd = 0;
+        m_ending = false;
         m_timer.start(0);
     }
+    // From here on gaps count as the download's end too: its last share
+    // arrived, and what is left is the file put in place.
+    void markEnd() { m_ending = true; }
     double stop()
     {
         m_timer.stop();
         return m_longest / 1e6;
     }
+    double longestAtEnd() const { return m_longestAtEnd / 1e6; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_longestAtEnd = 0;
+    bool m_ending = false;
 };
 } // namespace
 
@@ -113,6 +124,15 @@ int main(int argc, char* argv[])
     const int taskCount = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000;
 
     QThread driveThread;
+    // However the run ends, the double's thread ends before it is destroyed.
+    struct Stop {
+        QThread& thread;
+        ~Stop()
+        {
+            thread.quit();
+            thread.wait();
+        }
+    } stopDrive { driveThread };
     const Drive drive = startDrive(driveThread, mib * 1024 * 1024);
     QString error;
     if (drive.baseUrl.isEmpty() || !TlsTrust::install(drive.caFile, &error)) {
@@ -140,7 +160,12 @@ int main(int argc, char* argv[])
     {
         BaiduDiskManager manager(Token);
         const bool ok = runTask(manager.downloadBaiduDiskFileToLocal(
-            drive.entry, false, [](double, bool) {}, dir.filePath(QStringLiteral("bare.bin")), 0));
+            drive.entry, false,
+            [&probe](double fraction, bool) {
+                if (fraction >= 0.99)
+                    probe.markEnd();
+            },
+            dir.filePath(QStringLiteral("bare.bin")), 0));
         if (!ok) {
             std::fprintf(stderr, "the bare download failed\n");
             return 2;
@@ -148,6 +173,7 @@ int main(int argc, char* argv[])
     }
     const double bareSeconds = bareClock.elapsed() / 1000.0;
     const double bareLongest = probe.stop();
+    const double bareAtEnd = probe.longestAtEnd();
     QFile::remove(dir.filePath(QStringLiteral("bare.bin")));
 
     // Through the queue, with the list full of other tasks.
@@ -186,7 +212,12 @@ int main(int argc, char* argv[])
     QList<TransfersProvider::Task> tasks;
     tasks.append(task);
     int reports = 0;
-    QObject::connect(&queue, &TransfersProvider::taskChanged, [&reports] { ++reports; });
+    QObject::connect(
+        &queue, &TransfersProvider::taskChanged, [&reports, &probe, task](const TransfersProvider::Task& one) {
+            ++reports;
+            if (one == task && task->imgSent >= 99)
+                probe.markEnd();
+        });
     const int writesBefore = queue.storeWrites();
     probe.start();
     QElapsedTimer clock;
@@ -194,6 +225,7 @@ int main(int argc, char* argv[])
     runTask(queue.startDownloadTask(tasks));
     const double seconds = clock.elapsed() / 1000.0;
     const double longest = probe.stop();
+    const double atEnd = probe.longestAtEnd();
     const int writes = queue.storeWrites() - writesBefore;
     const bool downloaded = task->status == TransfersModel::Done;
     const int reportsDuringDownload = reports;
@@ -234,13 +266,16 @@ int main(int argc, char* argv[])
     std::printf("progress reports %d, list stored %d times = %.2f per second (target <= 1 + status changes)\n",
         reportsDuringDownload, writes, writes / std::max(seconds, 0.001));
     std::printf("longest event-loop gap: through the queue %.1f ms, bare %.1f ms\n", longest, bareLongest);
+    std::printf("longest event-loop gap at the end (from 99 %% on, the file put in place): through the queue "
+                "%.1f ms, bare %.1f ms (target <= 50)\n",
+        atEnd, bareAtEnd);
     std::printf("queue's own work on the loop: slowest progress report %.2f ms, a store write %.2f ms before "
                 "writing out on a worker and %.2f ms after it (%lld KiB)\n",
         slowestReport, writeStart, handOver, static_cast<long long>(text.toUtf8().size() / 1024));
     runTask(Storage::remove(QStringLiteral("TransferList")));
-    driveThread.quit();
-    driveThread.wait();
-    const bool ok
-        = task->status == TransfersModel::Done && writes <= seconds + 3 && std::max(slowestReport, writeStart) <= 16;
+    // Whether the download was done, as it was when it ended: the timing of
+    // reports above set the task running again.
+    const bool ok = downloaded && writes <= seconds + 3 && std::max(slowestReport, writeStart) <= 16
+        && std::max(atEnd, bareAtEnd) <= 50;
     return ok ? 0 : 1;
 }

@@ -5,10 +5,19 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QMetaEnum>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
+
 #include <unistd.h>
+
+namespace {
+// A body larger than this goes out piece by piece.
+constexpr qsizetype SandboxStreamChunk = 1 << 20;
+} // namespace
 
 QByteArray RecordedRequest::header(const QByteArray& name) const
 {
@@ -303,6 +312,37 @@ void SandboxServer::respond(QHttpServerResponder& responder, const SandboxRespon
         responder.writeBody(response.body.left(response.stallAfter));
         if (response.closeAfterStall && socket)
             socket->disconnectFromHost();
+        return;
+    }
+    if (socket && response.body.size() > SandboxStreamChunk) {
+        // A large body goes out as the connection takes it, as a server sends
+        // a file. Written in one call, all of it was encrypted at once before
+        // the first byte left, and a client heard nothing for longer than
+        // its inactivity limit.
+        responder.writeBody(response.body.left(SandboxStreamChunk));
+        auto sent = std::make_shared<qsizetype>(SandboxStreamChunk);
+        const QByteArray body = response.body;
+        const bool closeAtEnd = response.withoutLength;
+        const QPointer<QTcpSocket> alive(socket);
+        auto feeding = std::make_shared<QMetaObject::Connection>();
+        *feeding = connect(socket, &QIODevice::bytesWritten, this, [this, alive, sent, body, closeAtEnd, feeding] {
+            if (!alive)
+                return;
+            while (*sent < body.size() && alive->bytesToWrite() < SandboxStreamChunk) {
+                const qsizetype length = std::min(SandboxStreamChunk, body.size() - *sent);
+                alive->write(body.constData() + *sent, length);
+                *sent += length;
+            }
+            if (*sent < body.size()) {
+                // Not idle while its answer is still going out.
+                if (!closeAtEnd)
+                    watchIdle(alive);
+                return;
+            }
+            disconnect(*feeding);
+            if (closeAtEnd)
+                alive->disconnectFromHost();
+        });
         return;
     }
     responder.writeBody(response.body);

@@ -469,25 +469,36 @@ QCoro::Task<bool> TransfersProvider::processDownload(Task task, DownloadEachDone
         updateData(task);
     };
     bool ok = false;
+    const DestinationFile::Existing existing
+        = task->savePathNamedByUser ? DestinationFile::Existing::Replace : DestinationFile::Existing::KeepBoth;
+    QString savedAs;
+    QString failure;
     if (usesDrive(*task)) {
         if (task->baiduTask->file) {
             BaiduDiskManager manager(task->baiduTask->accessToken);
             manager.setCancellation(m_stop);
             const DriveFileEntry entry = *task->baiduTask->file;
             ok = co_await manager.downloadBaiduDiskFileToLocal(
-                entry, task->needWatermark, fraction, task->savePath, sellerId);
+                entry, task->needWatermark, fraction, task->savePath, sellerId, existing, &savedAs, &failure);
         }
     } else if (!task->needWatermark || sellerId < 1) {
-        ok = co_await DownloadServe::saveFileToLocal(task->path, task->savePath, bytes, m_stop);
+        ok = co_await DownloadServe::saveFileToLocal(
+            task->path, task->savePath, bytes, m_stop, existing, &savedAs, &failure);
     } else {
         ok = co_await DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
-            bytes, task->path, task->savePath, sellerId, m_stop);
+            bytes, task->path, task->savePath, sellerId, m_stop, existing, &savedAs);
     }
     if (!stillOurs())
         co_return false;
+    task->failure = ok ? QString() : failure;
     if (!ok) {
         setStatus(task, TransfersModel::Failed);
         co_return false;
+    }
+    // Beside a file of the same name: the row names the file as it was saved.
+    if (!savedAs.isEmpty() && savedAs != task->savePath) {
+        task->savePath = savedAs;
+        task->title = QFileInfo(savedAs).fileName();
     }
     markDone(*task);
     updateData(task);

@@ -1,17 +1,19 @@
 #include "platform/drive/DriveRestClient.h"
+#include "platform/files/DestinationFile.h"
 #include "platform/json/JsonText.h"
 #include "platform/network/ReplyPtr.h"
 #include "platform/network/SingleSend.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -19,6 +21,12 @@ namespace kolvane::drive {
 
 namespace {
 const QString TokenName = QStringLiteral("access_token");
+
+// The most of a download's body held in memory at once.
+constexpr qint64 DownloadBufferBytes = 1 << 20;
+
+// Runs on a worker, which holds the file alone until it answers.
+DestinationFile::Outcome commitDownloadOnWorker(std::shared_ptr<DestinationFile> file) { return file->commit(); }
 
 QString where(const QByteArray& method, const QUrl& url)
 {
@@ -265,39 +273,38 @@ QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString desti
         if (!isAcceptableUrl(url))
             co_return DriveReply::failure(place + QStringLiteral(": downloads are fetched over https only"));
 
-        auto file = std::make_shared<QSaveFile>(destination);
-        if (!file->open(QIODevice::WriteOnly))
-            co_return DriveReply::failure(
-                place + QStringLiteral(": cannot write %1: %2").arg(destination, file->errorString()));
+        auto file = std::make_shared<DestinationFile>(destination, DestinationFile::Existing::Replace);
+        if (!file->open())
+            co_return DriveReply::failure(place + QStringLiteral(": ") + file->error());
 
         // The drive's download links send the client on to a content server;
         // a redirect's own body is never written (it is no 2xx answer).
         const std::shared_ptr<DriveCancellation> cancellation = m_cancellation;
         ReplyPtr reply;
         QNetworkReply* raw = nullptr;
-        auto writeFailed = std::make_shared<bool>(false);
         QUrl next = url;
         for (int hop = 0;; ++hop) {
-            if (stopped(cancellation)) {
-                file->cancelWriting();
+            if (stopped(cancellation))
                 co_return stoppedReply(place);
-            }
             reply.reset(SingleSend::send(*network(), driveRequestFor(next), "GET"));
             raw = reply.get();
+            // The body reaches the loop in pieces of a bounded size: unbounded,
+            // a loop that fell behind got tens of megabytes in one read and
+            // held the window while it wrote them.
+            raw->setReadBufferSize(DownloadBufferBytes);
             abortWhenCancelled(cancellation, raw);
             auto statusOk = [raw] {
                 const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 return status >= 200 && status <= 299;
             };
-            QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, file, writeFailed, statusOk] {
+            QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, file, statusOk] {
                 const QByteArray chunk = raw->readAll();
-                // An error page is never written as the file.
-                if (*writeFailed || !statusOk())
+                // An error page is never written as the file; after a failed
+                // write nothing more is, and the transfer ends.
+                if (!file->error().isEmpty() || !statusOk())
                     return;
-                if (file->write(chunk) != chunk.size()) {
-                    *writeFailed = true;
+                if (!file->write(chunk))
                     raw->abort();
-                }
             });
             if (progress) {
                 QObject::connect(
@@ -313,40 +320,36 @@ QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString desti
                 break;
             next = *target;
         }
+        // The file is the worker's from here on: nothing on the loop writes to it any more.
+        QObject::disconnect(raw, &QNetworkReply::readyRead, nullptr, nullptr);
         const auto statusOk = [raw] {
             const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             return status >= 200 && status <= 299;
         };
-        if (raw->isOpen() && statusOk() && !*writeFailed) {
-            const QByteArray rest = raw->readAll();
-            if (file->write(rest) != rest.size())
-                *writeFailed = true;
-        }
+        if (raw->isOpen() && statusOk() && file->error().isEmpty())
+            file->write(raw->readAll());
 
         const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (abortedByCancel(cancellation, *raw)) {
-            file->cancelWriting();
+        if (abortedByCancel(cancellation, *raw))
             co_return stoppedReply(place);
-        }
-        if (*writeFailed) {
-            file->cancelWriting();
-            co_return DriveReply::failure(
-                place + QStringLiteral(": cannot write %1: %2").arg(destination, file->errorString()));
-        }
+        // The file's own reason (no space, no permission), read before the
+        // working file goes: the transfer's abort it caused says nothing.
+        if (!file->error().isEmpty())
+            co_return DriveReply::failure(place + QStringLiteral(": ") + file->error());
         if (raw->error() != QNetworkReply::NoError || !statusOk()) {
-            file->cancelWriting();
             co_return DriveReply::failure(status == 0 ? place + QStringLiteral(": no reply (%1)").arg(raw->error())
                                                       : place + QStringLiteral(": status %1").arg(status));
         }
         // A body shorter than its announced length is a cut connection.
         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && file->size() != length.toLongLong()) {
-            file->cancelWriting();
+        if (length.isValid() && file->written() != length.toLongLong())
             co_return DriveReply::failure(place + QStringLiteral(": the download was cut short"));
-        }
-        if (!file->commit())
-            co_return DriveReply::failure(
-                place + QStringLiteral(": cannot write %1: %2").arg(destination, file->errorString()));
+        // The flush to disk waits for the disk, a second and more for a large
+        // file: on a worker, so that the window keeps answering.
+        QFuture<DestinationFile::Outcome> committing = QtConcurrent::run(commitDownloadOnWorker, file);
+        const DestinationFile::Outcome placed = co_await committing;
+        if (!placed.ok)
+            co_return DriveReply::failure(place + QStringLiteral(": ") + placed.error);
         DriveReply ok;
         ok.ok = true;
         ok.errorNumber = 0;

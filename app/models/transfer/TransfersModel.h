@@ -39,6 +39,14 @@ struct APP_EXPORT TransfersModel {
     // made (refused, or never sent because the account left first): true.
     // Stored only when set.
     std::optional<bool> unrecorded;
+    // Downloads: the user named `savePath` in a save dialog, which asked
+    // before a file of that name is replaced. Otherwise a file already there
+    // is kept and the download takes a free name beside it, which `savePath`
+    // then holds. Not stored: a task of an earlier run keeps both.
+    bool savePathNamedByUser = false;
+    // Why the last run of the task failed, when known (no space …), to show
+    // with the failure. Not stored.
+    QString failure;
 
     // Every one of the seventeen keys must be present with its kind
     // (JsonReadError otherwise); "unrecorded" may be absent.

@@ -8,17 +8,28 @@
 #include "services/download/AddImageWaterMark.h"
 #include "services/download/PlainFetch.h"
 
+#include <QCoroFuture>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+DestinationFile::Outcome placeWhole(
+    const QByteArray& bytes, const QString& destination, DestinationFile::Existing existing)
+{
+    DestinationFile out(destination, existing);
+    if (out.open())
+        out.write(bytes);
+    return out.commit();
 }
 
 void failDownload(const QString& url, const QString& why)
@@ -34,7 +45,8 @@ QString DownloadWithWatermarkServe::watermarkQuery()
 }
 
 QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(Progress progress, QString url,
-    QString savePath, qint64 sellerId, std::shared_ptr<kolvane::network::TransferCancellation> cancellation)
+    QString savePath, qint64 sellerId, std::shared_ptr<kolvane::network::TransferCancellation> cancellation,
+    DestinationFile::Existing existing, QString* savedAs)
 {
     const QString folder = PrivateTempFolder::makeUnique();
     if (folder.isEmpty()) {
@@ -86,10 +98,19 @@ QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(Pro
         co_return false;
     }
     const QString watermarked = folder + QStringLiteral("/watermarked_file") + extension;
-    if (!writeFile(watermarked, bytes) || !writeFile(savePath, bytes)) {
-        failDownload(url, QStringLiteral("cannot write ") + savePath);
+    if (!writeFile(watermarked, bytes)) {
+        failDownload(url, QStringLiteral("cannot write ") + watermarked);
+        co_return false;
+    }
+    // The flush to disk waits for it: not on the event loop.
+    QFuture<DestinationFile::Outcome> placing = QtConcurrent::run(placeWhole, bytes, savePath, existing);
+    const DestinationFile::Outcome placed = co_await placing;
+    if (!placed.ok) {
+        failDownload(url, placed.error);
         co_return false;
     }
     QFile::remove(downloadFile);
-    co_return QFileInfo::exists(savePath);
+    if (savedAs)
+        *savedAs = placed.path;
+    co_return QFileInfo::exists(placed.path);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "platform/files/DestinationFile.h"
 #include "platform/network/TransferCancellation.h"
 
 #include <QCoroTask>
@@ -23,8 +24,11 @@ public:
     // The store's image-processing query appended to the picture's address.
     static QString watermarkQuery();
 
-    // True when the file is at `savePath` afterwards; false on any failure
-    // (nothing is written to `savePath` then), cancellation included.
+    // True when the file was saved: at `savePath`, or, when a file of that
+    // name is there and `existing` is KeepBoth, beside it under a free name
+    // (`savedAs` gets where); false on any failure (nothing is written then),
+    // cancellation included.
     static QCoro::Task<bool> saveFileToGalleryWithWatermark(Progress progress, QString url, QString savePath,
-        qint64 sellerId, std::shared_ptr<kolvane::network::TransferCancellation> cancellation = {});
+        qint64 sellerId, std::shared_ptr<kolvane::network::TransferCancellation> cancellation = {},
+        DestinationFile::Existing existing = DestinationFile::Existing::KeepBoth, QString* savedAs = nullptr);
 };

@@ -1,6 +1,7 @@
 #include "services/drive/BaiduDiskManager.h"
 
 #include "models/common/JsonReadError.h"
+#include "platform/files/DestinationFile.h"
 #include "platform/files/PrivateTempFolder.h"
 #include "platform/files/SafeFileName.h"
 #include "platform/json/JsonText.h"
@@ -65,39 +66,46 @@ QString entriesText(const QList<DriveFileEntry>& entries)
 
 // Both run on a worker: a download can be far larger than memory should hold
 // at once, and copying it on the event loop froze the window for seconds.
-// Written whole or not at all: a failure never destroys what was there.
-QString copyWhole(const QString& source, const QString& destination)
+// Written whole or not at all: a failure never destroys what was there, and
+// a file of the same name stays unless the user named it in a save dialog.
+DestinationFile::Outcome copyWhole(
+    const QString& source, const QString& destination, DestinationFile::Existing existing)
 {
+    DestinationFile::Outcome failed;
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read %1").arg(source);
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write %1: %2").arg(destination, out.errorString());
+    if (!in.open(QIODevice::ReadOnly)) {
+        failed.error = QStringLiteral("cannot read %1: %2").arg(source, in.errorString());
+        return failed;
+    }
+    DestinationFile out(destination, existing);
+    if (!out.open()) {
+        failed.error = out.error();
+        return failed;
+    }
     constexpr qint64 Chunk = 1 << 20;
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(Chunk);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-            out.cancelWriting();
-            return QStringLiteral("cannot read %1: %2").arg(source, in.errorString());
+            failed.error = QStringLiteral("cannot read %1: %2").arg(source, in.errorString());
+            return failed;
         }
-        if (out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return QStringLiteral("cannot write %1: %2").arg(destination, out.errorString());
-        }
+        if (!out.write(chunk))
+            return out.commit();
     }
-    if (!out.commit())
-        return QStringLiteral("cannot write %1: %2").arg(destination, out.errorString());
-    return QString();
+    return out.commit();
 }
 
-QString writeWhole(const QByteArray& bytes, const QString& destination)
+DestinationFile::Outcome writeWhole(
+    const QByteArray& bytes, const QString& destination, DestinationFile::Existing existing)
 {
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return QStringLiteral("cannot write %1: %2").arg(destination, out.errorString());
-    return QString();
+    DestinationFile out(destination, existing);
+    if (out.open())
+        out.write(bytes);
+    return out.commit();
 }
+
+// Removing a file of hundreds of megabytes waits for the disk.
+bool removeDownloaded(const QString& file) { return QFile::remove(file); }
 
 std::optional<QByteArray> readWhole(const QString& source)
 {
@@ -853,8 +861,9 @@ QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(
     }
 }
 
-QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(
-    DriveFileEntry entry, bool needWatermark, Progress progress, QString destination, qint64 sellerId)
+QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(DriveFileEntry entry, bool needWatermark,
+    Progress progress, QString destination, qint64 sellerId, DestinationFile::Existing existing, QString* savedAs,
+    QString* error)
 {
     QString temporary;
     // What truly arrived: a failure reports this, never a full share.
@@ -893,7 +902,7 @@ QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(
             source = temporary;
         }
 
-        QString failure;
+        DestinationFile::Outcome placed;
         if (needWatermark && addWatermark) {
             QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(readWhole, source);
             const std::optional<QByteArray> bytes = co_await reading;
@@ -905,21 +914,30 @@ QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(
                     LoggerManager::error(QStringLiteral("添加水印失败：") + entry.path);
                 throw std::runtime_error("the watermark could not be added");
             }
-            QFuture<QString> writing = QtConcurrent::run(writeWhole, *marked, destination);
-            failure = co_await writing;
+            QFuture<DestinationFile::Outcome> writing = QtConcurrent::run(writeWhole, *marked, destination, existing);
+            placed = co_await writing;
         } else {
-            QFuture<QString> copying = QtConcurrent::run(copyWhole, source, destination);
-            failure = co_await copying;
+            QFuture<DestinationFile::Outcome> copying = QtConcurrent::run(copyWhole, source, destination, existing);
+            placed = co_await copying;
         }
-        if (!failure.isEmpty())
-            throw std::runtime_error(failure.toStdString());
+        if (!placed.ok)
+            throw std::runtime_error(placed.error.toStdString());
+        if (!temporary.isEmpty()) {
+            QFuture<bool> removing = QtConcurrent::run(removeDownloaded, temporary);
+            co_await removing;
+        }
         PrivateTempFolder::removeFolderOf(temporary);
+        if (savedAs)
+            *savedAs = placed.path;
         if (progress)
             progress(1, false);
-        co_return QFileInfo(destination).isFile();
+        co_return QFileInfo(placed.path).isFile();
     } catch (const std::exception& e) {
         PrivateTempFolder::removeFolderOf(temporary);
-        LoggerManager::error(QStringLiteral("下载百度网盘文件到相册失败：") + scrubbed(QString::fromUtf8(e.what())));
+        const QString reason = scrubbed(QString::fromUtf8(e.what()));
+        if (error)
+            *error = reason;
+        LoggerManager::error(QStringLiteral("下载百度网盘文件到相册失败：") + reason);
         if (progress)
             progress(*arrived, false);
         co_return false;

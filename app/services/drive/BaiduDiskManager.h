@@ -6,6 +6,7 @@
 #include "models/baiduDisk/DriveFileEntry.h"
 #include "models/baiduDisk/DriveMoveItem.h"
 #include "platform/drive/DriveRestClient.h"
+#include "platform/files/DestinationFile.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -123,9 +124,13 @@ public:
     // there with this size; nothing when it is not or the folder cannot be read.
     QCoro::Task<std::optional<DriveFileEntry>> findUploaded(QString remotePath, qint64 size);
     // Brings a drive file to `destination` (from the picture cache when it
-    // holds it), replacing an existing file only when the whole file arrived.
-    QCoro::Task<bool> downloadBaiduDiskFileToLocal(
-        DriveFileEntry entry, bool needWatermark, Progress progress, QString destination, qint64 sellerId);
+    // holds it); nothing is put there unless the whole file arrived. A file
+    // already there is replaced only with `existing` Replace (a name the user
+    // chose in a save dialog); otherwise the download takes a free name beside
+    // it. `savedAs` gets where the file went; `error` the reason of a failure.
+    QCoro::Task<bool> downloadBaiduDiskFileToLocal(DriveFileEntry entry, bool needWatermark, Progress progress,
+        QString destination, qint64 sellerId, DestinationFile::Existing existing = DestinationFile::Existing::KeepBoth,
+        QString* savedAs = nullptr, QString* error = nullptr);
 
     // The compressed copy of a picture for uploadOrderImage; until the
     // compression service is wired in, the picture itself. A copy that could

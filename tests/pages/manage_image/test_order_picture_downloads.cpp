@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "MessageCapture.h"
 #include "PicturesPage.h"
 #include "PicturesWorld.h"
@@ -13,10 +14,15 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
 
 using kolvane::channels::ChannelReply;
 
@@ -37,16 +43,34 @@ class TestOrderPictureDownloads : public QObject {
 
     ManageImagePage* openLoaded() { return picturespage::openLoaded(m_window.get(), true); }
 
-    void answerFolder(const QString& folder)
+    // The save dialog answers the suggested name with `typed` before it.
+    void answerFolder(const QString& folder, const QString& typed = QStringLiteral("typed-"))
     {
         ScriptedPlugin& dialog = scriptedFileDialog();
         dialog.calls.clear();
         dialog.on("pickFolder", [folder](const QVariantList&) { return ChannelReply::success(folder); });
-        dialog.on("pickSaveFile", [folder](const QVariantList& a) {
+        dialog.on("pickSaveFile", [folder, typed](const QVariantList& a) {
             return ChannelReply::success(
-                folder.isEmpty() ? QString() : folder + QStringLiteral("/typed-") + a.value(1).toString());
+                folder.isEmpty() ? QString() : folder + QLatin1Char('/') + typed + a.value(1).toString());
         });
     }
+
+    QString inTarget(const QString& name) const { return m_target->filePath(name); }
+
+    static QByteArray contentOf(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    static void put(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QStringList savedNames() const { return QDir(m_target->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
     static QList<TransfersProvider::Task> queued()
     {
@@ -202,14 +226,16 @@ private Q_SLOTS:
         QVERIFY(toastTexts(m_window.get()).contains(QStringLiteral("原图缺失，请重试")));
     }
 
-    void oneSampleFromTheMenuKeepsItsOwnName_data()
+    void oneSampleFromTheMenuIsSavedUnderTheTypedName_data()
     {
         QTest::addColumn<bool>("refined");
         QTest::newRow("original") << false;
         QTest::newRow("refined") << true;
     }
 
-    void oneSampleFromTheMenuKeepsItsOwnName()
+    // The save dialog asked before replacing the typed name; any other file,
+    // the one of the picture's own name included, stays as it was.
+    void oneSampleFromTheMenuIsSavedUnderTheTypedName()
     {
         QFETCH(bool, refined);
         m_world.putPictures(refined ? "已精修" : "未处理原图", 1, true, "s");
@@ -217,20 +243,125 @@ private Q_SLOTS:
         QVERIFY(page);
         ManageImagePageState* state = page->state();
         const auto picture = refined ? state->refinedList.first() : state->unprocessedList.first();
+        put(inTarget(QStringLiteral("s0000.jpg")), "the user's own");
+        put(inTarget(QStringLiteral("typed-s0000.jpg")), "to be replaced");
         answerFolder(m_target->path());
-        QVERIFY(runTask(OrderPictureDownloads::of(*state).downloadOne(picture, refined, false)));
+        OrderPictureDownloads& downloads = OrderPictureDownloads::of(*state);
+        QSignalSpy done(&downloads, &OrderPictureDownloads::downloadsDone);
+        QVERIFY(runTask(downloads.downloadOne(picture, refined, false)));
         QCOMPARE(scriptedFileDialog().calls.first().arguments.value(1).toString(), QStringLiteral("s0000.jpg"));
         QCOMPARE(queued().size(), 1);
         const TransfersProvider::Task task = queued().first();
         QVERIFY(task->needWatermark);
         QVERIFY(task->path.contains(QStringLiteral("/压缩/")));
-        QCOMPARE(task->savePath, m_target->path() + QStringLiteral("/s0000.jpg"));
+        QCOMPARE(task->savePath, inTarget(QStringLiteral("typed-s0000.jpg")));
+        QCOMPARE(task->title, QStringLiteral("typed-s0000.jpg"));
         QCOMPARE(task->baiduTask->isRefinedPic, std::optional<bool>(refined));
+
+        QVERIFY(done.wait(DownloadMs));
+        QCOMPARE(done.first().at(0).toInt(), 1);
+        QCOMPARE(contentOf(inTarget(QStringLiteral("s0000.jpg"))), QByteArray("the user's own"));
+        const QByteArray saved = contentOf(inTarget(QStringLiteral("typed-s0000.jpg")));
+        QVERIFY(!saved.isEmpty() && saved != "to be replaced" && saved != "<missing>");
+        QCOMPARE(savedNames(), QStringList({ "s0000.jpg", "typed-s0000.jpg" }));
 
         // A cancelled save dialog queues nothing.
         answerFolder(QString());
-        QVERIFY(!runTask(OrderPictureDownloads::of(*state).downloadOne(picture, refined, false)));
+        QVERIFY(!runTask(downloads.downloadOne(picture, refined, false)));
         QCOMPARE(queued().size(), 1);
+    }
+
+    void aDownloadKeepsAFileOfTheSameName_data()
+    {
+        QTest::addColumn<bool>("firstHighDefinition");
+        QTest::newRow("sample beside the high-definition picture") << true;
+        QTest::newRow("high-definition picture beside the sample") << false;
+    }
+
+    // "下载" into a folder that holds the picture's other download: both stay,
+    // the new one under a free name, and its row names it so.
+    void aDownloadKeepsAFileOfTheSameName()
+    {
+        QFETCH(bool, firstHighDefinition);
+        m_world.putPictures("未处理原图", 1, true, "u");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        OrderPictureDownloads& downloads = OrderPictureDownloads::of(*state);
+        QSignalSpy done(&downloads, &OrderPictureDownloads::downloadsDone);
+        answerFolder(m_target->path());
+        QByteArray contents[2];
+        for (int time = 0; time < 2; ++time) {
+            const bool highDefinition = time == 0 ? firstHighDefinition : !firstHighDefinition;
+            state->unprocessedList.first()->selected.setValue(1);
+            runTask(downloads.downloadSelected(highDefinition));
+            QVERIFY(done.wait(DownloadMs));
+            QCOMPARE(done.last().at(0).toInt(), 1);
+            contents[time]
+                = contentOf(inTarget(time == 0 ? QStringLiteral("u0000.jpg") : QStringLiteral("u0000(1).jpg")));
+        }
+        QCOMPARE(savedNames(), QStringList({ "u0000(1).jpg", "u0000.jpg" }));
+        QCOMPARE(contentOf(inTarget(QStringLiteral("u0000.jpg"))), contents[0]);
+        // The high-definition picture is the drive's original, the sample is not.
+        QCOMPARE(contents[firstHighDefinition ? 0 : 1], QByteArray(3000, 'j'));
+        QVERIFY(contents[firstHighDefinition ? 1 : 0] != QByteArray(3000, 'j'));
+        const QList<TransfersProvider::Task> tasks = queued();
+        QCOMPARE(tasks.size(), 2);
+        QStringList rows;
+        for (const TransfersProvider::Task& task : tasks)
+            rows << task->title + QLatin1Char('|') + task->savePath;
+        rows.sort();
+        QCOMPARE(rows,
+            QStringList({ QStringLiteral("u0000(1).jpg|") + inTarget(QStringLiteral("u0000(1).jpg")),
+                QStringLiteral("u0000.jpg|") + inTarget(QStringLiteral("u0000.jpg")) }));
+    }
+
+    // A picture's sample and original share one name; fetched side by side
+    // into one folder, neither replaces the other.
+    void twoDownloadsOfOneNameAtOnceBothStay()
+    {
+        m_world.putPictures("未处理原图", 1, true, "u");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        OrderPictureDownloads& downloads = OrderPictureDownloads::of(*state);
+        QSignalSpy done(&downloads, &OrderPictureDownloads::downloadsDone);
+        downloads.originalDownloadList.append(BaiduAndKolvaneUploadModel { state->unprocessedList.first() });
+        QCOMPARE(downloads.downloadOriginalPic(true, m_target->path()), 1);
+        downloads.originalDownloadList.append(BaiduAndKolvaneUploadModel { state->unprocessedList.first() });
+        QCOMPARE(downloads.downloadOriginalPic(false, m_target->path()), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(done.size() == 2, DownloadMs);
+        QCOMPARE(done.at(0).at(0).toInt() + done.at(1).at(0).toInt(), 2);
+        QCOMPARE(savedNames(), QStringList({ "u0000(1).jpg", "u0000.jpg" }));
+        QSet<qint64> sizes { QFileInfo(inTarget(QStringLiteral("u0000.jpg"))).size(),
+            QFileInfo(inTarget(QStringLiteral("u0000(1).jpg"))).size() };
+        QVERIFY(sizes.contains(3000));
+        QCOMPARE(sizes.size(), 2);
+    }
+
+    // A disk that takes no more: the failure says why, not only that it failed.
+    void aDownloadTheDiskRefusesSaysWhy()
+    {
+        m_world.putPictures("未处理原图", 1, true, "u");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        OrderPictureDownloads& downloads = OrderPictureDownloads::of(*state);
+        QSignalSpy done(&downloads, &OrderPictureDownloads::downloadsDone);
+        answerFolder(m_target->path());
+        state->unprocessedList.first()->selected.setValue(1);
+        {
+            // The 3000-byte original cannot be written whole.
+            const FileSizeLimit limit(1024);
+            runTask(downloads.downloadSelected(true));
+            QVERIFY(done.wait(DownloadMs));
+        }
+        QCOMPARE(done.first().at(0).toInt(), 0);
+        QCOMPARE(queued().first()->status, qint64(TransfersModel::Failed));
+        const QString shown
+            = OrderPictureDownloads::FailedText + QStringLiteral("（") + qt_error_string(EFBIG) + QStringLiteral("）");
+        QVERIFY2(toastTexts(m_window.get()).contains(shown), qPrintable(toastTexts(m_window.get()).join(" | ")));
+        QVERIFY(savedNames().isEmpty());
     }
 
     void aPictureDownloadedAgainHasOneRow()
@@ -258,7 +389,8 @@ private Q_SLOTS:
         ManageImagePage* page = openLoaded();
         QVERIFY(page);
         ManageImagePageState* state = page->state();
-        answerFolder(m_target->path());
+        // The suggested name taken as it is.
+        answerFolder(m_target->path(), QString());
         QVERIFY(runTask(OrderPictureDownloads::of(*state).downloadOne(state->unprocessedList.first(), false, false)));
         QCOMPARE(
             scriptedFileDialog().calls.first().arguments.value(1).toString(), QStringLiteral("live6gpj.exe_0000.jpg"));

@@ -1,10 +1,12 @@
 #include "DriveDouble.h"
+#include "FileSizeLimit.h"
 #include "SuiteMain.h"
 #include "TestDrive.h"
 #include "TestTasks.h"
 #include "platform/drive/DriveRestClient.h"
 #include "platform/network/SingleSend.h"
 
+#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
@@ -196,6 +198,66 @@ private Q_SLOTS:
         } else {
             QCOMPARE(reply.body.value("netdisk_name", std::string()), std::string("sandbox"));
         }
+    }
+
+    void aDownloadTheDiskRefusesSaysWhy_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("a body of megabytes") << 3 * 1024 * 1024;
+        QTest::newRow("a small body") << 100 * 1024;
+    }
+    // The file's own reason reaches the caller, not the cancellation that
+    // ended the transfer, and what was at the destination stays.
+    void aDownloadTheDiskRefusesSaysWhy()
+    {
+        QFETCH(int, size);
+        QVERIFY(m_drive.putFile(RestToken, QStringLiteral("/apps/big.jpg"), QByteArray(size, 'b')));
+        const auto file = m_drive.node(RestToken, QStringLiteral("/apps/big.jpg"));
+        QVERIFY(file.has_value());
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("big.jpg"));
+        {
+            QFile earlier(target);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("what was there");
+        }
+        const DriveRestClient client(m_drive.baseUrl().toString(), RestToken);
+        DriveReply reply;
+        {
+            const FileSizeLimit limit(64 * 1024);
+            reply = runTask(client.download(m_drive.baseUrl().toString() + DriveDouble::DownloadPath.mid(1)
+                    + QStringLiteral("?fsid=%1").arg(file->fsId),
+                target));
+        }
+        QVERIFY(!reply.ok);
+        QVERIFY2(reply.error.endsWith(qt_error_string(EFBIG)), qPrintable(reply.error));
+        QVERIFY(!reply.cancelled);
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("what was there"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ QStringLiteral("big.jpg") }));
+    }
+
+    // A body of many megabytes arrives whole and is put in place whole.
+    void aLargeDownloadArrivesWhole()
+    {
+        QByteArray body(24 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < body.size(); ++i)
+            body[i] = char(i * 7 / 4096);
+        QVERIFY(m_drive.putFile(RestToken, QStringLiteral("/apps/large.bin"), body));
+        const auto file = m_drive.node(RestToken, QStringLiteral("/apps/large.bin"));
+        QVERIFY(file.has_value());
+        const QString target = m_dir.filePath(QStringLiteral("large.bin"));
+        const DriveRestClient client(m_drive.baseUrl().toString(), RestToken);
+        qint64 lastReport = 0;
+        const DriveReply reply = runTask(client.download(m_drive.baseUrl().toString() + DriveDouble::DownloadPath.mid(1)
+                + QStringLiteral("?fsid=%1").arg(file->fsId),
+            target, [&lastReport](qint64 received, qint64) { lastReport = received; }));
+        QVERIFY2(reply.ok, qPrintable(reply.error));
+        QCOMPARE(lastReport, body.size());
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll() == body);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 #include "pages/orderPages/manageImage/OrderPictureNotices.h"
 #include "platform/channels/PluginChannel.h"
+#include "platform/files/DestinationFile.h"
 #include "platform/files/SafeFileName.h"
 #include "provider/TransfersProvider.h"
 #include "services/core/Clock.h"
@@ -44,6 +45,16 @@ bool underWay(const QString& id)
             return true;
     }
     return false;
+}
+
+// The system's reason when the file could not be written, after the failure
+// itself: a full disk is not mended by trying again.
+QString failedText(const QString& reason)
+{
+    const QString system = DestinationFile::systemReason(reason);
+    if (system.isEmpty())
+        return OrderPictureDownloads::FailedText;
+    return OrderPictureDownloads::FailedText + QStringLiteral("（") + system + QStringLiteral("）");
 }
 
 QCoro::Task<std::optional<QString>> askDialog(QString method, QVariantList arguments)
@@ -133,7 +144,8 @@ int OrderPictureDownloads::downloadRefinedPic(bool highDefinition, const QString
     return start(true, highDefinition, folder);
 }
 
-int OrderPictureDownloads::start(bool refined, bool highDefinition, const QString& folder)
+int OrderPictureDownloads::start(
+    bool refined, bool highDefinition, const QString& folder, const Picture& named, const QString& namedPath)
 {
     QList<BaiduAndKolvaneUploadModel>& queue = refined ? refinedDownloadList : originalDownloadList;
     const qint64 orderId = m_state.orderId;
@@ -153,6 +165,12 @@ int OrderPictureDownloads::start(bool refined, bool highDefinition, const QStrin
         // One task per picture: not twice in one call, nor again while one is on its way.
         if (!task || ids.contains(task->id) || underWay(task->id))
             continue;
+        if (named && entry.file == named && !namedPath.isEmpty()) {
+            // The name typed in the save dialog, which asked before replacing a file of that name.
+            task->savePath = namedPath;
+            task->title = QFileInfo(namedPath).fileName();
+            task->savePathNamedByUser = true;
+        }
         // The picture's last download, finished or failed, is replaced by this
         // one: the transfer list keeps one row per picture and kind.
         TransfersProvider::instance().removeTasksById(task->id);
@@ -176,16 +194,19 @@ int OrderPictureDownloads::start(bool refined, bool highDefinition, const QStrin
     };
     const TransfersProvider::DownloadAllDone onAllDone = [state, self, handed]() -> QCoro::Task<> {
         int succeeded = 0;
+        QString reason;
         for (const TransfersProvider::Task& task : handed) {
             if (task->status == TransfersModel::Done)
                 ++succeeded;
+            else if (reason.isEmpty())
+                reason = task->failure;
         }
         const int total = int(handed.size());
         if (state) {
             if (succeeded == total)
                 showSuccessToast(state->context(), AllDoneText);
             else
-                showErrorToast(state->context(), FailedText);
+                showErrorToast(state->context(), failedText(reason));
         }
         if (self)
             emit self->downloadsDone(succeeded, total);
@@ -262,7 +283,7 @@ QCoro::Task<bool> OrderPictureDownloads::downloadOne(Picture picture, bool isRef
     (isRefined ? refinedDownloadList : originalDownloadList).append(entryOf(picture));
     emit queueChanged();
     downloadToast(m_state.context());
-    start(isRefined, highDefinition, QFileInfo(*path).absolutePath());
+    start(isRefined, highDefinition, QFileInfo(*path).absolutePath(), picture, *path);
     co_return true;
 }
 

@@ -47,8 +47,10 @@ public:
     // dialog, the tasks. A cancelled dialog gives the marks back.
     QCoro::Task<> downloadSelected(bool highDefinition);
     // A menu's "下载样图" / "下载高清图" for one picture: the save dialog
-    // suggests its name; the picture is saved under its own drive name in the
-    // chosen folder. False when the dialog was cancelled.
+    // suggests its name; the picture is saved under the name the user chose
+    // there (the dialog asks before replacing a file). False when the dialog
+    // was cancelled. Every other download keeps a file of the same name in
+    // the folder and takes a free name beside it.
     QCoro::Task<bool> downloadOne(Picture picture, bool isRefined, bool highDefinition);
 
     // Turn the queue into tasks and hand them over; the number handed over.
@@ -75,7 +77,9 @@ signals:
 
 private:
     explicit OrderPictureDownloads(ManageImagePageState& state);
-    int start(bool refined, bool highDefinition, const QString& folder);
+    // `named` is saved at `namedPath`, the name the user typed in the save dialog.
+    int start(bool refined, bool highDefinition, const QString& folder, const Picture& named = {},
+        const QString& namedPath = {});
 
     ManageImagePageState& m_state;
 };
