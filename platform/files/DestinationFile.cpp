@@ -95,6 +95,15 @@ bool DestinationFile::write(const QByteArray& bytes)
     return true;
 }
 
+DestinationFile::Outcome DestinationFile::writeWhole(
+    const QByteArray& bytes, const QString& destination, Existing existing)
+{
+    DestinationFile out(destination, existing);
+    if (out.open())
+        out.write(bytes);
+    return out.commit();
+}
+
 DestinationFile::Outcome DestinationFile::commit()
 {
     Outcome outcome;

@@ -52,6 +52,9 @@ public:
     Outcome commit();
     // Removes the working file; the destination stays as it was.
     void discard();
+    // All of `bytes` put in place at once, as open, write and commit do.
+    // Waits for the disk: call it on a worker.
+    static Outcome writeWhole(const QByteArray& bytes, const QString& destination, Existing existing);
 
     const QString& destination() const { return m_destination; }
     // The first failure's reason; empty when none.

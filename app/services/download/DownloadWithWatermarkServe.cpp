@@ -23,15 +23,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
-DestinationFile::Outcome placeWhole(
-    const QByteArray& bytes, const QString& destination, DestinationFile::Existing existing)
-{
-    DestinationFile out(destination, existing);
-    if (out.open())
-        out.write(bytes);
-    return out.commit();
-}
-
 void failDownload(const QString& url, const QString& why)
 {
     qWarning().noquote() << QStringLiteral("水印下载失败: ") + LogRedactor::scrub(url) + QStringLiteral(": ") + why;
@@ -103,7 +94,7 @@ QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(Pro
         co_return false;
     }
     // The flush to disk waits for it: not on the event loop.
-    QFuture<DestinationFile::Outcome> placing = QtConcurrent::run(placeWhole, bytes, savePath, existing);
+    QFuture<DestinationFile::Outcome> placing = QtConcurrent::run(&DestinationFile::writeWhole, bytes, savePath, existing);
     const DestinationFile::Outcome placed = co_await placing;
     if (!placed.ok) {
         failDownload(url, placed.error);

@@ -95,15 +95,6 @@ DestinationFile::Outcome copyWhole(
     return out.commit();
 }
 
-DestinationFile::Outcome writeWhole(
-    const QByteArray& bytes, const QString& destination, DestinationFile::Existing existing)
-{
-    DestinationFile out(destination, existing);
-    if (out.open())
-        out.write(bytes);
-    return out.commit();
-}
-
 // Removing a file of hundreds of megabytes waits for the disk.
 bool removeDownloaded(const QString& file) { return QFile::remove(file); }
 
@@ -914,7 +905,7 @@ QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(DriveFileEntry 
                     LoggerManager::error(QStringLiteral("添加水印失败：") + entry.path);
                 throw std::runtime_error("the watermark could not be added");
             }
-            QFuture<DestinationFile::Outcome> writing = QtConcurrent::run(writeWhole, *marked, destination, existing);
+            QFuture<DestinationFile::Outcome> writing = QtConcurrent::run(&DestinationFile::writeWhole, *marked, destination, existing);
             placed = co_await writing;
         } else {
             QFuture<DestinationFile::Outcome> copying = QtConcurrent::run(copyWhole, source, destination, existing);
