@@ -48,7 +48,7 @@ FullScreenGallery::FullScreenGallery(QWidget* host, int count, ZoomableGallery::
     // With no focus anywhere (a focused dialog deleted, which Qt does not
     // announce) keys go to the window itself.
     window()->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (isVisible() && covers(now))
             // After the change has settled: a dialog may still be handing it on.
             QTimer::singleShot(0, this, &FullScreenGallery::reclaimFocus);
@@ -58,6 +58,17 @@ FullScreenGallery::FullScreenGallery(QWidget* host, int count, ZoomableGallery::
     show();
     raise();
     m_gallery->setFocus();
+}
+
+FullScreenGallery::~FullScreenGallery()
+{
+    // The children go after this: their focus leaving must not reach a
+    // viewer that is no longer one, nor its filters the window's keys.
+    disconnect(m_focusWatch);
+    if (parentWidget())
+        parentWidget()->removeEventFilter(this);
+    if (QWidget* top = window(); top != this)
+        top->removeEventFilter(this);
 }
 
 bool FullScreenGallery::showNext()

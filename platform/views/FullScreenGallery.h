@@ -28,6 +28,7 @@ public:
 
     // Covers `host` at once, showing `startIndex`.
     FullScreenGallery(QWidget* host, int count, ZoomableGallery::Source source, int startIndex = 0);
+    ~FullScreenGallery() override;
 
     ZoomableGallery* gallery() const { return m_gallery; }
     QToolButton* previousButton() const { return m_previous; }
@@ -62,6 +63,7 @@ private:
     QToolButton* m_previous;
     QToolButton* m_next;
     QToolButton* m_close;
+    QMetaObject::Connection m_focusWatch;
 };
 
 } // namespace kolvane::views

@@ -3,6 +3,7 @@
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "main/AppStartUp.h"
+#include "router/Router.h"
 #include "services/core/Settings.h"
 #include "services/core/Storage.h"
 
@@ -13,7 +14,12 @@ using namespace kolvane::channels;
 class TestAppStartUp : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { qunsetenv("KOLVANE_CA_FILE"); Settings::resetForTest(); }
+    void init()
+    {
+        qunsetenv("KOLVANE_CA_FILE");
+        Settings::resetForTest();
+        Router::instance().resetForTest();
+    }
 
     void windowStaysHiddenUntilTheLibraryShowsIt()
     {
@@ -27,6 +33,8 @@ private Q_SLOTS:
         QCOMPARE(host.window().minimumSize(), QSize(400, 500));
         QCOMPARE(host.window().windowTitle(), QStringLiteral("Ostrela"));
         QCOMPARE(host.window().centralWidget(), AppStartUp::rootView());
+        // The first route's session check ends before the test does.
+        QTRY_VERIFY(!Router::instance().location().isEmpty());
     }
 
     void windowIsCentred()
@@ -36,6 +44,7 @@ private Q_SLOTS:
         const QRect screen = host.window().screen()->availableGeometry();
         QVERIFY(qAbs(host.window().frameGeometry().center().x() - screen.center().x()) <= 1);
         QVERIFY(qAbs(host.window().frameGeometry().center().y() - screen.center().y()) <= 1);
+        QTRY_VERIFY(!Router::instance().location().isEmpty());
     }
 
     void aWindowThatCannotBeShownFailsTheStartUp()

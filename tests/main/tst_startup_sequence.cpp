@@ -119,6 +119,9 @@ private Q_SLOTS:
         if (answer == 1)
             QCOMPARE(effects.calls.last().arguments.value(0).toString(), QStringLiteral("acrylic"));
         QCOMPARE(m_host->window().isVisible(), status == 0);
+        // The first route's session check ends before the test does.
+        if (status == 0)
+            QTRY_VERIFY(!Router::instance().location().isEmpty());
     }
 
     void anExpiredSessionIsRemovedAndSignInOpens()
@@ -163,6 +166,7 @@ private Q_SLOTS:
         QCOMPARE(ConstConfig::Encrypt, QStringLiteral("saved-salt"));
         QCOMPARE(ConstConfig::CdnReferer, QStringLiteral("https://saved.example/"));
         QCOMPARE(ConstConfig::TximAppId, 7);
+        QTRY_VERIFY(!Router::instance().location().isEmpty());
     }
 };
 
