@@ -490,8 +490,11 @@ private Q_SLOTS:
     {
         m_routed->show();
         router().goPath(QStringLiteral("/manageOrder?status=1"));
+        // Every list asked for so far has reached the server before counting.
+        QTRY_COMPARE(m_world.listRequests().size(), 1);
         router().shell()->tapEntry(NavigationPage::OrdersInProgress);
         QTRY_VERIFY(router().location() != QStringLiteral("/manageOrder?status=1"));
+        QTRY_COMPARE(m_world.listRequests().size(), 2);
         auto* page = qobject_cast<ManageOrderPage*>(router().shell()->child());
         QVERIFY(page);
         QTRY_COMPARE(page->grid()->model()->rowCount(), 3);
