@@ -7,6 +7,7 @@
 #include "SuiteMain.h"
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
+#include "InstalledQuitGuard.h"
 #include "TestTasks.h"
 #include "UpdatePublisher.h"
 #include "main/QuitGuard.h"
@@ -481,12 +482,8 @@ private Q_SLOTS:
     {
         VersionServe::setExitHandlerForTest(nullptr);
         MainWindow& window = m_host->window();
-        const auto unguard = qScopeGuard([&window] {
-            QuitGuard::resetForTest();
-            window.setCloseGuarded(false);
-            window.hide();
-        });
-        QVERIFY(runTask(QuitGuard::install()));
+        const InstalledQuitGuard guard(window);
+        QVERIFY(guard.installed);
         auto* draft = new UnsavedDraft(m_window.get());
         draft->show();
         announce("2.0.0");

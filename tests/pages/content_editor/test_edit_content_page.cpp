@@ -11,6 +11,7 @@
 #include "TestObjectStore.h"
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
+#include "InstalledQuitGuard.h"
 #include "TestTasks.h"
 #include "Waits.h"
 #include "main/AppTheme.h"
@@ -697,12 +698,8 @@ private Q_SLOTS:
         QFETCH(QString, way);
         QFETCH(bool, shown);
         MainWindow& window = m_host->window();
-        const auto unguard = qScopeGuard([&window] {
-            QuitGuard::resetForTest();
-            window.setCloseGuarded(false);
-            window.hide();
-        });
-        QVERIFY(runTask(QuitGuard::install()));
+        const InstalledQuitGuard guard(window);
+        QVERIFY(guard.installed);
         window.setVisible(shown);
         QPointer<EditContentPage> page = openEditor(0);
         const QString editorAt = router().location();
@@ -734,12 +731,8 @@ private Q_SLOTS:
     void quittingWithNothingUnsavedAsksNothing()
     {
         MainWindow& window = m_host->window();
-        const auto unguard = qScopeGuard([&window] {
-            QuitGuard::resetForTest();
-            window.setCloseGuarded(false);
-            window.hide();
-        });
-        QVERIFY(runTask(QuitGuard::install()));
+        const InstalledQuitGuard guard(window);
+        QVERIFY(guard.installed);
         window.show();
         EditContentPage* page = openEditor(0);
         QVERIFY(!page->hasUnsavedWork());
