@@ -10,7 +10,7 @@
 #include "services/core/LogRedactor.h"
 #include "services/core/LoggerManager.h"
 #include "services/core/Settings.h"
-#include "services/drive/HiveServe.h"
+#include "services/drive/PictureCache.h"
 #include "services/drive/UploadDigests.h"
 
 #include <QCoroFuture>
@@ -458,7 +458,7 @@ QCoro::Task<std::optional<Json>> BaiduDiskManager::getFileMetas(QList<qint64> fs
 QCoro::Task<std::optional<QString>> BaiduDiskManager::getBaiduDiskFile(DriveFileEntry entry)
 {
     try {
-        if (const std::optional<QString> cached = HiveServe::lookup(CacheKeyPrefix + entry.path))
+        if (const std::optional<QString> cached = PictureCache::cached(entry))
             co_return *cached;
         QList<qint64> ids;
         ids.append(entry.fsId);
@@ -861,7 +861,7 @@ QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(DriveFileEntry 
     auto arrived = std::make_shared<double>(0.0);
     try {
         QString source;
-        if (const std::optional<QString> cached = HiveServe::lookup(CacheKeyPrefix + entry.path)) {
+        if (const std::optional<QString> cached = PictureCache::cached(entry)) {
             source = *cached;
         } else {
             QList<qint64> ids;

@@ -19,9 +19,14 @@ DriveThumbnails::~DriveThumbnails() { *m_alive = false; }
 
 void DriveThumbnails::setDrive(std::shared_ptr<BaiduDiskManager> drive) { m_drive = std::move(drive); }
 
-QString DriveThumbnails::keyOf(const QString& path, int side)
+QString DriveThumbnails::fileKeyOf(const DriveFileEntry& entry)
 {
-    return QString::number(side) + QLatin1Char(':') + path;
+    return QString::number(entry.fsId) + QLatin1Char(':') + entry.path;
+}
+
+QString DriveThumbnails::keyOf(const DriveFileEntry& entry, int side)
+{
+    return QString::number(side) + QLatin1Char(':') + fileKeyOf(entry);
 }
 
 QImage DriveThumbnails::decodeCovering(const QString& localPath, int side)
@@ -45,10 +50,10 @@ QImage DriveThumbnails::decodeCovering(const QString& localPath, int side)
 
 QImage DriveThumbnails::thumbnail(const DriveFileEntry& entry, int side)
 {
-    const QString key = keyOf(entry.path, side);
+    const QString key = keyOf(entry, side);
     if (const QImage* image = m_images.object(key))
         return *image;
-    if (m_failed.contains(entry.path) || m_pending.contains(key))
+    if (m_failed.contains(fileKeyOf(entry)) || m_pending.contains(key))
         return QImage();
     m_pending.insert(key);
     m_queue.append(Job { entry, side, key });
@@ -98,7 +103,7 @@ QCoro::Task<> DriveThumbnails::run(Job job)
     --m_inFlight;
     m_pending.remove(job.key);
     if (image.isNull()) {
-        m_failed.insert(job.entry.path);
+        m_failed.insert(fileKeyOf(job.entry));
     } else {
         const int cost = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
         m_images.insert(job.key, new QImage(std::move(image)), cost);

@@ -37,7 +37,7 @@ public:
     // otherwise a null image, and the work is queued (once).
     QImage thumbnail(const DriveFileEntry& entry, int side);
     // True when the file could not be fetched or decoded.
-    bool failed(const DriveFileEntry& entry) const { return m_failed.contains(entry.path); }
+    bool failed(const DriveFileEntry& entry) const { return m_failed.contains(fileKeyOf(entry)); }
 
     // Decodes a local picture file so that it covers a `side` square, reading
     // only what that size needs (the decoder scales while reading).
@@ -53,7 +53,10 @@ private:
         int side = 0;
         QString key;
     };
-    static QString keyOf(const QString& path, int side);
+    // A file is the drive's file, not its path: another picture stored
+    // later under a path shown before is another tile.
+    static QString fileKeyOf(const DriveFileEntry& entry);
+    static QString keyOf(const DriveFileEntry& entry, int side);
     void pump();
     QCoro::Task<> run(Job job);
 

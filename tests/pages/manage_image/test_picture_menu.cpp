@@ -1,3 +1,5 @@
+#include "OrderChat.h"
+#include "PictureFixtures.h"
 #include "PicturesPage.h"
 #include "PicturesWorld.h"
 #include "SuiteMain.h"
@@ -5,15 +7,21 @@
 #include "main/MyApp.h"
 #include "pages/orderPages/manageImage/ManageImagePage.h"
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
+#include "pages/orderPages/manageImage/OrderPictureNotices.h"
+#include "pages/orderPages/manageImage/OrderPictureUploads.h"
 #include "pages/orderPages/manageImage/PictureDelegate.h"
 #include "pages/orderPages/manageImage/PictureListModel.h"
 #include "platform/views/CustomContextMenuArea.h"
 #include "platform/views/CustomTabView.h"
 #include "platform/views/FullScreenGallery.h"
 #include "platform/views/ProgressRing.h"
+#include "provider/TransfersProvider.h"
 #include "services/core/FormatNum.h"
+#include "services/drive/HiveServe.h"
+#include "services/upload/ImageUploader.h"
 #include "widgets/CustomSnackbar.h"
 #include "widgets/DialogManager.h"
+#include "widgets/baidu/DriveThumbnails.h"
 #include "widgets/customSnackbar/ConfirmDialog.h"
 #include "widgets/overlay/ModalBarrier.h"
 #include "widgets/overlay/Toast.h"
@@ -24,10 +32,15 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 using picturespage::LoadMs;
+
+constexpr int MenuUploadMs = 20000;
 
 using picturespage::toastTexts;
 
@@ -312,6 +325,158 @@ private Q_SLOTS:
             : to == "待精修"                                             ? t->boughtDriveList
                                                                          : t->unprocessedDriveList;
         QVERIFY(named(where).contains("m0000.jpg"));
+    }
+
+    // The buyer pre-selects a picture and withdraws the choice: each move
+    // takes it out of the list that held it into the one it moved to, and
+    // its tags and menu are at once what the order shows opened again.
+    void aPreSelectionMovesThePictureBetweenTheLists_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("recommended") << "已推荐原图";
+        QTest::newRow("unprocessed") << "未处理原图";
+    }
+
+    void aPreSelectionMovesThePictureBetweenTheLists()
+    {
+        QFETCH(QString, from);
+        m_world.putPictures(from, 1, true, "m");
+        m_world.putPictures("未处理原图", 1, true, "u");
+        const auto named = [](const ManageImagePageState::Pictures& list) {
+            for (const auto& p : list) {
+                if (p->file.fileName() == "m0000.jpg")
+                    return p;
+            }
+            return ManageImagePageState::Picture();
+        };
+        const auto tagTexts = [](const ManageImagePageState* state, const ManageImagePageState::Picture& p) {
+            QStringList out;
+            for (const ManageImagePageState::Tag& tag : state->tagsOf(p))
+                out.append(tag.text);
+            return out;
+        };
+        // The tags and the first menu entry of the picture as a new load shows them.
+        const auto reopened = [&]() -> QStringList {
+            ManageImagePage* again = open(true);
+            if (!QTest::qWaitFor([again] { return loaded(again); }, LoadMs))
+                return { "not loaded" };
+            const ManageImagePageState::Picture p = named(again->state()->originalTabList);
+            if (!p)
+                return { "not listed" };
+            return tagTexts(again->state(), p) << texts(again->state()->imageOperateMenu(p, false, true)).value(0);
+        };
+        ManageImagePage* page = open(true);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page), LoadMs);
+        ManageImagePageState* s = page->state();
+        const ManageImagePageState::Picture target = named(s->originalTabList);
+        QVERIFY(target);
+        QCOMPARE(tagTexts(s, target), from == "已推荐原图" ? QStringList { "摄影推荐" } : QStringList());
+
+        runTask(s->runMenuAction(ManageImagePageState::MenuAction::Pick, target, false));
+        QVERIFY(toastTexts(m_window.get()).isEmpty());
+        QVERIFY(s->pickedList.contains(target));
+        QVERIFY(!s->recommendedList.contains(target) && !s->unprocessedList.contains(target));
+        QVERIFY(page->tabPictures(0).contains(target));
+        const QStringList picked = tagTexts(s, target) << texts(s->imageOperateMenu(target, false, true)).value(0);
+        QCOMPARE(picked, (QStringList { "顾客预选", "取消预选" }));
+        QCOMPARE(reopened(), picked);
+
+        runTask(s->runMenuAction(ManageImagePageState::MenuAction::Pick, target, false));
+        QVERIFY(s->unprocessedList.contains(target));
+        QVERIFY(!s->recommendedList.contains(target) && !s->pickedList.contains(target));
+        const QStringList withdrawn = tagTexts(s, target) << texts(s->imageOperateMenu(target, false, true)).value(0);
+        QCOMPARE(withdrawn, QStringList { "预选" });
+        QCOMPARE(reopened(), withdrawn);
+    }
+
+    // A recommended IMG_7001, and another IMG_7001 uploaded since into the
+    // folder the first one left: the new row's thumbnail, the viewer and the
+    // menu are the new picture's, and so are they when the order is opened
+    // again (each row with its own original).
+    void aDifferentPictureOfATakenNameShowsAsItself()
+    {
+        m_world.reset(PicturesWorld::BuyerName, 6);
+        HiveServe::closeForTest();
+        QVERIFY(runTask(HiveServe(1024).init()));
+        QString error;
+        QVERIFY2(OrderChat::shared().reset(PicturesWorld::OrderId, PicturesWorld::Seller, PicturesWorld::Buyer, &error),
+            qPrintable(error));
+        TransfersProvider::instance().resetForTest();
+        OrderPictureNotices::resetForTest();
+        const auto stop = qScopeGuard([] {
+            OrderChat::shared().stop();
+            HiveServe::closeForTest();
+        });
+        ManageImagePage* page = open(false);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page) && page->state()->sellerPhaseSort != 0, LoadMs);
+        ManageImagePageState* s = page->state();
+        OrderPictureUploads& uploads = OrderPictureUploads::of(*s);
+        QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
+        QTemporaryDir files;
+        const auto upload = [&](const QString& folder, QSize size, const QColor& colour) {
+            QDir(files.path()).mkpath(folder);
+            const QString path
+                = fixtures::write(files.filePath(folder + "/IMG_7001.jpg"), fixtures::picture(size, "jpeg", colour));
+            QList<TransfersModel> tasks { ImageUploader::driveUploadTask("IMG_7001.jpg", path, QFileInfo(path).size(),
+                PicturesWorld::OrderId, m_world.driveToken(), PicturesWorld::BuyerName, false) };
+            uploads.uploadOriginalPic(page, TransfersProvider::share(tasks));
+            return done.wait(MenuUploadMs);
+        };
+        const auto row = [](const ManageImagePageState::Pictures& list, const ManageImagePageState::Picture& not_) {
+            for (const auto& p : list) {
+                if (p->file.fileName() == "IMG_7001.jpg" && p != not_)
+                    return p;
+            }
+            return ManageImagePageState::Picture();
+        };
+        // Landscape (true) or portrait, as the page's thumbnails draw it.
+        const auto wide = [](ManageImagePage* on, const ManageImagePageState::Picture& p) -> std::optional<bool> {
+            QImage tile;
+            if (!QTest::qWaitFor([&] { return !(tile = on->thumbnails()->thumbnail(p->file, 40)).isNull(); }, LoadMs))
+                return std::nullopt;
+            return tile.width() > tile.height();
+        };
+
+        QVERIFY(upload("first", QSize(96, 64), QColor(200, 60, 60)));
+        const ManageImagePageState::Picture first = row(s->unprocessedList, nullptr);
+        QVERIFY(first);
+        QCOMPARE(wide(page, first), true);
+        runTask(s->runMenuAction(ManageImagePageState::MenuAction::Recommend, first, false));
+        QVERIFY(s->recommendedList.contains(first));
+
+        QVERIFY(upload("second", QSize(64, 96), QColor(40, 60, 200)));
+        const ManageImagePageState::Picture second = row(s->unprocessedList, first);
+        QVERIFY(second);
+        QVERIFY(second->file.fsId != first->file.fsId);
+        QCOMPARE(texts(s->imageOperateMenu(second, false, false)).value(0), QStringLiteral("设为推荐"));
+        QVERIFY(s->tagsOf(second).isEmpty());
+        QCOMPARE(texts(s->imageOperateMenu(first, false, false)).value(0), QStringLiteral("取消推荐"));
+        QCOMPARE(wide(page, second), false);
+        QCOMPARE(wide(page, first), true);
+
+        const int at = int(page->tabPictures(0).indexOf(second));
+        kolvane::views::FullScreenGallery* viewer = page->showFullScreenPic(0, at);
+        QVERIFY(viewer);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->gallery()->pictureSize(at).isValid(), LoadMs);
+        QVERIFY(viewer->gallery()->pictureSize(at).height() > viewer->gallery()->pictureSize(at).width());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), viewer->mapToGlobal(QPoint(50, 50)));
+        QCoreApplication::sendEvent(viewer->gallery(), &event);
+        QMenu* menu = viewer->findChild<QMenu*>();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().value(0)->text(), QStringLiteral("设为推荐"));
+        menu->close();
+        viewer->close();
+
+        ManageImagePage* again = open(false);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(again), LoadMs);
+        const ManageImagePageState::Picture recommended = row(again->state()->recommendedDriveList, nullptr);
+        const ManageImagePageState::Picture unprocessed = row(again->state()->unprocessedDriveList, nullptr);
+        QVERIFY(recommended && unprocessed);
+        QVERIFY(recommended->oriFile && unprocessed->oriFile);
+        QCOMPARE(recommended->oriFile->fsId, first->oriFile->fsId);
+        QCOMPARE(unprocessed->oriFile->fsId, second->oriFile->fsId);
+        QCOMPARE(wide(again, unprocessed), false);
+        QCOMPARE(wide(again, recommended), true);
     }
 
     // The drive moves both copies and the answer never comes: the folders

@@ -10,6 +10,7 @@
 #include "services/drive/PictureCache.h"
 #include "widgets/baidu/CachedBaiduImage.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
@@ -103,7 +104,7 @@ private Q_SLOTS:
         view.resize(200, 150);
         QTRY_COMPARE(view.state(), CachedBaiduImage::State::Shown);
         QVERIFY(!view.image().isNull());
-        QCOMPARE(view.localPath(), PictureCache::localPathFor(entry.path));
+        QCOMPARE(view.localPath(), PictureCache::localPathFor(entry));
         QVERIFY(view.localPath().endsWith(".JPG"));
         QCOMPARE(m_drive.accepted().size(), 2); // metadata and download
 
@@ -122,10 +123,74 @@ private Q_SLOTS:
 
     void anOriginalAndItsCopyNeverShareAFile()
     {
-        const QString original = Order + "/原图/已精修/IMG_1.jpg";
-        const QString copy = Order + "/压缩/已精修/IMG_1.jpg";
+        DriveFileEntry original;
+        original.fsId = 5;
+        original.path = Order + "/原图/已精修/IMG_1.jpg";
+        DriveFileEntry copy = original;
+        copy.path = Order + "/压缩/已精修/IMG_1.jpg";
         QVERIFY(PictureCache::localPathFor(original) != PictureCache::localPathFor(copy));
-        QCOMPARE(PictureCache::keyFor(copy), "kolvanebaidupan" + copy);
+        QCOMPARE(PictureCache::keyFor(copy.path), "kolvanebaidupan" + copy.path);
+    }
+
+    // A picture shown at a path, moved away, and another file of the same
+    // name stored there since: the path's entry is the first picture's, and
+    // the second is fetched and shown (and saved as a sample) as itself. The
+    // first one's file goes with its entry.
+    void anotherFileAtAShownPathIsShownAsItself()
+    {
+        const QString path = Order + "/压缩/未处理原图/IMG_7001.jpg";
+        const DriveFileEntry first = put(path, m_jpeg);
+        const auto shown = runTask(PictureCache::getImagePath(m_manager, first));
+        QVERIFY(shown);
+        QCOMPARE(readFile(*shown), m_jpeg);
+
+        const QByteArray other = DriveDemo::picture(9, QSize(480, 640));
+        const DriveFileEntry second = put(path, other);
+        QVERIFY(second.fsId != first.fsId);
+        QCOMPARE(PictureCache::cached(second), std::nullopt);
+        m_drive.clearRecords();
+        const auto again = runTask(PictureCache::getImagePath(m_manager, second));
+        QVERIFY(again);
+        QCOMPARE(readFile(*again), other);
+        QCOMPARE(m_drive.accepted().size(), 2);
+        QVERIFY(!QFile::exists(*shown));
+        QCOMPARE(PictureCache::cached(second), again);
+
+        const QString sample = m_dir.filePath("sample-7001.jpg");
+        QVERIFY(runTask(m_manager->downloadBaiduDiskFileToLocal(second, false, {}, sample, 10001)));
+        QCOMPARE(readFile(sample), other);
+    }
+
+    // Entries kept before files were told apart by their drive id name
+    // no id: the path's file is fetched once more, in place of the old one.
+    void anEntryWithoutTheFilesIdIsFetchedAgain_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("everlasting") << HiveServe::EverlastingBox;
+        QTest::newRow("ordinary") << HiveServe::OrdinaryBox;
+    }
+
+    void anEntryWithoutTheFilesIdIsFetchedAgain()
+    {
+        QFETCH(QString, box);
+        const DriveFileEntry entry = put(Order + "/压缩/已推荐原图/IMG_7002.jpg", m_jpeg);
+        QVERIFY(QDir().mkpath(HiveServe::folder()));
+        const QString earlier = HiveServe::folder() + "/"
+            + QCryptographicHash::hash(entry.path.toUtf8(), QCryptographicHash::Md5).toHex() + ".jpg";
+        QVERIFY(writeFile(earlier, "another picture"));
+        QVERIFY(HiveServe::put(box, HiveServe::CachedImage { PictureCache::keyFor(entry.path), earlier }));
+        QCOMPARE(PictureCache::cached(entry), std::nullopt);
+        const auto shown = runTask(PictureCache::getImagePath(m_manager, entry));
+        QVERIFY(shown);
+        QCOMPARE(readFile(*shown), m_jpeg);
+        QCOMPARE(HiveServe::get(HiveServe::EverlastingBox, PictureCache::keyFor(entry.path))->path, *shown);
+        // The everlasting box's old file is the cache's own and goes; what
+        // the other box names stays as it is.
+        QCOMPARE(QFile::exists(earlier), box == HiveServe::OrdinaryBox);
+        reopenBoxes();
+        m_drive.clearRecords();
+        QCOMPARE(runTask(PictureCache::getImagePath(m_manager, entry)), shown);
+        QVERIFY(m_drive.accepted().isEmpty());
     }
 
     void aDeletedCacheFileIsFetchedAgain()
@@ -149,7 +214,7 @@ private Q_SLOTS:
         QTRY_COMPARE(view.state(), CachedBaiduImage::State::Failed);
         QVERIFY(view.errorText().startsWith("Failed to download image: "));
         QVERIFY(!view.errorText().contains(CacheToken));
-        QVERIFY(!QFile::exists(PictureCache::localPathFor(entry.path)));
+        QVERIFY(!QFile::exists(PictureCache::localPathFor(entry)));
     }
 
     void theOrdinaryBoxIsTrimmedInKeyOrder()

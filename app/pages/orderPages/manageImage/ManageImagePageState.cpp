@@ -63,10 +63,11 @@ void ManageImagePageState::sortListing(QList<DriveFileEntry> listing)
     }
     unprocessedPaged = 0;
     // Originals by file name, as positions in the listing: an entry is copied
-    // only when it is matched (a later original of the same name wins).
+    // only when it is matched. One name may stand for several pictures (a
+    // recommended IMG_1 and another IMG_1 uploaded since), hence all of them.
     DriveFileEntry* const entries = listing.data();
     const qsizetype count = listing.size();
-    QHash<QString, qsizetype> originals;
+    QMultiHash<QString, qsizetype> originals;
     originals.reserve(count);
     const QString compressedPart = QStringLiteral("/压缩/");
     const QString originalPart = QStringLiteral("/原图/");
@@ -113,27 +114,61 @@ void ManageImagePageState::sortListing(QList<DriveFileEntry> listing)
             originals.insert(entry.fileName(), i);
         }
     }
-    // Originals are matched by file name alone, whatever picture folder they
-    // lie in. The first picture of a name takes the listing's entry; another
-    // of the same name (in another folder) gets a copy of it. Who took an
-    // entry is kept by its position in the listing.
+    // A picture's original is the one of its name in the parallel folder (the
+    // same picture folder under "原图"); only a picture without one there
+    // takes the latest original of its name that no picture owns that way,
+    // as after a move that reached one copy only. The first picture to take
+    // an entry takes the listing's entry; another gets a copy of it. Who took
+    // an entry is kept by its position in the listing.
     std::vector<const BaiduImageFile*> takenBy(originals.isEmpty() ? 0 : std::size_t(count), nullptr);
-    for (Pictures* list :
-        { &unprocessedDriveList, &recommendedDriveList, &pickedDriveList, &boughtDriveList, &refinedDriveList }) {
+    std::vector<bool> ownedThere(originals.isEmpty() ? 0 : std::size_t(count), false);
+    const auto folderOf = [](const QString& path) {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const qsizetype before = slash > 0 ? path.lastIndexOf(QLatin1Char('/'), slash - 1) : -1;
+        return slash > 0 ? QStringView(path).mid(before + 1, slash - before - 1) : QStringView();
+    };
+    const auto take = [&](const Picture& picture, qsizetype at) {
+        const BaiduImageFile*& taken = takenBy[std::size_t(at)];
+        if (!taken) {
+            picture->oriFile = std::move(entries[at]);
+            taken = picture.get();
+        } else {
+            picture->oriFile = taken->oriFile;
+        }
+    };
+    const std::initializer_list<Pictures*> driveLists
+        = { &unprocessedDriveList, &recommendedDriveList, &pickedDriveList, &boughtDriveList, &refinedDriveList };
+    for (Pictures* list : driveLists) {
         if (originals.isEmpty())
             break;
         for (const Picture& picture : *list) {
-            const auto found = originals.constFind(picture->file.fileName());
-            if (found == originals.cend()) {
+            const QStringView folder = folderOf(picture->file.path);
+            const auto [first, last] = originals.equal_range(picture->file.fileName());
+            for (auto it = first; it != last; ++it) {
+                // Taken entries are moved out: their folder is read before.
+                const qsizetype at = *it;
+                if (!ownedThere[std::size_t(at)] && folderOf(entries[at].path) == folder) {
+                    ownedThere[std::size_t(at)] = true;
+                    take(picture, at);
+                    break;
+                }
+            }
+        }
+    }
+    for (Pictures* list : driveLists) {
+        if (originals.isEmpty())
+            break;
+        for (const Picture& picture : *list) {
+            if (picture->oriFile)
                 continue;
+            qsizetype latest = -1;
+            const auto [first, last] = originals.equal_range(picture->file.fileName());
+            for (auto it = first; it != last; ++it) {
+                if (!ownedThere[std::size_t(*it)])
+                    latest = std::max(latest, *it);
             }
-            const BaiduImageFile*& taken = takenBy[std::size_t(*found)];
-            if (!taken) {
-                picture->oriFile = std::move(entries[*found]);
-                taken = picture.get();
-            } else {
-                picture->oriFile = taken->oriFile;
-            }
+            if (latest >= 0)
+                take(picture, latest);
         }
     }
     // An empty tab shows its empty text at once rather than after the refresh.
@@ -577,15 +612,9 @@ QList<ManageImagePageState::Tag> ManageImagePageState::tagsOf(const Picture& pic
     if (!picture)
         return tags;
     const QString& path = picture->file.path;
-    // The shown lists hold the very pictures the tabs show: asked for each
-    // painted row, a picture is found by what it is, not by comparing paths.
-    const BaiduImageFile* const one = picture.get();
-    const auto holds = [one](const Pictures& list) {
-        return std::any_of(list.cbegin(), list.cend(), [one](const Picture& p) { return p.get() == one; });
-    };
-    if (holds(recommendedList))
+    if (isRecommended(picture))
         tags.append(Tag { QStringLiteral("摄影推荐"), true });
-    if (holds(pickedList) && !holds(boughtList))
+    if (isPreSelected(picture) && !holds(boughtList, picture))
         tags.append(Tag { QStringLiteral("顾客预选"), false });
     if (isShownPublicly(picture))
         tags.append(Tag { QStringLiteral("对外展示"), false });
@@ -608,19 +637,27 @@ bool ManageImagePageState::laterVersionOf(const QString& recordPath, const QStri
         == RefinedPictureHistory::processHistoryFolderName(picturePath);
 }
 
-bool ManageImagePageState::isRecommended(const Picture& picture) const
+bool ManageImagePageState::samePicture(const Picture& a, const Picture& b)
 {
-    return picture && std::any_of(recommendedList.cbegin(), recommendedList.cend(), [&picture](const Picture& p) {
-        return p->file.path == picture->file.path;
-    });
+    if (!a || !b)
+        return false;
+    if (a.get() == b.get())
+        return true;
+    // The drive's file id stays with a file through moves and tells apart
+    // two files that held one path in turn; without ids, the path.
+    if (a->file.fsId != 0 || b->file.fsId != 0)
+        return a->file.fsId == b->file.fsId;
+    return a->file.path == b->file.path;
 }
 
-bool ManageImagePageState::isPreSelected(const Picture& picture) const
+bool ManageImagePageState::holds(const Pictures& list, const Picture& picture)
 {
-    return picture && std::any_of(pickedList.cbegin(), pickedList.cend(), [&picture](const Picture& p) {
-        return p->file.path == picture->file.path;
-    });
+    return std::any_of(list.cbegin(), list.cend(), [&picture](const Picture& p) { return samePicture(p, picture); });
 }
+
+bool ManageImagePageState::isRecommended(const Picture& picture) const { return holds(recommendedList, picture); }
+
+bool ManageImagePageState::isPreSelected(const Picture& picture) const { return holds(pickedList, picture); }
 
 bool ManageImagePageState::isShownPublicly(const Picture& picture) const
 {
@@ -707,30 +744,21 @@ QCoro::Task<> ManageImagePageState::runMenuAction(MenuAction action, Picture pic
         done = co_await editOriginalPicStatus(one, recommending);
         if (!self || !done)
             co_return;
-        if (recommending) {
-            unprocessedList.removeAll(picture);
-            recommendedList.append(picture);
-        } else {
-            recommendedList.removeAll(picture);
-            unprocessedList.append(picture);
-        }
         movedOnDrive(picture, recommending ? &recommendedDriveList : &unprocessedDriveList);
+        shownIn(picture, recommending ? &recommendedList : &unprocessedList);
         emit changed();
         co_return;
     }
     case MenuAction::Pick: {
+        // A pre-selection takes the picture out of whichever folder held it,
+        // the recommended one too; its withdrawal returns it to the
+        // unprocessed pictures, no longer recommended.
         const bool picking = !isPreSelected(picture);
         done = co_await editOriginalPicStatus(one, std::nullopt, picking);
         if (!self || !done)
             co_return;
-        if (picking) {
-            unprocessedList.removeAll(picture);
-            pickedList.append(picture);
-        } else {
-            pickedList.removeAll(picture);
-            unprocessedList.append(picture);
-        }
         movedOnDrive(picture, picking ? &pickedDriveList : &unprocessedDriveList);
+        shownIn(picture, picking ? &pickedList : &unprocessedList);
         emit changed();
         co_return;
     }
@@ -794,8 +822,28 @@ QCoro::Task<> ManageImagePageState::runMenuAction(MenuAction action, Picture pic
     }
 }
 
+void ManageImagePageState::shownIn(const Picture& picture, Pictures* to)
+{
+    const auto same = [&picture](const Picture& p) { return samePicture(p, picture); };
+    for (Pictures* list : { &unprocessedList, &recommendedList, &pickedList })
+        list->removeIf(same);
+    to->append(picture);
+}
+
 void ManageImagePageState::movedOnDrive(const Picture& picture, Pictures* to)
 {
+    // Both copies now lie in the destination's folders: what is read,
+    // shown or moved next of this picture is read from there.
+    const QString folder = to == &recommendedDriveList ? targetFolder(MoveKind::Recommend)
+        : to == &pickedDriveList                       ? targetFolder(MoveKind::Pick)
+        : to == &boughtDriveList                       ? targetFolder(MoveKind::Buy)
+        : to == &unprocessedDriveList                  ? targetFolder(MoveKind::Unpick)
+                                                       : QString();
+    if (picture && !folder.isEmpty()) {
+        picture->file.path = inFolder(picture->file.path, folder);
+        if (picture->oriFile)
+            picture->oriFile->path = inFolder(picture->oriFile->path, folder);
+    }
     const qsizetype at = unprocessedDriveList.indexOf(picture);
     if (at >= 0) {
         unprocessedDriveList.removeAt(at);
@@ -810,6 +858,17 @@ void ManageImagePageState::movedOnDrive(const Picture& picture, Pictures* to)
     } else if (to) {
         to->append(picture);
     }
+}
+
+QString ManageImagePageState::inFolder(const QString& path, const QString& folder)
+{
+    // "…/原图/<folder>/<name>" or "…/压缩/<folder>/<name>": the picture folder is
+    // the last but one segment.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype before = slash > 0 ? path.lastIndexOf(QLatin1Char('/'), slash - 1) : -1;
+    if (before < 0)
+        return path;
+    return path.left(before + 1) + folder + path.mid(slash);
 }
 
 QString ManageImagePageState::movedFrom(QString path, MoveKind kind)

@@ -140,9 +140,10 @@ public:
     // lists (emptying them and the shown lists first) and attaches originals.
     void sortListing(QList<DriveFileEntry> listing);
     // After a picture was moved on the drive (or added to it): the drive lists
-    // hold it where the drive now does, so counts agree with the drive; `to`
-    // is one of the four drive lists of the originals. A picture that lands
-    // among the unprocessed ones is shown already and counts as paged in.
+    // hold it where the drive now does, so counts agree with the drive, and
+    // its copies' paths name the folder they now lie in; `to` is one of the
+    // four drive lists of the originals. A picture that lands among the
+    // unprocessed ones is shown already and counts as paged in.
     void movedOnDrive(const Picture& picture, Pictures* to);
     // True when the picture at `picturePath` is a later version (re-refined or
     // re-uploaded) of the one a platform record names by `recordPath` (a whole
@@ -223,6 +224,10 @@ public:
     std::function<void(const Picture&, bool isRefined, bool original)> onDownload;
     bool handles(MenuAction action) const;
 
+    // One drive file: the same object, or the same drive file id (kept
+    // through moves; two files that held one path in turn differ in it).
+    static bool samePicture(const Picture& a, const Picture& b);
+    static bool holds(const Pictures& list, const Picture& picture);
     bool isRecommended(const Picture& picture) const;
     bool isPreSelected(const Picture& picture) const;
     bool isShownPublicly(const Picture& picture) const;
@@ -240,7 +245,10 @@ public:
         std::optional<bool> isPicked = std::nullopt, bool isBought = false);
 
     enum class MoveKind { Recommend, Unrecommend, Pick, Unpick, Buy };
-    // Where the change takes a copy from, given its path as last listed.
+    // `path` (of either copy) with its picture folder replaced by `folder`.
+    static QString inFolder(const QString& path, const QString& folder);
+    // Where the change takes a copy from, given its path as last listed or
+    // as the last move left it.
     static QString movedFrom(QString path, MoveKind kind);
     static QString targetFolder(MoveKind kind);
     // The move entries of one change for these pictures.
@@ -254,6 +262,9 @@ signals:
 
 private:
     static bool atEnd(int offset, int maximum);
+    // A move of the menu: the picture leaves whichever of the unprocessed,
+    // recommended and customer-choice lists held it for `to`.
+    void shownIn(const Picture& picture, Pictures* to);
     // The drive access, the order summary, the checked folder; false when
     // the load ended there.
     QCoro::Task<bool> openOrder();
