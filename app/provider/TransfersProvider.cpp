@@ -868,19 +868,24 @@ void TransfersProvider::endRun()
         m_savedStatus.insert(task.get(), task->status);
         m_dirty = true;
     }
-    m_stopping = false;
-    if (hasUnsavedChanges()) {
-        // The loop has ended and the window is gone: the last write is driven
-        // here, bounded by the credential store's own time-out.
-        auto done = std::make_shared<bool>(false);
-        QCoro::connect(flush(), this, [done] { *done = true; });
-        QDeadlineTimer deadline(6000);
-        while (!*done && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    // The runs still under way find the queue no longer theirs: an answer
-    // that comes yet is noted as what it became, as after a sign-out.
+    // The loop has ended and the window is gone: the last write is driven
+    // here, bounded by the credential store's own time-out. An earlier write
+    // still on its way must not land over it.
+    QDeadlineTimer deadline(6000);
+    while (m_writesInFlight > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // From here on the runs still under way find the queue no longer theirs:
+    // an answer that comes yet is noted as what it became, as after a sign-out.
     ++m_generation;
+    m_stopping = false;
+    m_writing = false;
+    m_saveTimer.stop();
+    if (!m_dirty)
+        return;
+    auto done = std::make_shared<bool>(false);
+    QCoro::connect(flush(), this, [done] { *done = true; });
+    while (!*done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 QCoro::Task<> TransfersProvider::endSession()
