@@ -10,6 +10,7 @@
 #include "services/drive/BaiduDiskManager.h"
 #include "services/order/OrderPicManage.h"
 #include "services/transfer/ConstantTransferList.h"
+#include "services/transfer/RecordedOriginals.h"
 #include "services/upload/ImageUploader.h"
 
 #include <QCoreApplication>
@@ -79,17 +80,21 @@ bool isOriginal(const TransfersModel& task)
 }
 
 // What follows an earlier run's original on the drive: its record with the
-// order, which its page would have made. A record not made leaves the task failed.
+// order, which its page would have made, unless this client made it already.
+// A record not made leaves the task failed.
 QCoro::Task<> recordOriginal(TransfersProvider::UploadResult result)
 {
     if (!result.task)
         co_return;
-    OrderPicManage records;
-    const qint64 id = co_await records.recordUploadedOriginal(
-        result.orderId, result.task->path, result.task->title, result.uploadBaiduRes, result.uploadKolvaneRes);
-    if (id <= 0)
-        result.task->status = TransfersModel::Failed;
+    const TransfersProvider::Task task = result.task;
+    auto recording = TransfersProvider::instance().recordOriginalOnce(std::move(result));
+    const bool recorded = co_await recording;
+    if (!recorded)
+        task->status = TransfersModel::Failed;
 }
+
+// Constant-initialised: the pictures page sets it while the library loads.
+TransfersProvider::ArrivalNotice arrivalNotice = nullptr;
 
 QCoro::Task<> nothingToRun() { co_return; }
 
@@ -118,7 +123,7 @@ TransfersProvider::TransfersProvider()
     connect(&m_saveTimer, &QTimer::timeout, this, [this] { writeNow(); });
     m_sinceWrite.start();
     if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { flushAtQuit(); });
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { endRun(); });
 }
 
 TransferTaskController* TransfersProvider::getTaskController(const QString& id)
@@ -250,6 +255,8 @@ QCoro::Task<> TransfersProvider::runUpload(Task task, QPointer<QWidget> context,
         if (generation == m_generation)
             setStatus(task, TransfersModel::Failed);
     }
+    // Committed until its record, too, has had its answer.
+    m_committing.remove(task.get());
     if (generation == m_generation)
         m_inFlight.remove(task.get());
 }
@@ -275,9 +282,12 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
             = task->baiduTask->isRefinedPic.value_or(false) ? BaiduImageDirType::refined : BaiduImageDirType::original;
         // Named, not temporaries of the co_await expression (g++ 12 destroys those twice).
         const QString orderDirName = task->baiduTask->orderDirName.value_or(QString());
-        const BaiduDiskManager::Progress progress = [this, task, stillOurs](double fraction, bool) {
+        const BaiduDiskManager::Progress progress = [this, task, stillOurs](double fraction, bool running) {
             if (!stillOurs())
                 return;
+            // Every part has gone: what is left is the drive's create.
+            if (running && fraction >= 1.0)
+                m_committing.insert(task.get());
             driveProgress(*task, fraction);
             updateData(task);
         };
@@ -287,9 +297,21 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
         // its name and size is not sent again: the drive would keep a second
         // copy under a new name.
         const bool lookFirst = true;
-        QString copyFailure;
-        result.uploadBaiduRes = co_await manager.uploadOrderImage(
-            type, task->path, orderDirName, sameName, progress, lookFirst, &copyFailure);
+        BaiduDiskManager::PairReport report;
+        auto uploading
+            = manager.uploadOrderImage(type, task->path, orderDirName, sameName, progress, lookFirst, &report);
+        result.uploadBaiduRes = co_await uploading;
+        if (!report.contentMd5.isEmpty())
+            task->contentMd5 = report.contentMd5;
+        if (result.uploadBaiduRes && !report.foundThere)
+            task->uploadedHere = true;
+        if (result.uploadBaiduRes && result.uploadBaiduRes->oriFile) {
+            // Beside another picture of its name the drive gave it a new one:
+            // the row and the record name the picture as it is stored.
+            const QString stored = result.uploadBaiduRes->oriFile->fileName();
+            if (!stored.isEmpty() && stored != task->title)
+                task->title = stored;
+        }
         if (!stillOurs()) {
             // Arrived after the account left: its list says so, not "failed".
             if (result.uploadBaiduRes && owner != 0)
@@ -297,9 +319,9 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
             co_return false;
         }
         if (!result.uploadBaiduRes) {
-            if (!copyFailure.isEmpty())
+            if (!report.copyFailure.isEmpty())
                 ServiceNotifier::notify(context.data(), ServiceNotifier::Kind::Error,
-                    ImageUploader::copyFailedText(copyFailure, task->title));
+                    ImageUploader::copyFailedText(report.copyFailure, task->title));
             setStatus(task, TransfersModel::Failed);
             co_return false;
         }
@@ -375,6 +397,7 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
         co_return false;
     }
     task->unrecorded.reset();
+    noteArrival(task);
     updateData(task);
     co_return true;
 }
@@ -386,7 +409,11 @@ QCoro::Task<> TransfersProvider::noteArrivedAfterSession(qint64 owner, Task task
     LoggerManager::warning(original
             ? QStringLiteral("订单图片已存入百度网盘，账号已退出，订单记录未发送：") + task->title
             : QStringLiteral("订单图片已存入百度网盘，账号已退出：") + task->title);
-    const auto mark = [original](TransfersModel& stored) {
+    const auto mark = [original, task](TransfersModel& stored) {
+        if (task->uploadedHere.value_or(false))
+            stored.uploadedHere = true;
+        if (!task->contentMd5.value_or(QString()).isEmpty())
+            stored.contentMd5 = task->contentMd5;
         if (original) {
             // Its resume sends only the record.
             stored.status = TransfersModel::Failed;
@@ -630,13 +657,95 @@ QCoro::Task<> TransfersProvider::runResumed(std::shared_ptr<Registered> register
 {
     const quint64 generation = m_generation;
     co_await registered->rerun(task);
+    if (generation != m_generation || m_stopping)
+        co_return;
+    if (task->status == TransfersModel::Done && task->isUpload && usesDrive(*task)) {
+        // No batch ends after a resume: what it stored is told of now.
+        if (arrivalNotice)
+            arrivalNotice(task->orderId, task->baiduTask->isRefinedPic.value_or(false));
+        co_return;
+    }
     // The user asked for it and is waiting: a failure is said, not only listed.
-    if (generation != m_generation || m_stopping || task->status != TransfersModel::Failed)
+    if (task->status != TransfersModel::Failed)
         co_return;
     ServiceNotifier::notify(nullptr, ServiceNotifier::Kind::Error,
         (task->isUpload ? UploadFailedText : DownloadFailedText) + QStringLiteral("：")
             + QFileInfo(task->title).fileName());
 }
+
+QCoro::Task<bool> TransfersProvider::recordOriginalOnce(UploadResult result)
+{
+    const Task task = result.task;
+    if (!task)
+        co_return false;
+    const qint64 owner = GlobalData::userId;
+    const qint64 orderId = result.orderId;
+    const QString md5 = task->contentMd5.value_or(QString());
+    const QString key = QStringLiteral("%1/%2/%3").arg(owner).arg(orderId).arg(md5);
+    // Another run recording the same picture: its outcome decides.
+    while (!md5.isEmpty() && m_recording.contains(key))
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    if (RecordedOriginals::contains(owner, orderId, md5)) {
+        LoggerManager::info(QStringLiteral("原图已记录到订单，不再记录：") + task->title);
+        settleRecorded(orderId, md5, task);
+        co_return true;
+    }
+    if (!md5.isEmpty())
+        m_recording.insert(key);
+    OrderPicManage records;
+    auto recording = records.recordUploadedOriginal(
+        orderId, task->path, task->title, result.uploadBaiduRes, result.uploadKolvaneRes);
+    const qint64 id = co_await recording;
+    if (id > 0 && !md5.isEmpty()) {
+        auto noting = RecordedOriginals::add(owner, orderId, md5);
+        co_await noting;
+    }
+    m_recording.remove(key);
+    if (id <= 0)
+        co_return false;
+    if (owner == GlobalData::userId)
+        settleRecorded(orderId, md5, task);
+    co_return true;
+}
+
+void TransfersProvider::settleRecorded(qint64 orderId, const QString& contentMd5, const Task& recorded)
+{
+    if (contentMd5.isEmpty())
+        return;
+    // The list as it is now: updates below move finished tasks to its end.
+    const QList<Task> snapshot = m_tasks;
+    for (const Task& task : snapshot) {
+        if (task == recorded || task->orderId != orderId || !isOriginal(*task)
+            || task->contentMd5.value_or(QString()).compare(contentMd5, Qt::CaseInsensitive) != 0
+            || (task->status != TransfersModel::Failed && task->status != TransfersModel::Paused)
+            || m_inFlight.contains(task.get()))
+            continue;
+        LoggerManager::info(QStringLiteral("同一图片已记录到订单，旧任务已完成：") + task->title);
+        m_transferred.remove(task.get());
+        task->unrecorded.reset();
+        markDone(*task);
+        noteArrival(task);
+        updateData(task);
+    }
+}
+
+void TransfersProvider::noteArrival(const Task& task)
+{
+    if (!task || !task->uploadedHere.value_or(false) || !usesDrive(*task) || m_counted.contains(task->id))
+        return;
+    m_counted.insert(task->id);
+    ++m_arrivals[qMakePair(task->orderId, task->baiduTask->isRefinedPic.value_or(false))];
+}
+
+qint64 TransfersProvider::takeArrivals(qint64 orderId, bool refined) { return m_arrivals.take(qMakePair(orderId, refined)); }
+
+void TransfersProvider::giveBackArrivals(qint64 orderId, bool refined, qint64 count)
+{
+    if (count > 0)
+        m_arrivals[qMakePair(orderId, refined)] += count;
+}
+
+void TransfersProvider::setArrivalNotice(ArrivalNotice notice) { arrivalNotice = notice; }
 
 QList<TransfersProvider::Task> TransfersProvider::tasksOfBatch(quint64 batch) const
 {
@@ -732,15 +841,49 @@ QCoro::Task<> TransfersProvider::flush()
     }
 }
 
-void TransfersProvider::flushAtQuit()
+void TransfersProvider::endRun()
 {
-    if (!hasUnsavedChanges())
-        return;
+    // Nothing new starts; what is under way is stopped, but an upload whose
+    // create is on its way ends as it really ends, its record included.
+    m_stopping = true;
+    m_stop->cancel();
+    const auto committing = [this] {
+        return std::any_of(m_tasks.cbegin(), m_tasks.cend(), [this](const Task& task) {
+            return m_committing.contains(task.get()) && m_inFlight.contains(task.get());
+        });
+    };
+    QDeadlineTimer committed(m_signOutWaitMs);
+    while (committing() && !committed.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (const Task& task : std::as_const(m_tasks)) {
+        if (!m_committing.contains(task.get()) || !m_inFlight.contains(task.get()))
+            continue;
+        // Its answer did not come: the drive has most likely made it, and
+        // its resume looks there first and sends only what is missing.
+        LoggerManager::warning(QStringLiteral("退出时订单图片的上传尚未得到答复：") + task->title);
+        task->status = TransfersModel::Failed;
+        task->uploadedHere = true;
+        if (isOriginal(*task))
+            task->unrecorded = true;
+        m_savedStatus.insert(task.get(), task->status);
+        m_dirty = true;
+    }
     // The loop has ended and the window is gone: the last write is driven
-    // here, bounded by the credential store's own time-out.
+    // here, bounded by the credential store's own time-out. An earlier write
+    // still on its way must not land over it.
+    QDeadlineTimer deadline(6000);
+    while (m_writesInFlight > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // From here on the runs still under way find the queue no longer theirs:
+    // an answer that comes yet is noted as what it became, as after a sign-out.
+    ++m_generation;
+    m_stopping = false;
+    m_writing = false;
+    m_saveTimer.stop();
+    if (!m_dirty)
+        return;
     auto done = std::make_shared<bool>(false);
     QCoro::connect(flush(), this, [done] { *done = true; });
-    QDeadlineTimer deadline(6000);
     while (!*done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
@@ -790,6 +933,9 @@ void TransfersProvider::empty()
     m_savedStatus.clear();
     m_inFlight.clear();
     m_transferred.clear();
+    m_committing.clear();
+    m_arrivals.clear();
+    m_counted.clear();
     m_batchOf.clear();
     m_lastQuotaCheck = 0;
     m_dirty = false;

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -150,6 +151,31 @@ public:
     // True while a task is being transferred (or its per-task callback runs).
     bool isTransferring() const { return !m_inFlight.isEmpty(); }
 
+    // Records an original picture with its order unless this client has
+    // recorded the same content with that order already (RecordedOriginals):
+    // true when it is recorded, now or before. Once it is, the account's
+    // older failed tasks of the same picture and order are settled as done
+    // (their resume would record it again).
+    QCoro::Task<bool> recordOriginalOnce(UploadResult result);
+    // How many pictures of the order and kind finished since last asked
+    // that their tasks stored themselves (not found stored already), each
+    // counted once in the run; the count is taken.
+    qint64 takeArrivals(qint64 orderId, bool refined);
+    // Taken arrivals that no notice told of after all.
+    void giveBackArrivals(qint64 orderId, bool refined, qint64 count);
+    // Told (order id, refined) once a resumed upload has finished, so that
+    // the order's group hears of what it stored. Constant-initialised: set
+    // while the library loads.
+    using ArrivalNotice = void (*)(qint64 orderId, bool refined);
+    static void setArrivalNotice(ArrivalNotice notice);
+
+    // The end of the run (the application quits): uploads whose last step
+    // is on its way are let finish, at most SignOutWaitMs; an original whose
+    // answer has not come by then is stored as arrived and not recorded (its
+    // resume looks at the drive and sends only what is missing, the record
+    // included). Then the list is written.
+    void endRun();
+
     // Shares plain task records, for pages that hold values.
     static QList<Task> share(const QList<TransfersModel>& tasks);
 
@@ -178,6 +204,10 @@ private:
     QCoro::Task<bool> processUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone);
     // An upload of `owner` arrived after the account had left.
     QCoro::Task<> noteArrivedAfterSession(qint64 owner, Task task);
+    // The account's failed tasks of this picture and order are done.
+    void settleRecorded(qint64 orderId, const QString& contentMd5, const Task& recorded);
+    // A finished task that stored its picture, to be told of once.
+    void noteArrival(const Task& task);
     // Runs a resumed task and says when it failed.
     QCoro::Task<> runResumed(std::shared_ptr<Registered> registered, Task task);
     QCoro::Task<> runDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId);
@@ -187,7 +217,6 @@ private:
     // Stores the list: at once for a status change, else within ProgressSaveMs.
     void save(bool statusChanged);
     QCoro::Task<> writeNow();
-    void flushAtQuit();
     // No tasks, nothing to store and no write awaited, as at the start of a run.
     void empty();
 
@@ -201,6 +230,16 @@ private:
     // Uploads whose transfer succeeded and whose per-task callback did not:
     // a resume hands the callback this result instead of uploading again.
     QHash<const TransfersModel*, UploadResult> m_transferred;
+    // Uploads whose every part has gone: their last step (create) is on its
+    // way, or what follows it (the record).
+    QSet<const TransfersModel*> m_committing;
+    // Pictures stored and not yet told of, by order and kind; and the tasks
+    // already counted, so that none is told of twice.
+    QHash<QPair<qint64, bool>, qint64> m_arrivals;
+    QSet<QString> m_counted;
+    // Originals whose record is being made (account, order, content), so
+    // that two runs do not record one picture twice.
+    QSet<QString> m_recording;
     quint64 m_batches = 0;
     QHash<const TransfersModel*, quint64> m_batchOf;
     qint64 m_lastQuotaCheck = 0;

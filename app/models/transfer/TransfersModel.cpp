@@ -14,7 +14,8 @@ const JsonRecord<TransfersModel>& transfersModelTable()
         T::required("imgSent", &M::imgSent), T::nullable("modifyTime", &M::modifyTime),
         T::required("isUpload", &M::isUpload), T::nullable("assetId", &M::assetId),
         T::nullable("compressedImgUrl", &M::compressedImgUrl), T::nullable("baiduTask", &M::baiduTask),
-        T::required("needWatermark", &M::needWatermark), T::maybe("unrecorded", &M::unrecorded) };
+        T::required("needWatermark", &M::needWatermark), T::maybe("unrecorded", &M::unrecorded),
+        T::maybe("contentMd5", &M::contentMd5), T::maybe("uploadedHere", &M::uploadedHere) };
     return t;
 }
 } // namespace

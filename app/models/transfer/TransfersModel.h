@@ -39,6 +39,12 @@ struct APP_EXPORT TransfersModel {
     // made (refused, or never sent because the account left first): true.
     // Stored only when set.
     std::optional<bool> unrecorded;
+    // Drive uploads: the MD5 of the picture's content once it was read, which
+    // tells this picture from another of the same name. Stored only when set.
+    std::optional<QString> contentMd5;
+    // Drive uploads: true once this task itself stored the picture (not found
+    // there already), so that the order's group hears of it. Stored only when set.
+    std::optional<bool> uploadedHere;
     // Downloads: the user named `savePath` in a save dialog, which asked
     // before a file of that name is replaced. Otherwise a file already there
     // is kept and the download takes a free name beside it, which `savePath`
@@ -49,7 +55,8 @@ struct APP_EXPORT TransfersModel {
     QString failure;
 
     // Every one of the seventeen keys must be present with its kind
-    // (JsonReadError otherwise); "unrecorded" may be absent.
+    // (JsonReadError otherwise); "unrecorded", "contentMd5" and "uploadedHere"
+    // may be absent.
     static TransfersModel fromMap(const nlohmann::ordered_json& map);
     // The seventeen keys in field order.
     nlohmann::ordered_json toMap() const;

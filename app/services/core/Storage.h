@@ -20,7 +20,8 @@
 class APP_EXPORT Storage {
 public:
     static inline const QStringList ProtectedKeys { QStringLiteral("MyToken"), QStringLiteral("AppConfig"),
-        QStringLiteral("BaiduDiskAuth"), QStringLiteral("TransferList"), QStringLiteral("TransferListUnreadable") };
+        QStringLiteral("BaiduDiskAuth"), QStringLiteral("TransferList"), QStringLiteral("TransferListUnreadable"),
+        QStringLiteral("RecordedOriginals") };
     static inline const QString DefaultCredentialService = QStringLiteral("kolvanedisk");
 
     static QCoro::Task<> init();

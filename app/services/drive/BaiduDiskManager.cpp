@@ -271,6 +271,37 @@ QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::findUploaded(QStrin
     co_return co_await findWith(getInfoClient, std::move(remotePath), size);
 }
 
+bool BaiduDiskManager::isNameOrItsRenaming(const QString& candidate, const QString& name)
+{
+    if (candidate == name)
+        return true;
+    // The drive keeps a second file of a taken name as "stem(N).ext".
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    if (!candidate.startsWith(stem + QLatin1Char('(')) || !candidate.endsWith(QLatin1Char(')') + extension))
+        return false;
+    const QString number = candidate.mid(stem.size() + 1, candidate.size() - stem.size() - extension.size() - 2);
+    bool ok = false;
+    return !number.isEmpty() && number.toLongLong(&ok) > 0 && ok && number.at(0) != QLatin1Char('0');
+}
+
+std::optional<DriveFileEntry> BaiduDiskManager::sameContent(
+    const QList<DriveFileEntry>& entries, const QString& name, qint64 size, const QString& md5)
+{
+    std::optional<DriveFileEntry> found;
+    for (const DriveFileEntry& entry : entries) {
+        if (entry.isFolder() || entry.size != size || md5.isEmpty()
+            || entry.md5.compare(md5, Qt::CaseInsensitive) != 0 || !isNameOrItsRenaming(entry.fileName(), name))
+            continue;
+        if (entry.fileName() == name)
+            return entry;
+        if (!found || entry.fsId > found->fsId)
+            found = entry;
+    }
+    return found;
+}
+
 QCoro::Task<QList<DriveFileEntry>> BaiduDiskManager::getFileList(QString relPath)
 {
     QString error;
@@ -646,7 +677,7 @@ QCoro::Task<BaiduDiskManager::PartOutcome> BaiduDiskManager::uploadPart(QString 
 }
 
 QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::uploadFile(
-    QString localPath, Progress progress, QString remotePath, QString* error)
+    QString localPath, Progress progress, QString remotePath, QString* error, std::optional<UploadDigests> known)
 {
     try {
         const QFileInfo info(localPath);
@@ -657,8 +688,13 @@ QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::uploadFile(
         const std::shared_ptr<kolvane::drive::DriveCancellation> cancellation = manageFileClient.cancellation();
         const qint64 partSize = UploadDigests::partSizeFor(GlobalData::baiduDiskVipType);
         QString why;
-        const std::optional<UploadDigests> digests
-            = co_await QtConcurrent::run(&UploadDigests::compute, localPath, partSize, &why);
+        std::optional<UploadDigests> digests = std::move(known);
+        if (!digests || digests->size != info.size()
+            || digests->blockList.size() != UploadDigests::partCount(digests->size, partSize)) {
+            QFuture<std::optional<UploadDigests>> hashing
+                = QtConcurrent::run(&UploadDigests::compute, localPath, partSize, &why);
+            digests = co_await hashing;
+        }
         if (!digests)
             throw std::runtime_error(QStringLiteral("%1 cannot be read: %2").arg(localPath, why).toStdString());
 
@@ -731,8 +767,17 @@ QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::uploadFile(
         const DriveRestClient committing(manageFileClient.baseUrl(), accessToken);
         const DriveReply created = co_await committing.postForm(FilePath, createQuery, createForm);
         if (!created.ok && created.errorNumber == -1) {
-            // No answer came: the file may be there all the same.
-            std::optional<DriveFileEntry> there = co_await findWith(committing, remotePath, total);
+            // No answer came: the file may be there all the same, under its
+            // name or, beside another file of that name, the drive's new one.
+            const QString absolute = remotePath.startsWith(QLatin1Char('/')) ? remotePath : QLatin1Char('/') + remotePath;
+            QString unread;
+            const std::optional<QList<DriveFileEntry>> folder
+                = co_await listFolderWith(committing, absolute.section(QLatin1Char('/'), 0, -2), &unread);
+            if (!folder)
+                LoggerManager::warning(QStringLiteral("查看百度网盘的上传目标失败：") + unread);
+            const std::optional<DriveFileEntry> there = folder
+                ? sameContent(*folder, absolute.section(QLatin1Char('/'), -1), total, digests->contentMd5)
+                : std::nullopt;
             if (there) {
                 LoggerManager::info(QStringLiteral("上传的文件已在百度网盘：") + there->path);
                 if (progress)
@@ -777,7 +822,7 @@ QCoro::Task<std::optional<DriveFileEntry>> alreadyThere(DriveFileEntry entry, Ba
 
 QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(BaiduImageDirType type,
     QString localFile, QString dirName, std::optional<QString> fileName, Progress onUploadProgress, bool lookFirst,
-    QString* copyFailure)
+    PairReport* report)
 {
     try {
         if (!isAcceptableOrderDirName(dirName))
@@ -787,19 +832,48 @@ QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(
             throw std::runtime_error("the picture's name is not a plain file name");
         const QString folder = BaiduImageDir::folderName(type);
         const QString base = QStringLiteral("apps/Ostrela/") + dirName;
-        const QString picturePath = base + QStringLiteral("/原图/") + folder + QLatin1Char('/') + name;
-        const QString copyPath = base + QStringLiteral("/压缩/") + folder + QLatin1Char('/') + name;
+        const QString pictureFolder = base + QStringLiteral("/原图/") + folder;
+        const QString copyFolder = base + QStringLiteral("/压缩/") + folder;
+        const QString picturePath = pictureFolder + QLatin1Char('/') + name;
         // An empty picture is no picture: the drive would keep an empty file.
-        if (QFileInfo(localFile).size() <= 0)
+        const qint64 pictureSize = QFileInfo(localFile).size();
+        if (pictureSize <= 0)
             throw std::runtime_error(QStringLiteral("%1 is empty or cannot be read").arg(localFile).toStdString());
+        // Read once: the content tells this picture from another of its name,
+        // and the upload sends the same digests.
+        const qint64 partSize = UploadDigests::partSizeFor(GlobalData::baiduDiskVipType);
+        QString unreadable;
+        QFuture<std::optional<UploadDigests>> hashing
+            = QtConcurrent::run(&UploadDigests::compute, localFile, partSize, &unreadable);
+        const std::optional<UploadDigests> pictureDigests = co_await hashing;
+        if (!pictureDigests)
+            throw std::runtime_error(QStringLiteral("%1 cannot be read: %2").arg(localFile, unreadable).toStdString());
+        if (report)
+            report->contentMd5 = pictureDigests->contentMd5;
+
+        std::optional<DriveFileEntry> pictureThere;
+        bool nameTaken = false;
+        if (lookFirst) {
+            QString error;
+            const std::optional<QList<DriveFileEntry>> stored
+                = co_await listFolder(QLatin1Char('/') + pictureFolder, &error, true);
+            if (!stored)
+                throw std::runtime_error(QStringLiteral("the order folder cannot be read: %1").arg(error).toStdString());
+            pictureThere = sameContent(*stored, name, pictureSize, pictureDigests->contentMd5);
+            nameTaken = std::any_of(stored->cbegin(), stored->cend(),
+                [&name](const DriveFileEntry& entry) { return entry.fileName() == name; });
+        }
+        if (report)
+            report->foundThere = pictureThere.has_value();
+
         QString copyFile = localFile;
         QString notWritten;
         if (compressImage)
             copyFile = co_await compressImage(localFile, &notWritten);
         if (!notWritten.isEmpty()) {
             // The whole picture is no compressed copy: nothing goes.
-            if (copyFailure)
-                *copyFailure = notWritten;
+            if (report)
+                report->copyFailure = notWritten;
             throw std::runtime_error(QStringLiteral("压缩图无法写入：%1").arg(notWritten).toStdString());
         }
         if (QFileInfo(copyFile).size() <= 0) {
@@ -818,24 +892,58 @@ QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(
                         (state->fractions[0] + state->fractions[1]) / 2, state->running[0] || state->running[1]);
             };
         };
-        std::optional<DriveFileEntry> pictureThere;
-        std::optional<DriveFileEntry> copyThere;
-        if (lookFirst) {
-            pictureThere = co_await findUploaded(picturePath, QFileInfo(localFile).size());
-            const std::optional<qint64> copySize
-                = pictureThere ? std::nullopt : std::optional<qint64>(QFileInfo(copyFile).size());
-            copyThere = co_await findWith(getInfoClient, copyPath, copySize);
-        }
         QString pictureError;
         QString copyError;
-        QCoro::Task<std::optional<DriveFileEntry>> pictureUpload = pictureThere
-            ? alreadyThere(*pictureThere, halfProgress(0))
-            : uploadFile(localFile, halfProgress(0), picturePath, &pictureError);
-        QCoro::Task<std::optional<DriveFileEntry>> copyUpload = copyThere
-            ? alreadyThere(*copyThere, halfProgress(1))
-            : uploadFile(copyFile, halfProgress(1), copyPath, &copyError);
-        const std::optional<DriveFileEntry> picture = co_await pictureUpload;
-        const std::optional<DriveFileEntry> copy = co_await copyUpload;
+        std::optional<DriveFileEntry> picture;
+        std::optional<DriveFileEntry> copy;
+        // Another picture holds the name: the drive names this one anew, and
+        // its copy takes that name, so the two go one after the other.
+        const bool renamed = !pictureThere && nameTaken;
+        if (renamed) {
+            QCoro::Task<std::optional<DriveFileEntry>> pictureUpload
+                = uploadFile(localFile, halfProgress(0), picturePath, &pictureError, pictureDigests);
+            picture = co_await pictureUpload;
+        }
+        if (!renamed || picture) {
+            const QString copyName = pictureThere ? pictureThere->fileName() : picture ? picture->fileName() : name;
+            const QString copyPath = copyFolder + QLatin1Char('/') + copyName;
+            std::optional<DriveFileEntry> copyThere;
+            std::optional<UploadDigests> copyDigests;
+            if (lookFirst) {
+                QString error;
+                const std::optional<QList<DriveFileEntry>> stored
+                    = co_await listFolder(QLatin1Char('/') + copyFolder, &error, true);
+                if (!stored) {
+                    copyError = QStringLiteral("the copy folder cannot be read: %1").arg(error);
+                } else if (pictureThere) {
+                    for (const DriveFileEntry& entry : *stored) {
+                        if (!entry.isFolder() && entry.fileName() == copyName)
+                            copyThere = entry;
+                    }
+                } else {
+                    QFuture<std::optional<UploadDigests>> copyHashing
+                        = QtConcurrent::run(&UploadDigests::compute, copyFile, partSize, &copyError);
+                    copyDigests = co_await copyHashing;
+                    if (copyDigests) {
+                        const std::optional<DriveFileEntry> same
+                            = sameContent(*stored, copyName, copyDigests->size, copyDigests->contentMd5);
+                        if (same && same->fileName() == copyName)
+                            copyThere = same;
+                    }
+                }
+            }
+            if (copyError.isEmpty()) {
+                QCoro::Task<std::optional<DriveFileEntry>> pictureUpload = pictureThere
+                    ? alreadyThere(*pictureThere, halfProgress(0))
+                    : renamed ? alreadyThere(*picture, halfProgress(0))
+                              : uploadFile(localFile, halfProgress(0), picturePath, &pictureError, pictureDigests);
+                QCoro::Task<std::optional<DriveFileEntry>> copyUpload = copyThere
+                    ? alreadyThere(*copyThere, halfProgress(1))
+                    : uploadFile(copyFile, halfProgress(1), copyPath, &copyError, copyDigests);
+                picture = co_await pictureUpload;
+                copy = co_await copyUpload;
+            }
+        }
         // The copy served this upload alone.
         if (copyFile != localFile)
             PrivateTempFolder::removeFolderOf(copyFile);
@@ -843,6 +951,9 @@ QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(
             throw std::runtime_error((QStringLiteral("原图：") + (picture ? QStringLiteral("ok") : pictureError)
                 + QStringLiteral("；压缩：") + (copy ? QStringLiteral("ok") : copyError))
                                          .toStdString());
+        if (copy->fileName() != picture->fileName())
+            LoggerManager::warning(QStringLiteral("订单图片与压缩图的名称不同：") + picture->path + QLatin1Char(' ')
+                + copy->path);
         // Only the drive's part: the caller records the picture with its order.
         LoggerManager::info(QStringLiteral("订单图片已存入百度网盘：") + picture->path);
         co_return std::make_shared<BaiduImageFile>(*copy, picture);

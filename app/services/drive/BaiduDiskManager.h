@@ -7,6 +7,7 @@
 #include "models/baiduDisk/DriveMoveItem.h"
 #include "platform/drive/DriveRestClient.h"
 #include "platform/files/DestinationFile.h"
+#include "services/drive/UploadDigests.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -100,26 +101,43 @@ public:
     using Progress = std::function<void(double fraction, bool running)>;
     static constexpr int MaxPartsInFlight = 5;
 
+    // What an order picture upload found out beside its result.
+    struct PairReport {
+        // Why the compressed copy could not be written (for the user).
+        QString copyFailure;
+        // The MD5 of the picture's content, once it was read.
+        QString contentMd5;
+        // The picture itself was in its folder already (the same content):
+        // nothing of it was sent.
+        bool foundThere = false;
+    };
     // Puts a picture and its compressed copy into the order's picture folder
     // ("原图" and "压缩"), side by side; progress is the mean of the two.
     // Nothing when either half failed (a half that arrived stays on the drive).
-    // With `lookFirst` (an upload tried before), a half already at its
-    // destination under its name and size is taken as it is, never sent
-    // again: the drive would keep a second copy under a new name. The copy is
-    // made afresh, so its size may differ: beside an original found there,
+    // With `lookFirst` (every queue upload), the folder is read first: a
+    // picture there with the same content, under its name or a name the drive
+    // gave it beside another, is taken as it is, never sent again. Another
+    // picture under the name does not count: this one is stored beside it
+    // under the name the drive gives, and its copy under that name too. A
+    // folder that cannot be read fails the upload (a second copy may be made
+    // otherwise). The copy is made afresh: beside an original found there,
     // its name alone tells. An empty picture or copy is never sent. A copy
     // that cannot be written fails the upload before anything is sent, its
-    // reason (for the user) in `copyFailure`.
+    // reason (for the user) in the report.
     QCoro::Task<std::shared_ptr<BaiduImageFile>> uploadOrderImage(BaiduImageDirType type, QString localFile,
         QString orderDirName, std::optional<QString> fileName = std::nullopt, Progress onUploadProgress = {},
-        bool lookFirst = false, QString* copyFailure = nullptr);
+        bool lookFirst = false, PairReport* report = nullptr);
+    // True when `candidate` is `name` or the name the drive gives a file of
+    // that name stored beside another ("IMG_1(1).jpg" for "IMG_1.jpg").
+    static bool isNameOrItsRenaming(const QString& candidate, const QString& name);
     // The drive's three steps: pre-create with the part digests, the parts (at
     // most five in flight, batch after batch) and create. The new entry, or
     // nothing with the reason in `error`. When the answer to create is lost,
-    // the file is looked for at its destination (name and size) before the
-    // upload counts as failed.
-    QCoro::Task<std::optional<DriveFileEntry>> uploadFile(
-        QString localPath, Progress progress, QString remotePath, QString* error = nullptr);
+    // the file is looked for in its folder (its content under its name or
+    // the drive's renaming of it) before the upload counts as failed.
+    // `digests`: the file's, when the caller has read them already.
+    QCoro::Task<std::optional<DriveFileEntry>> uploadFile(QString localPath, Progress progress, QString remotePath,
+        QString* error = nullptr, std::optional<UploadDigests> digests = std::nullopt);
     // The file at `remotePath` (with or without the leading "/") when it is
     // there with this size; nothing when it is not or the folder cannot be read.
     QCoro::Task<std::optional<DriveFileEntry>> findUploaded(QString remotePath, qint64 size);
@@ -180,6 +198,10 @@ private:
     static constexpr qint64 NoSuchFileErrno = -9;
     static QCoro::Task<std::optional<DriveFileEntry>> findWith(
         const kolvane::drive::DriveRestClient& client, QString remotePath, std::optional<qint64> size);
+    // The newest file of the folder listing `entries` holding this content
+    // under `name` or the drive's renaming of it.
+    static std::optional<DriveFileEntry> sameContent(
+        const QList<DriveFileEntry>& entries, const QString& name, qint64 size, const QString& md5);
     QCoro::Task<bool> createAbsolute(QString absolutePath, QString* error);
     QCoro::Task<bool> ensureFolder(QString parent, QString name, QString* error);
     // The picture folders of one copy folder, made one after another; ends

@@ -43,9 +43,29 @@ QString failureText(const QString& text, const QString& separator, int code, con
 
 QCoro::Task<bool> tximService::sendMessage(QWidget* context, QString groupId, QString text)
 {
+    auto sending = sendMessage(context, std::move(groupId), std::move(text), nullptr);
+    co_return co_await sending;
+}
+
+QCoro::Task<bool> tximService::resendMessage(QWidget* context, QString messageId)
+{
+    QPointer<QWidget> page(context);
+    ChatSdk& sdk = ChatKitCore::instance().sdk();
+    const ChatResult<ChatMessage> sent = co_await sdk.resendMessage(messageId);
+    if (sent.ok() || sent.code == ChatCode::NoSuchMessage)
+        co_return true;
+    ServiceNotifier::notify(
+        page, ServiceNotifier::Kind::Error, failureText(QStringLiteral("发送消息失败"), QString(), sent.code, sent.desc));
+    co_return false;
+}
+
+QCoro::Task<bool> tximService::sendMessage(QWidget* context, QString groupId, QString text, QString* messageId)
+{
     QPointer<QWidget> page(context);
     ChatSdk& sdk = ChatKitCore::instance().sdk();
     const ChatResult<ChatCreatedMessage> created = co_await sdk.createTextMessage(text);
+    if (created.ok() && messageId)
+        *messageId = created.data.id;
     if (!created.ok()) {
         ServiceNotifier::notify(page, ServiceNotifier::Kind::Error,
             failureText(QStringLiteral("创建消息失败"), QStringLiteral("："), created.code, created.desc));

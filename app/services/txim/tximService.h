@@ -17,6 +17,14 @@ public:
 
     // Sends a text to a group chat; false after an error toast.
     QCoro::Task<bool> sendMessage(QWidget* context, QString groupId, QString text);
+    // The same, naming in `messageId` the message made for it, also when its
+    // send failed: the service may have it all the same (its answer lost).
+    QCoro::Task<bool> sendMessage(QWidget* context, QString groupId, QString text, QString* messageId);
+    // Sends a message whose send failed once more, with its id and text: a
+    // service that has it already answers with it, and never shows it twice.
+    // True once the service has it, or when nothing waits to be sent under
+    // the id (a late answer came, or it was deleted); false after an error toast.
+    QCoro::Task<bool> resendMessage(QWidget* context, QString messageId);
     // The total unread count (0 on any failure), also written to the counter.
     QCoro::Task<qint64> freshUnreadMessageCount();
     static void jumpToCustomerServiceChat();

@@ -7,6 +7,7 @@
 #include "services/core/GlobalData.h"
 #include "services/core/Storage.h"
 #include "services/core/TokenService.h"
+#include "services/transfer/RecordedOriginals.h"
 
 PicturesWorld& PicturesWorld::shared()
 {
@@ -50,6 +51,8 @@ void PicturesWorld::reset(const QString& buyerName, qint64 buyerPhase)
     facts.sellerDriveToken = driveToken();
     m_pictures->orders.insert(OrderId, facts);
     runTask(TokenService::setData(QStringLiteral("tok-session")));
+    // What an earlier test recorded is no record of this one's.
+    runTask(Storage::remove(RecordedOriginals::Key));
     m_platform.clearRecords();
     m_drive.clearRecords();
 }

@@ -9,7 +9,9 @@
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 #include "pages/orderPages/manageImage/OrderPictureNotices.h"
 #include "pages/orderPages/manageImage/OrderPictureUploads.h"
+#include "pages/transferList/TransferTaskModel.h"
 #include "provider/TransfersProvider.h"
+#include "services/core/GlobalData.h"
 #include "services/upload/ImageUploader.h"
 #include "widgets/overlay/Toast.h"
 
@@ -55,8 +57,9 @@ class TestOrderPictureUploads : public QObject {
         QList<TransfersModel> tasks;
         OrderPictureUploads& uploads = OrderPictureUploads::of(*state);
         for (const QString& name : names) {
-            const QString path
-                = fixtures::write(m_dir.filePath(name), fixtures::picture(QSize(64, 48), "jpeg", QColor(200, 60, 60)));
+            // One picture per name: a name is one camera shot, its content its own.
+            const QColor colour = QColor::fromHsv(int(qHash(name) % 360), 180, 200);
+            const QString path = fixtures::write(m_dir.filePath(name), fixtures::picture(QSize(64, 48), "jpeg", colour));
             tasks.append(ImageUploader::driveUploadTask(name, path, QFileInfo(path).size(), PicturesWorld::OrderId,
                 m_world.driveToken(), PicturesWorld::BuyerName, refined));
             BGUploadDataModel pending;
@@ -70,6 +73,25 @@ class TestOrderPictureUploads : public QObject {
     }
 
     QList<Json> recorded() const { return m_world.orders()->recordedOriginals; }
+
+    // Each notice the client sent to a group: (message id, text); a notice
+    // sent again keeps its id.
+    QList<QPair<QString, QString>> noticeIds() const
+    {
+        QList<QPair<QString, QString>> sent;
+        for (const kolvane::chat::ChatRecordedCall& call : OrderChat::shared().service().requests()) {
+            if (call.operation != QLatin1String("sendMessage"))
+                continue;
+            const Json& a = call.arguments;
+            QString text;
+            if (a.contains("message") && a["message"].contains("textElem") && a["message"]["textElem"].is_object())
+                text = QString::fromStdString(a["message"]["textElem"].value("text", std::string()));
+            sent.append({ QString::fromStdString(a.value("id", std::string())), text });
+        }
+        return sent;
+    }
+
+    QString writeBytes(const QString& name, const QByteArray& bytes) { return fixtures::write(m_dir.filePath(name), bytes); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -215,6 +237,12 @@ private Q_SLOTS:
         QVERIFY(m_world.drive().server().requestsTo(DriveDouble::UploadPath).isEmpty());
         QCOMPARE(state->originalTabList.size(), 3);
         QVERIFY(uploads.originalUploadList.items->isEmpty());
+        // The batch told of the two it finished; the resume tells of its one, once.
+        QTRY_COMPARE(OrderChat::shared().notices(),
+            (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我上传了2张原图，请查收") },
+                { "@KWDX#7", QStringLiteral("我上传了1张原图，请查收") } })));
+        QTest::qWait(200);
+        QCOMPARE(OrderChat::shared().notices().size(), 2);
     }
 
     // Originals and refined pictures join their tabs at once, with their counts.
@@ -261,6 +289,9 @@ private Q_SLOTS:
         QCOMPARE(state->unprocessedDriveList.size(), before + 1);
         const QString title = page->tabTitle(0);
 
+        QCOMPARE(recorded().size(), 1);
+        QTRY_COMPARE(OrderChat::shared().notices().size(), 1);
+
         uploads.uploadOriginalPic(page, tasksFor({ "again.jpg" }, false, state));
         QVERIFY(done.wait(UploadMs));
         QCOMPARE(done.last().at(0).toInt(), 1);
@@ -269,6 +300,136 @@ private Q_SLOTS:
                 QStringList { "again.jpg" });
         QCOMPARE(state->unprocessedDriveList.size(), before + 1);
         QCOMPARE(page->tabTitle(0), title);
+        // Recorded and announced once: found stored, it was not uploaded again.
+        QTest::qWait(200);
+        QCOMPARE(recorded().size(), 1);
+        QCOMPARE(OrderChat::shared().notices(),
+            (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我上传了1张原图，请查收") } })));
+    }
+
+    // Another picture of the same name and size is in the order folder (one
+    // camera's files all have one size): this one is stored beside it under
+    // the name the drive gives, recorded, shown and announced under that name.
+    void aDifferentPictureOfTheSameNameAndSizeIsUploadedBesideIt()
+    {
+        m_world.reset(PicturesWorld::BuyerName, 6);
+        const QByteArray mine = fixtures::picture(QSize(64, 48), "jpeg", QColor(30, 90, 200));
+        QByteArray theirs = mine;
+        // The same size and header, another picture.
+        theirs[theirs.size() - 10] = char(theirs.at(theirs.size() - 10) ^ 0x5a);
+        for (const char* copy : { "/原图/未处理原图/DSC0001.jpg", "/压缩/未处理原图/DSC0001.jpg" })
+            QVERIFY(m_world.drive().putFile(m_world.driveToken(), m_world.orderFolder() + QString::fromUtf8(copy), theirs));
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        state->sellerPhaseSort = 6;
+        QTRY_COMPARE(state->unprocessedDriveList.size(), 1);
+        const QString local = writeBytes(QStringLiteral("DSC0001.jpg"), mine);
+        const QList<TransfersProvider::Task> tasks = TransfersProvider::share({ ImageUploader::driveUploadTask(
+            QStringLiteral("DSC0001.jpg"), local, mine.size(), PicturesWorld::OrderId, m_world.driveToken(),
+            PicturesWorld::BuyerName, false) });
+        OrderPictureUploads& uploads = OrderPictureUploads::of(*state);
+        QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
+        uploads.uploadOriginalPic(page, tasks);
+        QVERIFY(done.wait(UploadMs));
+        QCOMPARE(done.first().at(0).toInt(), 1);
+
+        for (const char* copy : { "/原图/未处理原图", "/压缩/未处理原图" })
+            QCOMPARE(m_world.drive().children(m_world.driveToken(), m_world.orderFolder() + QString::fromUtf8(copy)),
+                (QStringList { "DSC0001(1).jpg", "DSC0001.jpg" }));
+        QCOMPARE(m_world.drive()
+                     .node(m_world.driveToken(), m_world.orderFolder() + QStringLiteral("/原图/未处理原图/DSC0001(1).jpg"))
+                     ->content,
+            mine);
+        QCOMPARE(m_world.drive()
+                     .node(m_world.driveToken(), m_world.orderFolder() + QStringLiteral("/原图/未处理原图/DSC0001.jpg"))
+                     ->content,
+            theirs);
+        QCOMPARE(recorded().size(), 1);
+        QCOMPARE(QString::fromStdString(recorded().first()["name"].get<std::string>()), QStringLiteral("DSC0001(1).jpg"));
+        QVERIFY(QString::fromStdString(recorded().first()["url"].get<std::string>())
+                    .endsWith(QStringLiteral("/原图/未处理原图/DSC0001(1).jpg")));
+        QCOMPARE(tasks.first()->title, QStringLiteral("DSC0001(1).jpg"));
+        QCOMPARE(tasks.first()->status, qint64(TransfersModel::Done));
+        // Both pictures on the tab, each as itself.
+        QCOMPARE(state->unprocessedDriveList.size(), 2);
+        QStringList shown;
+        for (const ManageImagePageState::Picture& picture : std::as_const(state->unprocessedDriveList))
+            shown.append(picture->file.fileName());
+        shown.sort();
+        QCOMPARE(shown, (QStringList { "DSC0001(1).jpg", "DSC0001.jpg" }));
+        QTRY_COMPARE(OrderChat::shared().notices(),
+            (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我上传了1张原图，请查收") } })));
+    }
+
+    // An older task of a picture failed (its record refused in this run, or
+    // an earlier run killed halfway); the picture has since been stored and
+    // recorded by another upload. The older task is settled: its resume, if
+    // any, records nothing, and the group hears of the picture once.
+    void anOlderTaskOfARecordedPictureRecordsNothingMore_data()
+    {
+        QTest::addColumn<bool>("earlierRun");
+        QTest::newRow("已上传，待记录 in this run") << false;
+        QTest::newRow("上传失败 50 % of a killed run") << true;
+    }
+
+    void anOlderTaskOfARecordedPictureRecordsNothingMore()
+    {
+        QFETCH(bool, earlierRun);
+        m_world.reset(PicturesWorld::BuyerName, 6);
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        state->sellerPhaseSort = 6;
+        GlobalData::baiduDiskAuthData.accessToken = m_world.driveToken();
+        OrderPictureUploads& uploads = OrderPictureUploads::of(*state);
+        QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
+        TransfersProvider::Task older;
+        if (earlierRun) {
+            // What a killed run left: half sent, nothing known of the content.
+            TransfersModel left = *tasksFor({ "shot.jpg" }, false, state).first();
+            left.id = QStringLiteral("killed");
+            left.status = TransfersModel::Running;
+            left.imgSent = 50;
+            left.imgSize = 100;
+            left.baiduTask->accessToken.clear();
+            TransfersProvider::instance().setFileList({ left });
+            older = TransfersProvider::instance().tasks().first();
+        } else {
+            m_world.orders()->lostRecordReplies = QStringList { "shot.jpg" };
+            const QList<TransfersProvider::Task> first = tasksFor({ "shot.jpg" }, false, state);
+            uploads.uploadOriginalPic(page, first);
+            QVERIFY(done.wait(UploadMs));
+            older = first.first();
+            QCOMPARE(TransferTaskModel::statusText(*older), TransfersProvider::UploadedUnrecordedText);
+            m_world.orders()->lostRecordReplies.clear();
+        }
+        QCOMPARE(older->status, qint64(TransfersModel::Failed));
+        const qsizetype recordsBefore = recorded().size();
+
+        // Picked again: stored (or found stored) and recorded by the new task.
+        uploads.uploadOriginalPic(page, tasksFor({ "shot.jpg" }, false, state));
+        QVERIFY(done.wait(UploadMs));
+        QTRY_COMPARE(recorded().size(), recordsBefore + 1);
+        if (earlierRun) {
+            // Nothing told the killed run's task of its content: its resume finds it stored and recorded.
+            QVERIFY(TransfersProvider::instance().canResume(*older));
+            TransfersProvider::instance().resumeTaskById(older->id);
+            QTRY_COMPARE_WITH_TIMEOUT(older->status, qint64(TransfersModel::Done), UploadMs);
+        } else {
+            // Settled by the record: nothing left to resume.
+            QTRY_COMPARE(older->status, qint64(TransfersModel::Done));
+            QVERIFY(!TransfersProvider::instance().canResume(*older));
+        }
+        QVERIFY(!older->unrecorded);
+        QTest::qWait(300);
+        QCOMPARE(recorded().size(), recordsBefore + 1);
+        for (const char* copy : { "/原图/未处理原图", "/压缩/未处理原图" })
+            QCOMPARE(m_world.drive().children(m_world.driveToken(), m_world.orderFolder() + QString::fromUtf8(copy)),
+                QStringList { "shot.jpg" });
+        // One picture stored: the group hears of one, once.
+        QTRY_COMPARE(OrderChat::shared().notices(),
+            (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我上传了1张原图，请查收") } })));
     }
 
     // A pick whose files are no pictures says so, and only so.
@@ -288,29 +449,50 @@ private Q_SLOTS:
         QVERIFY(TransfersProvider::instance().tasks().isEmpty());
     }
 
-    // The group notice of a batch does not reach the chat service: the page
-    // says so, and the next batch's notice tells the group of both.
-    void aFailedNoticeSaysSoAndGoesWithTheNext()
+    // The group notice of a batch is refused, or its answer is lost (the
+    // service has it): the page says so, and after the next batch the same
+    // notice goes again with its id and text (a service that has it answers
+    // with it, never showing it twice). It is never counted into the next
+    // batch's notice, which tells of that batch's pictures alone.
+    void aFailedNoticeIsSentAgainAndNeverCountedAgain_data()
     {
+        QTest::addColumn<bool>("answerLost");
+        QTest::newRow("refused") << false;
+        QTest::newRow("answer lost") << true;
+    }
+
+    void aFailedNoticeIsSentAgainAndNeverCountedAgain()
+    {
+        QFETCH(bool, answerLost);
         m_world.reset(PicturesWorld::BuyerName, 6);
         ManageImagePage* page = openLoaded();
         QVERIFY(page);
         ManageImagePageState* state = page->state();
         state->sellerPhaseSort = 6;
-        OrderChat::shared().service().failNext(QStringLiteral("sendMessage"), 1, 10007, QStringLiteral("busy"));
+        ChatServiceDouble& chat = OrderChat::shared().service();
+        if (answerLost)
+            chat.loseAnswers(QStringLiteral("sendMessage"));
+        else
+            chat.failNext(QStringLiteral("sendMessage"), 1, 10007, QStringLiteral("busy"));
         OrderPictureUploads& uploads = OrderPictureUploads::of(*state);
         QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
         uploads.uploadOriginalPic(page, tasksFor({ "n1.jpg", "n2.jpg" }, false, state));
         QVERIFY(done.wait(UploadMs));
-        QTRY_VERIFY(toastTexts(m_window.get()).contains(OrderPictureNotices::NoticeFailedText));
-        QCOMPARE(OrderPictureNotices::untold(PicturesWorld::OrderId, false), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(toastTexts(m_window.get()).contains(OrderPictureNotices::NoticeFailedText), UploadMs);
+        QCOMPARE(OrderPictureNotices::unsettled(PicturesWorld::OrderId, false), 1);
+        chat.clearFaults();
 
         uploads.uploadOriginalPic(page, tasksFor({ "n3.jpg" }, false, state));
         QVERIFY(done.wait(UploadMs));
-        QTRY_COMPARE(OrderChat::shared().notices().size(), 2);
-        QCOMPARE(OrderChat::shared().notices().last(),
-            (QPair<QString, QString>("@KWDX#7", QStringLiteral("我上传了3张原图，请查收"))));
-        QCOMPARE(OrderPictureNotices::untold(PicturesWorld::OrderId, false), 0);
+        QTRY_COMPARE(noticeIds().size(), 3);
+        const QList<QPair<QString, QString>> sent = noticeIds();
+        QCOMPARE(sent.at(0).second, QStringLiteral("我上传了2张原图，请查收"));
+        QCOMPARE(sent.at(1), sent.at(0));
+        QCOMPARE(sent.at(2).second, QStringLiteral("我上传了1张原图，请查收"));
+        QVERIFY(sent.at(2).first != sent.at(0).first);
+        QCOMPARE(OrderPictureNotices::unsettled(PicturesWorld::OrderId, false), 0);
+        QTest::qWait(200);
+        QCOMPARE(noticeIds().size(), 3);
     }
 
     void nothingArrivedSendsNoNotice()

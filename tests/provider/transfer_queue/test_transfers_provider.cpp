@@ -25,6 +25,7 @@
 #include "services/drive/SessionLoads.h"
 #include "services/order/OrderPicManage.h"
 #include "services/transfer/ConstantTransferList.h"
+#include "services/transfer/RecordedOriginals.h"
 #include "services/upload/ImageUploader.h"
 #include "services/upload/OSSUploadService.h"
 #include "services/upload/PictureCompressor.h"
@@ -37,6 +38,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using Json = nlohmann::ordered_json;
 using Task = TransfersProvider::Task;
@@ -174,6 +176,7 @@ private Q_SLOTS:
         m_now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
         Clock::setForTest([this] { return m_now; });
         runTask(TokenService::setData(QStringLiteral("tok-queue")));
+        runTask(Storage::remove(RecordedOriginals::Key));
         for (Toast* toast : m_page->findChildren<Toast*>())
             delete toast;
     }
@@ -1050,6 +1053,61 @@ private Q_SLOTS:
         QVERIFY(m_drive.acceptedWith(QStringLiteral("precreate")).isEmpty());
         QCOMPARE(m_drive.children(DriveToken, folder), QStringList { "slow.png" });
         SessionLoads::resetForTest();
+    }
+
+    // The client quits while the drive's last step answers slowly, later than
+    // the quit waits: the stored row reads as a sign-out's would ("已上传，
+    // 待记录", not "上传失败 99 %"), and the next run's resume of it sends
+    // only the record.
+    void aQuitDuringASlowCreateLeavesTheOriginalToBeRecorded()
+    {
+        queue().setSignOutWaitForTest(waits::ms(200));
+        const qint64 owner = GlobalData::userId;
+        const QString folder = QStringLiteral("/apps/Ostrela/31_小李/原图/未处理原图");
+        const Task task = driveUpload("quit", picture("quit.png", QSize(320, 200)), false);
+        m_drive.delayRepliesOf(QStringLiteral("create"), waits::ms(3000));
+        int creates = 0;
+        bool quit = false;
+        connect(&m_drive.server(), &SandboxServer::requestReceived, this, [&](const RecordedRequest& request) {
+            if (request.queryValues(QStringLiteral("method")).value(0) != QStringLiteral("create"))
+                return;
+            // Both halves' creates are on their way: the application quits.
+            if (++creates == 2)
+                QTimer::singleShot(0, this, [&quit] {
+                    TransfersProvider::instance().endRun();
+                    quit = true;
+                });
+        });
+        bool ended = false;
+        QCoro::connect(queue().startUploadTask({ task }, m_page.get(), {},
+                           [](TransfersProvider::UploadResult) -> QCoro::Task<> { co_return; }),
+            this, [&ended] { ended = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(quit, waits::ms(20000));
+        disconnect(&m_drive.server(), &SandboxServer::requestReceived, this, nullptr);
+        const auto stored = ConstantTransferList::getData(owner);
+        QVERIFY(stored && stored->size() == 1);
+        QCOMPARE(stored->first().status, qint64(TransfersModel::Failed));
+        QVERIFY(stored->first().unrecorded.value_or(false));
+        QCOMPARE(TransferTaskModel::statusText(stored->first()), TransfersProvider::UploadedUnrecordedText);
+        // The run that quit is over before the next begins.
+        QTRY_VERIFY_WITH_TIMEOUT(ended, waits::ms(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_drive.children(DriveToken, folder), QStringList { "quit.png" }, waits::ms(20000));
+
+        // The next run: its resume records the picture and sends nothing to the drive.
+        queue().resetForTest();
+        m_drive.delayRepliesOf({}, 0);
+        GlobalData::baiduDiskAuthData.accessToken = DriveToken;
+        queue().setFileList(*ConstantTransferList::getData(owner));
+        const Task back = queue().tasks().first();
+        QCOMPARE(TransferTaskModel::statusText(*back), TransfersProvider::UploadedUnrecordedText);
+        QVERIFY(queue().canResume(*back));
+        m_drive.clearRecords();
+        m_platform.clearRecords();
+        queue().resumeTaskById(back->id);
+        QTRY_COMPARE_WITH_TIMEOUT(back->status, qint64(TransfersModel::Done), waits::ms(20000));
+        QTRY_COMPARE(m_platform.acceptedTo(OrderPicManage::OriginalPicPath).size(), 1);
+        QVERIFY(m_drive.acceptedWith(QStringLiteral("precreate")).isEmpty());
+        QCOMPARE(m_drive.children(DriveToken, folder), QStringList { "quit.png" });
     }
 
     // One account's transfers are never another's: sign-out stores them as

@@ -285,6 +285,92 @@ private Q_SLOTS:
         QCOMPARE(reports.last(), qMakePair(1.0, false));
     }
 
+    // A picture is known by its content: another picture of the same name and
+    // size in the folder is not it. This one is stored beside it under the
+    // name the drive gives, its copy under that name too; picked again, it is
+    // found under that name and nothing is sent. A lost create answer beside
+    // the other picture finds the upload under its new name.
+    void aDifferentPictureOfTheSameNameAndSizeIsStoredBesideIt_data()
+    {
+        QTest::addColumn<bool>("createAnswerLost");
+        QTest::newRow("answered") << false;
+        QTest::newRow("create answer lost") << true;
+    }
+
+    void aDifferentPictureOfTheSameNameAndSizeIsStoredBesideIt()
+    {
+        QFETCH(bool, createAnswerLost);
+        const QByteArray mine = pattern(250000, 11);
+        const QByteArray theirs = pattern(250000, 12);
+        QVERIFY(md5(mine) != md5(theirs));
+        const QString local = writeFile(QStringLiteral("DSC0001.jpg"), mine);
+        const QString original = QStringLiteral("/apps/Ostrela/12_c/原图/未处理原图");
+        const QString copy = QStringLiteral("/apps/Ostrela/12_c/压缩/未处理原图");
+        QVERIFY(m_drive.putFile(Token, original + QStringLiteral("/DSC0001.jpg"), theirs));
+        QVERIFY(m_drive.putFile(Token, copy + QStringLiteral("/DSC0001.jpg"), theirs));
+        if (createAnswerLost)
+            m_drive.loseRepliesOf(QStringLiteral("create"));
+        BaiduDiskManager manager(Token);
+        BaiduDiskManager::PairReport report;
+        const auto picture = runTask(manager.uploadOrderImage(
+            BaiduImageDirType::original, local, QStringLiteral("12_c"), std::nullopt, {}, true, &report));
+        QVERIFY(picture && picture->oriFile);
+        QCOMPARE(report.contentMd5, md5(mine));
+        QVERIFY(!report.foundThere);
+        QCOMPARE(m_drive.acceptedWith(QStringLiteral("precreate")).size(), 2);
+        QCOMPARE(picture->oriFile->path, original + QStringLiteral("/DSC0001(1).jpg"));
+        QCOMPARE(picture->file.path, copy + QStringLiteral("/DSC0001(1).jpg"));
+        QCOMPARE(m_drive.children(Token, original), (QStringList { "DSC0001(1).jpg", "DSC0001.jpg" }));
+        QCOMPARE(m_drive.children(Token, copy), (QStringList { "DSC0001(1).jpg", "DSC0001.jpg" }));
+        QCOMPARE(m_drive.node(Token, original + QStringLiteral("/DSC0001.jpg"))->content, theirs);
+        QCOMPARE(m_drive.node(Token, original + QStringLiteral("/DSC0001(1).jpg"))->content, mine);
+
+        // Picked again: it is there, under the drive's name.
+        m_drive.loseRepliesOf({});
+        m_drive.clearRecords();
+        BaiduDiskManager::PairReport again;
+        const auto found = runTask(manager.uploadOrderImage(
+            BaiduImageDirType::original, local, QStringLiteral("12_c"), std::nullopt, {}, true, &again));
+        QVERIFY(found && found->oriFile);
+        QVERIFY(again.foundThere);
+        QVERIFY(m_drive.acceptedWith(QStringLiteral("precreate")).isEmpty());
+        QCOMPARE(found->oriFile->path, original + QStringLiteral("/DSC0001(1).jpg"));
+        QCOMPARE(found->file.path, copy + QStringLiteral("/DSC0001(1).jpg"));
+        QCOMPARE(m_drive.children(Token, original).size(), 2);
+    }
+
+    // The drive's listing carries each file's MD5, as the drive's own does.
+    void theListingGivesEachFilesMd5()
+    {
+        const QByteArray content = pattern(1000, 13);
+        QVERIFY(m_drive.putFile(Token, QStringLiteral("/apps/Ostrela/13_d/a.jpg"), content));
+        BaiduDiskManager manager(Token);
+        const QList<DriveFileEntry> entries = runTask(manager.getFileList(QStringLiteral("13_d")));
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().md5, md5(content));
+    }
+
+    void theDrivesRenamingOfANameIsKnown_data()
+    {
+        QTest::addColumn<QString>("candidate");
+        QTest::addColumn<bool>("renaming");
+        QTest::newRow("the name") << "IMG_1.jpg" << true;
+        QTest::newRow("first renaming") << "IMG_1(1).jpg" << true;
+        QTest::newRow("twelfth renaming") << "IMG_1(12).jpg" << true;
+        QTest::newRow("another name") << "IMG_12.jpg" << false;
+        QTest::newRow("a space before") << "IMG_1 (1).jpg" << false;
+        QTest::newRow("no number") << "IMG_1().jpg" << false;
+        QTest::newRow("zero") << "IMG_1(0).jpg" << false;
+        QTest::newRow("another extension") << "IMG_1(1).png" << false;
+    }
+
+    void theDrivesRenamingOfANameIsKnown()
+    {
+        QFETCH(QString, candidate);
+        QFETCH(bool, renaming);
+        QCOMPARE(BaiduDiskManager::isNameOrItsRenaming(candidate, QStringLiteral("IMG_1.jpg")), renaming);
+    }
+
     // Cancelled, an upload sends nothing more: no later part, no create.
     void aCancelledUploadSendsNothingMore()
     {

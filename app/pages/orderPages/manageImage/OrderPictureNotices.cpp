@@ -1,20 +1,28 @@
 #include "pages/orderPages/manageImage/OrderPictureNotices.h"
 
+#include "provider/TransfersProvider.h"
+#include "services/core/GlobalData.h"
 #include "services/core/HttpsClient.h"
 #include "services/core/LoggerManager.h"
 #include "services/txim/tximService.h"
 
 #include <QHash>
-#include <QPair>
+#include <QStringList>
 #include <QPointer>
 #include <QWidget>
 
 namespace {
-// Per order and kind (refined or not), the pictures the group was not told of.
-QHash<QPair<qint64, bool>, qint64>& untoldCounts()
+// Per account, order and kind (refined or not), the notices whose send
+// failed, by their message ids.
+QString noticeKey(qint64 orderId, bool refined)
 {
-    static QHash<QPair<qint64, bool>, qint64> counts;
-    return counts;
+    return QStringLiteral("%1/%2/%3").arg(GlobalData::userId).arg(orderId).arg(refined ? 1 : 0);
+}
+
+QHash<QString, QStringList>& unsettledNotices()
+{
+    static QHash<QString, QStringList> notices;
+    return notices;
 }
 } // namespace
 
@@ -45,22 +53,49 @@ QCoro::Task<bool> OrderPictureNotices::send(QWidget* context, qint64 orderId, QS
     co_return sent;
 }
 
-QCoro::Task<bool> OrderPictureNotices::announceUploaded(QWidget* context, qint64 orderId, bool refined, qint64 count)
+QCoro::Task<bool> OrderPictureNotices::announceArrivals(QWidget* context, qint64 orderId, bool refined)
 {
     const QPointer<QWidget> page(context);
+    const QString key = noticeKey(orderId, refined);
     // Taken now, so that a second batch ending meanwhile does not tell them twice.
-    const qint64 total = untoldCounts().take({ orderId, refined }) + count;
-    if (total <= 0)
-        co_return true;
-    const QString text = refined ? refinedUploaded(total) : originalsUploaded(total);
-    const bool sent = co_await send(page.data(), orderId, text);
-    if (!sent) {
-        untoldCounts()[{ orderId, refined }] += total;
-        LoggerManager::warning(QStringLiteral("订单群通知发送失败：") + groupId(orderId) + QLatin1Char(' ') + text);
+    const QStringList earlier = unsettledNotices().take(key);
+    const qint64 count = TransfersProvider::instance().takeArrivals(orderId, refined);
+    QStringList still;
+    for (const QString& id : earlier) {
+        const HttpsClient restamp;
+        Q_UNUSED(restamp);
+        tximService chat;
+        auto resending = chat.resendMessage(page.data(), id);
+        const bool settled = co_await resending;
+        if (!settled)
+            still.append(id);
     }
-    co_return sent;
+    if (count > 0) {
+        const QString text = refined ? refinedUploaded(count) : originalsUploaded(count);
+        const HttpsClient restamp;
+        Q_UNUSED(restamp);
+        tximService chat;
+        QString id;
+        auto sending = chat.sendMessage(page.data(), groupId(orderId), text, &id);
+        const bool sent = co_await sending;
+        if (!sent) {
+            LoggerManager::warning(QStringLiteral("订单群通知发送失败：") + groupId(orderId) + QLatin1Char(' ') + text);
+            // Made but not known to have arrived: the same message goes again.
+            // One never made has told nobody: its pictures wait for the next.
+            if (!id.isEmpty())
+                still.append(id);
+            else
+                TransfersProvider::instance().giveBackArrivals(orderId, refined, count);
+        }
+    }
+    if (!still.isEmpty())
+        unsettledNotices()[key].append(still);
+    co_return still.isEmpty();
 }
 
-qint64 OrderPictureNotices::untold(qint64 orderId, bool refined) { return untoldCounts().value({ orderId, refined }); }
+qsizetype OrderPictureNotices::unsettled(qint64 orderId, bool refined)
+{
+    return unsettledNotices().value(noticeKey(orderId, refined)).size();
+}
 
-void OrderPictureNotices::resetForTest() { untoldCounts().clear(); }
+void OrderPictureNotices::resetForTest() { unsettledNotices().clear(); }

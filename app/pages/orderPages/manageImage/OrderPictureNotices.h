@@ -23,13 +23,15 @@ public:
     // with toasts over `context`.
     static QCoro::Task<bool> send(QWidget* context, qint64 orderId, QString text);
 
-    // Tells the order's group that `count` originals (or refined pictures)
-    // arrived, together with those of earlier notices of the kind that did
-    // not reach it in this run: a notice that failed is not lost, it goes
-    // with the next one. True when the group was told.
-    static QCoro::Task<bool> announceUploaded(QWidget* context, qint64 orderId, bool refined, qint64 count);
-    // How many pictures of the kind the group has not been told of.
-    static qint64 untold(qint64 orderId, bool refined);
+    // Tells the order's group how many originals (or refined pictures) this
+    // client stored since it last told it (TransfersProvider::takeArrivals),
+    // each picture once. A notice of the order and kind whose send failed is
+    // settled first as the chat settles a message: sent again with its id and
+    // text, which a service that has it already answers with it; it is never
+    // counted into a later notice. True when nothing is left untold.
+    static QCoro::Task<bool> announceArrivals(QWidget* context, qint64 orderId, bool refined);
+    // The notices of the order and kind whose send failed and that wait to be sent again.
+    static qsizetype unsettled(qint64 orderId, bool refined);
     static void resetForTest();
     static inline const QString NoticeFailedText = QStringLiteral("上传通知未能发到订单群，将在下次上传完成后重新发送");
 };

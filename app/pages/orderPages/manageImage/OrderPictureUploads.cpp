@@ -72,10 +72,10 @@ QCoro::Task<> originalDone(std::shared_ptr<Batch> batch, TransfersProvider::Uplo
     const HttpsClient restamp;
     Q_UNUSED(restamp);
     const TransfersModel& task = *result.task;
-    OrderPicManage records;
-    const qint64 id = co_await records.recordUploadedOriginal(
-        batch->orderId, task.path, task.title, result.uploadBaiduRes, result.uploadKolvaneRes);
-    if (id <= 0) {
+    // A picture this client recorded with the order before is not recorded again.
+    auto recording = TransfersProvider::instance().recordOriginalOnce(result);
+    const bool recorded = co_await recording;
+    if (!recorded) {
         // On the drive but not with the order: the task says it failed, and
         // its resume records the picture without uploading it again.
         result.task->status = TransfersModel::Failed;
@@ -113,13 +113,18 @@ QCoro::Task<> refinedDone(std::shared_ptr<Batch> batch, TransfersProvider::Uploa
 }
 
 // Not awaited by the batch's end: the notice goes on its own.
-QCoro::Task<> announceArrivals(std::shared_ptr<Batch> batch, qint64 count)
+QCoro::Task<> announceArrivals(std::shared_ptr<Batch> batch)
 {
-    const bool told
-        = co_await OrderPictureNotices::announceUploaded(batch->context.data(), batch->orderId, batch->refined, count);
+    const bool told = co_await OrderPictureNotices::announceArrivals(batch->context.data(), batch->orderId, batch->refined);
     if (!told && batch->state)
         showErrorToast(batch->context.data(), OrderPictureNotices::NoticeFailedText);
 }
+
+// A resumed upload has finished: the group hears of what it stored.
+void announceResumed(qint64 orderId, bool refined) { OrderPictureNotices::announceArrivals(nullptr, orderId, refined); }
+
+// Set while the library loads, before any upload can be resumed.
+[[maybe_unused]] const bool resumedUploadsAnnounced = (TransfersProvider::setArrivalNotice(&announceResumed), true);
 
 QCoro::Task<> allDone(std::shared_ptr<Batch> batch)
 {
@@ -138,10 +143,10 @@ QCoro::Task<> allDone(std::shared_ptr<Batch> batch)
         else
             showErrorToast(batch->context.data(), OrderPictureUploads::partlyUploadedText(succeeded, failed));
     }
-    // The other party hears of what arrived, also after the page has gone,
-    // and of what an earlier notice failed to tell.
-    if (succeeded > 0 || OrderPictureNotices::untold(batch->orderId, batch->refined) > 0)
-        announceArrivals(batch, succeeded);
+    // The other party hears of what this client stored (not of pictures
+    // found there already), also after the page has gone; an earlier notice
+    // whose answer did not come is settled first.
+    announceArrivals(batch);
     if (batch->state) {
         batch->state->checkOrderPhase();
         if (batch->uploads)
