@@ -129,7 +129,7 @@ public:
     // chose in a save dialog); otherwise the download takes a free name beside
     // it. `savedAs` gets where the file went; `error` the reason of a failure.
     QCoro::Task<bool> downloadBaiduDiskFileToLocal(DriveFileEntry entry, bool needWatermark, Progress progress,
-        QString destination, qint64 sellerId, DestinationFile::Existing existing = DestinationFile::Existing::KeepBoth,
+        QString destination, qint64 sellerId, DestinationFile::Existing existing = DestinationFile::Existing::keepBoth(),
         QString* savedAs = nullptr, QString* error = nullptr);
 
     // The compressed copy of a picture for uploadOrderImage; until the
