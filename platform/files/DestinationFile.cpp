@@ -43,7 +43,8 @@ bool unsupported(int error) { return error == EINVAL || error == ENOSYS || error
 QString cutToFit(QString text, qsizetype room)
 {
     while (!text.isEmpty() && native(text).size() > room) {
-        const bool pair = text.size() >= 2 && text.back().isLowSurrogate() && text.at(text.size() - 2).isHighSurrogate();
+        const bool pair
+            = text.size() >= 2 && text.back().isLowSurrogate() && text.at(text.size() - 2).isHighSurrogate();
         text.chop(pair ? 2 : 1);
     }
     return text;
@@ -263,7 +264,7 @@ QString DestinationFile::workingPath(const QString& destination, const QString& 
 
 std::optional<DestinationFile::FileIdentity> DestinationFile::identify(const QString& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::lstat(native(path).constData(), &status) != 0)
         return std::nullopt;
     FileIdentity identity;

@@ -299,9 +299,9 @@ private Q_SLOTS:
         ManageImagePage* page = openLoaded();
         QVERIFY(page);
         ManageImagePageState* state = page->state();
-        const std::optional<TransfersModel> made = OrderPictureDownloads::downloadTask(*state->unprocessedList.first(),
-            highDefinition, m_target->path(), PicturesWorld::OrderId, QStringLiteral("121.dead-token"),
-            state->orderDirName(), false);
+        const std::optional<TransfersModel> made
+            = OrderPictureDownloads::downloadTask(*state->unprocessedList.first(), highDefinition, m_target->path(),
+                PicturesWorld::OrderId, QStringLiteral("121.dead-token"), state->orderDirName(), false);
         QVERIFY(made);
         // As the killed run stored it, and as the next run reads it back.
         TransfersProvider& queue = TransfersProvider::instance();

@@ -452,7 +452,8 @@ private Q_SLOTS:
                 return driveUpload(id, picture(id + QStringLiteral(".png"), QSize(300, 200)), false);
             m_store.putObject(QStringLiteral("pics/") + id + QStringLiteral(".png"),
                 fixtures::picture(QSize(40, 30), "png"), "image/png");
-            Task task = upload(id, QStringLiteral("https://") + m_store.bucketHost() + QStringLiteral("/pics/") + id
+            Task task = upload(id,
+                QStringLiteral("https://") + m_store.bucketHost() + QStringLiteral("/pics/") + id
                     + QStringLiteral(".png"));
             task->isUpload = false;
             task->savePath = saved.filePath(id + QStringLiteral(".png"));
