@@ -8,6 +8,7 @@
 #include "services/download/DownloadServe.h"
 #include "services/download/DownloadWithWatermarkServe.h"
 #include "services/drive/BaiduDiskManager.h"
+#include "services/order/GetOrderInfoServe.h"
 #include "services/order/OrderPicManage.h"
 #include "services/transfer/ConstantTransferList.h"
 #include "services/transfer/RecordedOriginals.h"
@@ -60,8 +61,9 @@ void markDone(TransfersModel& task)
 // A task an earlier run left behind holds what it needs to run once more
 // where its work is the transfer, and the record of an original with its
 // order: a picture to its order folder, a plain download without a
-// watermark. Object-store uploads are recorded by the page that started
-// them, and a drive download needs the drive file.
+// watermark, a drive download that names its drive file (the order's drive
+// access and seller are read again). Object-store uploads are recorded by the
+// page that started them.
 bool runsWithoutItsRun(const TransfersModel& task)
 {
     if (task.status != TransfersModel::Paused && task.status != TransfersModel::Failed)
@@ -71,7 +73,11 @@ bool runsWithoutItsRun(const TransfersModel& task)
         // stored with it (none after a sign-out, maybe a dead one after a quit).
         return usesDrive(task) && task.baiduTask->orderDirName.has_value() && !task.path.isEmpty();
     }
-    return !task.isBaiduDisk && !task.needWatermark && !task.path.isEmpty() && !task.savePath.isEmpty();
+    if (task.path.isEmpty() || task.savePath.isEmpty())
+        return false;
+    if (task.isBaiduDisk)
+        return task.baiduTask && task.baiduTask->fsId && task.orderId > 0;
+    return !task.needWatermark;
 }
 
 bool isOriginal(const TransfersModel& task)
@@ -164,7 +170,7 @@ void TransfersProvider::appendTasks(const QList<Task>& tasks)
 {
     const quint64 batch = ++m_batches;
     for (const Task& task : tasks) {
-        if (!task)
+        if (!task || task->removed)
             continue;
         m_batchOf.insert(task.get(), batch);
         m_tasks.append(task);
@@ -183,7 +189,8 @@ QCoro::Task<> TransfersProvider::startUploadTask(
     appendTasks(tasks);
     for (qsizetype i = tasks.size() - 1; i >= 0 && generation == m_generation; --i) {
         const Task task = tasks.at(i);
-        if (task->status == TransfersModel::Running || task->status == TransfersModel::Done
+        // Taken off the list while it waited: never carried out.
+        if (task->removed || task->status == TransfersModel::Running || task->status == TransfersModel::Done
             || task->status == TransfersModel::Paused)
             continue;
         auto registered = std::make_shared<Registered>();
@@ -210,6 +217,8 @@ QCoro::Task<> TransfersProvider::startDownloadTask(
     appendTasks(tasks);
     for (qsizetype i = tasks.size() - 1; i >= 0 && generation == m_generation; --i) {
         const Task task = tasks.at(i);
+        if (task->removed)
+            continue;
         auto registered = std::make_shared<Registered>();
         registered->rerun
             = [this, onEachDone, sellerId](Task again) { return runDownload(again, onEachDone, sellerId); };
@@ -237,7 +246,7 @@ void TransfersProvider::setStatus(const Task& task, qint64 status)
 
 QCoro::Task<> TransfersProvider::runUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone)
 {
-    if (m_inFlight.contains(task.get()))
+    if (task->removed || m_inFlight.contains(task.get()))
         co_return;
     // The session is ending: nothing new goes out on its account.
     if (m_stopping) {
@@ -246,6 +255,7 @@ QCoro::Task<> TransfersProvider::runUpload(Task task, QPointer<QWidget> context,
     }
     const quint64 generation = m_generation;
     m_inFlight.insert(task.get());
+    stopFor(task);
     setStatus(task, TransfersModel::Running);
     try {
         co_await processUpload(task, context, onEachDone);
@@ -257,8 +267,10 @@ QCoro::Task<> TransfersProvider::runUpload(Task task, QPointer<QWidget> context,
     }
     // Committed until its record, too, has had its answer.
     m_committing.remove(task.get());
-    if (generation == m_generation)
+    if (generation == m_generation) {
         m_inFlight.remove(task.get());
+        m_taskStops.remove(task.get());
+    }
 }
 
 QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone)
@@ -269,6 +281,7 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
     const quint64 generation = m_generation;
     auto stillOurs = [this, generation] { return generation == m_generation; };
     const qint64 owner = GlobalData::userId;
+    const std::shared_ptr<kolvane::network::TransferCancellation> stop = m_taskStops.value(task.get(), m_stop);
 
     const auto transferred = m_transferred.constFind(task.get());
     if (transferred != m_transferred.cend()) {
@@ -277,7 +290,7 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
         m_transferred.erase(transferred);
     } else if (usesDrive(*task)) {
         BaiduDiskManager manager(task->baiduTask->accessToken);
-        manager.setCancellation(m_stop);
+        manager.setCancellation(stop);
         const BaiduImageDirType type
             = task->baiduTask->isRefinedPic.value_or(false) ? BaiduImageDirType::refined : BaiduImageDirType::original;
         // Named, not temporaries of the co_await expression (g++ 12 destroys those twice).
@@ -368,7 +381,7 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
         };
         QWidget* const page = context.data();
         result.uploadKolvaneRes
-            = co_await ImageUploader::uploadHighDefiAndCompressedImages(page, task->path, progress, m_stop);
+            = co_await ImageUploader::uploadHighDefiAndCompressedImages(page, task->path, progress, stop);
         if (!stillOurs())
             co_return false;
         if (!result.uploadKolvaneRes) {
@@ -376,6 +389,10 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
             co_return false;
         }
     }
+    // Taken off the list while its last step was on its way: nothing follows
+    // it, neither its record nor a notice, and it is not shown again.
+    if (task->removed)
+        co_return false;
     markDone(*task);
     if (onEachDone) {
         try {
@@ -457,7 +474,7 @@ QCoro::Task<> TransfersProvider::noteArrivedAfterSession(qint64 owner, Task task
 
 QCoro::Task<> TransfersProvider::runDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId)
 {
-    if (m_inFlight.contains(task.get()))
+    if (task->removed || m_inFlight.contains(task.get()))
         co_return;
     if (m_stopping) {
         setStatus(task, TransfersModel::Failed);
@@ -465,6 +482,7 @@ QCoro::Task<> TransfersProvider::runDownload(Task task, DownloadEachDone onEachD
     }
     const quint64 generation = m_generation;
     m_inFlight.insert(task.get());
+    stopFor(task);
     setStatus(task, TransfersModel::Running);
     try {
         co_await processDownload(task, onEachDone, sellerId);
@@ -474,8 +492,10 @@ QCoro::Task<> TransfersProvider::runDownload(Task task, DownloadEachDone onEachD
         if (generation == m_generation)
             setStatus(task, TransfersModel::Failed);
     }
-    if (generation == m_generation)
+    if (generation == m_generation) {
         m_inFlight.remove(task.get());
+        m_taskStops.remove(task.get());
+    }
 }
 
 QCoro::Task<bool> TransfersProvider::processDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId)
@@ -496,26 +516,26 @@ QCoro::Task<bool> TransfersProvider::processDownload(Task task, DownloadEachDone
         updateData(task);
     };
     bool ok = false;
-    const DestinationFile::Existing existing
-        = task->savePathNamedByUser ? DestinationFile::Existing::Replace : DestinationFile::Existing::KeepBoth;
+    const DestinationFile::Existing existing = task->existing;
+    const std::shared_ptr<kolvane::network::TransferCancellation> stop = m_taskStops.value(task.get(), m_stop);
     QString savedAs;
     QString failure;
     if (usesDrive(*task)) {
         if (task->baiduTask->file) {
             BaiduDiskManager manager(task->baiduTask->accessToken);
-            manager.setCancellation(m_stop);
+            manager.setCancellation(stop);
             const DriveFileEntry entry = *task->baiduTask->file;
             ok = co_await manager.downloadBaiduDiskFileToLocal(
                 entry, task->needWatermark, fraction, task->savePath, sellerId, existing, &savedAs, &failure);
         }
     } else if (!task->needWatermark || sellerId < 1) {
         ok = co_await DownloadServe::saveFileToLocal(
-            task->path, task->savePath, bytes, m_stop, existing, &savedAs, &failure);
+            task->path, task->savePath, bytes, stop, existing, &savedAs, &failure);
     } else {
         ok = co_await DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
-            bytes, task->path, task->savePath, sellerId, m_stop, existing, &savedAs);
+            bytes, task->path, task->savePath, sellerId, stop, existing, &savedAs);
     }
-    if (!stillOurs())
+    if (!stillOurs() || task->removed)
         co_return false;
     task->failure = ok ? QString() : failure;
     if (!ok) {
@@ -542,7 +562,8 @@ QCoro::Task<bool> TransfersProvider::processDownload(Task task, DownloadEachDone
 
 void TransfersProvider::updateData(const Task& task)
 {
-    if (!task)
+    // A removed task's run may still report: the row stays gone.
+    if (!task || task->removed)
         return;
     qsizetype found = -1;
     for (qsizetype i = 0; i < m_tasks.size(); ++i) {
@@ -626,7 +647,7 @@ void TransfersProvider::resumeTaskById(const QString& id)
                 return runUpload(again, {}, record);
             };
         } else {
-            registered->rerun = [this](Task again) { return runDownload(again, {}, 0); };
+            registered->rerun = [this](Task again) { return runStoredDownload(again); };
         }
         m_controllers.insert(id, registered);
     }
@@ -653,20 +674,60 @@ void TransfersProvider::resumeTaskById(const QString& id)
     }
 }
 
+QCoro::Task<> TransfersProvider::runStoredDownload(Task task)
+{
+    if (!usesDrive(*task)) {
+        co_await runDownload(task, {}, 0);
+        co_return;
+    }
+    if (task->removed || m_inFlight.contains(task.get()))
+        co_return;
+    const quint64 generation = m_generation;
+    // Held while the order is read, so that nothing runs it twice meanwhile.
+    m_inFlight.insert(task.get());
+    // The order's drive access as it is now (a stored token may long be dead,
+    // and none is kept past a sign-out), and for a sample its seller, whose
+    // watermark it carries: a seller not read is no reason to go without it.
+    const std::optional<QString> access = co_await GetOrderInfoServe::getSellerBaiduDiskAccess(task->orderId);
+    qint64 sellerId = 0;
+    bool ready = access.has_value() && !access->isEmpty();
+    if (ready && task->needWatermark && generation == m_generation) {
+        const std::optional<SimpleOrderInfoData> order = co_await GetOrderInfoServe::simple(task->orderId);
+        ready = order && order->sellerId > 0;
+        if (ready)
+            sellerId = order->sellerId;
+    }
+    if (generation != m_generation)
+        co_return;
+    m_inFlight.remove(task.get());
+    if (task->removed)
+        co_return;
+    if (!ready) {
+        setStatus(task, TransfersModel::Failed);
+        co_return;
+    }
+    task->baiduTask->accessToken = *access;
+    DriveFileEntry file;
+    file.fsId = *task->baiduTask->fsId;
+    file.path = task->path;
+    task->baiduTask->file = file;
+    co_await runDownload(task, {}, sellerId);
+}
+
 QCoro::Task<> TransfersProvider::runResumed(std::shared_ptr<Registered> registered, Task task)
 {
     const quint64 generation = m_generation;
     co_await registered->rerun(task);
     if (generation != m_generation || m_stopping)
         co_return;
-    if (task->status == TransfersModel::Done && task->isUpload && usesDrive(*task)) {
+    if (task->status == TransfersModel::Done && !task->removed && task->isUpload && usesDrive(*task)) {
         // No batch ends after a resume: what it stored is told of now.
         if (arrivalNotice)
             arrivalNotice(task->orderId, task->baiduTask->isRefinedPic.value_or(false));
         co_return;
     }
     // The user asked for it and is waiting: a failure is said, not only listed.
-    if (task->status != TransfersModel::Failed)
+    if (task->removed || task->status != TransfersModel::Failed)
         co_return;
     ServiceNotifier::notify(nullptr, ServiceNotifier::Kind::Error,
         (task->isUpload ? UploadFailedText : DownloadFailedText) + QStringLiteral("：")
@@ -764,6 +825,10 @@ void TransfersProvider::removeTasksById(const QString& id)
         const Task task = m_tasks.at(i);
         if (task->id != id)
             continue;
+        // Whatever run holds it leaves it be; its work under way ends now.
+        task->removed = true;
+        if (const auto stop = m_taskStops.value(task.get()))
+            stop->cancel();
         m_tasks.removeAt(i);
         m_savedStatus.remove(task.get());
         m_transferred.remove(task.get());
@@ -773,6 +838,8 @@ void TransfersProvider::removeTasksById(const QString& id)
     }
     if (!removed)
         return;
+    // A later task of the id (the same picture asked for again) has a run of its own.
+    m_controllers.remove(id);
     save(true);
     Q_EMIT changed();
 }
@@ -926,12 +993,25 @@ QCoro::Task<> TransfersProvider::endSession()
     m_endingSession = false;
 }
 
+std::shared_ptr<kolvane::network::TransferCancellation> TransfersProvider::stopFor(const Task& task)
+{
+    // Ends with the session's transfers, or alone when the task is removed.
+    auto stop = std::make_shared<kolvane::network::TransferCancellation>();
+    connect(m_stop.get(), &kolvane::network::TransferCancellation::cancelled, stop.get(),
+        &kolvane::network::TransferCancellation::cancel);
+    if (m_stop->isCancelled())
+        stop->cancel();
+    m_taskStops.insert(task.get(), stop);
+    return stop;
+}
+
 void TransfersProvider::empty()
 {
     m_tasks.clear();
     m_controllers.clear();
     m_savedStatus.clear();
     m_inFlight.clear();
+    m_taskStops.clear();
     m_transferred.clear();
     m_committing.clear();
     m_arrivals.clear();

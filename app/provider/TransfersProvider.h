@@ -108,7 +108,8 @@ public:
     // earlier run is run again from what was stored where that is the whole
     // of its work (see canResume), with the drive access of the session now
     // (a stored token may long be dead), an original picture then recorded
-    // with its order; nothing happens to the others.
+    // with its order, a drive download with its order's drive access and
+    // seller read again; nothing happens to the others.
     // Resuming an object-store upload reads the usage again before it goes.
     // A drive upload (resumed or new) takes what is already at its
     // destination under its name and size as done rather than sending it a
@@ -116,7 +117,10 @@ public:
     void resumeTaskById(const QString& id);
     // True when resumeTaskById would run the task again.
     bool canResume(const TransfersModel& task) const;
-    // Takes every task with the id out of the list.
+    // Takes every task with the id out of the list. Such a task is never
+    // carried out: a waiting one never starts, a running one's transfer is
+    // cancelled (a download leaves no file; an upload whose last step was
+    // already sent is neither recorded nor announced), and no run shows it again.
     void removeTasksById(const QString& id);
 
     // Each start call hands its tasks in as one batch, numbered from 1. A
@@ -211,8 +215,12 @@ private:
     // Runs a resumed task and says when it failed.
     QCoro::Task<> runResumed(std::shared_ptr<Registered> registered, Task task);
     QCoro::Task<> runDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId);
+    // A download of an earlier run, with what this session knows of its order.
+    QCoro::Task<> runStoredDownload(Task task);
     QCoro::Task<bool> processDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId);
     void setStatus(const Task& task, qint64 status);
+    // The cancellation of one running task's network work, for removal.
+    std::shared_ptr<kolvane::network::TransferCancellation> stopFor(const Task& task);
     void appendTasks(const QList<Task>& tasks);
     // Stores the list: at once for a status change, else within ProgressSaveMs.
     void save(bool statusChanged);
@@ -227,6 +235,7 @@ private:
     QHash<const TransfersModel*, qint64> m_savedStatus;
     // Tasks a run is working on now, so that a resume never runs one twice.
     QSet<const TransfersModel*> m_inFlight;
+    QHash<const TransfersModel*, std::shared_ptr<kolvane::network::TransferCancellation>> m_taskStops;
     // Uploads whose transfer succeeded and whose per-task callback did not:
     // a resume hands the callback this result instead of uploading again.
     QHash<const TransfersModel*, UploadResult> m_transferred;

@@ -273,7 +273,7 @@ QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString desti
         if (!isAcceptableUrl(url))
             co_return DriveReply::failure(place + QStringLiteral(": downloads are fetched over https only"));
 
-        auto file = std::make_shared<DestinationFile>(destination, DestinationFile::Existing::Replace);
+        auto file = std::make_shared<DestinationFile>(destination, DestinationFile::Existing::replace());
         if (!file->open())
             co_return DriveReply::failure(place + QStringLiteral(": ") + file->error());
 

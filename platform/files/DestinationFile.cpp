@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +37,27 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
 }
 
 bool unsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+
+// `text` without as many characters at its end as it takes to be at most
+// `room` bytes on the disk; a pair that makes one character goes together.
+QString cutToFit(QString text, qsizetype room)
+{
+    while (!text.isEmpty() && native(text).size() > room) {
+        const bool pair
+            = text.size() >= 2 && text.back().isLowSurrogate() && text.at(text.size() - 2).isHighSurrogate();
+        text.chop(pair ? 2 : 1);
+    }
+    return text;
+}
+
+// Two confirmed replacements of one name finishing together: the second must
+// see the first's file, not the one the user confirmed, between its look and
+// its rename.
+QMutex& confirmedPlacing()
+{
+    static QMutex mutex;
+    return mutex;
+}
 } // namespace
 
 DestinationFile::DestinationFile(QString destination, Existing existing)
@@ -57,7 +80,7 @@ bool DestinationFile::open()
     if (m_fd >= 0)
         return true;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString working = m_destination + QLatin1Char('.') + randomSuffix();
+        const QString working = workingPath(m_destination, randomSuffix());
         const int fd = ::open(native(working).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             m_fd = fd;
@@ -132,15 +155,30 @@ DestinationFile::Outcome DestinationFile::commit()
         return outcome;
     }
     QString placed;
-    if (m_existing == Existing::Replace) {
+    const auto replace = [this, &placed, &what] {
         const QByteArray from = native(m_working);
         const QByteArray to = native(m_destination);
         if (::rename(from.constData(), to.constData()) != 0)
             fail(what, errno);
         else
             placed = m_destination;
-    } else {
+    };
+    switch (m_existing.mode) {
+    case Existing::Mode::Replace:
+        replace();
+        break;
+    case Existing::Mode::KeepBoth:
         placeKeepingBoth(&placed);
+        break;
+    case Existing::Mode::ReplaceConfirmed: {
+        const QMutexLocker lock(&confirmedPlacing());
+        const std::optional<FileIdentity> there = identify(m_destination);
+        if (there && there == m_existing.confirmed)
+            replace();
+        else
+            placeKeepingBoth(&placed);
+        break;
+    }
     }
     if (!m_error.isEmpty()) {
         outcome.error = m_error;
@@ -210,7 +248,29 @@ QString DestinationFile::numbered(const QString& path, int n)
     const QString name = info.fileName();
     const QString folder = path.left(path.size() - name.size());
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
-    return folder + stem + QStringLiteral("(%1)").arg(n) + extension;
+    const QString number = QStringLiteral("(%1)").arg(n);
+    const QString stem = cutToFit(dot > 0 ? name.left(dot) : name, NameMax - native(number + extension).size());
+    return folder + stem + number + extension;
+}
+
+QString DestinationFile::workingPath(const QString& destination, const QString& ending)
+{
+    const QString name = QFileInfo(destination).fileName();
+    const QString folder = destination.left(destination.size() - name.size());
+    const QString suffix = QLatin1Char('.') + ending;
+    return folder + cutToFit(name, NameMax - native(suffix).size()) + suffix;
+}
+
+std::optional<DestinationFile::FileIdentity> DestinationFile::identify(const QString& path)
+{
+    struct stat status { };
+    if (::lstat(native(path).constData(), &status) != 0)
+        return std::nullopt;
+    FileIdentity identity;
+    identity.device = quint64(status.st_dev);
+    identity.inode = quint64(status.st_ino);
+    identity.size = qint64(status.st_size);
+    identity.modifiedNs = qint64(status.st_mtim.tv_sec) * 1'000'000'000 + qint64(status.st_mtim.tv_nsec);
+    return identity;
 }

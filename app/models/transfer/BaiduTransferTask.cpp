@@ -8,7 +8,7 @@ const JsonRecord<BaiduTransferTask>& baiduTransferTaskTable()
     using B = BaiduTransferTask;
     using T = JsonRecord<B>;
     static const T t { T::required("accessToken", &B::accessToken), T::nullable("orderDirName", &B::orderDirName),
-        T::nullable("isRefinedPic", &B::isRefinedPic) };
+        T::nullable("isRefinedPic", &B::isRefinedPic), T::maybe("fsId", &B::fsId) };
     return t;
 }
 } // namespace

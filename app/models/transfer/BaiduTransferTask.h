@@ -19,9 +19,12 @@ struct APP_EXPORT BaiduTransferTask {
     std::optional<QString> orderDirName;
     // Uploads: true sends the picture to the refined folder.
     std::optional<bool> isRefinedPic;
+    // Downloads: the drive file's id, so that a download of an earlier run
+    // can be made again. Stored only when set.
+    std::optional<qint64> fsId;
 
     // "accessToken" (text), "orderDirName" (text or null), "isRefinedPic"
-    // (truth value or null), all present; `file` stays empty.
+    // (truth value or null), all present, and "fsId" when set; `file` stays empty.
     static BaiduTransferTask fromMap(const nlohmann::ordered_json& map);
     nlohmann::ordered_json toMap() const;
 

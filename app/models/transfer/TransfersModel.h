@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "models/transfer/BaiduTransferTask.h"
+#include "platform/files/DestinationFile.h"
 
 #include <QList>
 #include <QString>
@@ -45,11 +46,15 @@ struct APP_EXPORT TransfersModel {
     // Drive uploads: true once this task itself stored the picture (not found
     // there already), so that the order's group hears of it. Stored only when set.
     std::optional<bool> uploadedHere;
-    // Downloads: the user named `savePath` in a save dialog, which asked
-    // before a file of that name is replaced. Otherwise a file already there
-    // is kept and the download takes a free name beside it, which `savePath`
-    // then holds. Not stored: a task of an earlier run keeps both.
-    bool savePathNamedByUser = false;
+    // Downloads: what becomes of a file found at `savePath`. A name the user
+    // typed in a save dialog replaces only the file the dialog asked about,
+    // as it was then. Otherwise a file already there is kept and the download
+    // takes a free name beside it, which `savePath` then holds. Not stored: a
+    // task of an earlier run keeps both.
+    DestinationFile::Existing existing = DestinationFile::Existing::keepBoth();
+    // The user took the task off the list: it is never carried out, whatever
+    // run still holds it. Not stored.
+    bool removed = false;
     // Why the last run of the task failed, when known (no space …), to show
     // with the failure. Not stored.
     QString failure;

@@ -39,6 +39,11 @@ QCoro::Task<bool> DownloadServe::saveFileToLocal(QString url, QString savePath, 
         file->discard();
         co_return false;
     }
+    if (kolvane::network::TransferCancellation::stopped(cancellation)) {
+        failed(QStringLiteral("the download was stopped"));
+        file->discard();
+        co_return false;
+    }
     // The flush to disk waits for it: not on the event loop.
     QFuture<DestinationFile::Outcome> committing = QtConcurrent::run([file] { return file->commit(); });
     const DestinationFile::Outcome placed = co_await committing;

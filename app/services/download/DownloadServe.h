@@ -25,6 +25,6 @@ public:
     // ends and the folder is left as it was. `error` gets a failure's reason.
     static QCoro::Task<bool> saveFileToLocal(QString url, QString savePath, Progress downloadProgress = {},
         std::shared_ptr<kolvane::network::TransferCancellation> cancellation = {},
-        DestinationFile::Existing existing = DestinationFile::Existing::KeepBoth, QString* savedAs = nullptr,
+        DestinationFile::Existing existing = DestinationFile::Existing::keepBoth(), QString* savedAs = nullptr,
         QString* error = nullptr);
 };

@@ -30,5 +30,5 @@ public:
     // cancellation included.
     static QCoro::Task<bool> saveFileToGalleryWithWatermark(Progress progress, QString url, QString savePath,
         qint64 sellerId, std::shared_ptr<kolvane::network::TransferCancellation> cancellation = {},
-        DestinationFile::Existing existing = DestinationFile::Existing::KeepBoth, QString* savedAs = nullptr);
+        DestinationFile::Existing existing = DestinationFile::Existing::keepBoth(), QString* savedAs = nullptr);
 };

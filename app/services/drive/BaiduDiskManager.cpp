@@ -1004,6 +1004,9 @@ QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(DriveFileEntry 
             source = temporary;
         }
 
+        // Stopped while it arrived (the task removed, the account gone): nothing is put in place.
+        if (kolvane::network::TransferCancellation::stopped(getInfoClient.cancellation()))
+            throw std::runtime_error("the download was stopped");
         DestinationFile::Outcome placed;
         if (needWatermark && addWatermark) {
             QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(readWhole, source);

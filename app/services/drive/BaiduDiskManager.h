@@ -143,12 +143,14 @@ public:
     QCoro::Task<std::optional<DriveFileEntry>> findUploaded(QString remotePath, qint64 size);
     // Brings a drive file to `destination` (from the picture cache when it
     // holds it); nothing is put there unless the whole file arrived. A file
-    // already there is replaced only with `existing` Replace (a name the user
-    // chose in a save dialog); otherwise the download takes a free name beside
-    // it. `savedAs` gets where the file went; `error` the reason of a failure.
+    // already there is replaced only as `existing` allows (the file a save
+    // dialog asked about); otherwise the download takes a free name beside
+    // it. A download stopped by its cancellation puts nothing in place.
+    // `savedAs` gets where the file went; `error` the reason of a failure.
     QCoro::Task<bool> downloadBaiduDiskFileToLocal(DriveFileEntry entry, bool needWatermark, Progress progress,
-        QString destination, qint64 sellerId, DestinationFile::Existing existing = DestinationFile::Existing::KeepBoth,
-        QString* savedAs = nullptr, QString* error = nullptr);
+        QString destination, qint64 sellerId,
+        DestinationFile::Existing existing = DestinationFile::Existing::keepBoth(), QString* savedAs = nullptr,
+        QString* error = nullptr);
 
     // The compressed copy of a picture for uploadOrderImage; until the
     // compression service is wired in, the picture itself. A copy that could

@@ -25,6 +25,120 @@ std::optional<Json> storedLists(const QString& text)
     return stored;
 }
 
+// Where the JSON value starting at `at` ends (one past its last character);
+// npos when the text ends first. Counts brackets outside strings without
+// descending, so that a part nested too deep to read costs no stack.
+size_t valueEnd(std::string_view text, size_t at)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"') {
+                inString = false;
+                if (depth == 0)
+                    return i + 1;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            ++depth;
+            break;
+        case ']':
+        case '}':
+            if (depth == 0)
+                return i;
+            if (--depth == 0)
+                return i + 1;
+            break;
+        case ',':
+            if (depth == 0)
+                return i;
+            break;
+        default:
+            break;
+        }
+    }
+    return std::string_view::npos;
+}
+
+size_t skipSpace(std::string_view text, size_t at)
+{
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t'))
+        ++at;
+    return at;
+}
+
+// Of a value that does not read whole, what does: every account's list, of
+// it the tasks that read as JSON, up to where the text breaks off. A part
+// that is no list, or a task that does not read (too deep, malformed), is
+// left out; the rest of the value is still read. Nothing when the value is
+// not an object of accounts at all (the legacy one-list form).
+std::optional<Json> readableLists(std::string_view text)
+{
+    size_t at = skipSpace(text, 0);
+    if (at >= text.size() || text[at] != '{')
+        return std::nullopt;
+    Json lists = Json::object();
+    at = skipSpace(text, at + 1);
+    while (at < text.size() && text[at] == '"') {
+        const size_t keyEnd = valueEnd(text, at);
+        if (keyEnd == std::string_view::npos)
+            break;
+        const std::optional<Json> key = JsonText::read<Json>(text.substr(at, keyEnd - at));
+        at = skipSpace(text, keyEnd);
+        if (!key || !key->is_string() || at >= text.size() || text[at] != ':')
+            break;
+        at = skipSpace(text, at + 1);
+        if (at < text.size() && text[at] == '[') {
+            Json tasks = Json::array();
+            at = skipSpace(text, at + 1);
+            bool cut = false;
+            while (!cut && at < text.size() && text[at] != ']') {
+                const size_t end = valueEnd(text, at);
+                cut = end == std::string_view::npos;
+                if (cut)
+                    break;
+                if (std::optional<Json> task = JsonText::read<Json>(text.substr(at, end - at)))
+                    tasks.push_back(std::move(*task));
+                at = skipSpace(text, end);
+                if (at < text.size() && text[at] == ',')
+                    at = skipSpace(text, at + 1);
+                else if (at < text.size() && text[at] != ']')
+                    cut = true;
+            }
+            lists[key->get<std::string>()] = std::move(tasks);
+            if (cut || at >= text.size())
+                break;
+            at = skipSpace(text, at + 1);
+        } else {
+            const size_t end = valueEnd(text, at);
+            if (end == std::string_view::npos)
+                break;
+            at = skipSpace(text, end);
+        }
+        if (at < text.size() && text[at] == ',')
+            at = skipSpace(text, at + 1);
+        else
+            break;
+    }
+    return lists;
+}
+
+std::optional<Json> readableLists(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return readableLists(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
 // The stored value, whole, under the aside key: what did not read may still
 // be someone's list, and the next write would otherwise be its end. Not
 // awaited by its callers: the store takes the value into memory at once.
@@ -51,6 +165,9 @@ ListsText listsText(const std::optional<QString>& stored, const std::string& own
     try {
         std::optional<Json> lists = stored ? storedLists(*stored) : Json::object();
         out.storedUnreadable = !lists;
+        // The other accounts' tasks that do read stay theirs.
+        if (!lists)
+            lists = readableLists(*stored);
         if (!lists)
             lists = Json::object();
         Json tasks = Json::array();
@@ -81,10 +198,14 @@ std::optional<QList<TransfersModel>> ConstantTransferList::getData(qint64 userId
     const std::optional<QString> text = Storage::getText(Key);
     if (!text)
         return std::nullopt;
-    const std::optional<Json> lists = storedLists(*text);
+    std::optional<Json> lists = storedLists(*text);
     if (!lists) {
         keepAside(*text, QStringLiteral("no list per account"));
-        return std::nullopt;
+        // Damage elsewhere in the value (another account's part) leaves this
+        // account's tasks that read.
+        lists = readableLists(*text);
+        if (!lists)
+            return std::nullopt;
     }
     const auto it = lists->find(ownerKey(userId));
     if (it == lists->end())

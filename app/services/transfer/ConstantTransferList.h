@@ -17,7 +17,8 @@
 //
 // A stored value that does not read whole is never simply written over: it is
 // kept aside under `UnreadableKey` (protected too) before anything replaces
-// it, the tasks that do read are kept, and the log says so. A task whose
+// it, the tasks that do read are kept, every account's, also where the damage
+// lies in another account's part, and the log says so. A task whose
 // status is none the queue knows reads as failed, so that the list shows it
 // and it can be removed.
 class APP_EXPORT ConstantTransferList {

@@ -173,13 +173,14 @@ private Q_SLOTS:
         QVERIFY(!ConstantTransferList::getData());
     }
 
-    // A stored value nested 100,000 deep is no list, and the next save writes
+    // A stored task nested 100,000 deep is no task, and the next save writes
     // over it rather than overflowing the stack while copying it.
-    void aStoredValueNestedTooDeepReadsAsNoneAndIsWrittenOver()
+    void aStoredValueNestedTooDeepReadsAsNoTaskAndIsWrittenOver()
     {
         const QString deep = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
         QVERIFY(runTask(Storage::setText(ConstantTransferList::Key, QStringLiteral("{\"0\":") + deep + "}")));
-        QVERIFY(!ConstantTransferList::getData());
+        const auto none = ConstantTransferList::getData();
+        QVERIFY(none && none->isEmpty());
         QVERIFY(runTask(ConstantTransferList::setData({ uploadTask() })));
         const auto back = ConstantTransferList::getData();
         QVERIFY(back);
@@ -240,6 +241,61 @@ private Q_SLOTS:
         const auto other = ConstantTransferList::getData(10002);
         QVERIFY(other);
         QCOMPARE(other->size(), 1);
+    }
+
+    // Damage that lies only in another account's part (its list cut short,
+    // one of its tasks nested too deep to read) is kept aside whole, and
+    // costs the signed-in account nothing: its tasks are read and stay
+    // stored, and so do the other account's tasks that read.
+    void anotherAccountsUnreadablePartLeavesEveryReadableTask_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("the other's list cut short") << "cut";
+        QTest::newRow("the other's task nested too deep") << "deep";
+        QTest::newRow("the other's task malformed") << "malformed";
+    }
+    void anotherAccountsUnreadablePartLeavesEveryReadableTask()
+    {
+        QFETCH(QString, damage);
+        Json own = Json::array();
+        for (int i = 0; i < 8; ++i) {
+            TransfersModel task = i % 2 ? downloadTask() : uploadTask();
+            task.id += QString::number(i);
+            own.push_back(task.toMap());
+        }
+        const std::string ownText = Json { { "10001", own } }.dump();
+        const std::string otherTask = downloadTask().toMap().dump();
+        std::string other;
+        const std::string start = "\"10002\":[" + otherTask + ",";
+        if (damage == "cut")
+            other = start + "{\"id\":\"b\",\"title\":\"b.j";
+        else if (damage == "deep")
+            other = start + std::string(100000, '[') + std::string(100000, ']') + "]}";
+        else
+            other = start + "{\"id\":\"b\",,}]}";
+        // The other account's part comes last, the signed-in one's first.
+        const QString stored = QString::fromStdString(ownText.substr(0, ownText.size() - 1) + "," + other);
+        QVERIFY(runTask(Storage::setText(ConstantTransferList::Key, stored)));
+
+        const auto back = ConstantTransferList::getData(10001);
+        QVERIFY(back);
+        QCOMPARE(back->size(), 8);
+        QCOMPARE(back->at(0).id, uploadTask().id + "0");
+        QCOMPARE(back->at(7).id, downloadTask().id + "7");
+        QCOMPARE(Storage::getText(ConstantTransferList::UnreadableKey), stored);
+
+        // The signed-in account's next save keeps its own and the other's readable tasks.
+        QList<TransfersModel> kept = *back;
+        kept.removeLast();
+        QVERIFY(runTask(ConstantTransferList::setData(10001, kept)));
+        const auto again = ConstantTransferList::getData(10001);
+        QVERIFY(again);
+        QCOMPARE(again->size(), 7);
+        const auto other10002 = ConstantTransferList::getData(10002);
+        QVERIFY(other10002);
+        QCOMPARE(other10002->size(), 1);
+        QCOMPARE(other10002->first().id, downloadTask().id);
+        QCOMPARE(Storage::getText(ConstantTransferList::UnreadableKey), stored);
     }
 
     // The queue knows five states; any other would be kept but shown nowhere.

@@ -126,7 +126,7 @@ private Q_SLOTS:
             titles << t->title;
             QVERIFY(!t->needWatermark);
             QVERIFY(t->baiduTask && t->baiduTask->file);
-            QCOMPARE(t->id, QStringLiteral("7-%1-false").arg(t->baiduTask->file->fsId));
+            QVERIFY(t->id.startsWith(QStringLiteral("7-%1-false-").arg(t->baiduTask->file->fsId)));
             QVERIFY(t->path.contains(QStringLiteral("/原图/")));
             QCOMPARE(t->savePath, m_target->path() + QLatin1Char('/') + t->title);
             QCOMPARE(
@@ -142,24 +142,210 @@ private Q_SLOTS:
         QVERIFY(toastTexts(m_window.get()).contains(QStringLiteral("下载完成")));
     }
 
-    void aSecondPressWhileTheFirstRunsMakesNoSecondTask()
+    // A task is one picture to one destination. Asked for again where it is
+    // already on its way, it is not fetched twice and the user is told; to
+    // another folder, or under a typed name, it is a download of its own.
+    void aSecondDownloadWhileTheFirstRuns_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::newRow("the same folder") << "same";
+        QTest::newRow("another folder") << "other";
+        QTest::newRow("under a typed name") << "typed";
+    }
+    void aSecondDownloadWhileTheFirstRuns()
+    {
+        QFETCH(QString, second);
+        m_world.putPictures("未处理原图", 1, true, "u");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        const auto picture = state->unprocessedList.first();
+        OrderPictureDownloads& downloads = OrderPictureDownloads::of(*state);
+        QSignalSpy done(&downloads, &OrderPictureDownloads::downloadsDone);
+        const QString listed = QStringLiteral("已添加至下载列表");
+        downloads.originalDownloadList.append(BaiduAndKolvaneUploadModel { picture });
+        QCOMPARE(downloads.downloadOriginalPic(true, m_target->path()), 1);
+        QCOMPARE(toastTexts(m_window.get()).count(listed), 1);
+        QTemporaryDir other;
+        if (second == "same") {
+            downloads.originalDownloadList.append(BaiduAndKolvaneUploadModel { picture });
+            downloads.originalDownloadList.append(BaiduAndKolvaneUploadModel { picture });
+            QCOMPARE(downloads.downloadOriginalPic(true, m_target->path()), 0);
+            QVERIFY(downloads.originalDownloadList.isEmpty());
+            QCOMPARE(queued().size(), 1);
+            QVERIFY(toastTexts(m_window.get()).contains(OrderPictureDownloads::AlreadyUnderWayText));
+            // No list entry is announced for it.
+            QCOMPARE(toastTexts(m_window.get()).count(listed), 1);
+            QVERIFY(done.wait(DownloadMs));
+            QCOMPARE(savedNames(), QStringList { "u0000.jpg" });
+            return;
+        }
+        QString secondFile;
+        if (second == "other") {
+            downloads.originalDownloadList.append(BaiduAndKolvaneUploadModel { picture });
+            QCOMPARE(downloads.downloadOriginalPic(true, other.path()), 1);
+            secondFile = other.filePath(QStringLiteral("u0000.jpg"));
+        } else {
+            answerFolder(m_target->path());
+            QVERIFY(runTask(downloads.downloadOne(picture, false, true)));
+            secondFile = inTarget(QStringLiteral("typed-u0000.jpg"));
+        }
+        QCOMPARE(queued().size(), 2);
+        QCOMPARE(toastTexts(m_window.get()).count(listed), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, DownloadMs);
+        QCOMPARE(done.at(0).at(0).toInt() + done.at(1).at(0).toInt(), 2);
+        QCOMPARE(contentOf(inTarget(QStringLiteral("u0000.jpg"))), QByteArray(3000, 'j'));
+        QCOMPARE(contentOf(secondFile), QByteArray(3000, 'j'));
+        QCOMPARE(savedNames().size(), second == "typed" ? 2 : 1);
+        QVERIFY(!toastTexts(m_window.get()).contains(OrderPictureDownloads::AlreadyUnderWayText));
+    }
+
+    // Two pictures saved under one typed name at once: the save dialog asked
+    // each time about the file there then, never about the other save's
+    // file, so that one stays and the second takes a free name.
+    void twoSavesUnderOneTypedNameAtOnceKeepBoth_data()
+    {
+        QTest::addColumn<bool>("fileThere");
+        QTest::newRow("no file of the name") << false;
+        QTest::newRow("a file of the name, confirmed for both") << true;
+    }
+    void twoSavesUnderOneTypedNameAtOnceKeepBoth()
+    {
+        QFETCH(bool, fileThere);
+        m_world.putPictures("未处理原图", 2, true, "u");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        OrderPictureDownloads& downloads = OrderPictureDownloads::of(*state);
+        QSignalSpy done(&downloads, &OrderPictureDownloads::downloadsDone);
+        const QString typed = inTarget(QStringLiteral("IMG.jpg"));
+        if (fileThere)
+            put(typed, "to be replaced");
+        scriptedFileDialog().on("pickSaveFile", [typed](const QVariantList&) { return ChannelReply::success(typed); });
+        auto first = downloads.downloadOne(state->unprocessedList.at(0), false, false);
+        auto second = downloads.downloadOne(state->unprocessedList.at(1), false, false);
+        QVERIFY(runTask(std::move(first)));
+        QVERIFY(runTask(std::move(second)));
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, DownloadMs);
+        QCOMPARE(done.at(0).at(0).toInt() + done.at(1).at(0).toInt(), 2);
+        QCOMPARE(savedNames(), QStringList({ "IMG(1).jpg", "IMG.jpg" }));
+        for (const QString& name : savedNames()) {
+            const QByteArray saved = contentOf(inTarget(name));
+            QVERIFY(!saved.isEmpty() && saved != "to be replaced");
+        }
+    }
+
+    // A failed one-picture save resumed from the list: a file made at the
+    // typed name since is not what the dialog asked about, and stays.
+    void aResumedSaveKeepsAFileMadeAtItsNameSince()
     {
         m_world.putPictures("未处理原图", 1, true, "u");
         ManageImagePage* page = openLoaded();
         QVERIFY(page);
         ManageImagePageState* state = page->state();
-        answerFolder(m_target->path());
         OrderPictureDownloads& downloads = OrderPictureDownloads::of(*state);
-        m_world.drive().setPartDelay(0);
-        state->unprocessedList.first()->selected.setValue(1);
-        downloads.originalDownloadList.append(BaiduAndKolvaneUploadModel { state->unprocessedList.first() });
-        QCOMPARE(downloads.downloadOriginalPic(true, m_target->path()), 1);
-        // Still on its way: the same picture is not fetched twice.
-        downloads.originalDownloadList.append(BaiduAndKolvaneUploadModel { state->unprocessedList.first() });
-        downloads.originalDownloadList.append(BaiduAndKolvaneUploadModel { state->unprocessedList.first() });
-        QCOMPARE(downloads.downloadOriginalPic(true, m_target->path()), 0);
-        QVERIFY(downloads.originalDownloadList.isEmpty());
+        QSignalSpy done(&downloads, &OrderPictureDownloads::downloadsDone);
+        answerFolder(m_target->path());
+        {
+            // The 3000-byte original cannot be written whole.
+            const FileSizeLimit limit(1024);
+            QVERIFY(runTask(downloads.downloadOne(state->unprocessedList.first(), false, true)));
+            QVERIFY(done.wait(DownloadMs));
+        }
+        QCOMPARE(done.first().at(0).toInt(), 0);
+        const TransfersProvider::Task task = queued().first();
+        QCOMPARE(task->status, qint64(TransfersModel::Failed));
+        put(inTarget(QStringLiteral("typed-u0000.jpg")), "made since");
+        TransfersProvider::instance().resumeTaskById(task->id);
+        QTRY_COMPARE_WITH_TIMEOUT(task->status, qint64(TransfersModel::Done), DownloadMs);
+        QCOMPARE(contentOf(inTarget(QStringLiteral("typed-u0000.jpg"))), QByteArray("made since"));
+        QCOMPARE(contentOf(inTarget(QStringLiteral("typed-u0000(1).jpg"))), QByteArray(3000, 'j'));
+        QCOMPARE(task->savePath, inTarget(QStringLiteral("typed-u0000(1).jpg")));
+    }
+
+    // A name typed up to the longest the file system takes is saved under it.
+    void aTypedNameOfTheLongestLengthSaves()
+    {
+        m_world.putPictures("未处理原图", 1, true, "u");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        OrderPictureDownloads& downloads = OrderPictureDownloads::of(*state);
+        QSignalSpy done(&downloads, &OrderPictureDownloads::downloadsDone);
+        // 255 bytes with "u0000.jpg" after it.
+        answerFolder(m_target->path(), QString(246, QLatin1Char('n')));
+        QVERIFY(runTask(downloads.downloadOne(state->unprocessedList.first(), false, true)));
+        QVERIFY(done.wait(DownloadMs));
+        QCOMPARE(done.first().at(0).toInt(), 1);
+        const QString name = QString(246, QLatin1Char('n')) + QStringLiteral("u0000.jpg");
+        QCOMPARE(QFile::encodeName(name).size(), 255);
+        QCOMPARE(savedNames(), QStringList { name });
+        QCOMPARE(contentOf(inTarget(name)), QByteArray(3000, 'j'));
+    }
+
+    // The client was killed while a download waited its turn: after the
+    // restart it reads as failed and 恢复到队列 makes it, with the order's
+    // drive access as it is now (the stored token is long dead).
+    void aWaitingDownloadOfAnEarlierRunCanBeResumed_data()
+    {
+        QTest::addColumn<bool>("highDefinition");
+        QTest::newRow("high-definition picture") << true;
+        QTest::newRow("sample") << false;
+    }
+    void aWaitingDownloadOfAnEarlierRunCanBeResumed()
+    {
+        QFETCH(bool, highDefinition);
+        m_world.putPictures("未处理原图", 1, true, "u");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        const std::optional<TransfersModel> made
+            = OrderPictureDownloads::downloadTask(*state->unprocessedList.first(), highDefinition, m_target->path(),
+                PicturesWorld::OrderId, QStringLiteral("121.dead-token"), state->orderDirName(), false);
+        QVERIFY(made);
+        // As the killed run stored it, and as the next run reads it back.
+        TransfersProvider& queue = TransfersProvider::instance();
+        queue.setFileList({ TransfersModel::fromMap(made->toMap()) });
+        const TransfersProvider::Task task = queue.tasks().first();
+        QCOMPARE(task->status, qint64(TransfersModel::Failed));
+        QVERIFY(queue.canResume(*task));
+        queue.resumeTaskById(task->id);
+        QTRY_COMPARE_WITH_TIMEOUT(task->status, qint64(TransfersModel::Done), DownloadMs);
+        QCOMPARE(savedNames(), QStringList { "u0000.jpg" });
+        const QByteArray saved = contentOf(inTarget(QStringLiteral("u0000.jpg")));
+        QCOMPARE(saved == QByteArray(3000, 'j'), highDefinition);
+        QVERIFY(!saved.isEmpty() && saved != "<missing>");
+    }
+
+    // 移除任务 on a download waiting its turn: it is never made.
+    void aRemovedWaitingDownloadIsNeverMade()
+    {
+        m_world.putPictures("未处理原图", 2, true, "u");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        OrderPictureDownloads& downloads = OrderPictureDownloads::of(*state);
+        QSignalSpy done(&downloads, &OrderPictureDownloads::downloadsDone);
+        for (const auto& picture : state->unprocessedList)
+            downloads.originalDownloadList.append(BaiduAndKolvaneUploadModel { picture });
+        QCOMPARE(downloads.downloadOriginalPic(true, m_target->path()), 2);
+        // The queue runs the last first: the first given waits.
+        TransfersProvider::Task waiting;
+        for (const TransfersProvider::Task& task : queued()) {
+            if (task->status == TransfersModel::Waiting)
+                waiting = task;
+        }
+        QVERIFY(waiting);
+        const QString name = waiting->title;
+        TransfersProvider::instance().removeTasksById(waiting->id);
+        QVERIFY(done.wait(DownloadMs));
+        QCOMPARE(done.first().at(0).toInt(), 1);
+        QCOMPARE(done.first().at(1).toInt(), 1);
+        QCOMPARE(savedNames().size(), 1);
+        QVERIFY(!savedNames().contains(name));
         QCOMPARE(queued().size(), 1);
+        QVERIFY(queued().first()->title != name);
+        QVERIFY(toastTexts(m_window.get()).contains(OrderPictureDownloads::AllDoneText));
     }
 
     void cancellingTheFolderGivesTheMarksBack()

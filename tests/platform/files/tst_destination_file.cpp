@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,7 +67,7 @@ private Q_SLOTS:
         put(target, "the user's own");
         put(dir.filePath(QStringLiteral("IMG_1043(1).jpg")), "an earlier copy");
         DestinationFile file(
-            target, replace ? DestinationFile::Existing::Replace : DestinationFile::Existing::KeepBoth);
+            target, replace ? DestinationFile::Existing::replace() : DestinationFile::Existing::keepBoth());
         QVERIFY(file.open());
         QVERIFY(file.write("sam"));
         QVERIFY(file.write("ple"));
@@ -94,8 +95,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("a.jpg"));
-        DestinationFile first(target, DestinationFile::Existing::KeepBoth);
-        DestinationFile second(target, DestinationFile::Existing::KeepBoth);
+        DestinationFile first(target, DestinationFile::Existing::keepBoth());
+        DestinationFile second(target, DestinationFile::Existing::keepBoth());
         QVERIFY(first.open());
         QVERIFY(second.open());
         QVERIFY(first.write("first"));
@@ -112,6 +113,85 @@ private Q_SLOTS:
         QCOMPARE(namesIn(dir.path()).size(), 3);
     }
 
+    // A save dialog asked about the file at the name as it was then: only
+    // that file is replaced. A file put there since (another save of the
+    // name finishing first) stays, and the new one takes a free name.
+    void onlyTheFileTheDialogAskedAboutIsReplaced_data()
+    {
+        QTest::addColumn<bool>("thereWhenConfirmed");
+        QTest::addColumn<bool>("replacedSince");
+        QTest::addColumn<QString>("placedAs");
+        QTest::newRow("the confirmed file") << true << false << "IMG.jpg";
+        QTest::newRow("none confirmed, one made since") << false << true << "IMG(1).jpg";
+        QTest::newRow("confirmed, another put there since") << true << true << "IMG(1).jpg";
+        QTest::newRow("none confirmed, none there") << false << false << "IMG.jpg";
+    }
+    void onlyTheFileTheDialogAskedAboutIsReplaced()
+    {
+        QFETCH(bool, thereWhenConfirmed);
+        QFETCH(bool, replacedSince);
+        QFETCH(QString, placedAs);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("IMG.jpg"));
+        if (thereWhenConfirmed)
+            put(target, "asked about");
+        const std::optional<DestinationFile::FileIdentity> confirmed = DestinationFile::identify(target);
+        QCOMPARE(confirmed.has_value(), thereWhenConfirmed);
+        if (replacedSince) {
+            // Written beside and put in place, as a download that finished first is.
+            put(dir.filePath(QStringLiteral("since.tmp")), "made since");
+            QVERIFY(QFile::remove(target) || !thereWhenConfirmed);
+            QVERIFY(QFile::rename(dir.filePath(QStringLiteral("since.tmp")), target));
+        }
+        DestinationFile file(target, DestinationFile::Existing::replaceOnly(confirmed));
+        QVERIFY(file.open());
+        QVERIFY(file.write("new"));
+        const DestinationFile::Outcome outcome = file.commit();
+        QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        QCOMPARE(outcome.path, dir.filePath(placedAs));
+        QCOMPARE(contentOf(outcome.path), QByteArray("new"));
+        if (replacedSince)
+            QCOMPARE(contentOf(target), QByteArray("made since"));
+        QCOMPARE(namesIn(dir.path()).size(), replacedSince ? 2 : 1);
+    }
+
+    // The working file beside a name of up to the longest the file system
+    // takes fits too, and so does the free name taken beside such a name.
+    void aNameOfTheLongestLengthSaves_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
+        const QString ascii249 = QString(245, QLatin1Char('a')) + QStringLiteral(".jpg");
+        const QString ascii255 = QString(251, QLatin1Char('a')) + QStringLiteral(".jpg");
+        // 83 characters of three bytes each, and ".jpg": 253 bytes.
+        const QString chinese253 = QString(83, QChar(0x56fe)) + QStringLiteral(".jpg");
+        QTest::newRow("249 bytes") << ascii249 << false;
+        QTest::newRow("255 bytes") << ascii255 << false;
+        QTest::newRow("253 bytes of Chinese") << chinese253 << false;
+        QTest::newRow("255 bytes, the name taken") << ascii255 << true;
+        QTest::newRow("253 bytes of Chinese, the name taken") << chinese253 << true;
+    }
+    void aNameOfTheLongestLengthSaves()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
+        QVERIFY(QFile::encodeName(name).size() <= DestinationFile::NameMax);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(name);
+        if (taken)
+            put(target, "the user's own");
+        DestinationFile file(target, DestinationFile::Existing::keepBoth());
+        QVERIFY2(file.open(), qPrintable(file.error()));
+        QVERIFY(file.write("long"));
+        const DestinationFile::Outcome outcome = file.commit();
+        QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        QCOMPARE(contentOf(outcome.path), QByteArray("long"));
+        QCOMPARE(outcome.path == target, !taken);
+        QVERIFY(QFile::encodeName(QFileInfo(outcome.path).fileName()).size() <= DestinationFile::NameMax);
+        QVERIFY(outcome.path.endsWith(QStringLiteral(".jpg")));
+        QCOMPARE(namesIn(dir.path()).size(), taken ? 2 : 1);
+    }
+
     // A disk that takes no more says so: the reason is the system's, not a
     // cancellation. (A limit on file size fails the write as a full disk does.)
     void aWriteTheDiskRefusesGivesItsOwnReasonAndLeavesNothing()
@@ -119,7 +199,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("full.jpg"));
         put(target, "the user's own");
-        DestinationFile file(target, DestinationFile::Existing::Replace);
+        DestinationFile file(target, DestinationFile::Existing::replace());
         QVERIFY(file.open());
         bool written = true;
         {
@@ -143,7 +223,7 @@ private Q_SLOTS:
         const QString folder = dir.filePath(QStringLiteral("locked"));
         QVERIFY(QDir().mkdir(folder));
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        DestinationFile file(folder + QStringLiteral("/a.jpg"), DestinationFile::Existing::KeepBoth);
+        DestinationFile file(folder + QStringLiteral("/a.jpg"), DestinationFile::Existing::keepBoth());
         const bool opened = file.open();
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (opened)

@@ -432,6 +432,80 @@ private Q_SLOTS:
         QVERIFY(queue().getTaskController("skipped"));
     }
 
+    // 移除任务 on a task waiting its turn, or on one already running: it is
+    // never carried out. Nothing of it reaches the drive, the page's record
+    // or the disk, and its row never comes back; the other task goes on.
+    void aRemovedTaskIsNeverCarriedOut_data()
+    {
+        QTest::addColumn<bool>("isUpload");
+        QTest::addColumn<bool>("whileRunning");
+        QTest::newRow("waiting upload") << true << false;
+        QTest::newRow("running upload") << true << true;
+        QTest::newRow("waiting download") << false << false;
+        QTest::newRow("running download") << false << true;
+    }
+    void aRemovedTaskIsNeverCarriedOut()
+    {
+        QFETCH(bool, isUpload);
+        QFETCH(bool, whileRunning);
+        QTemporaryDir saved;
+        const QString folder = QStringLiteral("/apps/Ostrela/31_小李/原图/未处理原图/");
+        const auto make = [&](const QString& id) -> Task {
+            if (isUpload)
+                return driveUpload(id, picture(id + QStringLiteral(".png"), QSize(300, 200)), false);
+            m_store.putObject(QStringLiteral("pics/") + id + QStringLiteral(".png"),
+                fixtures::picture(QSize(40, 30), "png"), "image/png");
+            Task task = upload(id,
+                QStringLiteral("https://") + m_store.bucketHost() + QStringLiteral("/pics/") + id
+                    + QStringLiteral(".png"));
+            task->isUpload = false;
+            task->savePath = saved.filePath(id + QStringLiteral(".png"));
+            return task;
+        };
+        const Task removed = make(QStringLiteral("removed"));
+        const Task kept = make(QStringLiteral("kept"));
+        // The run takes the last task given first.
+        const QList<Task> given = whileRunning ? QList<Task> { kept, removed } : QList<Task> { removed, kept };
+        const Task first = given.last();
+        bool asked = false;
+        connect(queueObject(), &TransfersProvider::taskChanged, this, [&](const Task& changed) {
+            if (asked || changed != first || changed->status != TransfersModel::Running)
+                return;
+            asked = true;
+            queue().removeTasksById(QStringLiteral("removed"));
+        });
+        QStringList eachDone;
+        if (isUpload) {
+            runTask(queue().startUploadTask(
+                given, m_page.get(), {}, [&eachDone](TransfersProvider::UploadResult r) -> QCoro::Task<> {
+                    eachDone.append(r.task->id);
+                    co_return;
+                }));
+        } else {
+            runTask(queue().startDownloadTask(given, {}, [&eachDone](Task t) -> QCoro::Task<> {
+                eachDone.append(t->id);
+                co_return;
+            }));
+        }
+        disconnect(queueObject(), &TransfersProvider::taskChanged, this, nullptr);
+        QVERIFY(asked);
+        QCOMPARE(eachDone, QStringList { "kept" });
+        QCOMPARE(kept->status, qint64(TransfersModel::Done));
+        QCOMPARE(ids(queue().tasks()), QStringList { "kept" });
+        if (isUpload) {
+            QVERIFY(m_drive.node(DriveToken, folder + QStringLiteral("kept.png")));
+            QVERIFY(!m_drive.node(DriveToken, folder + QStringLiteral("removed.png")));
+        } else {
+            QVERIFY(QFileInfo::exists(kept->savePath));
+            QCOMPARE(QDir(saved.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "kept.png" });
+        }
+        runTask(queue().flush());
+        const auto stored = ConstantTransferList::getData(GlobalData::userId);
+        QVERIFY(stored);
+        QCOMPARE(stored->size(), 1);
+        QCOMPARE(stored->first().id, QStringLiteral("kept"));
+    }
+
     void updateDataMergesAndMovesFinishedTasksToTheEnd()
     {
         const Task a = upload("a", picture("a.png"));

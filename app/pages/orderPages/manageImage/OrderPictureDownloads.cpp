@@ -12,6 +12,7 @@
 #include "widgets/CustomSnackbar.h"
 
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -23,9 +24,13 @@ using kolvane::channels::ChannelReply;
 using kolvane::channels::PluginChannel;
 
 namespace {
-QString taskId(qint64 orderId, qint64 fsId)
+// A task is one copy of a picture to one destination: the same copy saved
+// to another folder or under another name is a task of its own.
+QString taskId(qint64 orderId, qint64 fsId, const QString& destination)
 {
-    return QString::number(orderId) + QLatin1Char('-') + QString::number(fsId) + QStringLiteral("-false");
+    const QByteArray where = QCryptographicHash::hash(destination.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QString::number(orderId) + QLatin1Char('-') + QString::number(fsId) + QStringLiteral("-false-")
+        + QString::fromLatin1(where);
 }
 
 // Made outside the coroutines: g++ 12 mishandles braced initialisers in them.
@@ -110,12 +115,12 @@ std::optional<TransfersModel> OrderPictureDownloads::downloadTask(const BaiduIma
     if (name.isEmpty())
         return std::nullopt;
     TransfersModel task;
-    task.id = taskId(orderId, copy->fsId);
     task.isBaiduDisk = true;
     task.orderId = orderId;
     task.title = name;
     task.path = copy->path;
     task.savePath = folder + QLatin1Char('/') + name;
+    task.id = taskId(orderId, copy->fsId, task.savePath);
     task.status = TransfersModel::Waiting;
     task.imgSize = 1;
     task.imgWidth = 1;
@@ -130,6 +135,7 @@ std::optional<TransfersModel> OrderPictureDownloads::downloadTask(const BaiduIma
     drive.accessToken = accessToken;
     drive.orderDirName = orderDirName;
     drive.isRefinedPic = isRefined;
+    drive.fsId = copy->fsId;
     task.baiduTask = drive;
     return task;
 }
@@ -144,8 +150,8 @@ int OrderPictureDownloads::downloadRefinedPic(bool highDefinition, const QString
     return start(true, highDefinition, folder);
 }
 
-int OrderPictureDownloads::start(
-    bool refined, bool highDefinition, const QString& folder, const Picture& named, const QString& namedPath)
+int OrderPictureDownloads::start(bool refined, bool highDefinition, const QString& folder, const Picture& named,
+    const QString& namedPath, const std::optional<DestinationFile::FileIdentity>& confirmed)
 {
     QList<BaiduAndKolvaneUploadModel>& queue = refined ? refinedDownloadList : originalDownloadList;
     const qint64 orderId = m_state.orderId;
@@ -153,6 +159,7 @@ int OrderPictureDownloads::start(
     QList<TransfersProvider::Task> tasks;
     QSet<QString> ids;
     bool missingOriginal = false;
+    bool alreadyUnderWay = false;
     for (const BaiduAndKolvaneUploadModel& entry : std::as_const(queue)) {
         if (!entry.file)
             continue;
@@ -162,17 +169,27 @@ int OrderPictureDownloads::start(
         }
         std::optional<TransfersModel> task
             = downloadTask(*entry.file, highDefinition, folder, orderId, m_state.baiduAccessToken, dirName, refined);
-        // One task per picture: not twice in one call, nor again while one is on its way.
-        if (!task || ids.contains(task->id) || underWay(task->id))
+        if (!task)
             continue;
         if (named && entry.file == named && !namedPath.isEmpty()) {
-            // The name typed in the save dialog, which asked before replacing a file of that name.
+            // The name typed in the save dialog, which asked before replacing
+            // the file there then, and only that one.
             task->savePath = namedPath;
             task->title = QFileInfo(namedPath).fileName();
-            task->savePathNamedByUser = true;
+            task->existing = DestinationFile::Existing::replaceOnly(confirmed);
+            task->id = taskId(orderId, task->baiduTask->fsId.value_or(0), namedPath);
         }
-        // The picture's last download, finished or failed, is replaced by this
-        // one: the transfer list keeps one row per picture and kind.
+        // One task per picture and destination: not twice in one call, nor
+        // again while one is on its way there.
+        if (ids.contains(task->id))
+            continue;
+        if (underWay(task->id)) {
+            alreadyUnderWay = true;
+            continue;
+        }
+        // The picture's last download there, finished or failed, is replaced
+        // by this one: the transfer list keeps one row per picture, kind and
+        // destination.
         TransfersProvider::instance().removeTasksById(task->id);
         ids.insert(task->id);
         tasks.append(std::make_shared<TransfersModel>(std::move(*task)));
@@ -181,6 +198,8 @@ int OrderPictureDownloads::start(
     emit queueChanged();
     if (missingOriginal)
         showErrorToast(m_state.context(), NoOriginalText);
+    if (alreadyUnderWay)
+        showErrorToast(m_state.context(), AlreadyUnderWayText);
     if (tasks.isEmpty())
         return 0;
 
@@ -195,14 +214,18 @@ int OrderPictureDownloads::start(
     const TransfersProvider::DownloadAllDone onAllDone = [state, self, handed]() -> QCoro::Task<> {
         int succeeded = 0;
         QString reason;
+        int total = 0;
         for (const TransfersProvider::Task& task : handed) {
+            // Taken off the list by the user: neither made nor failed.
+            if (task->removed)
+                continue;
+            ++total;
             if (task->status == TransfersModel::Done)
                 ++succeeded;
             else if (reason.isEmpty())
                 reason = task->failure;
         }
-        const int total = int(handed.size());
-        if (state) {
+        if (state && total > 0) {
             if (succeeded == total)
                 showSuccessToast(state->context(), AllDoneText);
             else
@@ -213,6 +236,8 @@ int OrderPictureDownloads::start(
         co_return;
     };
     const qint64 sellerId = m_state.orderInfo ? m_state.orderInfo->sellerId : 0;
+    // Only for tasks that will be in the list.
+    downloadToast(m_state.context());
     TransfersProvider::instance().startDownloadTask(tasks, onAllDone, onEachDone, sellerId);
     return int(tasks.size());
 }
@@ -267,7 +292,6 @@ QCoro::Task<> OrderPictureDownloads::downloadSelected(bool highDefinition)
         emit m_state.changed();
         co_return;
     }
-    downloadToast(m_state.context());
     start(refined, highDefinition, *folder);
 }
 
@@ -280,10 +304,11 @@ QCoro::Task<bool> OrderPictureDownloads::downloadOne(Picture picture, bool isRef
         = co_await pickSaveFile(SafeFileName::withoutFormatCharacters(picture->file.fileName()));
     if (!self || !path)
         co_return false;
+    // What the dialog asked about, if anything: the file at the name as the user confirmed.
+    const std::optional<DestinationFile::FileIdentity> confirmed = DestinationFile::identify(*path);
     (isRefined ? refinedDownloadList : originalDownloadList).append(entryOf(picture));
     emit queueChanged();
-    downloadToast(m_state.context());
-    start(isRefined, highDefinition, QFileInfo(*path).absolutePath(), picture, *path);
+    start(isRefined, highDefinition, QFileInfo(*path).absolutePath(), picture, *path, confirmed);
     co_return true;
 }
 

@@ -4,6 +4,7 @@
 #include "models/baiduDisk/BaiduImageFile.h"
 #include "models/transfer/BaiduAndKolvaneUploadModel.h"
 #include "models/transfer/TransfersModel.h"
+#include "platform/files/DestinationFile.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -18,10 +19,11 @@ class QWidget;
 // Saving an order's pictures to a folder of the computer: the sample (the
 // compressed copy, with the seller's watermark) or the high-definition
 // picture (the original). The page gathers pictures in a download queue,
-// which becomes one drive download task per picture of the run's transfer
-// queue; the queue is emptied as soon as its tasks exist, so a second
-// download never fetches the same picture twice. A failed task is tried
-// again from the transfer list, not from the page.
+// which becomes one drive download task per picture and destination of the
+// run's transfer queue; the queue is emptied as soon as its tasks exist. A
+// picture asked for again where it is already on its way is not fetched
+// twice (the user is told); to another folder or name it is a download of its
+// own. A failed task is tried again from the transfer list, not from the page.
 class APP_EXPORT OrderPictureDownloads : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +36,8 @@ public:
     static inline const QString NoOriginalText = QStringLiteral("原图缺失，请重试");
     static inline const QString CopiedText = QStringLiteral("已复制文件名");
     static inline const QString CancelledLine = QStringLiteral("已取消操作");
+    // A picture asked for again where it is already on its way.
+    static inline const QString AlreadyUnderWayText = QStringLiteral("图片已在下载到该位置");
 
     // The page state's own downloads, made on first use.
     static OrderPictureDownloads& of(ManageImagePageState& state);
@@ -77,9 +81,10 @@ signals:
 
 private:
     explicit OrderPictureDownloads(ManageImagePageState& state);
-    // `named` is saved at `namedPath`, the name the user typed in the save dialog.
+    // `named` is saved at `namedPath`, the name the user typed in the save
+    // dialog, replacing only `confirmed`, the file there when the user confirmed.
     int start(bool refined, bool highDefinition, const QString& folder, const Picture& named = {},
-        const QString& namedPath = {});
+        const QString& namedPath = {}, const std::optional<DestinationFile::FileIdentity>& confirmed = std::nullopt);
 
     ManageImagePageState& m_state;
 };

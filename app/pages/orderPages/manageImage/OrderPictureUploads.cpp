@@ -129,15 +129,19 @@ void announceResumed(qint64 orderId, bool refined) { OrderPictureNotices::announ
 QCoro::Task<> allDone(std::shared_ptr<Batch> batch)
 {
     int succeeded = 0;
+    int total = 0;
     QStringList failed;
     for (const TransfersProvider::Task& task : std::as_const(batch->tasks)) {
+        // Taken off the list by the user: neither uploaded nor failed.
+        if (task->removed)
+            continue;
+        ++total;
         if (task->status == TransfersModel::Done)
             ++succeeded;
         else
             failed.append(task->title);
     }
-    const int total = int(batch->tasks.size());
-    if (batch->state) {
+    if (batch->state && total > 0) {
         if (succeeded == total)
             showSuccessToast(batch->context.data(), OrderPictureUploads::AllUploadedText);
         else
