@@ -486,7 +486,7 @@ QCoro::Task<bool> TransfersProvider::processDownload(Task task, DownloadEachDone
             task->path, task->savePath, bytes, m_stop, existing, &savedAs, &failure);
     } else {
         ok = co_await DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
-            bytes, task->path, task->savePath, sellerId, m_stop, existing, &savedAs);
+            bytes, task->path, task->savePath, sellerId, m_stop, existing, &savedAs, &failure);
     }
     if (!stillOurs())
         co_return false;
