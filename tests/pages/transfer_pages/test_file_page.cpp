@@ -74,6 +74,24 @@ class TestFilePage : public QObject {
     ObjectStoreDouble m_store;
     QTemporaryDir m_dir;
 
+    // Uploads a small picture of this name from a file page on screen; the
+    // texts of the toasts the page shows after.
+    QStringList uploadFromShownPage(const QString& name)
+    {
+        const QString path = fixtures::write(m_dir.filePath(name), fixtures::picture(QSize(40, 30), "png"));
+        m_dialog.on("pickFiles", [path](const QVariantList&) { return ChannelReply::success(QStringList { path }); });
+        FilePage page;
+        page.resize(900, 600);
+        page.show();
+        if (!QTest::qWaitForWindowExposed(&page))
+            return { QStringLiteral("<not shown>") };
+        runTask(page.upload());
+        QStringList texts;
+        for (Toast* toast : toastsOn(&page))
+            texts.append(toast->text());
+        return texts;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -337,18 +355,9 @@ private Q_SLOTS:
     void aFailedUploadSaysSoAndRecordsNothing()
     {
         m_platform.reply("GET", ObjectStoreDouble::CredentialsPath, PlatformDouble::envelope(1, nullptr, "稍后再试"));
-        const QString path = fixtures::write(m_dir.filePath("f.png"), fixtures::picture(QSize(40, 40), "png"));
-        m_dialog.on("pickFiles", [path](const QVariantList&) { return ChannelReply::success(QStringList { path }); });
-        FilePage page;
-        page.resize(900, 600);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        runTask(page.upload());
+        const QStringList texts = uploadFromShownPage(QStringLiteral("f.png"));
         QCOMPARE(TransfersProvider::instance().tasks().first()->status, qint64(TransfersModel::Failed));
         QVERIFY(m_platform.acceptedTo(OrderImageRecordServe::Path).isEmpty());
-        QStringList texts;
-        for (Toast* toast : toastsOn(&page))
-            texts.append(toast->text());
         QVERIFY2(texts.contains(FilePage::FailedText), qPrintable(texts.join(',')));
         // The notice of the addition is not left to outlive the failure.
         QVERIFY2(!texts.contains(FilePage::AddedText), qPrintable(texts.join(',')));
@@ -373,13 +382,7 @@ private Q_SLOTS:
         } else {
             m_platform.reply("POST", OrderImageRecordServe::Path, PlatformDouble::envelope(1, nullptr, "稍后再试"));
         }
-        const QString path = fixtures::write(m_dir.filePath("r.png"), fixtures::picture(QSize(40, 30), "png"));
-        m_dialog.on("pickFiles", [path](const QVariantList&) { return ChannelReply::success(QStringList { path }); });
-        FilePage page;
-        page.resize(900, 600);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        runTask(page.upload());
+        const QStringList texts = uploadFromShownPage(QStringLiteral("r.png"));
         m_platform.server().loseRepliesTo({});
 
         TransfersProvider& queue = TransfersProvider::instance();
@@ -388,9 +391,6 @@ private Q_SLOTS:
         QCOMPARE(task->status, qint64(TransfersModel::Failed));
         QCOMPARE(TransferTaskModel::statusText(*task), TransfersProvider::UploadedUnrecordedText);
         QVERIFY(queue.canResume(*task));
-        QStringList texts;
-        for (Toast* toast : toastsOn(&page))
-            texts.append(toast->text());
         QVERIFY2(texts.contains(TransfersProvider::UploadedUnrecordedText), qPrintable(texts.join(',')));
         QVERIFY2(!texts.contains(FilePage::FailedText), qPrintable(texts.join(',')));
         QCOMPARE(m_store.acceptedPuts().size(), 2);
