@@ -533,7 +533,7 @@ QCoro::Task<bool> TransfersProvider::processDownload(Task task, DownloadEachDone
             task->path, task->savePath, bytes, stop, existing, &savedAs, &failure);
     } else {
         ok = co_await DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(
-            bytes, task->path, task->savePath, sellerId, stop, existing, &savedAs);
+            bytes, task->path, task->savePath, sellerId, stop, existing, &savedAs, &failure);
     }
     if (!stillOurs() || task->removed)
         co_return false;

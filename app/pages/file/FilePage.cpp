@@ -74,7 +74,9 @@ QCoro::Task<QString> pickOneFile()
     co_return reply.value.toStringList().value(0);
 }
 
-// Records the upload on the platform; the answer is not shown to anyone.
+// Records the upload on the platform. A record that got no answer or was
+// refused leaves the task failed: the queue then shows it as arrived and not
+// recorded, and its resume sends only the record again.
 QCoro::Task<> record(TransfersProvider::UploadResult result)
 {
     if (!result.uploadKolvaneRes)
@@ -91,7 +93,10 @@ QCoro::Task<> record(TransfersProvider::UploadResult result)
     const QString original = result.uploadKolvaneRes->originalImageUrl;
     const QString name = info.fileName();
     const qint64 kib = info.size() / 1024;
-    co_await OrderImageRecordServe::createOneOriginalPicLog(compressed, kib, height, original, path, name, width);
+    const qint64 id
+        = co_await OrderImageRecordServe::createOneOriginalPicLog(compressed, kib, height, original, path, name, width);
+    if (id <= 0)
+        result.task->status = TransfersModel::Failed;
 }
 } // namespace
 
@@ -340,6 +345,9 @@ QCoro::Task<> FilePage::upload()
     tasks.append(task);
     const TransfersProvider::UploadEachDone onEachDone = &record;
     co_await TransfersProvider::instance().startUploadTask(tasks, page.data(), {}, onEachDone);
-    if (task->status == TransfersModel::Failed)
-        showErrorToast(page.data(), FailedText);
+    if (task->status != TransfersModel::Failed)
+        co_return;
+    // The file is on the store when only its record failed: not "上传失败".
+    showErrorToast(
+        page.data(), task->unrecorded.value_or(false) ? TransfersProvider::UploadedUnrecordedText : FailedText);
 }

@@ -17,6 +17,8 @@ class QHBoxLayout;
 // grid, add menu). Its one working action uploads a file from disk to the
 // object store as a picture and its compressed copy, through the transfer
 // queue so that the transfer list shows it, and records it on the platform.
+// A record that gets no answer or is refused leaves the task arrived and not
+// recorded ("已上传，待记录"): its resume sends only the record.
 class APP_EXPORT FilePage : public QWidget {
     Q_OBJECT
 public:

@@ -79,7 +79,8 @@ QCoro::Task<SellerWatermark> GetUserInfoServe::prepareWatermark(QString url)
     const PlainFetch::Progress noProgress;
     const PlainFetchOutcome fetched = co_await PlainFetch::getAll(address, &bytes, noProgress);
     if (!fetched.ok) {
-        watermark.error = QStringLiteral("水印图片下载失败: ") + fetched.error;
+        LoggerManager::warning(QStringLiteral("水印图片下载失败: ") + fetched.error);
+        watermark.error = AddImageWaterMark::UnreadText + QStringLiteral("：水印图片下载失败");
         co_return watermark;
     }
     // Kept as a file beside the download, in a folder of this call's own,
@@ -94,7 +95,7 @@ QCoro::Task<SellerWatermark> GetUserInfoServe::prepareWatermark(QString url)
     QFuture<QImage> future = QtConcurrent::run([bytes]() { return AddImageWaterMark::prepare(bytes); });
     const QImage image = co_await qCoro(future).waitForFinished();
     if (image.isNull()) {
-        watermark.error = QStringLiteral("水印图片解码失败");
+        watermark.error = AddImageWaterMark::UnreadText + QStringLiteral("：水印图片解码失败");
         co_return watermark;
     }
     watermark.prepared = true;
@@ -106,10 +107,19 @@ QCoro::Task<SellerWatermark> GetUserInfoServe::setSellerWatermark(qint64 sellerI
 {
     if (sellerId == 0)
         co_return SellerWatermark();
-    const std::optional<MyUserInfoData> seller = co_await fetch(sellerId);
-    if (!seller || seller->watermarkUrl.isEmpty())
+    const UserInfoOutcome seller = co_await readProfile(sellerId);
+    if (!seller.profile) {
+        // Whether the seller has a watermark is not known: nothing may be
+        // saved as if there were none. A session that ended meanwhile has no
+        // text of its own.
+        SellerWatermark unread;
+        unread.error = AddImageWaterMark::UnreadText + QStringLiteral("：")
+            + (seller.failure.isEmpty() ? ResponseEnvelope::NoReplyMessage : seller.failure);
+        co_return unread;
+    }
+    if (seller.profile->watermarkUrl.isEmpty())
         co_return SellerWatermark();
-    SellerWatermark watermark = co_await prepareWatermark(seller->watermarkUrl);
+    SellerWatermark watermark = co_await prepareWatermark(seller.profile->watermarkUrl);
     if (watermark.prepared)
         GlobalData::sellerWatermarkImage = watermark.image;
     co_return watermark;

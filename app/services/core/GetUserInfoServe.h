@@ -9,8 +9,9 @@
 #include <optional>
 
 // A seller's watermark picture, ready to draw: `prepared` with the image;
-// not prepared and no error when the seller has none; an error when its
-// picture could not be fetched or decoded.
+// not prepared and no error when the seller has none; an error (the user's
+// words, AddImageWaterMark::UnreadText and why) when the seller's profile or
+// its picture could not be read: that is not a seller without a watermark.
 struct APP_EXPORT SellerWatermark {
     bool prepared = false;
     QImage image;
@@ -45,8 +46,8 @@ public:
     // Prepares the seller's watermark from the seller's profile and keeps it
     // in GlobalData::sellerWatermarkImage as well. The caller draws the image
     // it gets back, never the shared one, which a download for another seller
-    // may replace meanwhile. Seller 0, no profile or no "watermark_url": not
-    // prepared, and the shared image stays.
+    // may replace meanwhile. Seller 0 or no "watermark_url": not prepared,
+    // and the shared image stays. A profile that cannot be read is an error.
     static QCoro::Task<SellerWatermark> setSellerWatermark(qint64 sellerId);
     // Fetches and prepares one watermark picture (https only).
     static QCoro::Task<SellerWatermark> prepareWatermark(QString url);

@@ -10,6 +10,11 @@
 
 #include <cmath>
 
+bool AddImageWaterMark::isWatermarkFailure(const QString& failure)
+{
+    return failure.startsWith(UnreadText) || failure.startsWith(NotDrawnText);
+}
+
 QSize AddImageWaterMark::drawnSize(const QSize& watermark)
 {
     if (watermark.height() <= 0)

@@ -21,6 +21,14 @@ public:
     static constexpr int DrawnHeight = 100;
     static constexpr int BottomMargin = 10;
 
+    // Why a download that was to carry the seller's watermark failed: the
+    // watermark could not be had (the seller's profile or its picture), or
+    // could not be drawn. Such a download never saves the bare picture.
+    static inline const QString UnreadText = QStringLiteral("无法读取卖家水印");
+    static inline const QString NotDrawnText = QStringLiteral("无法添加卖家水印");
+    // Whether a download's failure is one of these, to be shown as it is.
+    static bool isWatermarkFailure(const QString& failure);
+
     // The PNG bytes of the picture with the watermark drawn on it; nothing
     // (after a console line) when the picture does not decode or encode.
     static QCoro::Task<std::optional<QByteArray>> addImageWatermark(QByteArray picture, QImage watermark);

@@ -23,9 +23,11 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
-void failDownload(const QString& url, const QString& why)
+void failDownload(const QString& url, const QString& why, QString* failure)
 {
     qWarning().noquote() << QStringLiteral("水印下载失败: ") + LogRedactor::scrub(url) + QStringLiteral(": ") + why;
+    if (failure)
+        *failure = why;
 }
 } // namespace
 
@@ -37,11 +39,11 @@ QString DownloadWithWatermarkServe::watermarkQuery()
 
 QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(Progress progress, QString url,
     QString savePath, qint64 sellerId, std::shared_ptr<kolvane::network::TransferCancellation> cancellation,
-    DestinationFile::Existing existing, QString* savedAs)
+    DestinationFile::Existing existing, QString* savedAs, QString* failure)
 {
     const QString folder = PrivateTempFolder::makeUnique();
     if (folder.isEmpty()) {
-        failDownload(url, QStringLiteral("no private temporary folder"));
+        failDownload(url, QStringLiteral("no private temporary folder"), failure);
         co_return false;
     }
     // The fetched and the marked bytes are working files: the result is at savePath.
@@ -60,24 +62,24 @@ QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(Pro
     };
     const PlainFetchOutcome fetched = co_await PlainFetch::getAll(address, &bytes, report, cancellation);
     if (!fetched.ok) {
-        failDownload(url, fetched.error);
+        failDownload(url, fetched.error, failure);
         co_return false;
     }
     const QString downloadFile = folder + QLatin1Char('/') + name;
     if (!writeFile(downloadFile, bytes)) {
-        failDownload(url, QStringLiteral("cannot write ") + downloadFile);
+        failDownload(url, QStringLiteral("cannot write ") + downloadFile, failure);
         co_return false;
     }
 
     const SellerWatermark watermark = co_await GetUserInfoServe::setSellerWatermark(sellerId);
     if (!watermark.error.isEmpty()) {
-        failDownload(url, watermark.error);
+        failDownload(url, watermark.error, failure);
         co_return false;
     }
     if (watermark.prepared) {
         const std::optional<QByteArray> drawn = co_await AddImageWaterMark::addImageWatermark(bytes, watermark.image);
         if (!drawn) {
-            failDownload(url, QStringLiteral("the seller's watermark could not be drawn"));
+            failDownload(url, AddImageWaterMark::NotDrawnText, failure);
             co_return false;
         }
         bytes = *drawn;
@@ -85,19 +87,19 @@ QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(Pro
 
     // Called off while the watermark was fetched or drawn: the destination stays as it was.
     if (kolvane::network::TransferCancellation::stopped(cancellation)) {
-        failDownload(url, QStringLiteral("cancelled"));
+        failDownload(url, QStringLiteral("cancelled"), failure);
         co_return false;
     }
     const QString watermarked = folder + QStringLiteral("/watermarked_file") + extension;
     if (!writeFile(watermarked, bytes)) {
-        failDownload(url, QStringLiteral("cannot write ") + watermarked);
+        failDownload(url, QStringLiteral("cannot write ") + watermarked, failure);
         co_return false;
     }
     // The flush to disk waits for it: not on the event loop.
     QFuture<DestinationFile::Outcome> placing = QtConcurrent::run(&DestinationFile::writeWhole, bytes, savePath, existing);
     const DestinationFile::Outcome placed = co_await placing;
     if (!placed.ok) {
-        failDownload(url, placed.error);
+        failDownload(url, placed.error, failure);
         co_return false;
     }
     QFile::remove(downloadFile);

@@ -27,8 +27,10 @@ public:
     // True when the file was saved: at `savePath`, or, when a file of that
     // name is there and `existing` is KeepBoth, beside it under a free name
     // (`savedAs` gets where); false on any failure (nothing is written then),
-    // cancellation included.
+    // cancellation included, and `failure` gets why. A seller whose profile
+    // cannot be read is a failure, never a picture without the watermark.
     static QCoro::Task<bool> saveFileToGalleryWithWatermark(Progress progress, QString url, QString savePath,
         qint64 sellerId, std::shared_ptr<kolvane::network::TransferCancellation> cancellation = {},
-        DestinationFile::Existing existing = DestinationFile::Existing::keepBoth(), QString* savedAs = nullptr);
+        DestinationFile::Existing existing = DestinationFile::Existing::keepBoth(), QString* savedAs = nullptr,
+        QString* failure = nullptr);
 };

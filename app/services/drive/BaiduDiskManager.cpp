@@ -1013,11 +1013,14 @@ QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(DriveFileEntry 
             const std::optional<QByteArray> bytes = co_await reading;
             if (!bytes)
                 throw std::runtime_error(QStringLiteral("cannot read %1").arg(source).toStdString());
-            const std::optional<QByteArray> marked = co_await addWatermark(*bytes, sellerId);
+            QString why;
+            const std::optional<QByteArray> marked = co_await addWatermark(*bytes, sellerId, &why);
             if (!marked) {
                 if (!temporary.isEmpty())
                     LoggerManager::error(QStringLiteral("添加水印失败：") + entry.path);
-                throw std::runtime_error("the watermark could not be added");
+                // The bare picture is not saved in its place; the reason goes to the user.
+                throw std::runtime_error(
+                    (why.isEmpty() ? QStringLiteral("the watermark could not be added") : why).toStdString());
             }
             QFuture<DestinationFile::Outcome> writing = QtConcurrent::run(&DestinationFile::writeWhole, *marked, destination, existing);
             placed = co_await writing;

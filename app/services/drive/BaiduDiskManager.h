@@ -156,9 +156,10 @@ public:
     // compression service is wired in, the picture itself. A copy that could
     // not be written says why in its second argument.
     static inline std::function<QCoro::Task<QString>(QString, QString*)> compressImage;
-    // Puts the seller's watermark on a picture's bytes (nothing: it failed);
-    // until the watermark service is wired in, pictures go without one.
-    static inline std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray, qint64)> addWatermark;
+    // Puts the seller's watermark on a picture's bytes (nothing: it failed,
+    // and the third argument says why); until the watermark service is wired
+    // in, pictures go without one.
+    static inline std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray, qint64, QString*)> addWatermark;
 
     static inline const QString UploadPath = QStringLiteral("/rest/2.0/pcs/superfile2");
 

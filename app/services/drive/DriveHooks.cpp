@@ -11,12 +11,19 @@ void DriveHooks::install()
     BaiduDiskManager::addWatermark = &DriveHooks::watermarkForSeller;
 }
 
-QCoro::Task<std::optional<QByteArray>> DriveHooks::watermarkForSeller(QByteArray picture, qint64 sellerId)
+QCoro::Task<std::optional<QByteArray>> DriveHooks::watermarkForSeller(
+    QByteArray picture, qint64 sellerId, QString* why)
 {
     const SellerWatermark mark = co_await GetUserInfoServe::setSellerWatermark(sellerId);
-    if (!mark.error.isEmpty())
+    if (!mark.error.isEmpty()) {
+        if (why)
+            *why = mark.error;
         co_return std::nullopt;
+    }
     if (!mark.prepared)
         co_return picture;
-    co_return co_await AddImageWaterMark::addImageWatermark(picture, mark.image);
+    std::optional<QByteArray> drawn = co_await AddImageWaterMark::addImageWatermark(picture, mark.image);
+    if (!drawn && why)
+        *why = AddImageWaterMark::NotDrawnText;
+    co_return drawn;
 }

@@ -16,6 +16,8 @@ public:
 
     // The picture with the seller's watermark drawn on it; the picture as it
     // came when the seller has none; nothing when the seller's watermark or
-    // the drawing failed, so that no unmarked sample is saved in its place.
-    static QCoro::Task<std::optional<QByteArray>> watermarkForSeller(QByteArray picture, qint64 sellerId);
+    // the drawing failed, so that no unmarked sample is saved in its place;
+    // `why` then gets the reason in the user's words.
+    static QCoro::Task<std::optional<QByteArray>> watermarkForSeller(
+        QByteArray picture, qint64 sellerId, QString* why);
 };

@@ -149,13 +149,14 @@ QCoro::Task<bool> ImageUploader::prepareUploads(
     // Read before the dialog, and the preparation with it, is gone.
     auto refusedCount = std::make_shared<int>(0);
     QObject::connect(preparation, &UploadPreparation::refusedFile, progress, [refusedCount] { ++*refusedCount; });
-    QObject::connect(preparation, &UploadPreparation::finished, progress, [progress, preparation](int count) {
+    QObject::connect(preparation, &UploadPreparation::finished, progress, [progress, preparation](int) {
         // Nothing was taken: no "开始上传" for nothing, the dialog just goes.
         // On a later turn: the dialog takes the preparation with it.
         if (preparation->accepted() == 0)
             QMetaObject::invokeMethod(progress, &ServiceProgress::close, Qt::QueuedConnection);
         else
-            progress->setDone(count);
+            // Ready are the files that will go, not all that were looked at.
+            progress->setDone(preparation->accepted());
     });
     QObject::connect(progress, &ServiceProgress::answered, preparation, &UploadPreparation::stop);
     preparation->start();

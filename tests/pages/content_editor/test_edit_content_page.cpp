@@ -22,6 +22,7 @@
 #include "pages/contentPages/editContent/TextFieldForPostContent.h"
 #include "pages/contentPages/manageContent/ManageContentPage.h"
 #include "pages/navigation/NavigationPage.h"
+#include "provider/TransfersProvider.h"
 #include "platform/views/FullScreenGallery.h"
 #include "platform/views/ReorderableGrid.h"
 #include "platform/views/StyledTextField.h"
@@ -620,7 +621,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("way");
         QTest::newRow("side bar") << "side bar";
         QTest::newRow("back mark") << "back mark";
-        QTest::newRow("点击查看") << "点击查看";
     }
     void leavingUnsavedWorkAsksFirst()
     {
@@ -632,35 +632,14 @@ private Q_SLOTS:
         fill(page, QStringLiteral("LostPub"));
         QVERIFY(page->hasUnsavedWork());
         const auto leave = [&] {
-            if (way == "side bar") {
+            if (way == "side bar")
                 router().shell()->tapEntry(NavigationPage::Schedule);
-            } else if (way == "back mark") {
+            else
                 QTest::mouseClick(page->findChild<QPushButton*>("backButton"), Qt::LeftButton);
-            } else {
-                page->handleSelectedFiles({ picture("t.jpg") });
-                Toast* link = nullptr;
-                for (Toast* toast : m_routed->findChildren<Toast*>())
-                    if (!toast->isDismissed() && toast->actionText() == QStringLiteral("点击查看"))
-                        link = toast;
-                QVERIFY(link);
-                link->triggerAction();
-            }
         };
         leave();
         ConfirmDialog* question = shownLeaveQuestion();
-        if (!question) {
-            // Kept: the transfer list lies on top, and 创建 goes back to the post as it was.
-            QVERIFY(page);
-            QVERIFY(router().currentPage() != page.data());
-            router().shell()->tapEntry(NavigationPage::WorksCreate);
-            QVERIFY(!shownLeaveQuestion());
-            QTRY_COMPARE(router().currentPage(), page.data());
-            QCOMPARE(router().location(), editorAt);
-            QCOMPARE(router().shell()->selected(), int(NavigationPage::WorksCreate));
-            QCOMPARE(page->titleField()->text(), QStringLiteral("LostPub"));
-            QTRY_COMPARE(page->runningUploads(), 0);
-            return;
-        }
+        QVERIFY(question);
         // "取消" keeps the post, its location and the side bar's highlight.
         QCOMPARE(router().location(), editorAt);
         QSignalSpy refused(&router(), &Router::leaveRefused);
@@ -796,6 +775,42 @@ private Q_SLOTS:
         QCOMPARE(m_store.acceptedPuts().size(), 2);
         for (const auto& put : m_store.acceptedPuts())
             QVERIFY(put.body != bytes);
+    }
+
+    // The post's pictures go straight to the object store and never join the
+    // transfer list: no notice announces an entry there, and a picture that
+    // does not arrive is said to have failed.
+    void thePostsPicturesAnnounceNoListEntry_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("stored") << false;
+        QTest::newRow("the store's credentials refused") << true;
+    }
+
+    void thePostsPicturesAnnounceNoListEntry()
+    {
+        QFETCH(bool, refused);
+        if (refused)
+            m_platform.reply("GET", ObjectStoreDouble::CredentialsPath, PlatformDouble::envelope(1, nullptr, "稍后再试"));
+        EditContentPage* page = openEditor(0);
+        QVERIFY(page);
+        QStringList announced;
+        const auto look = [this, &announced] {
+            for (Toast* toast : m_routed->findChildren<Toast*>()) {
+                if (!toast->actionText().isEmpty() || toast->text().contains(QStringLiteral("列表")))
+                    announced.append(toast->text());
+            }
+        };
+        page->handleSelectedFiles({ picture("n1.jpg"), picture("n2.jpg") });
+        look();
+        QTRY_COMPARE(page->runningUploads(), 0);
+        look();
+        QVERIFY2(announced.isEmpty(), qPrintable(announced.join('|')));
+        QVERIFY(TransfersProvider::instance().tasks().isEmpty());
+        QCOMPARE(page->pictures().size(), refused ? 0 : 2);
+        QCOMPARE(m_store.acceptedPuts().size(), refused ? 0 : 4);
+        if (refused)
+            QTRY_VERIFY(toastTexts().contains(QStringLiteral("上传失败")));
     }
 
     void pickingAsksForThePictureKinds()

@@ -14,7 +14,9 @@
 #include "services/core/GlobalData.h"
 #include "services/upload/ImageUploader.h"
 #include "widgets/overlay/Toast.h"
+#include "widgets/upload/UploadPreparationDialog.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -447,6 +449,44 @@ private Q_SLOTS:
         const QStringList toasts = toastTexts(m_window.get());
         QVERIFY2(toasts == QStringList { ImageUploader::NotAPictureText }, qPrintable(toasts.join('|')));
         QVERIFY(TransfersProvider::instance().tasks().isEmpty());
+    }
+
+    // An empty file and text named like a picture, picked with a picture, are
+    // refused before the preparation says what is ready; the rest of the run
+    // counts only the picture that goes, and the end says it arrived.
+    void filesThatAreNoPicturesAreRefusedBeforeTheReadyCount()
+    {
+        m_world.reset(PicturesWorld::BuyerName, 6);
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        state->sellerPhaseSort = 6;
+        const QString real = fixtures::write(
+            m_dir.filePath("IMG_READY.jpg"), fixtures::picture(QSize(64, 48), "jpeg", QColor(40, 90, 160)));
+        const QString empty = fixtures::write(m_dir.filePath("IMG_EMPTY.jpg"), QByteArray());
+        const QString text = fixtures::write(m_dir.filePath("IMG_TEXT.jpg"), "这不是图片，只是文字");
+        scriptedFileDialog().on("pickFiles", [=](const QVariantList&) {
+            return kolvane::channels::ChannelReply::success(QStringList { empty, real, text });
+        });
+        state->currentIndex = 0;
+        OrderPictureUploads& uploads = OrderPictureUploads::of(*state);
+        QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
+        auto pressing = uploads.pressUpload();
+        const auto dialog = [this] { return m_window->window()->findChild<UploadPreparationDialog*>(); };
+        QTRY_VERIFY_WITH_TIMEOUT(dialog() && dialog()->state() == UploadPreparationDialog::State::Done, LoadMs);
+        QCOMPARE(dialog()->bodyText(), QStringLiteral("处理完成，共 1 个文件，已准备好上传！"));
+        QTest::mouseClick(dialog()->findChild<QPushButton*>(QStringLiteral("preparationButton")), Qt::LeftButton);
+        runTask(std::move(pressing));
+        QVERIFY(done.wait(UploadMs));
+        QCOMPARE(done.first().at(0).toInt(), 1);
+        QCOMPARE(done.first().at(1).toInt(), 1);
+        QCOMPARE(TransfersProvider::instance().tasks().size(), 1);
+        QCOMPARE(recorded().size(), 1);
+        const QStringList toasts = toastTexts(m_window.get());
+        QVERIFY2(toasts.contains(ImageUploader::NotAPictureText), qPrintable(toasts.join('|')));
+        QVERIFY2(toasts.contains(OrderPictureUploads::AllUploadedText), qPrintable(toasts.join('|')));
+        QTRY_COMPARE(OrderChat::shared().notices(),
+            (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我上传了1张原图，请查收") } })));
     }
 
     // The group notice of a batch is refused, or its answer is lost (the

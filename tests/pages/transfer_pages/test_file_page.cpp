@@ -11,6 +11,7 @@
 #include "TestTasks.h"
 #include "main/MyApp.h"
 #include "pages/file/FilePage.h"
+#include "pages/transferList/TransferTaskModel.h"
 #include "provider/TransfersProvider.h"
 #include "services/core/GlobalData.h"
 #include "services/core/Storage.h"
@@ -72,6 +73,24 @@ class TestFilePage : public QObject {
     PlatformDouble m_platform { QStringLiteral("salt-file-page") };
     ObjectStoreDouble m_store;
     QTemporaryDir m_dir;
+
+    // Uploads a small picture of this name from a file page on screen; the
+    // texts of the toasts the page shows after.
+    QStringList uploadFromShownPage(const QString& name)
+    {
+        const QString path = fixtures::write(m_dir.filePath(name), fixtures::picture(QSize(40, 30), "png"));
+        m_dialog.on("pickFiles", [path](const QVariantList&) { return ChannelReply::success(QStringList { path }); });
+        FilePage page;
+        page.resize(900, 600);
+        page.show();
+        if (!QTest::qWaitForWindowExposed(&page))
+            return { QStringLiteral("<not shown>") };
+        runTask(page.upload());
+        QStringList texts;
+        for (Toast* toast : toastsOn(&page))
+            texts.append(toast->text());
+        return texts;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -336,21 +355,62 @@ private Q_SLOTS:
     void aFailedUploadSaysSoAndRecordsNothing()
     {
         m_platform.reply("GET", ObjectStoreDouble::CredentialsPath, PlatformDouble::envelope(1, nullptr, "稍后再试"));
-        const QString path = fixtures::write(m_dir.filePath("f.png"), fixtures::picture(QSize(40, 40), "png"));
-        m_dialog.on("pickFiles", [path](const QVariantList&) { return ChannelReply::success(QStringList { path }); });
-        FilePage page;
-        page.resize(900, 600);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        runTask(page.upload());
+        const QStringList texts = uploadFromShownPage(QStringLiteral("f.png"));
         QCOMPARE(TransfersProvider::instance().tasks().first()->status, qint64(TransfersModel::Failed));
         QVERIFY(m_platform.acceptedTo(OrderImageRecordServe::Path).isEmpty());
-        QStringList texts;
-        for (Toast* toast : toastsOn(&page))
-            texts.append(toast->text());
         QVERIFY2(texts.contains(FilePage::FailedText), qPrintable(texts.join(',')));
         // The notice of the addition is not left to outlive the failure.
         QVERIFY2(!texts.contains(FilePage::AddedText), qPrintable(texts.join(',')));
+    }
+
+    void aRecordNotMadeWaitsAndItsResumeSendsOnlyTheRecord_data()
+    {
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("reply lost") << true;
+        QTest::newRow("refused") << false;
+    }
+
+    // The file reached the store and its record got no answer or was refused:
+    // the row does not call it uploaded, and its resume records it without
+    // sending the file again.
+    void aRecordNotMadeWaitsAndItsResumeSendsOnlyTheRecord()
+    {
+        QFETCH(bool, lost);
+        if (lost) {
+            m_platform.reply("POST", OrderImageRecordServe::Path, PlatformDouble::envelope(0, 323));
+            m_platform.server().loseRepliesTo({ OrderImageRecordServe::Path });
+        } else {
+            m_platform.reply("POST", OrderImageRecordServe::Path, PlatformDouble::envelope(1, nullptr, "稍后再试"));
+        }
+        const QStringList texts = uploadFromShownPage(QStringLiteral("r.png"));
+        m_platform.server().loseRepliesTo({});
+
+        TransfersProvider& queue = TransfersProvider::instance();
+        QCOMPARE(queue.tasks().size(), 1);
+        const TransfersProvider::Task task = queue.tasks().first();
+        QCOMPARE(task->status, qint64(TransfersModel::Failed));
+        QCOMPARE(TransferTaskModel::statusText(*task), TransfersProvider::UploadedUnrecordedText);
+        QVERIFY(queue.canResume(*task));
+        QVERIFY2(texts.contains(TransfersProvider::UploadedUnrecordedText), qPrintable(texts.join(',')));
+        QVERIFY2(!texts.contains(FilePage::FailedText), qPrintable(texts.join(',')));
+        QCOMPARE(m_store.acceptedPuts().size(), 2);
+        const QList<RecordedRequest> first = m_platform.acceptedTo(OrderImageRecordServe::Path);
+        QCOMPARE(first.size(), 1);
+
+        m_platform.reply("POST", OrderImageRecordServe::Path, PlatformDouble::envelope(0, 324));
+        queue.resumeTaskById(task->id);
+        // The record is what the resume waits for, not only the file.
+        QVERIFY(queue.isTransferring());
+        QTRY_VERIFY(!queue.isTransferring());
+        QCOMPARE(task->status, qint64(TransfersModel::Done));
+        QCOMPARE(TransferTaskModel::statusText(*task), QStringLiteral("已上传"));
+        // Only the record went again, with the addresses of the file stored the first time.
+        QCOMPARE(m_store.acceptedPuts().size(), 2);
+        const QList<RecordedRequest> records = m_platform.acceptedTo(OrderImageRecordServe::Path);
+        QCOMPARE(records.size(), 2);
+        const std::string url = Json::parse(first.first().body.toStdString())["url"].get<std::string>();
+        QVERIFY(!url.empty());
+        QCOMPARE(Json::parse(records.last().body.toStdString())["url"].get<std::string>(), url);
     }
 
     void aCancelledDialogUploadsNothing()

@@ -1,23 +1,31 @@
+#include "DriveDouble.h"
 #include "MemoryPreferences.h"
 #include "ObjectStoreDouble.h"
 #include "PictureFixtures.h"
 #include "PlatformDouble.h"
 #include "SuiteMain.h"
 #include "TestObjectStore.h"
+#include "TestDrive.h"
 #include "TestPlatform.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
+#include "Waits.h"
+#include "models/common/ResponseEnvelope.h"
 #include "platform/files/PrivateTempFolder.h"
+#include "provider/TransfersProvider.h"
 #include "services/core/GetUserInfoServe.h"
 #include "services/core/GlobalData.h"
 #include "services/core/Storage.h"
 #include "services/core/TokenService.h"
 #include "services/download/AddImageWaterMark.h"
 #include "services/download/DownloadWithWatermarkServe.h"
+#include "services/drive/BaiduDiskManager.h"
+#include "services/drive/DriveHooks.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +46,7 @@ QByteArray fileContentOf(const QString& path)
 }
 
 const QByteArray PngSignature("\x89PNG\r\n\x1a\n", 8);
+const QString DriveToken = QStringLiteral("121.watermark-drive-token");
 } // namespace
 
 // The seller's picture watermark and the store's text watermark.
@@ -47,6 +56,7 @@ class TestWatermarks : public QObject {
     MemoryPreferences m_preferences;
     PlatformDouble m_platform { QStringLiteral("salt-watermark") };
     ObjectStoreDouble m_store;
+    DriveDouble m_drive;
     QTemporaryDir m_dir;
 
     QString publicUrl(const QString& key) const
@@ -68,6 +78,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(useTestPlatform(m_platform, &error), qPrintable(error));
         QVERIFY2(useTestObjectStore(m_store, &error), qPrintable(error));
+        QVERIFY2(useTestDrive(m_drive, &error), qPrintable(error));
         m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-watermarks"));
     }
 
@@ -81,6 +92,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        TransfersProvider::instance().resetForTest();
         runTask(TokenService::clearData());
         m_host.reset();
     }
@@ -231,6 +243,93 @@ private Q_SLOTS:
         QVERIFY(!runTask(DownloadWithWatermarkServe::saveFileToGalleryWithWatermark({}, publicUrl(key), target, 9)));
         QVERIFY(!QFileInfo::exists(target));
         QCOMPARE(PrivateTempFolder::madeCount(), temporaries);
+    }
+
+    void aSampleWhoseSellerCannotBeReadFailsAndResumesMarked_data()
+    {
+        QTest::addColumn<bool>("fromDrive");
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("drive, profile refused") << true << false;
+        QTest::newRow("drive, profile reply lost") << true << true;
+        QTest::newRow("object store, profile refused") << false << false;
+        QTest::newRow("object store, profile reply lost") << false << true;
+    }
+
+    // Not knowing the seller's watermark is not a seller without one: the
+    // sample fails with the reason and writes nothing, and its resume, once
+    // the profile reads, saves it with the watermark.
+    void aSampleWhoseSellerCannotBeReadFailsAndResumesMarked()
+    {
+        QFETCH(bool, fromDrive);
+        QFETCH(bool, lost);
+        TransfersProvider& queue = TransfersProvider::instance();
+        queue.resetForTest();
+        GlobalData::userId = 10001;
+        DriveHooks::install();
+        const auto unhook = qScopeGuard([this, &queue] {
+            m_platform.server().loseRepliesTo({});
+            BaiduDiskManager::compressImage = nullptr;
+            BaiduDiskManager::addWatermark = nullptr;
+            runTask(queue.flush());
+            queue.resetForTest();
+        });
+        const QByteArray photo = fixtures::picture(QSize(300, 200), "jpeg");
+        m_store.putObject("wm/seller.png", fixtures::picture(QSize(40, 20), "png"), "image/png");
+        auto task = std::make_shared<TransfersModel>();
+        task->id = fromDrive ? QStringLiteral("9-drive-sample") : QStringLiteral("9-store-sample");
+        task->orderId = 9;
+        task->title = QStringLiteral("sample.jpg");
+        task->savePath = m_dir.filePath(QStringLiteral("%1-%2-sample.jpg")
+                                            .arg(fromDrive ? QStringLiteral("drive") : QStringLiteral("store"))
+                                            .arg(lost ? QStringLiteral("lost") : QStringLiteral("refused")));
+        task->status = TransfersModel::Waiting;
+        task->imgSize = 1;
+        task->modifyTime = 1700000000;
+        task->needWatermark = true;
+        if (fromDrive) {
+            const QString path = QStringLiteral("/apps/Ostrela/9_小李/压缩/未处理原图/sample.jpg");
+            m_drive.addAccount(DriveToken);
+            QVERIFY(m_drive.putFile(DriveToken, path, photo));
+            DriveFileEntry entry;
+            entry.fsId = m_drive.node(DriveToken, path)->fsId;
+            entry.path = path;
+            entry.serverFilename = QStringLiteral("sample.jpg");
+            BaiduTransferTask drive;
+            drive.accessToken = DriveToken;
+            drive.file = entry;
+            drive.orderDirName = QStringLiteral("9_小李");
+            task->isBaiduDisk = true;
+            task->path = path;
+            task->baiduTask = drive;
+        } else {
+            m_store.putObject("p/sample.jpg", photo, "image/jpeg");
+            task->path = publicUrl("p/sample.jpg");
+        }
+        // The seller has a watermark; its profile does not come.
+        serveSeller(publicUrl("wm/seller.png"));
+        if (lost)
+            m_platform.server().loseRepliesTo({ GetUserInfoServe::Path });
+        else
+            m_platform.reply("GET", GetUserInfoServe::Path, PlatformDouble::envelope(1, nullptr, "稍后再试"));
+
+        runTask(queue.startDownloadTask({ task }, {}, {}, 9));
+        QCOMPARE(task->status, qint64(TransfersModel::Failed));
+        QVERIFY(!QFileInfo::exists(task->savePath));
+        QCOMPARE(task->failure,
+            AddImageWaterMark::UnreadText + QStringLiteral("：")
+                + (lost ? ResponseEnvelope::NoReplyMessage : QStringLiteral("稍后再试")));
+        QVERIFY(AddImageWaterMark::isWatermarkFailure(task->failure));
+        QVERIFY(queue.canResume(*task));
+
+        m_platform.server().loseRepliesTo({});
+        serveSeller(publicUrl("wm/seller.png"));
+        queue.resumeTaskById(task->id);
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.isTransferring(), waits::ms(10000));
+        QCOMPARE(task->status, qint64(TransfersModel::Done));
+        // Drawn on: the saved bytes are the marked PNG, not the bare JPEG.
+        const QByteArray saved = fileContentOf(task->savePath);
+        QVERIFY(saved.startsWith(PngSignature));
+        QVERIFY(saved != photo);
     }
 };
 

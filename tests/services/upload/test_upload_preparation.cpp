@@ -66,9 +66,10 @@ private Q_SLOTS:
         QCOMPARE(texts,
             (QStringList {
                 "已处理 1 / 4 个文件", "已处理 2 / 4 个文件", "已处理 3 / 4 个文件", "已处理 4 / 4 个文件" }));
-        QCOMPARE(dialog()->bodyText(), QStringLiteral("处理完成，共 4 个文件，已准备好上传！"));
+        // Ready are the files that will go: the GIF and the file one KiB past
+        // the limit are looked at, not taken.
+        QCOMPARE(dialog()->bodyText(), QStringLiteral("处理完成，共 2 个文件，已准备好上传！"));
         QCOMPARE(dialog()->buttonText(), QStringLiteral("开始上传"));
-        // The GIF and the file one KiB past the limit are counted, not taken.
         QCOMPARE(accepted, (QStringList { "a.jpg", "d.heic" }));
 
         click();
@@ -153,14 +154,17 @@ private Q_SLOTS:
         const QString text = fixtures::write(m_dir.filePath("notes.png"), "这不是图片");
         const QString heic = fixtures::write(m_dir.filePath("IMG_4.heic"), QByteArray(64, '\x5a'));
         const QString fake = fixtures::write(m_dir.filePath("IMG_5.jpg"), fixtures::fakeJpeg(200 * 1024, 3));
+        const QString empty = fixtures::write(m_dir.filePath("IMG_6.jpg"), QByteArray());
         QVERIFY(!QImageReader::supportedImageFormats().contains("heic"));
         m_dialog.on("pickFiles", [=](const QVariantList&) {
-            return kolvane::channels::ChannelReply::success(QStringList { picture, noise, pngAsJpg, text, heic, fake });
+            return kolvane::channels::ChannelReply::success(
+                QStringList { picture, noise, pngAsJpg, text, heic, fake, empty });
         });
         ImageUploader::PickedList picked;
         auto task = ImageUploader::pickImageWithMemory(picked, "drive-token", "小王", &m_host->window(), 812, false);
         QTRY_VERIFY(dialog() && dialog()->state() == UploadPreparationDialog::State::Done);
-        QCOMPARE(dialog()->bodyText(), QStringLiteral("处理完成，共 6 个文件，已准备好上传！"));
+        // Refused before the dialog says what is ready: only the three that will go.
+        QCOMPARE(dialog()->bodyText(), QStringLiteral("处理完成，共 3 个文件，已准备好上传！"));
         QVERIFY(!toastsShownIn(&m_host->window()).contains(ImageUploader::NotAPictureText));
         click();
         QStringList titles;

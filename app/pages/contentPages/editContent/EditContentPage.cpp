@@ -388,7 +388,9 @@ void EditContentPage::handleSelectedFiles(const QStringList& files)
         showErrorToast(this, QStringLiteral("最多上传30张，请重新选择"));
         return;
     }
-    uploadToast(this, true);
+    // No "已添加至上传列表": these pictures go straight to the object store
+    // and never join the transfer list; the editor's own progress shows them,
+    // and a failure is said by its own toast.
     for (const QString& file : files)
         uploadFile(file);
 }

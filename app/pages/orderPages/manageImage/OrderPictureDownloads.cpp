@@ -8,6 +8,7 @@
 #include "provider/TransfersProvider.h"
 #include "services/core/Clock.h"
 #include "services/core/LoggerManager.h"
+#include "services/download/AddImageWaterMark.h"
 #include "services/transfer/ConstantDownloadingList.h"
 #include "widgets/CustomSnackbar.h"
 
@@ -53,13 +54,15 @@ bool underWay(const QString& id)
 }
 
 // The system's reason when the file could not be written, after the failure
-// itself: a full disk is not mended by trying again.
+// itself: a full disk is not mended by trying again. A sample whose seller's
+// watermark could not be had says so: trying again later mends it.
 QString failedText(const QString& reason)
 {
-    const QString system = DestinationFile::systemReason(reason);
-    if (system.isEmpty())
+    const QString shown
+        = AddImageWaterMark::isWatermarkFailure(reason) ? reason : DestinationFile::systemReason(reason);
+    if (shown.isEmpty())
         return OrderPictureDownloads::FailedText;
-    return OrderPictureDownloads::FailedText + QStringLiteral("（") + system + QStringLiteral("）");
+    return OrderPictureDownloads::FailedText + QStringLiteral("（") + shown + QStringLiteral("）");
 }
 
 QCoro::Task<std::optional<QString>> askDialog(QString method, QVariantList arguments)
