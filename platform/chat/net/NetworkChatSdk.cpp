@@ -1,6 +1,7 @@
 #include "platform/chat/net/NetworkChatSdk.h"
 
 #include "platform/chat/ChatTypes.h"
+#include "platform/chat/net/ChatTransferWatch.h"
 #include "platform/json/JsonText.h"
 
 #include <QCoroNetworkReply>
@@ -682,8 +683,7 @@ ChatSdk::Answer<> NetworkChatSdk::setConversationDraft(
 ChatSdk::Answer<> NetworkChatSdk::markConversationRead(const QString& conversationID)
 {
     const QString id = conversationID;
-    auto marking
-        = request<None>(QStringLiteral("markConversationRead"), arguments({ { "conversationID", text(id) } }));
+    auto marking = request<None>(QStringLiteral("markConversationRead"), arguments({ { "conversationID", text(id) } }));
     auto marked = co_await std::move(marking);
     if (marked.ok())
         conversationRead(id);
@@ -779,6 +779,8 @@ QCoro::Task<ChatResult<QString>> NetworkChatSdk::upload(QString id, ChatMessage 
     }
     QNetworkReply* reply = m_network.put(uploadRequest(url), body);
     body->setParent(reply);
+    // Limited by silence, not by its length: a big file on a slow link goes.
+    const auto* watch = new ChatTransferWatch(reply, m_options.transferSilenceMs);
     QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, [this, id](qint64 sent, qint64 total) {
         if (total <= 0)
             return;
@@ -790,6 +792,9 @@ QCoro::Task<ChatResult<QString>> NetworkChatSdk::upload(QString id, ChatMessage 
     co_await qCoro(reply).waitForFinished();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    if (watch->ranOut())
+        qInfo().noquote() << QStringLiteral("a chat upload moved no byte for %1 ms and was given up")
+                                 .arg(m_options.transferSilenceMs);
     reply->deleteLater();
     if (!ok)
         co_return ChatResult<QString>::failure(ConnectionLost, QStringLiteral("the file could not be uploaded"));
@@ -800,7 +805,6 @@ QNetworkRequest NetworkChatSdk::uploadRequest(const QUrl& url) const
 {
     QNetworkRequest put(url);
     put.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
-    put.setTransferTimeout(m_options.requestTimeoutMs);
     if (!m_options.caCertificates.isEmpty()) {
         QSslConfiguration tls = put.sslConfiguration();
         tls.addCaCertificates(m_options.caCertificates);

@@ -27,6 +27,9 @@ struct NetworkChatOptions {
     int connectTimeoutMs = 10000;
     // Counted from the call, so a call that waited behind the sign-in has less left.
     int requestTimeoutMs = 10000;
+    // A file's upload is given up when no byte has moved for this long (its
+    // answer gets the time its last bytes take to drain on top).
+    int transferSilenceMs = 10000;
     int pingIntervalMs = 20000;
     int pongTimeoutMs = 10000;
     // Waits before each reconnect attempt; the last one repeats. Each is varied by

@@ -3,11 +3,13 @@
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatStickerReaction.h"
 #include "platform/chat/net/ChatFileDownloader.h"
+#include "platform/chat/net/ChatTransferWatch.h"
 #include "platform/chat/net/ChatWire.h"
 #include "platform/chat/net/NetworkChatSdk.h"
 
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "Waits.h"
 #include "platform/files/PrivateTempFolder.h"
 
 #include <QFile>
@@ -27,6 +29,11 @@ namespace {
 
 const QByteArray SdkKey = "network-test-signature-key";
 constexpr qint64 SdkAppId = 1400000001;
+// An upload read at this pace outlasts the limit of silence by far, and its body
+// outgrows what the sockets' buffers take at once.
+constexpr qint64 SlowUploadBytesPerSecond = 1024 * 1024;
+constexpr int SlowUploadBytes = 6 * 1024 * 1024;
+constexpr int SlowUploadLimitMs = 1500;
 
 // Everything one client hears.
 struct Ear : ChatSdkListener, ChatConversationListener, ChatMessageListener {
@@ -593,6 +600,64 @@ private Q_SLOTS:
         QCOMPARE(runTask(a.sdk->createFileMessage(big, QStringLiteral("big.bin"))).code, ChatCode::InvalidParameter);
         QVERIFY(m_service->requests().isEmpty());
         QCOMPARE(m_service->fileServer()->requests().size(), puts);
+    }
+
+    void aFileStillDrainingPastTheSilenceLimitIsSent()
+    {
+        // Read at a fixed pace, the upload's last bytes wait in the sockets for
+        // longer than the limit after the client has handed over the whole body.
+        m_service->readUploadsAt(SlowUploadBytesPerSecond);
+        NetworkChatOptions slow = options();
+        slow.requestTimeoutMs = waits::ms(SlowUploadLimitMs);
+        slow.transferSilenceMs = waits::ms(SlowUploadLimitMs);
+        auto a = std::make_unique<Client>();
+        a->sdk = std::make_unique<NetworkChatSdk>(m_service->url(), slow);
+        a->sdk->addMessageListener(&a->ear);
+        QVERIFY(runTask(a->sdk->initSdk(SdkAppId, &a->ear)).ok());
+        QVERIFY(runTask(a->sdk->login(QStringLiteral("u1"), m_service->signatureFor(QStringLiteral("u1")))).ok());
+        auto& b = signedIn("b", "u2");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QByteArray content(SlowUploadBytes, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+        const QString path = dir.filePath(QStringLiteral("大图.bin"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(content) == content.size());
+        out.close();
+
+        const auto created = runTask(a->sdk->createFileMessage(path, QStringLiteral("大图.bin")));
+        QCOMPARE(created.code, 0);
+        ChatSendOptions o;
+        o.id = created.data.id;
+        o.receiver = QStringLiteral("u2");
+        const auto sent = runTask(a->sdk->sendMessage(o));
+        QCOMPARE(sent.code, 0);
+        QTRY_COMPARE(b.ear.messages.size(), 1);
+        QVERIFY(fetched(b.ear.messages.first().fileElem->url) == content);
+        m_clients["a"] = std::move(a);
+    }
+
+    void theAnswerOfAnUploadWaitsAsLongAsItsLastBytesTake_data()
+    {
+        QTest::addColumn<QList<qint64>>("handed"); // ms, bytes, ms, bytes …
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("allowance");
+        // Half of 4 MB at once, the rest at 1 MB/s: the whole body at that pace.
+        QTest::newRow("slow link") << QList<qint64> { 0, 0, 1, 2000000, 1000, 3000000, 2000, 4000000 }
+                                   << qint64(4000000) << qint64(1000 + 4000);
+        // All at once: nothing tells the pace.
+        QTest::newRow("at once") << QList<qint64> { 0, 0, 0, 500000 } << qint64(500000) << qint64(1000);
+        QTest::newRow("nothing handed") << QList<qint64> { 0, 0 } << qint64(500000) << qint64(1000);
+    }
+    void theAnswerOfAnUploadWaitsAsLongAsItsLastBytesTake()
+    {
+        QFETCH(QList<qint64>, handed);
+        QFETCH(qint64, total);
+        QFETCH(qint64, allowance);
+        QList<ChatTransferWatch::Handed> steps;
+        for (int i = 0; i + 1 < handed.size(); i += 2)
+            steps.append(ChatTransferWatch::Handed { handed.at(i), handed.at(i + 1) });
+        QCOMPARE(ChatTransferWatch::answerAllowanceMs(steps, total, 1000), allowance);
     }
 
     void aForwardedFileReachesThePeerAndDownloads_data()
