@@ -117,9 +117,10 @@ ChatResult<ordered_json> ChatServiceDouble::requestUpload(
     ordered_json data = ordered_json::object();
     data["ticket"] = ticket.id.toStdString();
     QUrl uploadUrl = fileUrl(ticket.path);
-    if (m_uploadBytesPerSecond > 0) {
+    if (m_uploadBytesPerSecond != 0) {
         if (!m_slowUploads) {
-            m_slowUploads = std::make_unique<SlowReadRelay>(m_files->port(), m_uploadBytesPerSecond);
+            m_slowUploads
+                = std::make_unique<SlowReadRelay>(m_files->port(), std::max<qint64>(0, m_uploadBytesPerSecond));
             QString error;
             if (!m_slowUploads->start(0, &error))
                 return ChatResult<ordered_json>::failure(ChatCode::Failed, error);

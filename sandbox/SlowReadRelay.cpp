@@ -13,7 +13,7 @@ constexpr int TickMs = 50;
 SlowReadRelay::SlowReadRelay(quint16 targetPort, qint64 bytesPerSecond, QObject* parent)
     : QObject(parent)
     , m_targetPort(targetPort)
-    , m_bytesPerSecond(std::max<qint64>(1, bytesPerSecond))
+    , m_bytesPerSecond(std::max<qint64>(0, bytesPerSecond))
 {
     connect(&m_server, &QTcpServer::newConnection, this, &SlowReadRelay::accept);
 }
@@ -30,16 +30,16 @@ bool SlowReadRelay::start(quint16 port, QString* error)
 void SlowReadRelay::accept()
 {
     while (QTcpSocket* client = m_server.nextPendingConnection()) {
-        const qint64 perTick = std::max<qint64>(1, m_bytesPerSecond * TickMs / 1000);
+        const qint64 perTick = m_bytesPerSecond > 0 ? std::max<qint64>(1, m_bytesPerSecond * TickMs / 1000) : 0;
         // Qt's own buffer holds one tick's bytes; the rest waits in the sockets.
-        client->setReadBufferSize(perTick);
+        client->setReadBufferSize(std::max<qint64>(perTick, 1));
         client->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(std::max<qint64>(perTick, 4096)));
         auto* target = new QTcpSocket(client);
         auto* tick = new QTimer(client);
         QPointer<QTcpSocket> clientSide(client);
         connect(target, &QTcpSocket::readyRead, client, [client, target] { client->write(target->readAll()); });
         connect(tick, &QTimer::timeout, client, [client, target, perTick] {
-            if (target->state() == QAbstractSocket::ConnectedState && client->bytesAvailable() > 0)
+            if (perTick > 0 && target->state() == QAbstractSocket::ConnectedState && client->bytesAvailable() > 0)
                 target->write(client->read(perTick));
         });
         const auto hangUp = [clientSide] {

@@ -7,7 +7,8 @@
 // A TCP relay on 127.0.0.1 in front of another local port that reads what clients
 // send at a fixed rate, as a slow uplink or a throttling proxy does: a client's
 // bytes wait in its socket while the relay takes them bit by bit. Answers go back
-// at once. TLS passes through untouched.
+// at once. TLS passes through untouched. At a rate of 0 it takes nothing: a path
+// that has stalled.
 class SlowReadRelay : public QObject {
     Q_OBJECT
 public:

@@ -3,7 +3,6 @@
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatStickerReaction.h"
 #include "platform/chat/net/ChatFileDownloader.h"
-#include "platform/chat/net/ChatTransferWatch.h"
 #include "platform/chat/net/ChatWire.h"
 #include "platform/chat/net/NetworkChatSdk.h"
 
@@ -637,27 +636,23 @@ private Q_SLOTS:
         m_clients["a"] = std::move(a);
     }
 
-    void theAnswerOfAnUploadWaitsAsLongAsItsLastBytesTake_data()
+    void anUploadIntoAStalledPathIsGivenUpForItsSilence()
     {
-        QTest::addColumn<QList<qint64>>("handed"); // ms, bytes, ms, bytes …
-        QTest::addColumn<qint64>("total");
-        QTest::addColumn<qint64>("allowance");
-        // Half of 4 MB at once, the rest at 1 MB/s: the whole body at that pace.
-        QTest::newRow("slow link") << QList<qint64> { 0, 0, 1, 2000000, 1000, 3000000, 2000, 4000000 }
-                                   << qint64(4000000) << qint64(1000 + 4000);
-        // All at once: nothing tells the pace.
-        QTest::newRow("at once") << QList<qint64> { 0, 0, 0, 500000 } << qint64(500000) << qint64(1000);
-        QTest::newRow("nothing handed") << QList<qint64> { 0, 0 } << qint64(500000) << qint64(1000);
-    }
-    void theAnswerOfAnUploadWaitsAsLongAsItsLastBytesTake()
-    {
-        QFETCH(QList<qint64>, handed);
-        QFETCH(qint64, total);
-        QFETCH(qint64, allowance);
-        QList<ChatTransferWatch::Handed> steps;
-        for (int i = 0; i + 1 < handed.size(); i += 2)
-            steps.append(ChatTransferWatch::Handed { handed.at(i), handed.at(i + 1) });
-        QCOMPARE(ChatTransferWatch::answerAllowanceMs(steps, total, 1000), allowance);
+        m_service->stallUploads();
+        NetworkChatOptions stalled = options();
+        stalled.transferSilenceMs = waits::ms(SlowUploadLimitMs);
+        auto a = std::make_unique<Client>();
+        a->sdk = std::make_unique<NetworkChatSdk>(m_service->url(), stalled);
+        QVERIFY(runTask(a->sdk->initSdk(SdkAppId, &a->ear)).ok());
+        QVERIFY(runTask(a->sdk->login(QStringLiteral("u1"), m_service->signatureFor(QStringLiteral("u1")))).ok());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QByteArray content;
+        const auto created = makeFile(*a, ElemType::File, dir.path(), &content);
+        const auto sent = sendCreated(*a, created, QStringLiteral("u2"));
+        QCOMPARE(sent.code, NetworkChatSdk::ConnectionLost);
+        QVERIFY(!m_service->operations().contains(QStringLiteral("sendMessage")));
+        m_clients["a"] = std::move(a);
     }
 
     void aForwardedFileReachesThePeerAndDownloads_data()
