@@ -1,6 +1,7 @@
 #include "ChatServiceDouble.h"
 
 #include "ChatServiceSession.h"
+#include "SlowReadRelay.h"
 #include "platform/chat/ChatSignature.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/net/ChatWire.h"
@@ -115,7 +116,18 @@ ChatResult<ordered_json> ChatServiceDouble::requestUpload(
     });
     ordered_json data = ordered_json::object();
     data["ticket"] = ticket.id.toStdString();
-    data["uploadUrl"] = fileUrl(ticket.path).toString().toStdString();
+    QUrl uploadUrl = fileUrl(ticket.path);
+    if (m_uploadBytesPerSecond != 0) {
+        if (!m_slowUploads) {
+            m_slowUploads
+                = std::make_unique<SlowReadRelay>(m_files->port(), std::max<qint64>(0, m_uploadBytesPerSecond));
+            QString error;
+            if (!m_slowUploads->start(0, &error))
+                return ChatResult<ordered_json>::failure(ChatCode::Failed, error);
+        }
+        uploadUrl.setPort(m_slowUploads->port());
+    }
+    data["uploadUrl"] = uploadUrl.toString().toStdString();
     return ChatResult<ordered_json>::success(data);
 }
 

@@ -19,6 +19,7 @@
 
 class QWebSocketServer;
 class ChatServiceSession;
+class SlowReadRelay;
 
 // The chat service on 127.0.0.1: a WebSocket server over TLS (its own certificate)
 // in front of one ChatEngine, one session per connection. It holds the signature key
@@ -61,6 +62,10 @@ public:
     // The ticket, once, when its file has arrived whole; it is then served for download.
     std::optional<UploadTicket> takeTicket(const QString& userID, const QString& ticket);
     QUrl fileUrl(const QString& path) const;
+    // Uploads from now on go through a relay that reads them at this rate (0: at once).
+    void readUploadsAt(qint64 bytesPerSecond) { m_uploadBytesPerSecond = bytesPerSecond; }
+    // Uploads from now on go through a relay that reads nothing of them.
+    void stallUploads() { m_uploadBytesPerSecond = StalledUploads; }
 
     // What the platform's signature endpoint would hand out for the user.
     QString signatureFor(const QString& userID, qint64 lifetimeSeconds = 7 * 24 * 3600) const;
@@ -132,4 +137,7 @@ private:
     SandboxServer* m_files = nullptr;
     std::unique_ptr<SandboxServer> m_ownFiles;
     QHash<QString, UploadTicket> m_tickets;
+    static constexpr qint64 StalledUploads = -1;
+    qint64 m_uploadBytesPerSecond = 0;
+    std::unique_ptr<SlowReadRelay> m_slowUploads;
 };

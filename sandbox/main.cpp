@@ -75,6 +75,11 @@ int main(int argc, char* argv[])
                        "lasts long enough to be interrupted by hand (default 0)."),
         QStringLiteral("ms"), QStringLiteral("0"));
     parser.addOption(drivePartDelayOption);
+    QCommandLineOption chatUploadRateOption(QStringLiteral("chat-upload-rate"),
+        QStringLiteral("Bytes per second at which the chat's file uploads are read, as over a slow uplink "
+                       "(default 0: at once)."),
+        QStringLiteral("bytes"), QStringLiteral("0"));
+    parser.addOption(chatUploadRateOption);
     QCommandLineOption driveMethodDelayOption(QStringLiteral("drive-method-delay"),
         QStringLiteral("A cloud-drive method and milliseconds, as \"create:12000\": such requests are handled at "
                        "once and answered that much later, as a slow drive answers."),
@@ -164,6 +169,7 @@ int main(int argc, char* argv[])
     UserSigEndpoint::install(platform, chatKey, chatAppId);
     ChatServiceDouble chat(chatKey, chatAppId);
     chat.serveFilesOn(platform.server());
+    chat.readUploadsAt(parser.value(chatUploadRateOption).toLongLong());
     ChatDemo::install(chat);
     // The chat knows both accounts by their profiles' names, as the client's
     // order groups show them.

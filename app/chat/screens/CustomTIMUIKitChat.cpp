@@ -149,6 +149,18 @@ CustomTIMUIKitChat::CustomTIMUIKitChat(QWidget* header, Settings settings, QWidg
     // The draft goes with its own account, while it is still the signed-in one.
     connect(
         &ChatConversationModel::instance(), &ChatConversationModel::signingOut, this, &CustomTIMUIKitChat::saveDraft);
+    connect(&ChatConversationModel::instance(), &ChatConversationModel::historyCleared, this,
+        [this](const QString& conversationID) {
+            if (m_conversation && m_conversation->conversationID == conversationID)
+                m_history->showCleared();
+        });
+}
+
+void CustomTIMUIKitChat::leaveDeleted()
+{
+    // Its draft is not left behind: the service would list the conversation again for it.
+    m_conversation.reset();
+    ++m_generation;
 }
 
 void CustomTIMUIKitChat::followSelection()

@@ -48,6 +48,8 @@ public:
     ~CustomTIMUIKitChat() override;
 
     void setConversation(const kolvane::chat::ChatConversation& conversation);
+    // The service deleted the open conversation: the view is about to go, leaving nothing behind.
+    void leaveDeleted();
     std::optional<kolvane::chat::ChatConversation> conversation() const { return m_conversation; }
     CustomTIMUIKitHistoryMessageList* history() const { return m_history; }
     QPlainTextEdit* input() const;

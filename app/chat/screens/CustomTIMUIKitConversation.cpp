@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <QCoroTask>
+#include <QDebug>
 
 using namespace kolvane::chat;
 
@@ -133,6 +134,12 @@ void CustomTIMUIKitConversation::rebuild()
     QTimer::singleShot(0, this, &CustomTIMUIKitConversation::loadMoreWhenLastRowShows);
 }
 
+void CustomTIMUIKitConversation::readAgain()
+{
+    m_failureShown = false;
+    QCoro::connect(m_controller->refresh(), this, [](bool) {});
+}
+
 void CustomTIMUIKitConversation::loadMoreWhenLastRowShows()
 {
     if (!m_rows || !m_controller->model().hasMore())
@@ -162,20 +169,30 @@ void CustomTIMUIKitConversation::openMenuFor(const ChatConversation& conversatio
     m_menu = new ChatPopupMenu(this);
     auto controller = m_controller;
     const QColor ink = m_menu->palette().color(QPalette::Text);
+    // What the service refused, or left unanswered, changed nothing: the user hears of it.
+    const auto sayFailure = [this](const ChatResult<>& result) {
+        if (result.ok())
+            return;
+        qInfo().noquote() << QStringLiteral("conversation change failed: ") + QString::number(result.code)
+                + QStringLiteral(" ") + result.desc;
+        showErrorToast(this,
+            ChatConversationController::isUnanswered(result.code) ? ResponseEnvelope::NoReplyMessage
+                                                                  : OperationFailedText);
+    };
     m_menu->addAction(ResourceIcons::icon(ResourceIcons::Name::ClearAll, ink), QStringLiteral("清除消息"), this,
-        [this, controller, conversation] {
-            QCoro::connect(controller->clearHistory(conversation), this, [](auto) {});
+        [this, controller, conversation, sayFailure] {
+            QCoro::connect(controller->clearHistory(conversation), this, sayFailure);
         });
     m_menu->addAction(
         ResourceIcons::icon(conversation.isPinned ? ResourceIcons::Name::PinBottom : ResourceIcons::Name::PinTop, ink),
         conversation.isPinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"), this,
-        [this, controller, conversation] {
+        [this, controller, conversation, sayFailure] {
             QCoro::connect(
-                controller->pinConversation(conversation.conversationID, !conversation.isPinned), this, [](auto) {});
+                controller->pinConversation(conversation.conversationID, !conversation.isPinned), this, sayFailure);
         });
     m_menu->addAction(ResourceIcons::icon(ResourceIcons::Name::Delete, ink), QStringLiteral("删除会话"), this,
-        [this, controller, conversation] {
-            QCoro::connect(controller->deleteConversation(conversation.conversationID), this, [](auto) {});
+        [this, controller, conversation, sayFailure] {
+            QCoro::connect(controller->deleteConversation(conversation.conversationID), this, sayFailure);
         });
     m_menu->openAt(this, globalPosition);
 }

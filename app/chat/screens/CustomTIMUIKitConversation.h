@@ -36,6 +36,10 @@ public:
     QList<CustomTIMUIKitConversationItem*> rows() const;
     kolvane::chat::ChatPopupMenu* openMenu() const { return m_menu; }
     void openMenuFor(const kolvane::chat::ChatConversation& conversation, const QPoint& globalPosition);
+    // The user asked for the list again: it is read afresh, and a failure is said again.
+    void readAgain();
+    // A change of the menu that the service refused.
+    static inline const QString OperationFailedText = QStringLiteral("操作失败，请重试");
 
 private:
     void scheduleRebuild();

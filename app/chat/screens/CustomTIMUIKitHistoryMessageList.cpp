@@ -149,7 +149,25 @@ void CustomTIMUIKitHistoryMessageList::findFirstUnread()
         m_firstUnreadKey = keyOf(*oldest);
 }
 
+void CustomTIMUIKitHistoryMessageList::showCleared()
+{
+    forgetShown();
+    m_mentions.clear();
+    m_unreadAtOpen = 0;
+    m_firstUnreadKey.clear();
+    m_notRead->hide();
+    rebuild(false);
+    updateTongue();
+}
+
 void CustomTIMUIKitHistoryMessageList::reloadNewest()
+{
+    forgetShown();
+    rebuild(false);
+    load(m_generation, std::nullopt, HistoryDirection::Older);
+}
+
+void CustomTIMUIKitHistoryMessageList::forgetShown()
 {
     ++m_generation;
     dropPreparedRows();
@@ -162,8 +180,6 @@ void CustomTIMUIKitHistoryMessageList::reloadNewest()
     m_pendingSeq.clear();
     m_jumpPages = 0;
     m_newWhileAway = 0;
-    rebuild(false);
-    load(m_generation, std::nullopt, HistoryDirection::Older);
 }
 
 bool CustomTIMUIKitHistoryMessageList::reachesNewest() const

@@ -68,6 +68,8 @@ public:
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
     // Forgets the shown conversation and loads the newest page of this one.
     void open(const kolvane::chat::ChatConversation& conversation);
+    // The service emptied the shown conversation's history: nothing is left to show.
+    void showCleared();
 
     // A message of this device: put in, or put in place of the one with its id.
     void upsert(const kolvane::chat::ChatMessage& message);
@@ -170,6 +172,8 @@ private:
     kolvane::chat::ChatHistoryQuery historyQuery(int count, int direction) const;
     // Forgets the loaded messages and loads the newest page.
     void reloadNewest();
+    // Drops the messages shown and the loads under way.
+    void forgetShown();
     std::optional<QString> oldestMsgID() const;
     void loadOlderForJump();
     void cannotFind();

@@ -1,13 +1,9 @@
 #include "pages/chat/ChatGroupListPage.h"
 
 #include "chat/screens/CustomTIMUIKitGroup.h"
-#include "chat/startup/ToastUtils.h"
-#include "platform/chat/ChatSdk.h"
-#include "platform/chat/kit/ChatKitCore.h"
 #include "router/SimpleRouteService.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 using namespace kolvane::chat;
@@ -23,17 +19,11 @@ ChatGroupListPage::ChatGroupListPage(QWidget* parent)
         return text;
     };
     auto filter = [](const ChatGroupInfo& group) { return !group.groupID.contains(QStringLiteral("im_discuss_")); };
+    // The chat opens on the record the list gives, the service's own when it could
+    // be read: one that cannot be read now is read by the chat once the service is back.
     column->addWidget(new CustomTIMUIKitGroup(
-        [this](const ChatGroupInfo& group, const ChatConversation&) { open(group); }, empty, filter, this));
-}
-
-QCoro::Task<> ChatGroupListPage::open(ChatGroupInfo group)
-{
-    const auto result
-        = co_await ChatKitCore::instance().sdk().getConversation(QStringLiteral("group_") + group.groupID);
-    if (!result.ok()) {
-        ToastUtils::toast(result.desc);
-        co_return;
-    }
-    SimpleRouteService::routeToChatPage(result.data.toJson());
+        [](const ChatGroupInfo&, const ChatConversation& conversation) {
+            SimpleRouteService::routeToChatPage(conversation.toJson());
+        },
+        empty, filter, this));
 }

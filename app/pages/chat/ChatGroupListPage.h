@@ -1,9 +1,6 @@
 #pragma once
 
 #include "app_export.h"
-#include "platform/chat/ChatGroupInfo.h"
-
-#include <QCoroTask>
 #include <QWidget>
 
 // The group chats page: the joined groups, discussion groups left out; a tap opens
@@ -12,7 +9,4 @@ class APP_EXPORT ChatGroupListPage : public QWidget {
     Q_OBJECT
 public:
     explicit ChatGroupListPage(QWidget* parent = nullptr);
-
-private:
-    QCoro::Task<> open(kolvane::chat::ChatGroupInfo group);
 };

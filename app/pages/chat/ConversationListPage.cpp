@@ -1,6 +1,7 @@
 #include "pages/chat/ConversationListPage.h"
 
 #include "chat/elements/CustomMessagePreview.h"
+#include "chat/screens/CustomTIMUIKitChat.h"
 #include "chat/screens/CustomTIMUIKitConversation.h"
 #include "chat/state/DefaultThemeData.h"
 #include "pages/chat/ChatPage.h"
@@ -68,6 +69,21 @@ ConversationListPage::ConversationListPage(QWidget* parent)
     m_chat = new ChatPage(selected, m_pane);
     paneLayout->addWidget(m_chat);
     row->addWidget(m_pane, 1);
+    connect(&controller->model(), &ChatConversationModel::removed, this, &ConversationListPage::closeDeleted);
+}
+
+void ConversationListPage::closeDeleted(const QStringList& conversationIDs)
+{
+    const std::optional<ChatConversation> shown = m_chat->conversation();
+    if (!shown || !conversationIDs.contains(shown->conversationID))
+        return;
+    if (m_chat->chatView())
+        m_chat->chatView()->leaveDeleted();
+    // The pane of a page with nothing selected.
+    m_chat->hide();
+    m_chat->deleteLater();
+    m_chat = new ChatPage(std::nullopt, m_pane);
+    m_pane->layout()->addWidget(m_chat);
 }
 
 ConversationListPage::~ConversationListPage() = default;

@@ -24,6 +24,7 @@ public:
 
 private:
     void select(const kolvane::chat::ChatConversation& conversation);
+    void closeDeleted(const QStringList& conversationIDs);
 
     std::unique_ptr<DefaultThemeData> m_theme;
     CustomTIMUIKitConversation* m_list = nullptr;

@@ -1,7 +1,8 @@
 #include "pages/navigation/NavigationPage.h"
 
+#include "chat/screens/CustomTIMUIKitConversation.h"
+#include "pages/chat/ConversationListPage.h"
 #include "pages/navigation/NavigationHooks.h"
-#include "widgets/cardGrid/CardGridPage.h"
 #include "router/RouteQuery.h"
 #include "router/Router.h"
 #include "router/SignOutRoute.h"
@@ -13,6 +14,7 @@
 #include "widgets/CustomSnackbar.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/RoundAvatar.h"
+#include "widgets/cardGrid/CardGridPage.h"
 
 #include "platform/views/ResourceIcons.h"
 #include <QFrame>
@@ -186,6 +188,15 @@ void NavigationPage::setNavigationBar()
     };
 
     const auto chat = plain(QStringLiteral("/conversationListPage"), QStringLiteral("conversationListPage"));
+    // The list on screen is read again: after a failed read it would otherwise never be.
+    const auto chatList
+        = std::pair { std::function<bool()>([] { return false; }), std::function<void()>([this] {
+                         auto* conversations = qobject_cast<ConversationListPage*>(child());
+                         if (conversations && router().location() == QStringLiteral("/conversationListPage"))
+                             conversations->list()->readAgain();
+                         else
+                             router().go(QStringLiteral("conversationListPage"));
+                     }) };
     const auto create = std::pair { std::function<bool()>(at(QStringLiteral("/editContent?content_id=0"))),
         std::function<void()>([] {
             // A new post left beneath a page put on top (the transfer list of
@@ -199,7 +210,7 @@ void NavigationPage::setNavigationBar()
     // them as shown, so that the rows' own skip tests name the list on screen.
     m_entries = {
         entry(Chat, QStringLiteral("聊天"), true, -1, ChatList, chat),
-        entry(ChatList, QStringLiteral("聊天列表"), false, Chat, ChatList, chat),
+        entry(ChatList, QStringLiteral("聊天列表"), false, Chat, ChatList, chatList),
         entry(ContactWall, QStringLiteral("互关墙"), false, Chat, ContactWall,
             plain(QStringLiteral("/contactListPage"), QStringLiteral("contactListPage"))),
         entry(Orders, QStringLiteral("订单"), true, -1, OrdersInProgress, orders(0)),

@@ -1,8 +1,10 @@
 #include "platform/chat/kit/ChatConversationController.h"
 
+#include "platform/chat/ChatHistoryQuery.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatConversationModel.h"
 #include "platform/chat/kit/ChatKitCore.h"
+#include "platform/chat/net/NetworkChatSdk.h"
 
 namespace kolvane::chat {
 
@@ -48,33 +50,74 @@ QCoro::Task<bool> ChatConversationController::loadPage(QString nextSeq, int coun
     co_return true;
 }
 
+bool ChatConversationController::isUnanswered(int code)
+{
+    return code == ChatCode::TimedOut || code == NetworkChatSdk::ConnectionLost;
+}
+
 QCoro::Task<ChatResult<>> ChatConversationController::pinConversation(const QString& conversationID, bool isPinned)
 {
+    ChatSdk& sdk = ChatKitCore::instance().sdk();
     // The service's change event brings the new order.
-    co_return co_await ChatKitCore::instance().sdk().pinConversation(conversationID, isPinned);
+    const auto result = co_await sdk.pinConversation(conversationID, isPinned);
+    if (result.ok() || !isUnanswered(result.code))
+        co_return result;
+    const auto held = co_await sdk.getConversation(conversationID);
+    if (!held.ok() || held.data.isPinned != isPinned)
+        co_return result;
+    m_model.onConversationChanged({ held.data });
+    co_return ChatResult<>::success();
 }
 
 QCoro::Task<ChatResult<>> ChatConversationController::deleteConversation(const QString& conversationID)
 {
     const auto result = co_await ChatKitCore::instance().sdk().deleteConversation(conversationID);
-    if (result.ok())
+    if (result.ok()) {
         m_model.remove(QStringList(conversationID));
-    co_return result;
+        co_return result;
+    }
+    if (!isUnanswered(result.code))
+        co_return result;
+    // The list as the service holds it tells whether the conversation went.
+    const bool read = co_await refresh();
+    if (!read || m_model.conversation(conversationID))
+        co_return result;
+    m_model.remove(QStringList(conversationID));
+    co_return ChatResult<>::success();
 }
 
 QCoro::Task<ChatResult<>> ChatConversationController::clearHistory(const ChatConversation& conversation)
 {
     const ChatConversation target = conversation;
     ChatSdk& sdk = ChatKitCore::instance().sdk();
-    if (target.type == ConversationType::C2C && !target.userID.isEmpty()) {
-        m_model.announceHistoryCleared(target.conversationID);
-        co_return co_await sdk.clearC2CHistoryMessage(target.userID);
+    const bool c2c = target.type == ConversationType::C2C && !target.userID.isEmpty();
+    const bool group = target.type == ConversationType::Group && !target.groupID.isEmpty();
+    if (!c2c && !group)
+        co_return ChatResult<>::failure(
+            ChatCode::InvalidParameter, QStringLiteral("conversation has no user or group"));
+    ChatResult<> result;
+    if (c2c) {
+        auto clearing = sdk.clearC2CHistoryMessage(target.userID);
+        result = co_await std::move(clearing);
+    } else {
+        auto clearing = sdk.clearGroupHistoryMessage(target.groupID);
+        result = co_await std::move(clearing);
     }
-    if (target.type == ConversationType::Group && !target.groupID.isEmpty()) {
-        m_model.announceHistoryCleared(target.conversationID);
-        co_return co_await sdk.clearGroupHistoryMessage(target.groupID);
+    if (!result.ok() && isUnanswered(result.code)) {
+        // Emptied when its newest page holds nothing any more.
+        ChatHistoryQuery newest;
+        newest.userID = c2c ? target.userID : QString();
+        newest.groupID = group ? target.groupID : QString();
+        newest.count = 1;
+        newest.direction = HistoryDirection::Older;
+        const auto page = co_await sdk.getHistoryMessageList(newest);
+        if (!page.ok() || !page.data.isEmpty())
+            co_return result;
+    } else if (!result.ok()) {
+        co_return result;
     }
-    co_return ChatResult<>::failure(ChatCode::InvalidParameter, QStringLiteral("conversation has no user or group"));
+    m_model.announceHistoryCleared(target.conversationID);
+    co_return ChatResult<>::success();
 }
 
 } // namespace kolvane::chat

@@ -73,9 +73,15 @@ void ChatConversationModel::append(const QList<ChatConversation>& list, const QS
 
 void ChatConversationModel::remove(const QStringList& conversationIDs)
 {
-    for (const auto& id : conversationIDs)
+    for (const auto& id : conversationIDs) {
         m_byId.remove(id);
+        // Its draft goes with it: given again, it would bring the conversation back.
+        m_unsavedDrafts.remove(id);
+        if (m_selected && m_selected->conversationID == id)
+            m_selected.reset();
+    }
     reorder();
+    Q_EMIT removed(conversationIDs);
 }
 
 void ChatConversationModel::clear()
@@ -101,7 +107,8 @@ void ChatConversationModel::saveDraft(const QString& conversationID, const std::
         it->draftText = draft;
         // Later, as the service's own change would come: the view that leaves
         // the draft may be going away with the window.
-        QMetaObject::invokeMethod(this, [this] { reorder(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { reorder(); }, Qt::QueuedConnection);
     }
     giveDraft(conversationID, draft);
 }

@@ -78,6 +78,8 @@ Q_SIGNALS:
     void draftsGiven();
     void changed();
     void historyCleared(const QString& conversationID);
+    // The service deleted these conversations; an open chat of one of them closes.
+    void removed(const QStringList& conversationIDs);
     void loadFailed();
     // The service answered a read of the list.
     void answered();

@@ -1,15 +1,14 @@
 #include "platform/chat/net/NetworkChatSdk.h"
 
 #include "platform/chat/ChatTypes.h"
+#include "platform/chat/net/ChatFileUpload.h"
 #include "platform/json/JsonText.h"
 
-#include <QCoroNetworkReply>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QUuid>
@@ -682,8 +681,7 @@ ChatSdk::Answer<> NetworkChatSdk::setConversationDraft(
 ChatSdk::Answer<> NetworkChatSdk::markConversationRead(const QString& conversationID)
 {
     const QString id = conversationID;
-    auto marking
-        = request<None>(QStringLiteral("markConversationRead"), arguments({ { "conversationID", text(id) } }));
+    auto marking = request<None>(QStringLiteral("markConversationRead"), arguments({ { "conversationID", text(id) } }));
     auto marked = co_await std::move(marking);
     if (marked.ok())
         conversationRead(id);
@@ -772,41 +770,23 @@ QCoro::Task<ChatResult<QString>> NetworkChatSdk::upload(QString id, ChatMessage 
     if (ticketId.isEmpty() || !isUploadUrl(url))
         co_return ChatResult<QString>::failure(ChatCode::Failed, QStringLiteral("the upload ticket is not usable"));
 
-    auto* body = new QFile(path);
-    if (!body->open(QIODevice::ReadOnly)) {
-        delete body;
-        co_return ChatResult<QString>::failure(ChatCode::InvalidParameter, QStringLiteral("file cannot be read"));
-    }
-    QNetworkReply* reply = m_network.put(uploadRequest(url), body);
-    body->setParent(reply);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, [this, id](qint64 sent, qint64 total) {
-        if (total <= 0)
-            return;
-        const int progress = int(sent * 100 / total);
-        post([this, id, progress] {
-            deliver(m_messageListeners, [&](auto* l) { l->onSendMessageProgress(id, progress); });
+    // Limited by silence on the wire, not by its length: a big file on a slow link goes.
+    auto putting = ChatFileUpload::put(&m_context, url, path, m_options.caCertificates, m_options.transferSilenceMs,
+        [this, id](qint64 sent, qint64 total) {
+            if (total <= 0)
+                return;
+            const int progress = int(sent * 100 / total);
+            post([this, id, progress] {
+                deliver(m_messageListeners, [&](auto* l) { l->onSendMessageProgress(id, progress); });
+            });
         });
-    });
-    co_await qCoro(reply).waitForFinished();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-    reply->deleteLater();
-    if (!ok)
+    const ChatFileUpload::Outcome outcome = co_await std::move(putting);
+    if (outcome.silent)
+        qInfo().noquote() << QStringLiteral("a chat upload moved no byte for %1 ms and was given up")
+                                 .arg(m_options.transferSilenceMs);
+    if (!outcome.ok())
         co_return ChatResult<QString>::failure(ConnectionLost, QStringLiteral("the file could not be uploaded"));
     co_return ChatResult<QString>::success(ticketId);
-}
-
-QNetworkRequest NetworkChatSdk::uploadRequest(const QUrl& url) const
-{
-    QNetworkRequest put(url);
-    put.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
-    put.setTransferTimeout(m_options.requestTimeoutMs);
-    if (!m_options.caCertificates.isEmpty()) {
-        QSslConfiguration tls = put.sslConfiguration();
-        tls.addCaCertificates(m_options.caCertificates);
-        put.setSslConfiguration(tls);
-    }
-    return put;
 }
 
 ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendMessage(const ChatSendOptions& options)

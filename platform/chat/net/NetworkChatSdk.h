@@ -8,7 +8,6 @@
 
 #include <QHash>
 #include <QMap>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QSslCertificate>
@@ -27,6 +26,9 @@ struct NetworkChatOptions {
     int connectTimeoutMs = 10000;
     // Counted from the call, so a call that waited behind the sign-in has less left.
     int requestTimeoutMs = 10000;
+    // A file's upload is given up when, for this long, no byte of it has left
+    // this machine and no byte of its answer has come.
+    int transferSilenceMs = 10000;
     int pingIntervalMs = 20000;
     int pongTimeoutMs = 10000;
     // Waits before each reconnect attempt; the last one repeats. Each is varied by
@@ -187,7 +189,6 @@ private:
     // Asks for a ticket, then puts the file where the ticket says; the ticket's id, or
     // a failure.
     QCoro::Task<ChatResult<QString>> upload(QString id, ChatMessage created);
-    QNetworkRequest uploadRequest(const QUrl& url) const;
 
     // What came from the service, with this device's values put in and the service's
     // values under the same keys (and any local paths) taken out.
@@ -197,7 +198,6 @@ private:
 
     QUrl m_url;
     NetworkChatOptions m_options;
-    QNetworkAccessManager m_network;
     QTimer m_reconnectTimer;
     QTimer m_pingTimer;
     QTimer m_pongTimer;

@@ -7,10 +7,12 @@
 #include "chat/screens/CustomTIMUIKitConversation.h"
 #include "chat/screens/CustomTIMUIKitConversationItem.h"
 #include "chat/screens/CustomTIMUIKitGroup.h"
+#include "models/common/ResponseEnvelope.h"
 #include "pages/chat/ChatGroupListPage.h"
 #include "pages/chat/ChatPage.h"
 #include "pages/chat/ContactListPage.h"
 #include "pages/chat/ConversationListPage.h"
+#include "pages/navigation/NavigationPage.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatConversationController.h"
@@ -21,8 +23,10 @@
 #include "router/Router.h"
 #include "router/SimpleRouteService.h"
 
+#include "ShownToasts.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "Waits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,10 +85,12 @@ class TestChatPages : public QObject {
         m_service->engine().addUser(user);
     }
 
-    void signIn()
+    void signIn(int requestTimeoutMs = NetworkChatOptions().requestTimeoutMs)
     {
         NetworkChatOptions options;
         options.caCertificates = QSslCertificate::fromData(m_service->certificatePem(), QSsl::Pem);
+        options.requestTimeoutMs = requestTimeoutMs;
+        options.reconnectDelaysMs = QList<int>({ 50, 100, 200 });
         ChatClientManager::instance().install(std::make_unique<NetworkChatSdk>(m_service->url(), options));
         QVERIFY(runTask(sdk().initSdk(AppId, nullptr)).ok());
         QVERIFY(runTask(sdk().login(QStringLiteral("me"), m_service->signatureFor(QStringLiteral("me")))).ok());
@@ -113,6 +119,37 @@ class TestChatPages : public QObject {
         page.resize(1000, 600);
         page.show();
         return QTest::qWaitFor([&page, rows] { return page.list()->rows().size() == rows; });
+    }
+
+    // Zhang has written to me; the list page shows his conversation open, with his words.
+    std::unique_ptr<ConversationListPage> zhangOpen()
+    {
+        signInAfterWordsFrom({ { QStringLiteral("zhang"), QStringLiteral("张先生") } });
+        auto page = std::make_unique<ConversationListPage>();
+        if (!showWithRows(*page, 1))
+            return nullptr;
+        page->list()->onTapConvItem(*ChatConversationModel::instance().conversation(QStringLiteral("c2c_zhang")));
+        if (!page->chatPage()->chatView()
+            || !QTest::qWaitFor([&page] { return page->chatPage()->chatView()->history()->messages().size() == 1; }))
+            return nullptr;
+        return page;
+    }
+
+    // The service answers in order: once a call made now is answered, so is every
+    // call the pages made before it, and nothing is left waiting at the end.
+    void settle()
+    {
+        QVERIFY(runTask(sdk().getTotalUnreadMessageCount()).ok());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    // Chooses the conversation menu's entry (0 clear, 1 pin, 2 delete) of `conversationID`.
+    static void chooseFromMenu(ConversationListPage& page, const QString& conversationID, int entry)
+    {
+        page.list()->openMenuFor(
+            *ChatConversationModel::instance().conversation(conversationID), page.mapToGlobal(QPoint(100, 100)));
+        page.list()->openMenu()->actions().at(entry)->trigger();
     }
 
 private Q_SLOTS:
@@ -379,6 +416,160 @@ private Q_SLOTS:
         const QColor ink = page.list()->openMenu()->palette().color(QPalette::Text);
         for (QAction* action : page.list()->openMenu()->actions())
             QVERIFY2(NoIconTheme::inkOf(action->icon(), ink) > 10, qPrintable(action->text()));
+    }
+
+    void aRefusedMenuChangeIsSaidAndChangesNothing_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("清除消息") << 0 << "clearC2CHistoryMessage";
+        QTest::newRow("置顶") << 1 << "pinConversation";
+        QTest::newRow("删除会话") << 2 << "deleteConversation";
+    }
+    void aRefusedMenuChangeIsSaidAndChangesNothing()
+    {
+        QFETCH(int, entry);
+        QFETCH(QString, operation);
+        const auto page = zhangOpen();
+        QVERIFY(page);
+        m_service->failNext(operation, 1, ChatCode::Failed, QStringLiteral("refused"));
+        chooseFromMenu(*page, QStringLiteral("c2c_zhang"), entry);
+        QTRY_COMPARE(toastsShownIn(page.get()), QStringList(CustomTIMUIKitConversation::OperationFailedText));
+        QCOMPARE(m_service->operations().count(operation), 1);
+        const auto zhang = ChatConversationModel::instance().conversation(QStringLiteral("c2c_zhang"));
+        QVERIFY(zhang);
+        QVERIFY(!zhang->isPinned);
+        QCOMPARE(page->list()->rows().size(), 1);
+        QVERIFY(page->chatPage()->conversation());
+        QCOMPARE(page->chatPage()->chatView()->history()->messages().size(), 1);
+        settle();
+    }
+
+    void clearingTheOpenConversationEmptiesItsPaneAtOnce()
+    {
+        const auto page = zhangOpen();
+        QVERIFY(page);
+        chooseFromMenu(*page, QStringLiteral("c2c_zhang"), 0);
+        QTRY_VERIFY(page->chatPage()->chatView()->history()->messages().isEmpty());
+        QCOMPARE(m_service->operations().count(QStringLiteral("clearC2CHistoryMessage")), 1);
+        // Nothing was read again to empty it, and the conversation stays open.
+        QCOMPARE(m_service->operations().count(QStringLiteral("getHistoryMessageList")), 1);
+        QCOMPARE(page->chatPage()->conversation()->conversationID, QStringLiteral("c2c_zhang"));
+        QVERIFY(toastsShownIn(page.get()).isEmpty());
+        settle();
+    }
+
+    void deletingTheOpenConversationClosesItsPane()
+    {
+        auto page = zhangOpen();
+        QVERIFY(page);
+        page->chatPage()->chatView()->input()->setPlainText(QStringLiteral("写了一半"));
+        chooseFromMenu(*page, QStringLiteral("c2c_zhang"), 2);
+        QTRY_VERIFY(!page->chatPage()->conversation());
+        QVERIFY(!page->chatPage()->chatView());
+        QTRY_VERIFY(labelTexts(page->chatPage()).contains(QStringLiteral("请选择一个会话")));
+        QTRY_COMPARE(page->list()->rows().size(), 0);
+        // Back to 聊天 later: nothing is open, and the draft did not bring the conversation back.
+        page.reset();
+        ConversationListPage again;
+        again.resize(1000, 600);
+        again.show();
+        QVERIFY(!again.chatPage()->conversation());
+        QVERIFY(labelTexts(again.chatPage()).contains(QStringLiteral("请选择一个会话")));
+        QTest::qWait(50);
+        QVERIFY(!m_service->operations().contains(QStringLiteral("setConversationDraft")));
+        QVERIFY(!ChatConversationModel::instance().conversation(QStringLiteral("c2c_zhang")));
+        QVERIFY(toastsShownIn(&again).isEmpty());
+        settle();
+    }
+
+    void deletingAfterAReconnectLeavesEveryOtherConversation()
+    {
+        QVERIFY(m_service->engine()
+                    .createGroup(groupOf(QStringLiteral("team77"), QStringLiteral("订单 77")),
+                        { QStringLiteral("me"), QStringLiteral("customerservice") })
+                    .ok());
+        ChatSendOptions inGroup;
+        inGroup.groupID = QStringLiteral("team77");
+        QVERIFY(m_service->sendAs(QStringLiteral("customerservice"), textMessage(QStringLiteral("订单已创建")), inGroup)
+                    .ok());
+        signInAfterWordsFrom({ { QStringLiteral("zhang"), QStringLiteral("张先生") },
+            { QStringLiteral("li"), QStringLiteral("李女士") } });
+        ConversationListPage page;
+        QVERIFY(showWithRows(page, 3));
+        page.list()->onTapConvItem(*ChatConversationModel::instance().conversation(QStringLiteral("group_team77")));
+        m_service->clearRequests();
+        m_service->dropAll();
+        // Signed in again, the client reads the first conversations once more.
+        QTRY_COMPARE(m_service->operations().count(QStringLiteral("getConversationList")), 1);
+        QTRY_VERIFY(m_service->sessionCount() == 1);
+        chooseFromMenu(page, QStringLiteral("c2c_zhang"), 2);
+        QTRY_COMPARE(page.list()->rows().size(), 2);
+        QTest::qWait(50);
+        QVERIFY(ChatConversationModel::instance().conversation(QStringLiteral("group_team77")));
+        QVERIFY(ChatConversationModel::instance().conversation(QStringLiteral("c2c_li")));
+        QVERIFY(!ChatConversationModel::instance().conversation(QStringLiteral("c2c_zhang")));
+        QCOMPARE(page.list()->rows().size(), 2);
+        QCOMPARE(page.chatPage()->conversation()->conversationID, QStringLiteral("group_team77"));
+        settle();
+    }
+
+    void aGroupTappedWhileTheServiceIsAwayOpensAndWorksOnceItIsBack()
+    {
+        QVERIFY(m_service->engine()
+                    .createGroup(groupOf(QStringLiteral("team88"), QStringLiteral("订单 88")),
+                        { QStringLiteral("me"), QStringLiteral("customerservice") })
+                    .ok());
+        ChatSendOptions inGroup;
+        inGroup.groupID = QStringLiteral("team88");
+        QVERIFY(
+            m_service->sendAs(QStringLiteral("customerservice"), textMessage(QStringLiteral("在的")), inGroup).ok());
+        signIn(waits::ms(1500));
+        m_root->show();
+        router().go(QStringLiteral("chatGroupListPage"));
+        QTRY_VERIFY(router().currentPage()->findChild<CustomListRow*>(QStringLiteral("group_team88")));
+        m_service->refuseConnections(true);
+        m_service->dropAll();
+        emit router().currentPage()->findChild<CustomListRow*>(QStringLiteral("group_team88"))->tapped();
+        QTRY_VERIFY(qobject_cast<ChatPage*>(router().currentPage()));
+        auto* away = qobject_cast<ChatPage*>(router().currentPage());
+        QCOMPARE(away->conversation()->groupID, QStringLiteral("team88"));
+        QCOMPARE(away->title(), QStringLiteral("订单 88"));
+        // Back: the chat reads what it could not.
+        m_service->refuseConnections(false);
+        QTRY_COMPARE(away->chatView()->history()->messages().size(), 1);
+        QVERIFY(router().pop());
+        QTRY_VERIFY(router().currentPage()->findChild<CustomListRow*>(QStringLiteral("group_team88")));
+        emit router().currentPage()->findChild<CustomListRow*>(QStringLiteral("group_team88"))->tapped();
+        QTRY_VERIFY(qobject_cast<ChatPage*>(router().currentPage()));
+        auto* back = qobject_cast<ChatPage*>(router().currentPage());
+        QTRY_COMPARE(back->chatView()->history()->messages().size(), 1);
+        QCOMPARE(back->title(), QStringLiteral("订单 88"));
+        settle();
+    }
+
+    void theChatListRowReadsTheListAgainAfterAFailedRead()
+    {
+        addUser(QStringLiteral("zhang"), QStringLiteral("张先生"));
+        ChatSendOptions o;
+        o.receiver = QStringLiteral("me");
+        QVERIFY(m_service->sendAs(QStringLiteral("zhang"), textMessage(QStringLiteral("在吗")), o).ok());
+        signIn();
+        // The sign-in's own read has come and gone: the list is read by the page alone.
+        settle();
+        m_service->failNext(QStringLiteral("getConversationList"), 1, 6012, QStringLiteral("timeout"));
+        m_root->show();
+        router().go(QStringLiteral("conversationListPage"));
+        auto* page = qobject_cast<ConversationListPage*>(router().currentPage());
+        QVERIFY(page);
+        QTRY_VERIFY(labelTexts(page->list()).contains(ResponseEnvelope::NoReplyMessage));
+        QCOMPARE(m_service->operations().count(QStringLiteral("getConversationList")), 1);
+        router().shell()->tapEntry(NavigationPage::ChatList);
+        QTRY_COMPARE(m_service->operations().count(QStringLiteral("getConversationList")), 2);
+        QCOMPARE(router().currentPage(), page);
+        QTRY_COMPARE(page->list()->rows().size(), 1);
+        QVERIFY(!labelTexts(page->list()).contains(ResponseEnvelope::NoReplyMessage));
+        settle();
     }
 
     void menuPinsAndDeletes()

@@ -8,6 +8,7 @@
 
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "Waits.h"
 #include "platform/files/PrivateTempFolder.h"
 
 #include <QFile>
@@ -27,6 +28,11 @@ namespace {
 
 const QByteArray SdkKey = "network-test-signature-key";
 constexpr qint64 SdkAppId = 1400000001;
+// An upload read at this pace outlasts the limit of silence by far, and its body
+// outgrows what the sockets' buffers take at once.
+constexpr qint64 SlowUploadBytesPerSecond = 1024 * 1024;
+constexpr int SlowUploadBytes = 6 * 1024 * 1024;
+constexpr int SlowUploadLimitMs = 1500;
 
 // Everything one client hears.
 struct Ear : ChatSdkListener, ChatConversationListener, ChatMessageListener {
@@ -593,6 +599,60 @@ private Q_SLOTS:
         QCOMPARE(runTask(a.sdk->createFileMessage(big, QStringLiteral("big.bin"))).code, ChatCode::InvalidParameter);
         QVERIFY(m_service->requests().isEmpty());
         QCOMPARE(m_service->fileServer()->requests().size(), puts);
+    }
+
+    void aFileStillDrainingPastTheSilenceLimitIsSent()
+    {
+        // Read at a fixed pace, the upload's last bytes wait in the sockets for
+        // longer than the limit after the client has handed over the whole body.
+        m_service->readUploadsAt(SlowUploadBytesPerSecond);
+        NetworkChatOptions slow = options();
+        slow.requestTimeoutMs = waits::ms(SlowUploadLimitMs);
+        slow.transferSilenceMs = waits::ms(SlowUploadLimitMs);
+        auto a = std::make_unique<Client>();
+        a->sdk = std::make_unique<NetworkChatSdk>(m_service->url(), slow);
+        a->sdk->addMessageListener(&a->ear);
+        QVERIFY(runTask(a->sdk->initSdk(SdkAppId, &a->ear)).ok());
+        QVERIFY(runTask(a->sdk->login(QStringLiteral("u1"), m_service->signatureFor(QStringLiteral("u1")))).ok());
+        auto& b = signedIn("b", "u2");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QByteArray content(SlowUploadBytes, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+        const QString path = dir.filePath(QStringLiteral("大图.bin"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(content) == content.size());
+        out.close();
+
+        const auto created = runTask(a->sdk->createFileMessage(path, QStringLiteral("大图.bin")));
+        QCOMPARE(created.code, 0);
+        ChatSendOptions o;
+        o.id = created.data.id;
+        o.receiver = QStringLiteral("u2");
+        const auto sent = runTask(a->sdk->sendMessage(o));
+        QCOMPARE(sent.code, 0);
+        QTRY_COMPARE(b.ear.messages.size(), 1);
+        QVERIFY(fetched(b.ear.messages.first().fileElem->url) == content);
+        m_clients["a"] = std::move(a);
+    }
+
+    void anUploadIntoAStalledPathIsGivenUpForItsSilence()
+    {
+        m_service->stallUploads();
+        NetworkChatOptions stalled = options();
+        stalled.transferSilenceMs = waits::ms(SlowUploadLimitMs);
+        auto a = std::make_unique<Client>();
+        a->sdk = std::make_unique<NetworkChatSdk>(m_service->url(), stalled);
+        QVERIFY(runTask(a->sdk->initSdk(SdkAppId, &a->ear)).ok());
+        QVERIFY(runTask(a->sdk->login(QStringLiteral("u1"), m_service->signatureFor(QStringLiteral("u1")))).ok());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QByteArray content;
+        const auto created = makeFile(*a, ElemType::File, dir.path(), &content);
+        const auto sent = sendCreated(*a, created, QStringLiteral("u2"));
+        QCOMPARE(sent.code, NetworkChatSdk::ConnectionLost);
+        QVERIFY(!m_service->operations().contains(QStringLiteral("sendMessage")));
+        m_clients["a"] = std::move(a);
     }
 
     void aForwardedFileReachesThePeerAndDownloads_data()
