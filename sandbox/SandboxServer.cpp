@@ -224,6 +224,11 @@ bool SandboxServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     // A connection is not idle while a request on it waits for its answer.
     if (auto* idle = socket->findChild<QTimer*>(QStringLiteral("idleClose"), Qt::FindDirectChildrenOnly))
         idle->stop();
+    const char* const Counted = "sandbox.connectionCounted";
+    if (!socket->property(Counted).toBool()) {
+        socket->setProperty(Counted, true);
+        ++m_connectionsUsed;
+    }
     RecordedRequest recorded;
     const QMetaEnum methods = QMetaEnum::fromType<QHttpServerRequest::Method>();
     recorded.method = QByteArray(methods.valueToKey(static_cast<int>(request.method()))).toUpper();

@@ -119,6 +119,9 @@ public:
     }
     // Connections dropped so far for sitting idle.
     int idleClosed() const { return m_idleClosed; }
+    // Connections that carried a request so far: a client that keeps its
+    // connections alive opens few.
+    int connectionsUsed() const { return m_connectionsUsed; }
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString& path) const;
@@ -152,6 +155,7 @@ private:
     IdleClose m_idleClose = IdleClose::Never;
     int m_idleCloseMs = 0;
     int m_idleClosed = 0;
+    int m_connectionsUsed = 0;
     // Sockets a close alert left open: their ends, closed with the server.
     std::vector<int> m_openEnds;
     Handler m_fallback;

@@ -32,6 +32,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -102,6 +103,10 @@ int main(int argc, char* argv[])
         QStringLiteral("With --idle-close: leave the socket open and silent after the close alert, reading nothing "
                        "the client writes into it, as a NAT or firewall that dropped the connection does."));
     parser.addOption(idleCloseSilentOption);
+    QCommandLineOption logConnectionsOption(QStringLiteral("log-connections"),
+        QStringLiteral("Print a line for each new connection that carries a request, to count by hand how often "
+                       "the client opens one instead of reusing a kept-alive connection."));
+    parser.addOption(logConnectionsOption);
     QCommandLineOption dripOption(QStringLiteral("drip"),
         QStringLiteral("Paths, separated by commas (\"*\": every path), whose answers trickle one byte a second."),
         QStringLiteral("paths"));
@@ -286,6 +291,18 @@ int main(int argc, char* argv[])
             else if (parser.isSet(idleCloseSilentOption))
                 how = SandboxServer::IdleClose::AlertThenSilent;
             served->closeIdleConnections(how, static_cast<int>(idleSeconds * 1000));
+        }
+        if (parser.isSet(logConnectionsOption)) {
+            auto counted = std::make_shared<int>(0);
+            QObject::connect(
+                served, &SandboxServer::requestReceived, [served, counted](const RecordedRequest& request) {
+                    if (served->connectionsUsed() == *counted)
+                        return;
+                    *counted = served->connectionsUsed();
+                    std::printf("kolvane-sandbox: new connection %d to port %d, first request %s %s\n", *counted,
+                        served->port(), request.method.constData(), qPrintable(request.path));
+                    std::fflush(stdout);
+                });
         }
         QObject::connect(served, &SandboxServer::requestReceived, [served](const RecordedRequest& request) {
             if (!served->losesRepliesTo(request.path))

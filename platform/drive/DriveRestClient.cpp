@@ -87,6 +87,14 @@ constexpr auto stopped = &DriveCancellation::stopped;
 constexpr auto abortWhenCancelled = &DriveCancellation::abortWhenCancelled;
 constexpr auto abortedByCancel = &DriveCancellation::abortedByCancel;
 
+// A read's second try may start after the cancellation came.
+void endWithCancellation(const std::shared_ptr<DriveCancellation>& cancellation, QNetworkReply& reply)
+{
+    abortWhenCancelled(cancellation, &reply);
+    if (stopped(cancellation))
+        reply.abort();
+}
+
 DriveReply stoppedReply(const QString& place)
 {
     DriveReply reply = DriveReply::failure(place + QStringLiteral(": cancelled"));
@@ -182,9 +190,11 @@ QCoro::Task<DriveReply> DriveRestClient::get(QString path, Params query) const
         for (int hop = 0;; ++hop) {
             if (stopped(cancellation))
                 co_return stoppedReply(place);
-            reply.reset(SingleSend::send(*network(), driveRequestFor(next), "GET"));
-            abortWhenCancelled(cancellation, reply.get());
-            co_await qCoro(reply.get()).waitForFinished();
+            // A read written into a connection the drive had dropped goes once
+            // more, on a new connection.
+            auto reading = SingleSend::read(*network(), driveRequestFor(next),
+                [cancellation](QNetworkReply& made) { endWithCancellation(cancellation, made); });
+            reply = co_await reading;
             const std::optional<QUrl> target
                 = hop < SingleSend::MaxRedirects ? SingleSend::redirectTarget(*reply) : std::nullopt;
             if (!target || !isAcceptableUrl(*target))
@@ -286,34 +296,41 @@ QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString desti
         for (int hop = 0;; ++hop) {
             if (stopped(cancellation))
                 co_return stoppedReply(place);
-            reply.reset(SingleSend::send(*network(), driveRequestFor(next), "GET"));
-            raw = reply.get();
-            // The body reaches the loop in pieces of a bounded size: unbounded,
-            // a loop that fell behind got tens of megabytes in one read and
-            // held the window while it wrote them.
-            raw->setReadBufferSize(DownloadBufferBytes);
-            abortWhenCancelled(cancellation, raw);
-            auto statusOk = [raw] {
-                const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                return status >= 200 && status <= 299;
+            // Each reply, the second try's too: the body reaches the loop in
+            // pieces of a bounded size (unbounded, a loop that fell behind got
+            // tens of megabytes in one read and held the window while it wrote
+            // them).
+            const auto watch = [cancellation, file, progress](QNetworkReply& made) {
+                QNetworkReply* each = &made;
+                each->setReadBufferSize(DownloadBufferBytes);
+                endWithCancellation(cancellation, made);
+                auto statusOk = [each] {
+                    const int status = each->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                    return status >= 200 && status <= 299;
+                };
+                QObject::connect(each, &QNetworkReply::readyRead, each, [each, file, statusOk] {
+                    const QByteArray chunk = each->readAll();
+                    // An error page is never written as the file; after a
+                    // failed write nothing more is, and the transfer ends.
+                    if (!file->error().isEmpty() || !statusOk())
+                        return;
+                    if (!file->write(chunk))
+                        each->abort();
+                });
+                if (progress) {
+                    QObject::connect(each, &QNetworkReply::downloadProgress, each,
+                        [progress, statusOk](qint64 received, qint64 total) {
+                            if (statusOk())
+                                progress(received, total > 0 ? total : -1);
+                        });
+                }
             };
-            QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, file, statusOk] {
-                const QByteArray chunk = raw->readAll();
-                // An error page is never written as the file; after a failed
-                // write nothing more is, and the transfer ends.
-                if (!file->error().isEmpty() || !statusOk())
-                    return;
-                if (!file->write(chunk))
-                    raw->abort();
-            });
-            if (progress) {
-                QObject::connect(
-                    raw, &QNetworkReply::downloadProgress, raw, [progress, statusOk](qint64 received, qint64 total) {
-                        if (statusOk())
-                            progress(received, total > 0 ? total : -1);
-                    });
-            }
-            co_await qCoro(raw).waitForFinished();
+            // A read written into a connection the drive had dropped gets no
+            // byte, so nothing of it is written: it goes once more, on a new
+            // connection.
+            auto reading = SingleSend::read(*network(), driveRequestFor(next), watch);
+            reply = co_await reading;
+            raw = reply.get();
             const std::optional<QUrl> target
                 = hop < SingleSend::MaxRedirects ? SingleSend::redirectTarget(*raw) : std::nullopt;
             if (!target || !isAcceptableUrl(*target))

@@ -1,6 +1,7 @@
 #include "platform/network/SingleSend.h"
 
 #include <QBuffer>
+#include <QCoroNetworkReply>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -95,8 +96,12 @@ QNetworkReply* sendWrite(QNetworkAccessManager& network, const QNetworkRequest& 
     return reply;
 }
 
-// The connections the reads of one manager share. Dropping them drops the
-// reads under way on them too, so they are dropped only while none is.
+// The connections the reads of one manager share, kept alive between reads
+// as a browser keeps them: a new TCP and TLS connection costs a read two
+// round trips more. A connection the server dropped while it sat idle is
+// found out by the read written into it (`limitFirstByte`); the others sat
+// idle as long, so they are dropped once no read is under way on them
+// (dropping them drops the reads on them too).
 class ReadLane : public QNetworkAccessManager {
 public:
     explicit ReadLane(QNetworkAccessManager* owner)
@@ -106,9 +111,6 @@ public:
     }
 
     int underWay = 0;
-    // Since the last read ended.
-    QElapsedTimer idleSince;
-    // A read found a connection dead: the others sat idle as long.
     bool dropWhenFree = false;
 };
 
@@ -121,10 +123,7 @@ ReadLane& readLaneOf(QNetworkAccessManager& network)
 QNetworkReply* sendRead(QNetworkAccessManager& network, const QNetworkRequest& request)
 {
     ReadLane& lane = readLaneOf(network);
-    // Idle for longer than a server may keep it: the connection is dropped
-    // before the read rather than found dead after it.
-    if (lane.underWay == 0
-        && (lane.dropWhenFree || !lane.idleSince.isValid() || lane.idleSince.hasExpired(SingleSend::IdleReuseMs))) {
+    if (lane.underWay == 0 && lane.dropWhenFree) {
         lane.clearConnectionCache();
         lane.dropWhenFree = false;
     }
@@ -137,25 +136,53 @@ QNetworkReply* sendRead(QNetworkAccessManager& network, const QNetworkRequest& r
     const auto end = [lane = &lane, ended] {
         if (std::exchange(*ended, true))
             return;
-        if (--lane->underWay == 0)
-            lane->idleSince.start();
+        --lane->underWay;
     };
     QObject::connect(reply, &QNetworkReply::finished, &lane, end);
     QObject::connect(reply, &QObject::destroyed, &lane, end);
     return reply;
 }
-} // namespace
 
-bool SingleSend::isRead(const QByteArray& verb) { return verb.compare("GET", Qt::CaseInsensitive) == 0; }
-
-void SingleSend::limitFirstByte(QNetworkReply& reply)
+std::unique_ptr<QIODevice> bufferOf(QByteArray bytes)
 {
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(std::move(bytes));
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
+
+QNetworkRequest withoutQtRedirects(const QNetworkRequest& request)
+{
+    QNetworkRequest manual(request);
+    manual.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return manual;
+}
+
+void limitFirstByte(QNetworkReply& reply)
+{
+    // Only over TLS does Qt tell a new connection from one already open.
+    if (reply.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return;
     QNetworkReply* watched = &reply;
     auto* timer = new QTimer(watched);
     timer->setSingleShot(true);
-    // A new connection is not one the server may have dropped, and any part
-    // of an answer shows the connection alive.
-    QObject::connect(watched, &QNetworkReply::socketStartedConnecting, timer, &QTimer::stop);
+    timer->setInterval(SingleSend::FirstByteMs);
+    // `encrypted` comes when a TLS handshake made for this request is done,
+    // before the request goes out; a request written into a connection
+    // already open never gets it. A new connection is not one the server may
+    // have dropped: a slow server there is waited for, never asked twice.
+    // (`socketStartedConnecting` is no such sign: with several requests
+    // waiting, Qt gives it to the last of them for every connection it opens.)
+    auto fresh = std::make_shared<bool>(false);
+    QObject::connect(watched, &QNetworkReply::encrypted, timer, [timer, fresh] {
+        *fresh = true;
+        timer->stop();
+    });
+    QObject::connect(watched, &QNetworkReply::requestSent, timer, [timer, fresh] {
+        if (!*fresh && !timer->isActive())
+            timer->start();
+    });
+    // Any part of an answer shows the connection alive.
     QObject::connect(watched, &QNetworkReply::metaDataChanged, timer, &QTimer::stop);
     QObject::connect(watched, &QNetworkReply::readyRead, timer, &QTimer::stop);
     QObject::connect(watched, &QNetworkReply::finished, timer, &QTimer::stop);
@@ -167,40 +194,58 @@ void SingleSend::limitFirstByte(QNetworkReply& reply)
         // Qt closes the connection of an aborted request: it is not used again.
         watched->abort();
     });
-    timer->start(FirstByteMs);
 }
 
-bool SingleSend::stalledOnOpenConnection(const QNetworkReply& reply) { return reply.property(Stalled).toBool(); }
+bool stalledOnOpenConnection(const QNetworkReply& reply) { return reply.property(Stalled).toBool(); }
 
-QNetworkReply* SingleSend::sendReadAgain(QNetworkAccessManager& network, const QNetworkRequest& request)
+QNetworkReply* sendReadAgain(QNetworkAccessManager& network, const QNetworkRequest& request)
 {
-    QNetworkRequest manual(request);
-    manual.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // A manager of its own has no connection yet: the read goes on a new one,
     // made for it and closed after it.
     auto* own = new QNetworkAccessManager(&network);
-    QNetworkReply* reply = own->get(manual);
+    QNetworkReply* reply = own->get(withoutQtRedirects(request));
     QObject::connect(reply, &QObject::destroyed, own, &QObject::deleteLater);
     return reply;
+}
+} // namespace
+
+bool SingleSend::isRead(const QByteArray& verb) { return verb.compare("GET", Qt::CaseInsensitive) == 0; }
+
+QCoro::Task<ReplyPtr> SingleSend::read(
+    QNetworkAccessManager& network, QNetworkRequest request, std::function<void(QNetworkReply&)> watch)
+{
+    ReplyPtr reply(send(network, request, "GET"));
+    limitFirstByte(*reply);
+    if (watch)
+        watch(*reply);
+    co_await qCoro(reply.get()).waitForFinished();
+    if (!stalledOnOpenConnection(*reply))
+        co_return reply;
+    reply.reset(sendReadAgain(network, request));
+    if (watch)
+        watch(*reply);
+    co_await qCoro(reply.get()).waitForFinished();
+    co_return reply;
 }
 
 QNetworkReply* SingleSend::send(
     QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& verb, QByteArray body)
 {
-    auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(std::move(body));
-    buffer->open(QIODevice::ReadOnly);
-    return send(network, request, verb, std::move(buffer));
+    return send(network, request, verb, bufferOf(std::move(body)));
 }
 
 QNetworkReply* SingleSend::send(QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& verb,
     std::unique_ptr<QIODevice> body)
 {
-    QNetworkRequest manual(request);
-    manual.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (isRead(verb))
-        return sendRead(network, manual);
-    return sendWrite(network, manual, verb, std::move(body));
+        return sendRead(network, withoutQtRedirects(request));
+    return sendWrite(network, withoutQtRedirects(request), verb, std::move(body));
+}
+
+QNetworkReply* SingleSend::sendOnce(
+    QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& verb, QByteArray body)
+{
+    return sendWrite(network, withoutQtRedirects(request), verb, bufferOf(std::move(body)));
 }
 
 void SingleSend::closeIdleConnections(QNetworkAccessManager& network)

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "app_export.h"
+#include "platform/network/ReplyPtr.h"
 
 #include <QByteArray>
+#include <QCoroTask>
+#include <QNetworkRequest>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QIODevice;
 class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
 
 // Sends a write at most once; a read, which changes nothing, may go again
 // on a new connection when its first try was lost. Qt's HTTP layer sends
@@ -29,16 +31,18 @@ class QNetworkRequest;
 // sent while another is under way gets a new connection.
 //
 // A read (GET) carries no body, so Qt sends it again by itself when it was
-// lost before any byte of its answer on a connection that then closed. A
-// connection the server dropped with a close alert while leaving the socket
-// open and silent (also what a NAT or firewall that forgot it leaves) never
-// closes, though: Qt does not act on the alert and writes the read into it,
-// and nothing answers. So the reads of a manager share a connection that is
-// made anew after an idle pause, as writes do; and a read sent on a
-// connection already open that gets no byte of its answer within
-// `FirstByteMs` can be given up (`limitFirstByte`, `stalledOnOpenConnection`)
-// for its caller to send once more on a connection of its own
-// (`sendReadAgain`).
+// lost before any byte of its answer on a connection that then closed. The
+// reads of a manager keep their connections alive between reads, as a browser
+// does. A connection the server dropped with a close alert while leaving the
+// socket open and silent (also what a NAT or firewall that forgot it leaves)
+// never closes, though: Qt does not act on the alert and writes the read into
+// it, and nothing answers. So a read written into a connection already open
+// that gets no byte of its answer within `FirstByteMs` is given up and sent
+// once more on a connection of its own (`read`). A read on a new connection
+// is never given up so: it waits for a slow server.
+//
+// A call that changes the server with a GET (some platforms have such calls)
+// goes as a write does (`sendOnce`): once, never again by Qt or by a caller.
 //
 // Qt is not left to follow redirects either: it needs the body again for a
 // 307 or 308, and while following a 301 or 302 it was seen to send the first
@@ -50,8 +54,8 @@ public:
     // A write reuses the connection of the write before only within this
     // pause; servers that drop idle connections wait longer than this.
     static constexpr int IdleReuseMs = 1000;
-    // A read on a connection already open that waits this long for the first
-    // byte of its answer is taken as lost in a dead connection.
+    // A read written into a connection already open that waits this long for
+    // the first byte of its answer is taken as lost in a dead connection.
     static constexpr int FirstByteMs = 2000;
 
     static QNetworkReply* send(
@@ -60,17 +64,20 @@ public:
     // for reading and know its size. A read ignores it.
     static QNetworkReply* send(QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& verb,
         std::unique_ptr<QIODevice> body);
+    // Sent as a write whatever its verb: at most once, on the writes'
+    // connection, with a body that can be read once (for a GET, an empty one,
+    // announced as "Content-Length: 0").
+    static QNetworkReply* sendOnce(
+        QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& verb, QByteArray body = {});
     static bool isRead(const QByteArray& verb);
-    // Gives up a read that was written into a connection already open and
-    // gets no byte of its answer within `FirstByteMs`; for callers that then
-    // send it once more with `sendReadAgain`.
-    static void limitFirstByte(QNetworkReply& reply);
-    // True when the read was given up for want of a first byte on a
-    // connection already open: nothing of it was answered, and sent once
-    // more on a new connection it is answered as usual.
-    static bool stalledOnOpenConnection(const QNetworkReply& reply);
-    // Sends a read on a connection made for it alone.
-    static QNetworkReply* sendReadAgain(QNetworkAccessManager& network, const QNetworkRequest& request);
+    // Sends a read (a GET) and waits for its end. When it was written into a
+    // connection already open (over TLS, where Qt tells a new connection by
+    // its handshake) and got no byte of its answer within `FirstByteMs`, it is
+    // given up and sent once more on a connection made for it alone; a read
+    // on a new connection is never given up so. `watch` is called on each
+    // reply before it is waited for (time limits, progress, cancellation).
+    static QCoro::Task<ReplyPtr> read(
+        QNetworkAccessManager& network, QNetworkRequest request, std::function<void(QNetworkReply&)> watch = {});
     // Where a finished redirect answer (301, 302, 303, 307, 308) sends a
     // bodiless request next; nothing for any other answer, a missing or
     // unreadable Location, or a hop from https to plain http.

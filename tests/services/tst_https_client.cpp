@@ -6,6 +6,7 @@
 #include "TestTasks.h"
 #include "Waits.h"
 #include "models/common/ResponseEnvelope.h"
+#include "platform/network/SingleSend.h"
 #include "services/core/Clock.h"
 #include "services/core/ConstConfig.h"
 #include "services/core/GlobalData.h"
@@ -25,6 +26,8 @@ using Pairs = QList<QPair<QString, QString>>;
 
 namespace {
 const QString Salt = QStringLiteral("salt-ok");
+// Longer than any connection of a read was once kept idle before it was dropped.
+constexpr int IdlePauseMs = 1500;
 
 QDateTime at(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
 } // namespace
@@ -371,7 +374,10 @@ private Q_SLOTS:
             QVERIFY(ResponseEnvelope::read(reply).has_value());
             QCOMPARE(console.linesStartingWith("请求错误: ").size(), 0);
             QCOMPARE(m_platform.acceptedTo(path).size(), round);
-            QTRY_VERIFY_WITH_TIMEOUT(server.idleClosed() > dropped, 10000);
+            // The next call goes after the server dropped this one's connection
+            // (a read's second try, on a connection of its own, is closed after it).
+            if (round == 1)
+                QTRY_VERIFY_WITH_TIMEOUT(server.idleClosed() > dropped, 10000);
         }
     }
 
@@ -407,6 +413,107 @@ private Q_SLOTS:
         // The copy written into the dead connection never reached the server.
         QCOMPARE(m_platform.acceptedTo("mobileapp/ping").size(), 3);
         QCOMPARE(m_platform.acceptedTo("mobileapp/slow").size(), 1);
+    }
+
+    // A kept-alive connection serves the next read after an idle pause, as a
+    // browser's does: a new TCP and TLS connection costs every read two
+    // round trips more on a real network.
+    void aReadAfterAnIdlePauseReusesTheConnection()
+    {
+        SandboxServer& server = m_platform.server();
+        HttpsClient client;
+        HttpsClient::closeIdleConnectionsForTest();
+        const int before = server.connectionsUsed();
+        for (int read = 0; read < 3; ++read) {
+            if (read > 0)
+                QTest::qWait(IdlePauseMs);
+            QVERIFY(ResponseEnvelope::read(runTask(client.get("mobileapp/ping"))).has_value());
+        }
+        QCOMPARE(m_platform.acceptedTo("mobileapp/ping").size(), 3);
+        QCOMPARE(server.connectionsUsed() - before, 1);
+    }
+
+    // A read written into a kept-alive connection that nothing answers goes
+    // once more, on a new connection, and is answered there.
+    void aReadStalledOnAReusedConnectionGoesAgainOnANewOne()
+    {
+        SandboxServer& server = m_platform.server();
+        auto first = std::make_shared<bool>(true);
+        m_platform.on("GET", "/mobileapp/stall", [first](const RecordedRequest&) {
+            if (std::exchange(*first, false))
+                return SandboxResponse::silent();
+            return PlatformDouble::json(PlatformDouble::envelope(0, "ok"));
+        });
+        HttpsClient client;
+        HttpsClient::closeIdleConnectionsForTest();
+        const int before = server.connectionsUsed();
+        QVERIFY(runTask(client.get("mobileapp/ping")).has_value());
+        QTest::qWait(IdlePauseMs);
+        MessageCapture console;
+        QVERIFY(ResponseEnvelope::read(runTask(client.get("mobileapp/stall"))).has_value());
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), 0);
+        QCOMPARE(m_platform.acceptedTo("mobileapp/stall").size(), 2);
+        // The ping's connection carried the stalled copy; the second went on its own.
+        QCOMPARE(server.connectionsUsed() - before, 2);
+    }
+
+    // A read on a new connection waits for a slow server, however many reads
+    // open their connections together: each reaches the server once.
+    void aSlowServerIsAskedOnceOnANewConnection_data()
+    {
+        QTest::addColumn<int>("together");
+        QTest::newRow("one read") << 1;
+        QTest::newRow("three reads together") << 3;
+    }
+    void aSlowServerIsAskedOnceOnANewConnection()
+    {
+        QFETCH(int, together);
+        m_platform.on("GET", "/mobileapp/slowest", [](const RecordedRequest&) {
+            SandboxResponse r = PlatformDouble::json(PlatformDouble::envelope(0, "slow"));
+            r.delayMs = SingleSend::FirstByteMs + 1000;
+            return r;
+        });
+        HttpsClient client;
+        HttpsClient::closeIdleConnectionsForTest();
+        MessageCapture console;
+        std::vector<QCoro::Task<std::optional<ordered_json>>> reads;
+        for (int i = 0; i < together; ++i)
+            reads.push_back(client.get("mobileapp/slowest"));
+        for (auto& read : reads)
+            QVERIFY(ResponseEnvelope::read(runTask(std::move(read))).has_value());
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), 0);
+        QCOMPARE(m_platform.acceptedTo("mobileapp/slowest").size(), together);
+    }
+
+    // A GET that changes the server goes once, as a POST does: neither Qt
+    // nor the read's second try sends it again, when its answer is lost or
+    // slow on a kept-alive connection.
+    void aGetThatWritesGoesOnce_data()
+    {
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("answer lost") << true;
+        QTest::newRow("slow answer on a reused connection") << false;
+    }
+    void aGetThatWritesGoesOnce()
+    {
+        QFETCH(bool, lost);
+        m_platform.on("GET", "/mobileapp/remove", [lost](const RecordedRequest&) {
+            if (lost)
+                return SandboxResponse::unanswered();
+            SandboxResponse r = PlatformDouble::json(PlatformDouble::envelope(0, "removed"));
+            r.delayMs = SingleSend::FirstByteMs + 1000;
+            return r;
+        });
+        HttpsClient client;
+        HttpsClient::closeIdleConnectionsForTest();
+        // The connection is opened and used once, then the write follows on it.
+        QVERIFY(runTask(client.getOnce("mobileapp/ping")).has_value());
+        MessageCapture console;
+        const auto reply = runTask(client.getOnce("mobileapp/remove", { { "id", 7 } }));
+        QCOMPARE(reply.has_value(), !lost);
+        QCOMPARE(m_platform.acceptedTo("mobileapp/remove").size(), 1);
+        QCOMPARE(m_platform.acceptedTo("mobileapp/remove").value(0).queryValues("id"), QStringList({ "7" }));
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), lost ? 1 : 0);
     }
 
     // The receive time-out counts from the last byte; a reply that trickles

@@ -179,7 +179,12 @@ QCoro::Task<HttpsClient::Headers> HttpsClient::_getUpdatedHeaders()
 
 QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::get(QString path, nlohmann::ordered_json query)
 {
-    co_return co_await send(QByteArrayLiteral("GET"), std::move(path), encodeQuery(query), std::nullopt);
+    co_return co_await send(QByteArrayLiteral("GET"), std::move(path), encodeQuery(query), std::nullopt, Effect::Reads);
+}
+
+QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::getOnce(QString path, nlohmann::ordered_json query)
+{
+    co_return co_await send(QByteArrayLiteral("GET"), std::move(path), encodeQuery(query), std::nullopt, Effect::Writes);
 }
 
 QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::post(QString path, nlohmann::ordered_json body)
@@ -191,11 +196,11 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::post(QString pat
         reportFailure(QStringLiteral("POST %1: the body has no JSON form: %2").arg(path, QString::fromUtf8(e.what())));
         co_return std::nullopt;
     }
-    co_return co_await send(QByteArrayLiteral("POST"), std::move(path), QByteArray(), std::move(text));
+    co_return co_await send(QByteArrayLiteral("POST"), std::move(path), QByteArray(), std::move(text), Effect::Writes);
 }
 
 QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
-    QByteArray method, QString path, QByteArray query, std::optional<QByteArray> body)
+    QByteArray method, QString path, QByteArray query, std::optional<QByteArray> body, Effect effect)
 {
     const CallInFlight counted;
     try {
@@ -214,7 +219,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
             co_return std::nullopt;
         }
 
-        std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
+        ReplyPtr reply;
         auto reason = std::make_shared<QString>();
         // The whole call, every hop and a read's second try included.
         auto current = std::make_shared<QPointer<QNetworkReply>>();
@@ -238,51 +243,46 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
             if (body)
                 request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
-            const bool read = SingleSend::isRead(method);
-            // A read given up on a connection that had gone dead goes once
-            // more, on a new connection.
-            for (int attempt = 0; attempt < 2; ++attempt) {
-                if (attempt == 0) {
-                    reply.reset(SingleSend::send(*connection.network, request, method, body.value_or(QByteArray())));
-                    if (read)
-                        SingleSend::limitFirstByte(*reply);
-                } else {
-                    reply.reset(SingleSend::sendReadAgain(*connection.network, request));
-                }
-                *current = reply.get();
-
-                // Qt has no connect time-out of its own: the request must be on
-                // the wire within the limit. A time-out and a user abort look
-                // alike in Qt, so the reason is kept here.
+            const bool read = effect == Effect::Reads && SingleSend::isRead(method);
+            // Qt has no connect time-out of its own: the request must be on
+            // the wire within the limit. A time-out and a user abort look
+            // alike in Qt, so the reason is kept here.
+            const auto watch = [&current, &reason](QNetworkReply& made) {
+                *current = &made;
                 reason = std::make_shared<QString>();
-                auto* connectTimer = new QTimer(reply.get());
+                auto* connectTimer = new QTimer(&made);
                 connectTimer->setSingleShot(true);
-                QNetworkReply* raw = reply.get();
+                QNetworkReply* raw = &made;
                 // Qt tells of a request without a body going out only by the
                 // answer: a new connection is made once its TLS handshake is
                 // done, and one already open was made before; waiting for the
                 // answer is the receive time-out's part.
-                for (auto made :
-                    { &QNetworkReply::requestSent, &QNetworkReply::encrypted, &QNetworkReply::metaDataChanged })
-                    QObject::connect(raw, made, connectTimer, &QTimer::stop);
+                for (auto done : { &QNetworkReply::requestSent, &QNetworkReply::encrypted,
+                         &QNetworkReply::metaDataChanged, &QNetworkReply::finished })
+                    QObject::connect(raw, done, connectTimer, &QTimer::stop);
                 auto connecting = std::make_shared<bool>(false);
                 QObject::connect(
                     raw, &QNetworkReply::socketStartedConnecting, raw, [connecting] { *connecting = true; });
-                QObject::connect(connectTimer, &QTimer::timeout, raw, [raw, reason, connecting] {
+                QObject::connect(connectTimer, &QTimer::timeout, raw, [raw, reason = reason, connecting] {
                     *reason = *connecting ? QStringLiteral("connect time-out after %1 ms").arg(ConnectTimeoutMs)
                                           : QStringLiteral("receive time-out after %1 ms").arg(ReceiveTimeoutMs);
                     raw->abort();
                 });
                 connectTimer->start(ConnectTimeoutMs);
-
-                co_await qCoro(raw).waitForFinished();
-                connectTimer->stop();
-                if (!overall->isEmpty()) {
-                    *reason = *overall;
-                    break;
-                }
-                if (!SingleSend::stalledOnOpenConnection(*reply))
-                    break;
+            };
+            if (read) {
+                // A read given up on a connection that had gone dead goes
+                // once more, on a new connection.
+                auto reading = SingleSend::read(*connection.network, request, watch);
+                reply = co_await reading;
+            } else {
+                reply.reset(SingleSend::sendOnce(*connection.network, request, method, body.value_or(QByteArray())));
+                watch(*reply);
+                co_await qCoro(reply.get()).waitForFinished();
+            }
+            if (!overall->isEmpty()) {
+                *reason = *overall;
+                break;
             }
             if (!read || hop >= SingleSend::MaxRedirects)
                 break;

@@ -27,6 +27,11 @@ public:
     // booleans as values, a list repeats its key, null sends the bare key.
     QCoro::Task<std::optional<nlohmann::ordered_json>> get(
         QString path, nlohmann::ordered_json query = nlohmann::ordered_json::object());
+    // A GET that changes the server (the platform deletes a shot so): sent
+    // once, as a POST is, never a second time when its answer is slow or
+    // lost; the caller settles a lost answer by reading.
+    QCoro::Task<std::optional<nlohmann::ordered_json>> getOnce(
+        QString path, nlohmann::ordered_json query = nlohmann::ordered_json::object());
     // `body`: sent as JSON text in its own key order.
     QCoro::Task<std::optional<nlohmann::ordered_json>> post(QString path, nlohmann::ordered_json body);
 
@@ -58,6 +63,7 @@ public:
     static int callsInFlight();
 
 private:
+    enum class Effect { Reads, Writes };
     QCoro::Task<std::optional<nlohmann::ordered_json>> send(
-        QByteArray method, QString path, QByteArray query, std::optional<QByteArray> body);
+        QByteArray method, QString path, QByteArray query, std::optional<QByteArray> body, Effect effect);
 };

@@ -91,7 +91,7 @@ QCoro::Task<UpdateScriptServe::Outcome> UpdateScriptServe::deleteScript(qint64 r
     query["relation_id"] = relationId;
     query["script_id"] = scriptId;
     HttpsClient client;
-    const std::optional<Json> reply = co_await client.get(DeletePath, std::move(query));
+    const std::optional<Json> reply = co_await client.getOnce(DeletePath, std::move(query));
     ScriptWriteOutcome outcome = ScriptWriteOutcome::Unanswered;
     auto judging = judgeScriptReply(reply, outcome, MissingShotMessage);
     co_await judging;

@@ -144,8 +144,51 @@ private Q_SLOTS:
             }
             QVERIFY2(reply.ok, qPrintable(reply.error));
             QCOMPARE(server.requestsTo(path).size(), round);
-            QTRY_VERIFY_WITH_TIMEOUT(server.idleClosed() > dropped, 10000);
+            // The next call goes after the server dropped this one's connection
+            // (a read's second try, on a connection of its own, is closed after it).
+            if (round == 1)
+                QTRY_VERIFY_WITH_TIMEOUT(server.idleClosed() > dropped, 10000);
         }
+    }
+
+    // A read written into a kept-alive connection the drive dropped a moment
+    // ago, leaving it open and silent, goes once more on a new connection.
+    void aReadIntoAConnectionTheDriveDroppedGoesAgain_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("query") << "get"
+                               << "/rest/2.0/xpan/nas";
+        QTest::newRow("download") << "download" << DriveDouble::DownloadPath;
+    }
+    void aReadIntoAConnectionTheDriveDroppedGoesAgain()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        SandboxServer& server = m_drive.server();
+        const DriveRestClient client(m_drive.baseUrl().toString(), RestToken);
+        const auto file = m_drive.node(RestToken, QStringLiteral("/apps/a.jpg"));
+        QVERIFY(file.has_value());
+        const auto read = [&] {
+            if (operation == "get")
+                return runTask(client.get(QStringLiteral("/rest/2.0/xpan/nas"), { { "method", "uinfo" } }));
+            return runTask(client.download(m_drive.baseUrl().toString() + DriveDouble::DownloadPath.mid(1)
+                    + QStringLiteral("?fsid=%1").arg(file->fsId),
+                m_dir.filePath(QStringLiteral("dropped.jpg"))));
+        };
+        server.closeIdleConnections(SandboxServer::IdleClose::AlertThenSilent, 200);
+        const auto restore
+            = qScopeGuard([&server] { server.closeIdleConnections(SandboxServer::IdleClose::Never, 0); });
+        // The drive drops the connection soon after the answer.
+        const int dropped = server.idleClosed();
+        const DriveReply first = read();
+        QVERIFY2(first.ok, qPrintable(first.error));
+        QTRY_VERIFY(server.idleClosed() > dropped);
+        server.closeIdleConnections(SandboxServer::IdleClose::Never, 0);
+        const DriveReply reply = read();
+        QVERIFY2(reply.ok, qPrintable(reply.error));
+        // The copy written into the dropped connection never reached the drive.
+        QCOMPARE(server.requestsTo(path).size(), 2);
     }
 
     // The drive's download links lead to a content server by a redirect,

@@ -246,10 +246,9 @@ private Q_SLOTS:
         else
             result = runTask(UpdateScriptServe::deleteScript(relationId, scriptId));
         QCOMPARE(result, UpdateScriptServe::Outcome::Unanswered);
-        // Done once on the server, and nothing said to the user. (The delete
-        // is a GET, which the connection may send again: it finds nothing more.)
-        if (call != ScriptEndpoints::Delete)
-            QCOMPARE(m_platform.acceptedTo(ScriptEndpoints::Base + call).size(), 1);
+        // Done once on the server (the delete too, though it is a GET), and
+        // nothing said to the user.
+        QCOMPARE(m_platform.acceptedTo(ScriptEndpoints::Base + call).size(), 1);
         QCOMPARE(m_scripts->shots(Order).size(), call == ScriptEndpoints::Delete ? 0 : 2);
         QCOMPARE(shot.scriptId, 0);
         QCoreApplication::processEvents();
