@@ -112,7 +112,9 @@ ChatResult<ordered_json> ChatServiceDouble::requestUpload(
             return SandboxResponse::statusOnly(400);
         it->data = request.body;
         it->uploaded = true;
-        return SandboxResponse::statusOnly(201);
+        SandboxResponse stored = SandboxResponse::statusOnly(201);
+        stored.delayMs = m_uploadDelayMs;
+        return stored;
     });
     ordered_json data = ordered_json::object();
     data["ticket"] = ticket.id.toStdString();
@@ -237,6 +239,7 @@ void ChatServiceDouble::clearFaults()
     m_silenced.clear();
     m_lostAnswers.clear();
     m_delays.clear();
+    m_uploadDelayMs = 0;
     m_failures.clear();
     m_refusing = false;
 }

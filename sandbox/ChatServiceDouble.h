@@ -82,6 +82,8 @@ public:
     // Test controls. A silenced operation is never answered; a delayed one later.
     void silence(const QString& op) { m_silenced.insert(op, true); }
     void delay(const QString& op, int ms) { m_delays.insert(op, ms); }
+    // Answers each file upload (the PUT to a ticket's address) this much later.
+    void delayUploads(int ms) { m_uploadDelayMs = ms; }
     // The operation is carried out as usual and its answer never sent: a reply lost on the way.
     void loseAnswers(const QString& op) { m_lostAnswers.insert(op, true); }
     // The next `times` requests of the operation are refused with this code.
@@ -125,6 +127,7 @@ private:
     QHash<QString, bool> m_silenced;
     QHash<QString, bool> m_lostAnswers;
     QHash<QString, int> m_delays;
+    int m_uploadDelayMs = 0;
     struct Failure {
         int times = 0;
         int code = 0;

@@ -8,16 +8,16 @@
 using Json = nlohmann::ordered_json;
 
 void UserSigEndpoint::install(PlatformDouble& platform, const QByteArray& chatKey, qint64 chatAppId,
-                              const QString& refreshedToken)
+                              const QString& refreshedToken, qint64 lifetimeSeconds)
 {
-    platform.on("GET", Path, [chatKey, chatAppId, refreshedToken](const RecordedRequest& request) {
+    platform.on("GET", Path, [chatKey, chatAppId, refreshedToken, lifetimeSeconds](const RecordedRequest& request) {
         // A user's chat signature is handed out only inside a session.
         if (request.header("Authorization").isEmpty())
             return PlatformDouble::json(PlatformDouble::envelope(401, nullptr, QStringLiteral("请先登录")));
         const QString userId = request.queryValues(QStringLiteral("user_id")).value(0);
         if (!userId.startsWith(QStringLiteral("txim")) || userId.size() <= 4)
             return PlatformDouble::json(PlatformDouble::envelope(1, nullptr, QStringLiteral("用户不存在")));
-        const qint64 expires = QDateTime::currentSecsSinceEpoch() + 7 * 24 * 3600;
+        const qint64 expires = QDateTime::currentSecsSinceEpoch() + lifetimeSeconds;
         Json data = Json::object();
         data["sig"] = kolvane::chat::ChatSignature::make(chatKey, userId, expires).toStdString();
         data["appid"] = chatAppId;

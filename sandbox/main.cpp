@@ -25,6 +25,7 @@
 #include "services/core/Settings.h"
 
 #include <QCommandLineParser>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -111,7 +112,20 @@ int main(int argc, char* argv[])
         QStringLiteral("Paths, separated by commas (\"*\": every path), whose answers trickle one byte a second."),
         QStringLiteral("paths"));
     parser.addOption(dripOption);
+    QCommandLineOption signatureLifetimeOption(QStringLiteral("chat-signature-lifetime"),
+        QStringLiteral("Chat signatures handed out expire after this many seconds; the chat service then ends "
+                       "the session, as when a signature runs out."),
+        QStringLiteral("seconds"));
+    parser.addOption(signatureLifetimeOption);
     parser.process(app);
+    bool lifetimeOk = true;
+    const qint64 signatureLifetime = parser.isSet(signatureLifetimeOption)
+        ? parser.value(signatureLifetimeOption).toLongLong(&lifetimeOk)
+        : UserSigEndpoint::SignatureLifetimeSeconds;
+    if (!lifetimeOk || signatureLifetime <= 0) {
+        std::fprintf(stderr, "kolvane-sandbox: --chat-signature-lifetime takes a number of seconds\n");
+        return 1;
+    }
     bool idleSecondsOk = true;
     const double idleSeconds
         = parser.isSet(idleCloseOption) ? parser.value(idleCloseOption).toDouble(&idleSecondsOk) : 0;
@@ -171,8 +185,13 @@ int main(int argc, char* argv[])
     // sees signatures made with it.
     QByteArray chatKey(32, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(chatKey.data()), chatKey.size() / 4);
-    UserSigEndpoint::install(platform, chatKey, chatAppId);
+    UserSigEndpoint::install(platform, chatKey, chatAppId, {}, signatureLifetime);
     ChatServiceDouble chat(chatKey, chatAppId);
+    QTimer expiries;
+    if (parser.isSet(signatureLifetimeOption)) {
+        QObject::connect(&expiries, &QTimer::timeout, &chat, [&chat] { chat.engine().checkExpiries(); });
+        expiries.start(1000);
+    }
     chat.serveFilesOn(platform.server());
     chat.readUploadsAt(parser.value(chatUploadRateOption).toLongLong());
     ChatDemo::install(chat);

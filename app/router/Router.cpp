@@ -107,6 +107,17 @@ QCoro::Task<bool> Router::mayLeave()
     co_return answer.value_or(false);
 }
 
+void Router::keepUnsavedWork(qint64 userId) const
+{
+    if (userId == 0)
+        return;
+    for (const Entry& entry : m_stack) {
+        auto* work = dynamic_cast<UnsavedWork*>(entry.page.data());
+        if (work && work->hasUnsavedWork())
+            work->keepForAccount(userId);
+    }
+}
+
 bool Router::holdsUnsavedWork(qsizetype from) const
 {
     for (qsizetype i = qMax<qsizetype>(from, 0); i < m_stack.size(); ++i) {

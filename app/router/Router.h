@@ -53,6 +53,8 @@ public:
     bool backTo(const QString& location);
     // True when no page of the history holds unsaved work, or the user lets it go.
     QCoro::Task<bool> mayLeave();
+    // The pages holding unsaved work keep it for the account (UnsavedWork::keepForAccount).
+    void keepUnsavedWork(qint64 userId) const;
 
     // The path followed by "?" and the query string when the route has one.
     QString location() const;

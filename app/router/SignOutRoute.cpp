@@ -2,21 +2,33 @@
 
 #include "chat/startup/InitTxim.h"
 #include "router/Router.h"
+#include "services/core/GlobalData.h"
 #include "services/core/Logout.h"
 #include "services/core/WindowService.h"
 
 namespace {
 // The chat service ends the session through this route.
-[[maybe_unused]] const bool chatSignOutSet = (InitTxim::setSignOut(&SignOutRoute::leave), true);
+[[maybe_unused]] const bool chatSignOutSet = (InitTxim::setSignOut(&SignOutRoute::endedByService), true);
 } // namespace
 
 QCoro::Task<> SignOutRoute::leave()
 {
+    if (Logout::isRunning())
+        co_return;
     // The stored token must be gone before sign-in is opened, or sign-in
     // would send the user straight back to the order list.
     co_await Logout::call();
     // Small and centred, as at start without a session.
     co_await WindowService::resizeFixedMinimum(WindowService::SignedOutSize);
-    // The session is gone: no page can keep its work, so none is asked.
+    // The session is gone: nobody is asked. What could be kept for the
+    // account was kept before (endedByService), or let go by the user.
     Router::instance().go(QStringLiteral("login"), {}, Router::Leave::Discard);
+}
+
+QCoro::Task<> SignOutRoute::endedByService()
+{
+    if (Logout::isRunning())
+        co_return;
+    Router::instance().keepUnsavedWork(GlobalData::userId);
+    co_await leave();
 }

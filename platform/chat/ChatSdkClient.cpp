@@ -230,6 +230,16 @@ ChatConversation ChatSdkClient::localised(ChatConversation conversation) const
     }
     if (newest && (!conversation.lastMessage || newest->timestamp >= conversation.lastMessage->timestamp))
         conversation.lastMessage = unsentRecord(*newest, m_sendOptions.value(newest->id));
+    const std::optional<LeftDraft> left = leftDraft(conversation.conversationID);
+    if (left && (!conversation.draftTimestamp || left->leftAt >= *conversation.draftTimestamp)) {
+        conversation.draftText = left->text;
+        conversation.draftTimestamp = left->text ? std::optional<qint64>(left->leftAt) : std::nullopt;
+    }
+    if (newest && conversation.draftText && conversation.draftTimestamp
+        && newest->timestamp > *conversation.draftTimestamp) {
+        conversation.draftText.reset();
+        conversation.draftTimestamp.reset();
+    }
     return conversation;
 }
 

@@ -85,7 +85,9 @@ protected:
     // The message as this device shows it: with its device-only values.
     virtual ChatMessage localised(ChatMessage message) const = 0;
     QList<ChatMessage> localised(QList<ChatMessage> messages) const;
-    // With this device's unsent message as the last one when it is the newer.
+    // With this device's unsent message as the last one when it is the newer, and
+    // the newest draft: one left here after the service's wins over it, and one
+    // older than an unsent message is not shown over that message.
     ChatConversation localised(ChatConversation conversation) const;
     QList<ChatConversation> localised(QList<ChatConversation> conversations) const;
 
@@ -104,6 +106,17 @@ protected:
     QStringList forgetUnsent(const QStringList& msgIDs);
     // Forgets them all here, as at a sign-out; where a client keeps them for the account, they stay there.
     void forgetAllUnsent();
+    // A draft left here that the service has not taken (none: emptied), with when
+    // it was left, in seconds since the epoch. A client that keeps none has none.
+    struct LeftDraft {
+        std::optional<QString> text;
+        qint64 leftAt = 0;
+    };
+    virtual std::optional<LeftDraft> leftDraft(const QString& conversationID) const
+    {
+        Q_UNUSED(conversationID);
+        return std::nullopt;
+    }
     // Unsent message `id` is gone: sent after all, or deleted. A client that keeps
     // the unsent messages beyond the session lets it go.
     virtual void unsentGone(const QString& id) { Q_UNUSED(id); }

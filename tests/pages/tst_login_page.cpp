@@ -424,6 +424,23 @@ private Q_SLOTS:
         QCOMPARE(printed, form == int(LoginPage::Form::Password) ? steps : QStringList());
     }
 
+    // The console tells a refused device report as what it was.
+    void aRefusedDeviceReportIsLoggedAsFailed()
+    {
+        m_platform.on("POST", UploadLoginDeviceServe::Path, [](const RecordedRequest&) {
+            return PlatformDouble::json(PlatformDouble::envelope(1, nullptr, QStringLiteral("设备信息有误")));
+        });
+        MessageCapture console;
+        signIn(LoginPage::Form::Password);
+        QTRY_COMPARE(router().location(), QStringLiteral("/manageOrder"));
+        QTRY_VERIFY(console.contains(QStringLiteral("初始化正常")));
+        QCOMPARE(m_platform.acceptedTo(UploadLoginDeviceServe::Path).size(), 1);
+        QVERIFY(console.contains(QStringLiteral("设备信息上传失败")));
+        QVERIFY(!console.contains(QStringLiteral("设备信息上传正常")));
+        m_platform.on("POST", UploadLoginDeviceServe::Path,
+            [](const RecordedRequest&) { return PlatformDouble::json(PlatformDouble::envelope(0)); });
+    }
+
     void aFailedSignInShowsItsMessageAndStoresNothing_data()
     {
         QTest::addColumn<QByteArray>("reply");

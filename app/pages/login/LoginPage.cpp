@@ -87,9 +87,9 @@ QCoro::Task<> completeSignIn(qint64 userId, QString token, LoginPage::Form form)
     co_await ConstantUserId::setData(userId);
     if (byPassword)
         qDebug().noquote() << "userId存储正常";
-    co_await UploadLoginDeviceServe::call();
+    const bool reported = co_await UploadLoginDeviceServe::call();
     if (byPassword)
-        qDebug().noquote() << "设备信息上传正常";
+        qDebug().noquote() << (reported ? QStringLiteral("设备信息上传正常") : QStringLiteral("设备信息上传失败"));
     co_await InitAfterLogin::init(userId);
     if (byPassword)
         qDebug().noquote() << "初始化正常";

@@ -2,6 +2,7 @@
 
 #include "chat/screens/CustomTIMUIKitConversation.h"
 #include "pages/chat/ConversationListPage.h"
+#include "pages/contentPages/editContent/KeptPosts.h"
 #include "pages/navigation/NavigationHooks.h"
 #include "router/RouteQuery.h"
 #include "router/Router.h"
@@ -9,6 +10,7 @@
 #include "services/core/ConstantPhoneService.h"
 #include "services/core/GetUserInfoServe.h"
 #include "services/core/GlobalData.h"
+#include "services/core/Logout.h"
 #include "services/core/VersionServe.h"
 #include "services/core/WindowService.h"
 #include "widgets/CustomSnackbar.h"
@@ -24,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
@@ -406,6 +409,11 @@ void NavigationPage::startUpLoads()
     getUserInfo();
     if (NavigationHooks::startSessionLoads)
         NavigationHooks::startSessionLoads(this);
+    // A post the service's end of the last session left unsaved is given back
+    // in its editor, over the page sign-in opened; not to a session ending.
+    const std::optional<qint64> kept = Logout::isRunning() ? std::nullopt : KeptPosts::firstOf(GlobalData::userId);
+    if (kept)
+        router().push(QStringLiteral("editContent"), { { QStringLiteral("content_id"), QString::number(*kept) } });
 }
 
 QCoro::Task<> NavigationPage::getUserInfo()
@@ -468,7 +476,13 @@ void NavigationPage::signOut() { signOutAndLeave(); }
 QCoro::Task<> NavigationPage::signOutAndLeave()
 {
     // Nothing here touches the shell, which sign-in replaces. Unsaved work
-    // is asked for before the session ends, not after.
+    // is asked for before the session ends, not after. Pressed again while
+    // the session ends, it does nothing more.
+    static bool leaving = false;
+    if (leaving || Logout::isRunning())
+        co_return;
+    leaving = true;
+    const auto left = qScopeGuard([] { leaving = false; });
     // Awaited into a name: g++ 12 destroys the task of a co_await inside an
     // if condition twice.
     const bool leave = co_await router().mayLeave();

@@ -1,5 +1,6 @@
 #include "services/core/Logout.h"
 
+#include "chat/startup/InitTxim.h"
 #include "chat/state/LoginUserInfo.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/kit/ChatConversationModel.h"
@@ -12,8 +13,23 @@
 #include "services/core/TokenService.h"
 #include "services/drive/ConstantBaiduDiskAuth.h"
 
+#include <QScopeGuard>
+
+namespace {
+bool signingOut = false;
+} // namespace
+
+bool Logout::isRunning() { return signingOut; }
+
 QCoro::Task<> Logout::call()
 {
+    if (signingOut)
+        co_return;
+    signingOut = true;
+    const auto ended = qScopeGuard([] { signingOut = false; });
+    // Whose session this is, asked before anything is cleared: after the chat
+    // service has put the user offline the chat answers that nobody is signed in.
+    const qint64 leaving = GlobalData::userId;
     if (endTransfers)
         co_await endTransfers();
     // The token goes first: whoever navigates afterwards must find no session.
@@ -31,9 +47,10 @@ QCoro::Task<> Logout::call()
     kolvane::chat::ChatSdk& chat = kolvane::chat::ChatClientManager::instance().sdk();
     // A draft left in an open chat is the leaving account's: it is given to the
     // service before the chat signs out, and kept for the account if not taken.
-    const auto account = co_await chat.getLoginUser();
-    auto keepingDrafts
-        = kolvane::chat::ChatConversationModel::instance().keepDraftsAtSignOut(account.ok() ? account.data : QString());
+    const auto signedIn = co_await chat.getLoginUser();
+    const QString account
+        = signedIn.ok() ? signedIn.data : (leaving != 0 ? InitTxim::chatUserId(leaving) : QString());
+    auto keepingDrafts = kolvane::chat::ChatConversationModel::instance().keepDraftsAtSignOut(account);
     co_await keepingDrafts;
     const auto signedOut = co_await chat.logout();
     if (!signedOut.ok())

@@ -12,8 +12,12 @@
 class APP_EXPORT Logout {
 public:
     // Never fails: a chat service that refuses the sign-out does not keep the
-    // session alive on this side.
+    // session alive on this side. Runs once at a time: a call while one runs
+    // does nothing, as a second pass would store the queue it just emptied as
+    // the account's whole transfer list.
     static QCoro::Task<> call();
+    // A sign-out has started and not yet ended.
+    static bool isRunning();
 
     // Ends the leaving account's transfers while it is still the signed-in
     // one, so that they are stored as its own (the transfer queue sets it).

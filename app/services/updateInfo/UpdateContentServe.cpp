@@ -3,6 +3,7 @@
 #include "models/common/JsonReadError.h"
 #include "models/common/ResponseEnvelope.h"
 #include "models/content/ContentImgToSend.h"
+#include "models/content/ContentTopicListModel.h"
 #include "models/content/ContentWaterfallModel.h"
 #include "models/content/InitEditContentInfoModel.h"
 #include "platform/json/JsonText.h"
@@ -218,7 +219,41 @@ QCoro::Task<bool> UpdateContentServe::createTopic(QWidget* context, QString topi
     const Outcome outcome = co_await sendPost(CreateTopicPath, std::move(body));
     if (outcome.ok())
         co_return true;
+    if (outcome.lost()) {
+        // The topic may have been made: the topics the platform offers for
+        // its name tell, and a second create would be refused or make two.
+        const bool held = co_await holdsTopic(topic);
+        if (held) {
+            LoggerManager::info(QStringLiteral("创建话题: 回复丢失，话题已在平台上 (%1)").arg(topic));
+            co_return true;
+        }
+    }
     showFailure(view, outcome);
+    co_return false;
+}
+
+QCoro::Task<bool> UpdateContentServe::holdsTopic(QString topic)
+{
+    Json query = Json::object();
+    query["page"] = 1;
+    query["pageSize"] = LookupPageSize;
+    query["keywords"] = SqlSecureServe::preprocessKeywords(topic).toStdString();
+    HttpsClient client;
+    const std::optional<Json> reply = co_await client.get(TopicListPath, std::move(query));
+    const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
+    if (!envelope || !envelope->ok())
+        co_return false;
+    std::optional<ContentTopicListModel> model;
+    try {
+        model = ContentTopicListModel::fromJson(*reply);
+    } catch (const JsonReadError& e) {
+        LoggerManager::warning(QStringLiteral("话题列表无法读取: %1").arg(QString::fromUtf8(e.what())));
+        co_return false;
+    }
+    for (const ContentTopicListData& held : model->data) {
+        if (held.topic == topic)
+            co_return true;
+    }
     co_return false;
 }
 

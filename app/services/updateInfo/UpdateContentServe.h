@@ -26,7 +26,8 @@ class QWidget;
 // The platform's calls carry no request key, so a save whose answer was lost
 // (no reply at all, or a success without the post's id) may have been done:
 // it is settled by reading what the platform holds, never by sending it
-// again. A post or a picture list found as it was sent is a save done.
+// again. A post or a picture list found as it was sent is a save done, and
+// so is a topic the platform offers under the name sent.
 class APP_EXPORT UpdateContentServe {
 public:
     static inline const QString SavePostPath
@@ -37,6 +38,8 @@ public:
     static inline const QString OwnPostsPath = QStringLiteral("/mobileapp/content/content_info/get_display_list");
     static inline const QString PostInfoPath
         = QStringLiteral("/mobileapp/content/content_info/get_content_info_for_post");
+    static inline const QString TopicListPath
+        = QStringLiteral("/mobileapp/content/content_info/get_content_topic_list");
     // How many of the user's newest posts are looked through.
     static constexpr int LookupPageSize = 20;
     // The kind of post the client lists and writes.
@@ -87,8 +90,11 @@ public:
         qint64 contentId, QWidget* context, qint64 singleImgPrice, QList<ContentImageUrlData> pictures);
     // Whether the post holds exactly these pictures, in this order.
     static QCoro::Task<bool> holdsPictures(qint64 contentId, QList<ContentImageUrlData> pictures);
-    // True when the topic (without its "#") was created.
+    // True when the topic (without its "#") was created, also when the
+    // answer was lost and the platform offers the topic under its name.
     static QCoro::Task<bool> createTopic(QWidget* context, QString topic);
+    // Whether the platform offers a topic of exactly this text.
+    static QCoro::Task<bool> holdsTopic(QString topic);
 
     // fraction of the current file's bytes sent, and whether uploads still run
     using UploadProgress = std::function<void(double fraction, bool uploading)>;

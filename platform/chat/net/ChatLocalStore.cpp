@@ -53,7 +53,71 @@ bool ChatLocalStore::open(const QString& path)
         && create.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS unsent_messages ("
                                       "user_id TEXT NOT NULL, id TEXT NOT NULL, kept_at INTEGER NOT NULL, "
                                       "message TEXT NOT NULL, options TEXT NOT NULL, forward_of TEXT, "
-                                      "PRIMARY KEY (user_id, id))"));
+                                      "PRIMARY KEY (user_id, id))"))
+        && create.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS unsent_drafts ("
+                                      "user_id TEXT NOT NULL, conversation_id TEXT NOT NULL, draft TEXT, "
+                                      "left_at INTEGER NOT NULL, PRIMARY KEY (user_id, conversation_id))"));
+}
+
+bool ChatLocalStore::keepDraft(const QString& userID, const QString& conversationID, const Draft& draft)
+{
+    if (userID.isEmpty() || conversationID.isEmpty())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("INSERT INTO unsent_drafts (user_id, conversation_id, draft, left_at) "
+                                 "VALUES (?, ?, ?, ?) ON CONFLICT (user_id, conversation_id) DO UPDATE SET "
+                                 "draft = excluded.draft, left_at = excluded.left_at"));
+    query.addBindValue(userID);
+    query.addBindValue(conversationID);
+    // A null value stands for an emptied draft.
+    query.addBindValue(draft.text ? QVariant(*draft.text) : QVariant(QMetaType(QMetaType::QString)));
+    query.addBindValue(draft.leftAtMs);
+    return query.exec();
+}
+
+bool ChatLocalStore::forgetDraft(const QString& userID, const QString& conversationID, qint64 leftAtMs)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(
+        QStringLiteral("DELETE FROM unsent_drafts WHERE user_id = ? AND conversation_id = ? AND left_at = ?"));
+    query.addBindValue(userID);
+    query.addBindValue(conversationID);
+    query.addBindValue(leftAtMs);
+    return query.exec();
+}
+
+std::optional<ChatLocalStore::Draft> ChatLocalStore::draft(const QString& userID, const QString& conversationID) const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(
+        QStringLiteral("SELECT draft, left_at FROM unsent_drafts WHERE user_id = ? AND conversation_id = ?"));
+    query.addBindValue(userID);
+    query.addBindValue(conversationID);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    Draft kept;
+    if (!query.value(0).isNull())
+        kept.text = query.value(0).toString();
+    kept.leftAtMs = query.value(1).toLongLong();
+    return kept;
+}
+
+QHash<QString, ChatLocalStore::Draft> ChatLocalStore::drafts(const QString& userID) const
+{
+    QHash<QString, Draft> kept;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT conversation_id, draft, left_at FROM unsent_drafts WHERE user_id = ?"));
+    query.addBindValue(userID);
+    if (!query.exec())
+        return kept;
+    while (query.next()) {
+        Draft draft;
+        if (!query.value(1).isNull())
+            draft.text = query.value(1).toString();
+        draft.leftAtMs = query.value(2).toLongLong();
+        kept.insert(query.value(0).toString(), draft);
+    }
+    return kept;
 }
 
 bool ChatLocalStore::keepUnsent(const QString& userID, const Unsent& unsent)

@@ -4,6 +4,7 @@
 #include "platform/chat/ChatMessage.h"
 #include "platform/chat/ChatSendOptions.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -11,7 +12,8 @@
 
 // This device's own values of chat messages (local custom data and number), and the
 // messages written here that the service has not taken, kept in SQLite by chat user
-// and message id so that they outlive the run and a sign-out. They never go to the
+// and message id so that they outlive the run and a sign-out; so are the drafts the
+// service has not taken. They never go to the
 // chat service as such. Without a usable file they are kept for this run only.
 class APP_EXPORT ChatLocalStore {
 public:
@@ -40,6 +42,19 @@ public:
     bool forgetUnsent(const QString& userID, const QString& id);
     // The user's, oldest first; a record that cannot be read is left out.
     QList<Unsent> unsent(const QString& userID) const;
+
+    // A draft left in a conversation (none: emptied) that the service has not
+    // taken yet, with when it was left (ms since the epoch): the newest draft wins.
+    struct Draft {
+        std::optional<QString> text;
+        qint64 leftAtMs = 0;
+    };
+    bool keepDraft(const QString& userID, const QString& conversationID, const Draft& draft);
+    // Forgets the draft only while it is still the one left at `leftAtMs`.
+    bool forgetDraft(const QString& userID, const QString& conversationID, qint64 leftAtMs);
+    std::optional<Draft> draft(const QString& userID, const QString& conversationID) const;
+    // The user's, by conversation id.
+    QHash<QString, Draft> drafts(const QString& userID) const;
 
     // Where the app keeps them.
     static QString defaultPath();

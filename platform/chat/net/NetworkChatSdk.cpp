@@ -418,6 +418,7 @@ void NetworkChatSdk::closeSocket(bool graceful)
 
 void NetworkChatSdk::endSession(int code, const QString& desc)
 {
+    ++m_sessionsEnded;
     m_reconnectTimer.stop();
     m_phase = Phase::SignedOut;
     m_userSig.clear();
@@ -449,6 +450,7 @@ void NetworkChatSdk::afterSignIn()
             post([this] { deliver(m_conversationListeners, [](auto* l) { l->onSyncServerFailed(); }); });
             return;
         }
+        giveLeftDrafts(page.data.conversationList);
         const auto list = localised(page.data.conversationList);
         post([this, list] {
             deliver(m_conversationListeners, [&](auto* l) {
@@ -673,9 +675,61 @@ ChatSdk::Answer<> NetworkChatSdk::deleteConversation(const QString& conversation
 ChatSdk::Answer<> NetworkChatSdk::setConversationDraft(
     const QString& conversationID, const std::optional<QString>& draftText)
 {
+    const QString id = conversationID;
+    const QString account = m_userID;
+    // Kept until the service has it: a quit or a service away meanwhile does
+    // not let the older draft the service holds come back.
+    ChatLocalStore::Draft left;
+    left.text = draftText;
+    left.leftAtMs = QDateTime::currentMSecsSinceEpoch();
+    if (m_initialised)
+        m_localStore->keepDraft(account, id, left);
+    auto giving = giveDraft(id, left);
+    auto given = co_await std::move(giving);
+    if (given.ok())
+        m_localStore->forgetDraft(account, id, left.leftAtMs);
+    co_return given;
+}
+
+ChatSdk::Answer<> NetworkChatSdk::giveDraft(QString conversationID, ChatLocalStore::Draft draft)
+{
     return request<None>(QStringLiteral("setConversationDraft"),
         arguments({ { "conversationID", text(conversationID) },
-            { "draftText", draftText ? text(*draftText) : ordered_json() } }));
+            { "draftText", draft.text ? text(*draft.text) : ordered_json() } }));
+}
+
+std::optional<ChatSdkClient::LeftDraft> NetworkChatSdk::leftDraft(const QString& conversationID) const
+{
+    if (m_userID.isEmpty())
+        return std::nullopt;
+    const std::optional<ChatLocalStore::Draft> kept = m_localStore->draft(m_userID, conversationID);
+    if (!kept)
+        return std::nullopt;
+    return LeftDraft { kept->text, kept->leftAtMs / 1000 };
+}
+
+void NetworkChatSdk::giveLeftDrafts(const QList<ChatConversation>& held)
+{
+    const QString account = m_userID;
+    const QHash<QString, ChatLocalStore::Draft> kept = m_localStore->drafts(account);
+    for (const ChatConversation& conversation : held) {
+        const auto left = kept.constFind(conversation.conversationID);
+        if (left == kept.constEnd())
+            continue;
+        // The service has a newer one (left on another device): that one wins.
+        if (conversation.draftTimestamp && left->leftAtMs / 1000 < *conversation.draftTimestamp) {
+            m_localStore->forgetDraft(account, left.key(), left->leftAtMs);
+            continue;
+        }
+        const QString id = left.key();
+        const ChatLocalStore::Draft draft = *left;
+        startCall(QStringLiteral("setConversationDraft"),
+            arguments({ { "conversationID", text(id) }, { "draftText", draft.text ? text(*draft.text) : ordered_json() } }),
+            [this, account, id, draft](const Call& call) {
+                if (call.code == 0)
+                    m_localStore->forgetDraft(account, id, draft.leftAtMs);
+            });
+    }
 }
 
 ChatSdk::Answer<> NetworkChatSdk::markConversationRead(const QString& conversationID)
@@ -810,6 +864,7 @@ ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendOnce(ChatSendOptions options)
     m_sendOptions.insert(options.id, options);
     const QString id = options.id;
     const ChatMessage message = *created;
+    const quint64 session = m_sessionsEnded;
     // Until the service has it: neither a sign-out nor the end of the run loses it.
     ChatMessage kept = message;
     kept.status = MessageStatus::Failed;
@@ -822,6 +877,12 @@ ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendOnce(ChatSendOptions options)
         if (!uploaded.ok()) {
             sendFailed(id);
             co_return ChatResult<ChatMessage>::failureOf(uploaded);
+        }
+        // The send belongs to the session it began in: once that has ended it
+        // stays failed for its own account, never going out in the next one.
+        if (session != m_sessionsEnded) {
+            sendFailed(id);
+            co_return ChatResult<ChatMessage>::failure(ChatCode::NotSignedIn, NotSignedInText);
         }
         args["message"]["ticket"] = uploaded.data.toStdString();
     }

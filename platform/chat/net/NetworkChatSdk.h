@@ -59,7 +59,11 @@ struct NetworkChatOptions {
 // values under those keys are dropped. A message sent from here is kept with them, by
 // account, until the service has taken it or it is deleted: one that failed, or was
 // still on its way when the session or the run ended, is there again as failed at the
-// account's next sign-in. Paths of local files never leave the device:
+// account's next sign-in; a send belongs to the session it began in, and one whose
+// file was still uploading when that session ended is kept so, never sent in the
+// next one. A draft is kept the same way until the service has taken it, with the
+// time it was left: the newer of it and the service's draft is the conversation's,
+// and it is given again after the next sign-in. Paths of local files never leave the device:
 // a file travels by an upload ticket (an HTTPS PUT to the address the service gives),
 // and the message names the ticket; a forwarded file names the original message instead.
 class APP_EXPORT NetworkChatSdk : public ChatSdkClient {
@@ -184,6 +188,11 @@ private:
     void unsentGone(const QString& id) override;
     // The answer to a send of created message `id` that came after its time-out.
     void lateAnswer(const QString& id, int code, const ordered_json& data);
+    // Drafts left here and not taken by the service: given again after each sign-in
+    // where the service's own (in `held`, as it gave them) is older.
+    std::optional<LeftDraft> leftDraft(const QString& conversationID) const override;
+    Answer<> giveDraft(QString conversationID, ChatLocalStore::Draft draft);
+    void giveLeftDrafts(const QList<ChatConversation>& held);
     // Keeps a device-only value of a message by `store`, once the client is initialised.
     Answer<> setLocalValue(QString msgID, std::function<void()> store);
     // Asks for a ticket, then puts the file where the ticket says; the ticket's id, or
@@ -210,6 +219,8 @@ private:
     int m_attempt = 0;
     qint64 m_nextId = 1;
     std::shared_ptr<Call> m_signIn;
+    // Counts the sessions ended: a send that outlived its session is not sent in another.
+    quint64 m_sessionsEnded = 0;
     QMap<qint64, std::shared_ptr<Call>> m_calls;
     // Sends that timed out, by call id: the created message each was for.
     QHash<qint64, QString> m_lateSends;

@@ -1,5 +1,6 @@
 #include "ChatFixture.h"
 #include "ChatServiceDouble.h"
+#include "chat/startup/InitTxim.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
 #include "chat/screens/CustomContactList.h"
@@ -19,6 +20,7 @@
 #include "platform/chat/kit/ChatServiceLocator.h"
 #include "platform/chat/net/NetworkChatSdk.h"
 #include "router/Router.h"
+#include "services/core/GlobalData.h"
 #include "services/core/Logout.h"
 #include "widgets/overlay/OverlayTimer.h"
 
@@ -369,6 +371,50 @@ private Q_SLOTS:
         Q_EMIT again.list()->rows().constFirst()->tapped();
         QVERIFY(again.chatPage() && again.chatPage()->chatView());
         QCOMPARE(again.chatPage()->chatView()->input()->toPlainText(), words);
+    }
+
+    // Put offline by the service (the account signed in elsewhere), the chat
+    // answers that nobody is signed in: the draft left open is still the
+    // leaving account's, and is there when it signs in again.
+    void aDraftLeftOpenWhenSignedInElsewhereComesBackWithItsAccount()
+    {
+        const qint64 userId = 42;
+        const QString account = InitTxim::chatUserId(userId);
+        addUser(*m_service, account, QStringLiteral("四十二"));
+        QVERIFY(runTask(sdk().login(account, m_service->signatureFor(account))).ok());
+        GlobalData::userId = userId;
+        ChatSendOptions options;
+        options.receiver = account;
+        QVERIFY(m_service->sendAs(Peer, text(QStringLiteral("在吗")), options).ok());
+        auto controller = std::make_shared<ChatConversationController>();
+        ChatServiceLocator::instance().registerSingleton(controller);
+        QVERIFY(runTask(controller->refresh()));
+        const QString id = withPeer().conversationID;
+        const QString words = QStringLiteral("被挤下线前没写完");
+        ChatPage* page = openChatPage(m_window.get());
+        QTRY_VERIFY(!page->chatView()->history()->isLoading());
+        page->chatView()->input()->setPlainText(words);
+
+        // The same account signs in on another device.
+        NetworkChatOptions elsewhereOptions;
+        elsewhereOptions.caCertificates = QSslCertificate::fromData(m_service->certificatePem(), QSsl::Pem);
+        auto elsewhere = std::make_unique<NetworkChatSdk>(m_service->url(), elsewhereOptions);
+        QVERIFY(runTask(elsewhere->initSdk(AppId, nullptr)).ok());
+        QVERIFY(runTask(elsewhere->login(account, m_service->signatureFor(account))).ok());
+        QTRY_COMPARE(runTask(sdk().getLoginUser()).code, ChatCode::NotSignedIn);
+        runTask(Logout::call());
+        delete page;
+        QVERIFY(runTask(elsewhere->logout()).ok());
+        elsewhere.reset();
+
+        // The account back here: the draft is its conversation's again.
+        QVERIFY(runTask(sdk().login(account, m_service->signatureFor(account))).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            runTask(sdk().getConversation(id)).data.draftText, std::optional<QString>(words), 5000);
+        QVERIFY(runTask(controller->refresh()));
+        QTRY_COMPARE(ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).draftText,
+            std::optional<QString>(words));
+        GlobalData::userId = 0;
     }
 
     void aMessageOnItsWayAtSignOutReachesThePeerFirst()

@@ -19,6 +19,7 @@
 #include "models/common/ResponseEnvelope.h"
 #include "pages/contentPages/editContent/ContentPictureTile.h"
 #include "pages/contentPages/editContent/EditContentPage.h"
+#include "pages/contentPages/editContent/KeptPosts.h"
 #include "pages/contentPages/editContent/TextFieldForPostContent.h"
 #include "pages/contentPages/manageContent/ManageContentPage.h"
 #include "pages/navigation/NavigationPage.h"
@@ -28,7 +29,9 @@
 #include "platform/views/StyledTextField.h"
 #include "platform/views/ZoomableGallery.h"
 #include "router/Router.h"
+#include "router/SignOutRoute.h"
 #include "services/core/GlobalData.h"
+#include "services/core/HttpsClient.h"
 #include "services/core/Storage.h"
 #include "services/core/SystemTray.h"
 #include "services/core/TokenService.h"
@@ -614,6 +617,61 @@ private Q_SLOTS:
         // It stays until closed.
         QTest::mouseClick(notice->findChild<QPushButton*>("noticeClose"), Qt::LeftButton);
         QVERIFY(!notice->isVisible());
+    }
+
+    // Put offline by the service (the account signed in elsewhere), nobody
+    // can be asked: the post being written is kept for the account, and its
+    // editor opens on it at that account's next sign-in, no other's.
+    void anUnsavedPostOutlivesTheServiceEndingTheSession_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("a new post") << qint64(0);
+        QTest::newRow("an existing post") << qint64(5001);
+    }
+    void anUnsavedPostOutlivesTheServiceEndingTheSession()
+    {
+        QFETCH(qint64, id);
+        KeptPosts::resetForTest();
+        const auto forget = qScopeGuard([] { KeptPosts::resetForTest(); });
+        EditContentPage* page = openEditor(id);
+        QVERIFY(page);
+        QTRY_VERIFY(page->isLoaded());
+        const QList<ContentImageUrlData> pictures = page->pictures();
+        fill(page, QStringLiteral("未存的作品"), QStringLiteral("写了一半 #西湖"), QStringLiteral("15"),
+            QStringLiteral("260"));
+        QVERIFY(page->hasUnsavedWork());
+
+        runTask(SignOutRoute::endedByService());
+        QTRY_COMPARE(router().location(), QStringLiteral("/login"));
+        // Written by nobody: the platform has none of it.
+        QVERIFY(m_platform.acceptedTo(UpdateContentServe::SavePostPath).isEmpty());
+
+        // Another account signs in: nothing of it.
+        GlobalData::userId = 10002;
+        runTask(TokenService::setData(QStringLiteral("tok-other")));
+        router().go(QStringLiteral("photo"));
+        QTRY_VERIFY(router().shell());
+        QCoreApplication::processEvents();
+        QVERIFY(!qobject_cast<EditContentPage*>(router().currentPage()));
+        router().go(QStringLiteral("login"), {}, Router::Leave::Discard);
+
+        // The account signs in again: the editor opens on what it had written.
+        GlobalData::userId = 10001;
+        runTask(TokenService::setData(QStringLiteral("tok-session")));
+        router().go(QStringLiteral("photo"));
+        QTRY_VERIFY(qobject_cast<EditContentPage*>(router().currentPage()));
+        auto* again = qobject_cast<EditContentPage*>(router().currentPage());
+        QCOMPARE(again->contentId(), id);
+        QTRY_VERIFY(again->isLoaded());
+        QCOMPARE(again->titleField()->text(), QStringLiteral("未存的作品"));
+        QCOMPARE(again->bodyController()->text(), QStringLiteral("写了一半 #西湖"));
+        QCOMPARE(again->singlePriceField()->edit()->text(), QStringLiteral("15"));
+        QCOMPARE(again->groupPriceField()->edit()->text(), QStringLiteral("260"));
+        QCOMPARE(again->pictures(), pictures);
+        QVERIFY(again->hasUnsavedWork());
+        QVERIFY(router().canPop());
+        // The shells' profile reads end before the test does.
+        QTRY_COMPARE_WITH_TIMEOUT(HttpsClient::callsInFlight(), 0, waits::ms(10000));
     }
 
     void leavingUnsavedWorkAsksFirst_data()

@@ -923,6 +923,135 @@ private Q_SLOTS:
         QCOMPARE(history.data.first().msgID, sent.data.msgID);
     }
 
+    // A picture whose upload outlasts the sign-out and the next account's
+    // sign-in is not sent in that account's session: it stays failed for
+    // the account it was written by.
+    void aSendOutlivingItsSessionStaysFailedForItsAccount()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto o = options();
+        o.localStorePath = dir.filePath(QStringLiteral("local.sqlite"));
+        o.signOutWaitMs = 100;
+        NetworkChatSdk sdk(m_service->url(), o);
+        runTask(sdk.initSdk(SdkAppId, nullptr));
+        QVERIFY(runTask(sdk.login(QStringLiteral("u1"), m_service->signatureFor(QStringLiteral("u1")))).ok());
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(QColor(20, 120, 200));
+        const QString path = dir.filePath(QStringLiteral("picture.png"));
+        QVERIFY(image.save(path, "PNG"));
+        const auto picture = runTask(sdk.createImageMessage(path));
+        QVERIFY(picture.ok());
+        ChatSendOptions send;
+        send.id = picture.data.id;
+        send.receiver = QStringLiteral("u2");
+        m_service->delayUploads(1500);
+        const int puts = m_service->fileServer()->requests().size();
+        auto sending = sdk.sendMessage(send);
+        QTRY_VERIFY(m_service->fileServer()->requests().size() > puts);
+        QVERIFY(runTask(sdk.logout()).ok());
+        QVERIFY(runTask(sdk.login(QStringLiteral("u3"), m_service->signatureFor(QStringLiteral("u3")))).ok());
+        m_service->clearRequests();
+        const auto sent = runTask(std::move(sending));
+        QVERIFY(!sent.ok());
+        QVERIFY(!m_service->operations().contains(QStringLiteral("sendMessage")));
+
+        ChatHistoryQuery query;
+        query.userID = QStringLiteral("u2");
+        query.count = 20;
+        QVERIFY(runTask(sdk.getUnsentMessageList(query)).data.isEmpty());
+        QVERIFY(runTask(sdk.logout()).ok());
+        QVERIFY(runTask(sdk.login(QStringLiteral("u1"), m_service->signatureFor(QStringLiteral("u1")))).ok());
+        const QList<ChatMessage> kept = runTask(sdk.getUnsentMessageList(query)).data;
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().id, picture.data.id);
+        QCOMPARE(kept.first().status, MessageStatus::Failed);
+    }
+
+    // A draft changed while the service is away outlives the run: after a
+    // restart the newest draft is the conversation's, never the older one the
+    // service held, and never over a message that failed after it.
+    void theNewestDraftWinsAfterARestart_data()
+    {
+        QTest::addColumn<QString>("awayDraft");
+        QTest::addColumn<bool>("sentAway");
+        QTest::addColumn<bool>("emptied");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("changed while away") << QStringLiteral("新草稿") << false << false << QStringLiteral("新草稿");
+        QTest::newRow("sent while away and emptied") << QString() << true << true << QString();
+        QTest::newRow("a message failed after it") << QString() << true << false << QString();
+    }
+    void theNewestDraftWinsAfterARestart()
+    {
+        QFETCH(QString, awayDraft);
+        QFETCH(bool, sentAway);
+        QFETCH(bool, emptied);
+        QFETCH(QString, shown);
+        // The service's clock a minute behind: the draft it took is older than what is left here next.
+        m_service->engine().setClock([] { return QDateTime::currentMSecsSinceEpoch() - 60000; });
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto withStore = [&] {
+            auto o = options();
+            o.localStorePath = dir.filePath(QStringLiteral("local.sqlite"));
+            auto sdk = std::make_unique<NetworkChatSdk>(m_service->url(), o);
+            runTask(sdk->initSdk(SdkAppId, nullptr));
+            return sdk;
+        };
+        const QString u1 = QStringLiteral("u1");
+        const QString id = QStringLiteral("c2c_u2");
+        auto sdk = withStore();
+        QVERIFY(runTask(sdk->login(u1, m_service->signatureFor(u1))).ok());
+        const auto hello = runTask(sdk->createTextMessage(QStringLiteral("在吗")));
+        ChatSendOptions o;
+        o.id = hello.data.id;
+        o.receiver = QStringLiteral("u2");
+        QVERIFY(runTask(sdk->sendMessage(o)).ok());
+        QVERIFY(runTask(sdk->setConversationDraft(id, QStringLiteral("旧草稿"))).ok());
+
+        m_service->refuseConnections(true);
+        m_service->dropAll();
+        QTRY_COMPARE(m_service->sessionCount(), 0);
+        if (sentAway) {
+            const auto stale = runTask(sdk->createTextMessage(QStringLiteral("旧草稿")));
+            o.id = stale.data.id;
+            QVERIFY(!runTask(sdk->sendMessage(o)).ok());
+        }
+        if (!awayDraft.isEmpty())
+            QVERIFY(!runTask(sdk->setConversationDraft(id, awayDraft)).ok());
+        if (emptied)
+            QVERIFY(!runTask(sdk->setConversationDraft(id, std::nullopt)).ok());
+        // The run ends while the service is away; the next one signs in.
+        sdk.reset();
+        m_service->refuseConnections(false);
+        m_service->clearRequests();
+        sdk = withStore();
+        QVERIFY(runTask(sdk->login(u1, m_service->signatureFor(u1))).ok());
+        const auto row = runTask(sdk->getConversation(id));
+        QVERIFY(row.ok());
+        const std::optional<QString> expected = shown.isEmpty() ? std::nullopt : std::optional<QString>(shown);
+        QCOMPARE(row.data.draftText, expected);
+        if (sentAway) {
+            QVERIFY(row.data.lastMessage);
+            QCOMPARE(row.data.lastMessage->status, MessageStatus::Failed);
+        }
+        // The service is given the draft left here, the older one it held is not given back.
+        const auto given = [this] {
+            QList<ordered_json> drafts;
+            for (const ChatRecordedCall& call : m_service->requests()) {
+                if (call.operation == QStringLiteral("setConversationDraft"))
+                    drafts.append(call.arguments["draftText"]);
+            }
+            return drafts;
+        };
+        if (!awayDraft.isEmpty() || emptied) {
+            QTRY_COMPARE(given().size(), 1);
+            QVERIFY(given().first() == (shown.isEmpty() ? ordered_json() : ordered_json(shown.toStdString())));
+        } else {
+            QVERIFY(given().isEmpty());
+        }
+    }
+
     void aDeletedUnsentMessageIsNotKept()
     {
         QTemporaryDir dir;

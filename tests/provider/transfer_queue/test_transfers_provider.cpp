@@ -1184,6 +1184,53 @@ private Q_SLOTS:
         QCOMPARE(m_drive.children(DriveToken, folder), QStringList { "quit.png" });
     }
 
+    // Sign-out pressed again while it waits for the drive's slow last step
+    // runs once: the account's list is stored as the first one left it, not
+    // emptied by a second pass.
+    void aSecondSignOutWhileOneWaitsKeepsTheList()
+    {
+        Logout::endTransfers = [] { return TransfersProvider::instance().endSession(); };
+        queue().setSignOutWaitForTest(waits::ms(200));
+        const qint64 owner = GlobalData::userId;
+        const Task done = upload("kept-done", picture("kept-done.png"), 7, TransfersModel::Done);
+        queue().updateData(done);
+        const Task task = driveUpload("twice", picture("twice.png", QSize(300, 200)), false);
+        m_drive.delayRepliesOf(QStringLiteral("create"), waits::ms(3000));
+        int creates = 0;
+        int left = 0;
+        connect(&m_drive.server(), &SandboxServer::requestReceived, this, [&](const RecordedRequest& request) {
+            if (request.queryValues(QStringLiteral("method")).value(0) != QStringLiteral("create") || ++creates != 2)
+                return;
+            QCoro::connect(Logout::call(), this, [&left] { ++left; });
+            QCoro::connect(Logout::call(), this, [&left] { ++left; });
+        });
+        runTask(queue().startUploadTask(
+            { task }, m_page.get(), {}, [](TransfersProvider::UploadResult) -> QCoro::Task<> { co_return; }));
+        QTRY_COMPARE_WITH_TIMEOUT(left, 2, waits::ms(20000));
+        disconnect(&m_drive.server(), &SandboxServer::requestReceived, this, nullptr);
+        const auto stored = ConstantTransferList::getData(owner);
+        QVERIFY(stored);
+        QStringList kept;
+        for (const TransfersModel& entry : *stored)
+            kept.append(entry.id);
+        kept.sort();
+        QCOMPARE(kept, (QStringList { "kept-done", "twice" }));
+        // The picture's create lands after all, and its row says it waits for its record.
+        const auto unrecorded = [owner] {
+            const auto list = ConstantTransferList::getData(owner);
+            if (!list)
+                return false;
+            for (const TransfersModel& entry : *list) {
+                if (entry.id == QStringLiteral("twice"))
+                    return entry.unrecorded.value_or(false);
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(unrecorded(), waits::ms(20000));
+        m_drive.delayRepliesOf({}, 0);
+        Logout::endTransfers = nullptr;
+    }
+
     // One account's transfers are never another's: sign-out stores them as
     // that account's (what was under way as failed), the next account starts
     // with none, and the first finds its own again.

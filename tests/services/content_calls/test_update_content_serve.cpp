@@ -197,6 +197,36 @@ private Q_SLOTS:
         QCOMPARE(m_content->topics().last().topic, QStringLiteral("晨雾"));
     }
 
+    // A create whose answer was lost is settled by reading the topics: one
+    // made is taken as made, with no toast and no second create.
+    void aLostTopicCreateIsSettledByReading_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("made, answer lost") << int(Fault::Kind::Lost) << true;
+        QTest::newRow("not made") << int(Fault::Kind::HttpError) << false;
+    }
+    void aLostTopicCreateIsSettledByReading()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, made);
+        // Another topic holding the name is not the one asked for.
+        m_content->addTopic(QStringLiteral("晨雾西湖"));
+        m_content->faultNext(UpdateContentServe::CreateTopicPath, Fault { Fault::Kind(kind), 0, {} });
+        QCOMPARE(runTask(UpdateContentServe::createTopic(m_window.get(), QStringLiteral("晨雾"))), made);
+        QCOMPARE(m_platform.acceptedTo(UpdateContentServe::CreateTopicPath).size(), 1);
+        const QList<RecordedRequest> reads = m_platform.acceptedTo(UpdateContentServe::TopicListPath);
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(reads.first().queryValues(QStringLiteral("keywords")), QStringList { QStringLiteral("晨雾") });
+        if (made) {
+            QCOMPARE(m_content->topics().last().topic, QStringLiteral("晨雾"));
+            QTest::qWait(50);
+            QVERIFY(toastTexts().isEmpty());
+        } else {
+            QTRY_COMPARE(toastTexts(), QStringList { ResponseEnvelope::NoReplyMessage });
+        }
+    }
+
     void theTokenOfASuccessIsKept()
     {
         m_platform.on("POST", UpdateContentServe::CreateTopicPath, [](const RecordedRequest&) {

@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using Json = nlohmann::ordered_json;
 using kolvane::channels::ChannelReply;
 using kolvane::channels::PluginChannel;
@@ -153,6 +155,9 @@ EditContentPage::EditContentPage(qint64 contentId, QWidget* parent)
     layout->addWidget(m_content, 1);
 
     m_overlay = new UploadProgressOverlay(m_content);
+    m_kept = KeptPosts::take(GlobalData::userId, m_contentId);
+    if (m_loaded)
+        restoreKept();
     refreshButtons();
     if (m_contentId != 0)
         initContentInfo();
@@ -291,7 +296,31 @@ EditContentPage::Form EditContentPage::form() const
     return { m_title->text(), m_bodyController->text(), m_singlePriceText, m_groupPriceText, m_pictures };
 }
 
-bool EditContentPage::hasUnsavedWork() const { return m_running > 0 || form() != m_stored; }
+bool EditContentPage::hasUnsavedWork() const { return m_running > 0 || form() != m_stored || m_kept.has_value(); }
+
+void EditContentPage::keepForAccount(qint64 userId)
+{
+    // Not loaded yet: what it was to show is still the one kept before.
+    if (m_kept) {
+        KeptPosts::keep(userId, *m_kept);
+        return;
+    }
+    const Form now = form();
+    KeptPosts::keep(userId, { m_contentId, now.title, now.body, now.singlePrice, now.groupPrice, now.pictures });
+}
+
+void EditContentPage::restoreKept()
+{
+    if (!m_kept)
+        return;
+    const KeptPosts::Post post = *std::exchange(m_kept, std::nullopt);
+    m_title->setProgramText(post.title);
+    m_bodyController->setText(post.body);
+    m_singlePrice->setText(post.singlePrice);
+    m_groupPrice->setText(post.groupPrice);
+    m_pictures = post.pictures;
+    rebuildGrid();
+}
 
 void EditContentPage::refreshButtons()
 {
@@ -350,6 +379,8 @@ QCoro::Task<> EditContentPage::initContentInfo()
     m_pictures = pictures + m_pictures;
     m_loaded = true;
     rebuildGrid();
+    // What the user had written over it last time, on top.
+    restoreKept();
     refreshButtons();
 }
 

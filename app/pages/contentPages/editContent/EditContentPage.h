@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "models/content/ContentImageUrlData.h"
+#include "pages/contentPages/editContent/KeptPosts.h"
 #include "router/UnsavedWork.h"
 #include "services/updateInfo/UpdateContentServe.h"
 #include "services/upload/BatchProgress.h"
@@ -38,7 +39,9 @@ class StyledTextField;
 // by reading the user's posts, never by sending a new post again: what the
 // first save wrote is taken as done and finished (its pictures). What was
 // typed or uploaded and not saved is unsaved work: a navigation that would
-// drop the page asks first.
+// drop the page asks first; when the service ends the session, nobody can be
+// asked and it is kept for the account (KeptPosts), and the editor of that
+// post opens on it again.
 class APP_EXPORT EditContentPage : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
@@ -62,6 +65,7 @@ public:
     // Anything typed, picked or moved since the page opened, loaded or saved,
     // and uploads still running.
     bool hasUnsavedWork() const override;
+    void keepForAccount(qint64 userId) override;
 
     kolvane::views::StyledTextField* titleField() const { return m_title; }
     TextFieldForPostContent* singlePriceField() const { return m_singlePrice; }
@@ -105,6 +109,8 @@ private:
     QWidget* noticeBar();
     QWidget* leftColumn();
     QCoro::Task<> initContentInfo();
+    // Puts the post kept at the end of the last session in the form.
+    void restoreKept();
     QCoro::Task<> uploadFile(QString file);
     void onUploadProgress(quint64 upload, double fraction);
     void rebuildGrid();
@@ -125,6 +131,9 @@ private:
     Form m_stored;
     // A new post sent while nobody could tell whether the platform wrote it.
     std::optional<UpdateContentServe::PostInfo> m_unsettledCreate;
+    // The form kept when the service ended the account's last session, until
+    // the post it was written over has loaded.
+    std::optional<KeptPosts::Post> m_kept;
 
     kolvane::views::StyledTextField* m_title = nullptr;
     TextFieldForPostContent* m_singlePrice = nullptr;

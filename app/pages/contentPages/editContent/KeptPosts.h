@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app_export.h"
+#include "models/content/ContentImageUrlData.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Posts the editor held unsaved when the service ended the session (the
+// account signed in elsewhere, the chat signature expired): nobody could be
+// asked, so each is kept for its account for the rest of the run, as the
+// chat keeps a draft it could not give, and the editor opens on it at that
+// account's next sign-in. Pictures still uploading then are not kept: their
+// upload ended with the session.
+class APP_EXPORT KeptPosts {
+public:
+    struct Post {
+        qint64 contentId = 0; // 0: a new post
+        QString title;
+        QString body;
+        QString singlePrice;
+        QString groupPrice;
+        QList<ContentImageUrlData> pictures;
+    };
+
+    // Replaces what was kept of the same post for the account.
+    static void keep(qint64 userId, const Post& post);
+    // The post of the account to open first, if any is kept.
+    static std::optional<qint64> firstOf(qint64 userId);
+    // Takes the kept post `contentId` of the account.
+    static std::optional<Post> take(qint64 userId, qint64 contentId);
+    static void resetForTest();
+};
