@@ -437,6 +437,11 @@ private Q_SLOTS:
         QCOMPARE(m_platform.acceptedTo(UploadLoginDeviceServe::Path).size(), 1);
         QVERIFY(console.contains(QStringLiteral("设备信息上传失败")));
         QVERIFY(!console.contains(QStringLiteral("设备信息上传正常")));
+        // The sign-in ends with the window at its working size, centred: wait for
+        // that, or it lands on the next test's window.
+        QTRY_COMPARE(m_host->window().size(), QSize(1000, 600));
+        const QPoint middle = m_host->window().screen()->availableGeometry().center();
+        QTRY_VERIFY((m_host->window().frameGeometry().center() - middle).manhattanLength() <= 4);
         m_platform.on("POST", UploadLoginDeviceServe::Path,
             [](const RecordedRequest&) { return PlatformDouble::json(PlatformDouble::envelope(0)); });
     }
