@@ -6,8 +6,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -112,6 +114,36 @@ public:
 
     int underWay = 0;
     bool dropWhenFree = false;
+
+    // How long the server took to start its last answers (from the request's
+    // end to the first byte), on any connection. A read on a kept connection
+    // is given up only well after the server's usual time: a server that is
+    // slow all the time is waited for, not asked twice.
+    void answered(qint64 ms)
+    {
+        m_recentFirstBytes.append(ms);
+        while (m_recentFirstBytes.size() > RecentAnswers)
+            m_recentFirstBytes.removeFirst();
+    }
+    int firstByteLimit(const QNetworkRequest& request) const
+    {
+        qint64 slowest = 0;
+        for (qint64 ms : m_recentFirstBytes)
+            slowest = std::max(slowest, ms);
+        qint64 limit = std::max<qint64>(SingleSend::FirstByteMs, 2 * slowest);
+        // Given up before the request's own time limit ends it, or the read
+        // would fail where a second try could still answer.
+        if (const int transfer = request.transferTimeout(); transfer > 0)
+            limit = std::min<qint64>(limit, std::max(SingleSend::FirstByteMs, transfer - FirstByteMargin));
+        return int(limit);
+    }
+
+    void forgetAnswers() { m_recentFirstBytes.clear(); }
+
+private:
+    static constexpr int RecentAnswers = 8;
+    static constexpr int FirstByteMargin = 500;
+    QList<qint64> m_recentFirstBytes;
 };
 
 ReadLane& readLaneOf(QNetworkAccessManager& network)
@@ -158,15 +190,33 @@ QNetworkRequest withoutQtRedirects(const QNetworkRequest& request)
     return manual;
 }
 
-void limitFirstByte(QNetworkReply& reply)
+// Tells `lane` when the first byte of `reply`'s answer came, counted from
+// the request's end.
+void timeFirstByte(QNetworkReply& reply, ReadLane& lane)
 {
+    QNetworkReply* watched = &reply;
+    auto sent = std::make_shared<QElapsedTimer>();
+    QObject::connect(watched, &QNetworkReply::requestSent, watched, [sent] { sent->start(); });
+    const auto first = [sent, lane = QPointer<ReadLane>(&lane)] {
+        if (!sent->isValid() || !lane)
+            return;
+        lane->answered(sent->elapsed());
+        sent->invalidate();
+    };
+    QObject::connect(watched, &QNetworkReply::metaDataChanged, watched, first);
+    QObject::connect(watched, &QNetworkReply::readyRead, watched, first);
+}
+
+void limitFirstByte(QNetworkReply& reply, ReadLane& lane)
+{
+    timeFirstByte(reply, lane);
     // Only over TLS does Qt tell a new connection from one already open.
     if (reply.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
         return;
     QNetworkReply* watched = &reply;
     auto* timer = new QTimer(watched);
     timer->setSingleShot(true);
-    timer->setInterval(SingleSend::FirstByteMs);
+    timer->setInterval(lane.firstByteLimit(reply.request()));
     // `encrypted` comes when a TLS handshake made for this request is done,
     // before the request goes out; a request written into a connection
     // already open never gets it. A new connection is not one the server may
@@ -186,11 +236,10 @@ void limitFirstByte(QNetworkReply& reply)
     QObject::connect(watched, &QNetworkReply::metaDataChanged, timer, &QTimer::stop);
     QObject::connect(watched, &QNetworkReply::readyRead, timer, &QTimer::stop);
     QObject::connect(watched, &QNetworkReply::finished, timer, &QTimer::stop);
-    QObject::connect(timer, &QTimer::timeout, watched, [watched] {
+    QObject::connect(timer, &QTimer::timeout, watched, [watched, lane = QPointer<ReadLane>(&lane)] {
         watched->setProperty(Stalled, true);
-        auto* lane = qobject_cast<QNetworkAccessManager*>(watched->manager());
-        if (lane && lane->objectName() == ReadLaneName)
-            static_cast<ReadLane*>(lane)->dropWhenFree = true;
+        if (lane)
+            lane->dropWhenFree = true;
         // Qt closes the connection of an aborted request: it is not used again.
         watched->abort();
     });
@@ -215,13 +264,15 @@ QCoro::Task<ReplyPtr> SingleSend::read(
     QNetworkAccessManager& network, QNetworkRequest request, std::function<void(QNetworkReply&)> watch)
 {
     ReplyPtr reply(send(network, request, "GET"));
-    limitFirstByte(*reply);
+    ReadLane& lane = readLaneOf(network);
+    limitFirstByte(*reply, lane);
     if (watch)
         watch(*reply);
     co_await qCoro(reply.get()).waitForFinished();
     if (!stalledOnOpenConnection(*reply))
         co_return reply;
     reply.reset(sendReadAgain(network, request));
+    timeFirstByte(*reply, lane);
     if (watch)
         watch(*reply);
     co_await qCoro(reply.get()).waitForFinished();
@@ -255,6 +306,8 @@ void SingleSend::closeIdleConnections(QNetworkAccessManager& network)
         if (auto* lane = network.findChild<QNetworkAccessManager*>(name, Qt::FindDirectChildrenOnly))
             lane->clearConnectionCache();
     }
+    if (auto* reads = network.findChild<QNetworkAccessManager*>(ReadLaneName, Qt::FindDirectChildrenOnly))
+        static_cast<ReadLane*>(reads)->forgetAnswers();
 }
 
 std::optional<QUrl> SingleSend::redirectTarget(const QNetworkReply& reply)

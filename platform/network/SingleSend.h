@@ -55,7 +55,9 @@ public:
     // pause; servers that drop idle connections wait longer than this.
     static constexpr int IdleReuseMs = 1000;
     // A read written into a connection already open that waits this long for
-    // the first byte of its answer is taken as lost in a dead connection.
+    // the first byte of its answer is taken as lost in a dead connection; or
+    // twice as long as the slowest of the server's last answers took, when
+    // that is longer (within the request's own time limit).
     static constexpr int FirstByteMs = 2000;
 
     static QNetworkReply* send(
@@ -83,6 +85,7 @@ public:
     // unreadable Location, or a hop from https to plain http.
     static std::optional<QUrl> redirectTarget(const QNetworkReply& reply);
     // Drops the idle connections of `network`, of its reads and of its
-    // writes: the next request opens a new one.
+    // writes (the next request opens a new one), and forgets how long the
+    // server took to answer.
     static void closeIdleConnections(QNetworkAccessManager& network);
 };

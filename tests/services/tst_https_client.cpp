@@ -462,12 +462,17 @@ private Q_SLOTS:
     void aSlowServerIsAskedOnceOnANewConnection_data()
     {
         QTest::addColumn<int>("together");
-        QTest::newRow("one read") << 1;
-        QTest::newRow("three reads together") << 3;
+        QTest::addColumn<bool>("thenKept");
+        QTest::newRow("one read") << 1 << false;
+        QTest::newRow("three reads together") << 3 << false;
+        // The server was as slow on the new connection: a read on the kept
+        // one waits for it too, rather than taking it for dead.
+        QTest::newRow("then one on the kept connection") << 1 << true;
     }
     void aSlowServerIsAskedOnceOnANewConnection()
     {
         QFETCH(int, together);
+        QFETCH(bool, thenKept);
         m_platform.on("GET", "/mobileapp/slowest", [](const RecordedRequest&) {
             SandboxResponse r = PlatformDouble::json(PlatformDouble::envelope(0, "slow"));
             r.delayMs = SingleSend::FirstByteMs + 1000;
@@ -481,8 +486,13 @@ private Q_SLOTS:
             reads.push_back(client.get("mobileapp/slowest"));
         for (auto& read : reads)
             QVERIFY(ResponseEnvelope::read(runTask(std::move(read))).has_value());
+        if (thenKept) {
+            const int connections = m_platform.server().connectionsUsed();
+            QVERIFY(ResponseEnvelope::read(runTask(client.get("mobileapp/slowest"))).has_value());
+            QCOMPARE(m_platform.server().connectionsUsed(), connections);
+        }
         QCOMPARE(console.linesStartingWith("请求错误: ").size(), 0);
-        QCOMPARE(m_platform.acceptedTo("mobileapp/slowest").size(), together);
+        QCOMPARE(m_platform.acceptedTo("mobileapp/slowest").size(), together + (thenKept ? 1 : 0));
     }
 
     // A GET that changes the server goes once, as a POST does: neither Qt
