@@ -4,13 +4,16 @@
 
 #include <QString>
 
-// Finds libApp.so beside the program, loads it and calls its entry.
+// Finds libApp.so beside the program and loads it.
 class AppLoader {
 public:
     static constexpr const char* EntryName = "kolvane_app_main";
     using Entry = int (*)(kolvane::channels::ChannelMessenger*);
+    // The program's status when the library is missing, cannot be loaded or
+    // has no entry.
+    static constexpr int LoadFailedStatus = 1;
 
     static QString libraryPath();
-    // 0 when the library runs; otherwise a non-zero status with `error` set.
-    static int start(kolvane::channels::ChannelMessenger& messenger, QString* error);
+    // The library's entry; none, with `error` set, when it cannot be had.
+    static Entry load(QString* error);
 };

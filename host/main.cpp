@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -15,14 +16,20 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(true);
 
     MainWindow window; // hidden until the library shows it
-    // Never freed: the library's own process-wide objects may still reach the
-    // registry while they are torn down after main() has returned.
-    auto* registry = new PluginRegistry;
+    auto registry = std::make_unique<PluginRegistry>();
     registerGeneratedPlugins(*registry, &window);
 
     QString error;
-    if (const int status = AppLoader::start(*registry, &error); status != 0) {
+    const AppLoader::Entry entry = AppLoader::load(&error);
+    if (!entry) {
+        // The library never saw the registry: it goes here, before the window.
         std::fprintf(stderr, "kolvanedisk: %s\n", qPrintable(error));
+        return AppLoader::LoadFailedStatus;
+    }
+    // Never freed once handed over: the library's own process-wide objects may
+    // still reach the registry while they are torn down after main() has returned.
+    if (const int status = entry(registry.release()); status != 0) {
+        std::fprintf(stderr, "kolvanedisk: the App library did not start (status %d)\n", status);
         return status;
     }
     return QApplication::exec();

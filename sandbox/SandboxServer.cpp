@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -258,6 +259,7 @@ bool SandboxServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     auto responder = std::make_unique<QHttpServerResponder>(makeResponder(request, socket));
     if (response.never) {
         m_held.push_back(std::move(responder));
+        m_silent.append(socket);
         return true;
     }
     if (response.delayMs > 0) {
@@ -281,6 +283,14 @@ bool SandboxServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     else if (!response.withoutLength)
         watchIdle(socket);
     return true;
+}
+
+void SandboxServer::loseHeldReplies()
+{
+    for (const QPointer<QTcpSocket>& socket : std::exchange(m_silent, {})) {
+        if (socket)
+            socket->disconnectFromHost();
+    }
 }
 
 void SandboxServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)

@@ -87,6 +87,10 @@ public:
         return m_lostPaths.contains(path) || m_lostPaths.contains(QStringLiteral("*"));
     }
 
+    // The answers held back so far (`never`) are lost: their connections
+    // close without a byte of answer.
+    void loseHeldReplies();
+
     // Requests to these paths are handled as usual and then answered with a
     // reply nested 20,000 lists deep, so that a hostile reply can be tried by hand.
     void deepenRepliesTo(const QStringList& paths) { m_deepPaths = paths; }
@@ -161,4 +165,6 @@ private:
     Handler m_fallback;
     QList<RecordedRequest> m_requests;
     std::vector<std::unique_ptr<QHttpServerResponder>> m_held;
+    // The connections of the answers held back for good.
+    QList<QPointer<QTcpSocket>> m_silent;
 };

@@ -163,9 +163,13 @@ private Q_SLOTS:
         host.setProcessEnvironment(env);
         host.start(dir.filePath("kolvanedisk"));
         QVERIFY(host.waitForFinished(waits::ms(10000)));
-        QVERIFY(host.exitCode() != 0);
         const QString err = QString::fromUtf8(host.readAllStandardError());
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+        // Status 1 from the program itself; a sanitizer's report of what it
+        // left behind would change it, and says so on the console.
+        QCOMPARE(host.exitCode(), 1);
         QVERIFY2(err.contains(message), qPrintable(err));
+        QVERIFY2(!err.contains("Sanitizer"), qPrintable(err));
     }
 };
 

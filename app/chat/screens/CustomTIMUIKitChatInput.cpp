@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -110,6 +111,11 @@ void CustomTIMUIKitChatInput::reloadMembers()
 QCoro::Task<> CustomTIMUIKitChatInput::loadMembers(quint64 generation)
 {
     QPointer<CustomTIMUIKitChatInput> self(this);
+    ++m_membersLoading;
+    const auto ended = qScopeGuard([self] {
+        if (self)
+            --self->m_membersLoading;
+    });
     ChatSdk& sdk = ChatKitCore::instance().sdk();
     const QString groupID = m_conversation->groupID;
     const QString groupType = m_conversation->groupType;

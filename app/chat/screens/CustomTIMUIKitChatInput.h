@@ -49,6 +49,8 @@ public:
     void setConversation(const kolvane::chat::ChatConversation& conversation);
     // Asks for the open group's members again (one came or went).
     void reloadMembers();
+    // Whether a read of the group's members is still on its way.
+    bool loadingMembers() const { return m_membersLoading > 0; }
 
     // The drag and drop steps the host's file-drop plug-in reports.
     void dragEntered();
@@ -74,6 +76,7 @@ protected:
 
 private:
     QCoro::Task<> loadMembers(quint64 generation);
+    int m_membersLoading = 0;
     QCoro::Task<> sendOneByOne(kolvane::chat::ChatMorePanel::Kind kind, QStringList paths);
     static QCoro::Task<> sendWaiting(
         QPointer<CustomTIMUIKitChatInput> self, kolvane::chat::ChatConversation conversation);

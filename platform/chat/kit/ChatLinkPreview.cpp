@@ -14,6 +14,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <nlohmann/json.hpp>
 
@@ -203,6 +204,8 @@ void ChatLinkPreview::ensure(const ChatMessage& message)
 
 QCoro::Task<> ChatLinkPreview::fetchAndKeep(ChatMessage message, QString url)
 {
+    ++m_underWay;
+    const auto ended = qScopeGuard([this] { --m_underWay; });
     const quint64 generation = m_generation;
     // Tasks named, not temporaries of the co_await expressions (g++ 12 destroys those twice).
     auto fetching = fetch(url);

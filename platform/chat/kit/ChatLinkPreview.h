@@ -67,6 +67,8 @@ public:
     QCoro::Task<ChatLinkPreviewData> fetch(QString url);
 
     int fetchesStarted() const { return m_started; }
+    // Previews fetched and kept by `ensure` that have not ended yet.
+    int previewsUnderWay() const { return m_underWay; }
 
 private:
     ChatLinkPreview() = default;
@@ -76,6 +78,7 @@ private:
     AddressPolicy m_policy;
     QSet<QString> m_running;
     int m_started = 0;
+    int m_underWay = 0;
     quint64 m_generation = 0;
 };
 

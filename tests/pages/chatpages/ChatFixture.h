@@ -3,15 +3,21 @@
 #include "ChatServiceDouble.h"
 #include "ShownToasts.h"
 #include "TestTasks.h"
+#include "Waits.h"
+#include "chat/screens/CustomTIMUIKitChatInput.h"
 #include "pages/chat/ChatPage.h"
 #include "platform/chat/ChatClientManager.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/InProcessChatSdk.h"
+#include "platform/chat/kit/ChatLinkPreview.h"
 #include "widgets/overlay/Toast.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
+
+#include <algorithm>
 
 // The chat double, its users and the app's client as the chat page suites
 // set them up.
@@ -75,6 +81,25 @@ inline ChatPage* openChatPage(QWidget* window, const kolvane::chat::ChatConversa
     page->resize(1000, 600);
     page->show();
     return page;
+}
+
+// Waits for the work the chats shown under `root` began to end while the
+// client it asks is still there: the link previews of their messages and the
+// group members their inputs read. A call still waiting when its client goes
+// is never answered.
+inline bool chatWorkEnded(const QObject* root)
+{
+    using kolvane::chat::ChatLinkPreview;
+    return QTest::qWaitFor(
+        [root] {
+            if (ChatLinkPreview::instance().previewsUnderWay() > 0)
+                return false;
+            if (!root)
+                return true;
+            const auto inputs = root->findChildren<CustomTIMUIKitChatInput*>();
+            return std::none_of(inputs.begin(), inputs.end(), [](auto* input) { return input->loadingMembers(); });
+        },
+        waits::ms(2 * ChatLinkPreview::TimeoutMs));
 }
 
 } // namespace chatfixture

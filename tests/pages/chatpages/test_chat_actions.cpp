@@ -139,6 +139,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        const bool workEnded = chatfixture::chatWorkEnded(m_window.get());
         router().resetForTest();
         m_window.reset();
         if (m_peer)
@@ -148,6 +149,7 @@ private Q_SLOTS:
         m_sdk = nullptr;
         ChatClientManager::resetForTest();
         m_service.reset();
+        QVERIFY2(workEnded, "the chats shown were still waiting for their client");
     }
 
     void menuPlacement_data()

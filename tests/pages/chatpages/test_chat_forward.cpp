@@ -178,6 +178,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        const bool workEnded = chatfixture::chatWorkEnded(m_window.get());
         router().resetForTest();
         m_window.reset();
         m_peer.reset();
@@ -185,6 +186,7 @@ private Q_SLOTS:
         ChatClientManager::resetForTest();
         m_service.reset();
         ChatConversationModel::resetForTest();
+        QVERIFY2(workEnded, "the chats shown were still waiting for their client");
     }
 
     void theTargetsLookLikeTheConversationList()

@@ -215,10 +215,12 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        const bool workEnded = chatfixture::chatWorkEnded(m_list.get());
         m_list.reset();
         m_sdk = nullptr;
         ChatClientManager::resetForTest();
         m_service.reset();
+        QVERIFY2(workEnded, "the chats shown were still waiting for their client");
     }
 
     void rowsExistOnlyNearTheView()

@@ -119,6 +119,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        const bool workEnded = chatfixture::chatWorkEnded(m_window.get());
         OverlayTimer::setSchedulerForTest(nullptr);
         router().resetForTest();
         m_window.reset();
@@ -127,6 +128,7 @@ private Q_SLOTS:
         m_service.reset();
         ChatConversationModel::resetForTest();
         ChatFriendshipModel::resetForTest();
+        QVERIFY2(workEnded, "the chats shown were still waiting for their client");
     }
 
     void whatCameWhileTheLinkWasDownShowsOnceItIsBack()

@@ -165,6 +165,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        const bool workEnded = chatfixture::chatWorkEnded(m_window.get());
         router().resetForTest();
         m_window.reset();
         m_sdk = nullptr;
@@ -173,6 +174,7 @@ private Q_SLOTS:
         ChatVoicePlayer::instance().resetForTest();
         ChatLinkPreview::instance().resetForTest();
         m_host.reset();
+        QVERIFY2(workEnded, "the chats shown were still waiting for their client");
     }
 
     void aPictureShowsItsThumbnailAndOpensTheOriginal()

@@ -120,11 +120,13 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        const bool workEnded = chatfixture::chatWorkEnded(m_window.get());
         router().resetForTest();
         m_window.reset();
         ChatClientManager::resetForTest();
         m_chat.reset();
         GlobalData::userId = 0;
+        QVERIFY2(workEnded, "the chats shown were still waiting for their client");
     }
 
     void cleanupTestCase()

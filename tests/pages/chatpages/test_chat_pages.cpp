@@ -1,3 +1,4 @@
+#include "ChatFixture.h"
 #include "ChatServiceDouble.h"
 #include "NoIconTheme.h"
 #include "chat/elements/CustomAvatar.h"
@@ -171,6 +172,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        const bool workEnded = chatfixture::chatWorkEnded(m_root.get());
         router().resetForTest();
         m_root.reset();
         ChatServiceLocator::resetForTest();
@@ -178,6 +180,7 @@ private Q_SLOTS:
         m_service.reset();
         ChatConversationModel::resetForTest();
         ChatFriendshipModel::resetForTest();
+        QVERIFY2(workEnded, "the chats shown were still waiting for their client");
     }
 
     void noFriendsShowsTheTopItemsAndTheEmptyText()

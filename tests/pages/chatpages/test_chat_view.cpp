@@ -130,11 +130,13 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        const bool workEnded = chatfixture::chatWorkEnded(m_window.get());
         router().resetForTest();
         m_window.reset();
         m_sdk = nullptr;
         ChatClientManager::resetForTest();
         m_service.reset();
+        QVERIFY2(workEnded, "the chats shown were still waiting for their client");
     }
 
     void timeDividers_data()

@@ -104,6 +104,10 @@ class TestEditContentPage : public QObject {
         return page;
     }
 
+    // A post's picture on the platform's double: a loopback address, so
+    // showing it waits on no name lookup.
+    QString pictureUrl(const QString& name) const { return m_platform.baseUrl().toString() + "pictures/" + name; }
+
     QString picture(const QString& name, QSize size = QSize(320, 240))
     {
         return fixtures::write(m_dir.filePath(name), fixtures::picture(size, "jpeg"));
@@ -125,6 +129,10 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(useTestPlatform(m_platform, &error), qPrintable(error));
         QVERIFY2(useTestObjectStore(m_store, &error), qPrintable(error));
+        const QByteArray jpeg = fixtures::picture(QSize(64, 48), "jpeg");
+        for (const QString name : { "o1.jpg", "c1.jpg", "o2.jpg", "c2.jpg" })
+            m_platform.server().on("GET", "/pictures/" + name,
+                [jpeg](const RecordedRequest&) { return SandboxResponse::bytes(jpeg, "image/jpeg"); });
         m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-content-editor"));
         m_host->replace(kolvane::channels::plugin::FileDialog, &m_dialog);
     }
@@ -144,8 +152,8 @@ private Q_SLOTS:
         existing.groupImgPrice = 0;
         existing.photoLocationId = 77;
         existing.roleCode = 3;
-        existing.pictures.append(ContentEndpoints::Picture { "https://b/o1.jpg", "https://b/c1.jpg", 300, 8 });
-        existing.pictures.append(ContentEndpoints::Picture { "https://b/o2.jpg", "https://b/c2.jpg", 400, 8 });
+        existing.pictures.append(ContentEndpoints::Picture { pictureUrl("o1.jpg"), pictureUrl("c1.jpg"), 300, 8 });
+        existing.pictures.append(ContentEndpoints::Picture { pictureUrl("o2.jpg"), pictureUrl("c2.jpg"), 400, 8 });
         m_content->addPost(existing);
         m_content->install(m_platform);
         m_platform.serveUserProfile();
@@ -354,7 +362,7 @@ private Q_SLOTS:
         many.id = 7001;
         for (int i = 0; i < have; ++i)
             many.pictures.append(
-                ContentEndpoints::Picture { "https://b/o.jpg", QStringLiteral("https://b/c%1.jpg").arg(i), 1, 1 });
+                ContentEndpoints::Picture { pictureUrl("o.jpg"), pictureUrl(QStringLiteral("c%1.jpg").arg(i)), 1, 1 });
         m_content->addPost(many);
         EditContentPage* page = openEditor(7001);
         QTRY_VERIFY(page->isLoaded());
@@ -379,7 +387,7 @@ private Q_SLOTS:
         many.id = 7002;
         for (int i = 0; i < 28; ++i)
             many.pictures.append(
-                ContentEndpoints::Picture { "https://b/o.jpg", QStringLiteral("https://b/d%1.jpg").arg(i), 1, 1 });
+                ContentEndpoints::Picture { pictureUrl("o.jpg"), pictureUrl(QStringLiteral("d%1.jpg").arg(i)), 1, 1 });
         m_content->addPost(many);
         EditContentPage* page = openEditor(7002);
         QTRY_VERIFY(page->isLoaded());
@@ -563,13 +571,8 @@ private Q_SLOTS:
         // Its pages' fetches end before the test does: one still running when
         // the application goes is never answered.
         using State = kolvane::views::ZoomableGallery::PageState;
-        for (int index = 0; index < gallery->gallery()->count(); ++index) {
-            const auto ended = [&] {
-                const State state = gallery->gallery()->pageState(index);
-                return state == State::Shown || state == State::Failed;
-            };
-            QTRY_VERIFY_WITH_TIMEOUT(ended(), waits::ms(5000));
-        }
+        for (int index = 0; index < gallery->gallery()->count(); ++index)
+            QTRY_COMPARE_WITH_TIMEOUT(gallery->gallery()->pageState(index), State::Shown, waits::ms(5000));
         gallery->closeButton()->click();
         QTRY_VERIFY(!page->window()->findChild<kolvane::views::FullScreenGallery*>());
         QCOMPARE(router().location(), location);
@@ -584,7 +587,7 @@ private Q_SLOTS:
         QTRY_VERIFY(page->window()->findChild<QPushButton*>(QStringLiteral("confirmButton")));
         page->window()->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
         QTRY_COMPARE(page->pictures().size(), 1);
-        QCOMPARE(page->pictures().first().compressedImageUrl, QStringLiteral("https://b/c2.jpg"));
+        QCOMPARE(page->pictures().first().compressedImageUrl, pictureUrl("c2.jpg"));
     }
 
     void theOriginalityNoticeLeavesTheFieldsToTheUser()

@@ -9,6 +9,7 @@
 #include "pages/orderPages/manageOrder/ManageOrderPage.h"
 #include "pages/orderPages/manageOrder/OrderCardDelegate.h"
 #include "router/Router.h"
+#include "services/core/HttpsClient.h"
 #include "services/core/FormatDate.h"
 #include "widgets/cardGrid/IconGridWidth.h"
 #include "widgets/overlay/Toast.h"
@@ -504,10 +505,19 @@ private Q_SLOTS:
         page->searchBox()->insert(QStringLiteral("订单2"));
         const qsizetype asked = m_world.listRequests().size();
 
-        m_world.platform().server().loseRepliesTo({ OrdersEndpoint::ListPath });
+        // The answer is held until the requests are counted, then lost: once
+        // its connection has closed unanswered, Qt may send the same read
+        // again by itself, which is no second load of the page. On a
+        // connection of its own the held read is not tried again either.
+        SandboxServer& server = m_world.platform().server();
+        m_world.platform().on(
+            "GET", OrdersEndpoint::ListPath, [](const RecordedRequest&) { return SandboxResponse::silent(); });
+        HttpsClient::closeIdleConnectionsForTest();
         const QString location = router().location();
         router().shell()->tapEntry(NavigationPage::OrdersInProgress);
         QTRY_COMPARE(m_world.listRequests().size(), asked + 1);
+        server.loseRepliesTo({ OrdersEndpoint::ListPath });
+        server.loseHeldReplies();
         QTRY_COMPARE(toastsShownIn(m_routed.get()), QStringList { ResponseEnvelope::NoReplyMessage });
         QTRY_VERIFY(page->state()->notLoading());
         QCOMPARE(router().shell()->child(), page);
