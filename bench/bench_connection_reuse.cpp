@@ -220,7 +220,8 @@ int main(int argc, char* argv[])
         slowMs, static_cast<long long>(onNew), one ? "" : " (failed)", static_cast<long long>(onNewTogether),
         together, pauseMs, static_cast<long long>(onKept), kept ? "" : " (failed)");
 
-    const bool met = ours.connections <= 1 && ratio <= 1.25 && ours.failed == 0 && onNew == 1 && onNewTogether == 3;
+    const bool met
+        = ours.connections <= 1 && ratio <= 1.25 && ours.failed == 0 && onNew == 1 && onNewTogether == 3 && onKept == 1;
     std::printf("%s\n", met ? "targets met" : "targets missed");
     return met ? 0 : 1;
 }
