@@ -139,6 +139,17 @@ class TestNetworkChatSdk : public QObject {
         return o;
     }
 
+    // A client that keeps the device's own values in `dir`, as one run of the
+    // application keeps them.
+    std::unique_ptr<NetworkChatSdk> clientWithStore(const QTemporaryDir& dir) const
+    {
+        auto o = options();
+        o.localStorePath = dir.filePath(QStringLiteral("local.sqlite"));
+        auto sdk = std::make_unique<NetworkChatSdk>(m_service->url(), o);
+        runTask(sdk->initSdk(SdkAppId, nullptr));
+        return sdk;
+    }
+
     QList<QSslCertificate> trust() const
     {
         return QSslCertificate::fromData(m_service->certificatePem(), QSsl::Pem)
@@ -808,13 +819,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        auto withStore = [&] {
-            auto o = options();
-            o.localStorePath = dir.filePath(QStringLiteral("local.sqlite"));
-            auto sdk = std::make_unique<NetworkChatSdk>(m_service->url(), o);
-            runTask(sdk->initSdk(SdkAppId, nullptr));
-            return sdk;
-        };
+        auto withStore = [&] { return clientWithStore(dir); };
         QString msgID;
         {
             auto sdk = withStore();
@@ -991,13 +996,7 @@ private Q_SLOTS:
         m_service->engine().setClock([] { return QDateTime::currentMSecsSinceEpoch() - 60000; });
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        auto withStore = [&] {
-            auto o = options();
-            o.localStorePath = dir.filePath(QStringLiteral("local.sqlite"));
-            auto sdk = std::make_unique<NetworkChatSdk>(m_service->url(), o);
-            runTask(sdk->initSdk(SdkAppId, nullptr));
-            return sdk;
-        };
+        auto withStore = [&] { return clientWithStore(dir); };
         const QString u1 = QStringLiteral("u1");
         const QString id = QStringLiteral("c2c_u2");
         auto sdk = withStore();
