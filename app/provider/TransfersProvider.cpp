@@ -968,6 +968,13 @@ QCoro::Task<> TransfersProvider::endSession()
     QDeadlineTimer deadline(m_signOutWaitMs);
     while (!m_inFlight.isEmpty() && !deadline.hasExpired())
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    // The batches cut short here never reach their end: the order's group
+    // hears now, while the session lasts, of the pictures they stored.
+    if (arrivalNotice) {
+        const QList<QPair<qint64, bool>> arrived = m_arrivals.keys();
+        for (const auto& [orderId, refined] : arrived)
+            arrivalNotice(orderId, refined);
+    }
     // From here on the runs still under way find the queue no longer theirs
     // and stop touching it, whenever their transfers end.
     ++m_generation;

@@ -5,6 +5,7 @@
 #include "ScriptedFileDialog.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "Waits.h"
 #include "pages/orderPages/manageImage/ManageImagePage.h"
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 #include "pages/orderPages/manageImage/OrderPictureNotices.h"
@@ -591,6 +592,39 @@ private Q_SLOTS:
         m_world.drive().setPartDelay(0);
         QTRY_COMPARE(OrderChat::shared().notices().size(), 1);
         QVERIFY(toastTexts(m_window.get()).isEmpty());
+    }
+
+    // Sign-out comes while the drive's last step of the first picture is on
+    // its way: that picture is stored and recorded as sign-out waits, and the
+    // order's group hears of it once, though its batch never ends.
+    void aPictureStoredWhileSignOutWaitsIsAnnouncedOnce()
+    {
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        page->state()->sellerPhaseSort = 6;
+        m_world.drive().delayRepliesOf(QStringLiteral("create"), waits::ms(1500));
+        bool signedOut = false;
+        bool ended = false;
+        int creates = 0;
+        connect(&m_world.drive().server(), &SandboxServer::requestReceived, this, [&](const RecordedRequest& request) {
+            // Both halves of the first picture (original and small copy) are on their way.
+            if (request.queryValues(QStringLiteral("method")).value(0) != QStringLiteral("create") || ++creates != 2)
+                return;
+            signedOut = true;
+            QCoro::connect(TransfersProvider::instance().endSession(), this, [&ended] { ended = true; });
+        });
+        OrderPictureUploads::of(*page->state())
+            .uploadOriginalPic(page, tasksFor({ "first.jpg", "second.jpg" }, false, page->state()));
+        QTRY_VERIFY_WITH_TIMEOUT(signedOut, UploadMs);
+        QTRY_COMPARE_WITH_TIMEOUT(recorded().size(), 1, UploadMs);
+        QTRY_COMPARE_WITH_TIMEOUT(OrderChat::shared().notices(),
+            (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我上传了1张原图，请查收") } })), UploadMs);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, UploadMs);
+        disconnect(&m_world.drive().server(), &SandboxServer::requestReceived, this, nullptr);
+        m_world.drive().delayRepliesOf({}, 0);
+        QTest::qWait(waits::ms(300));
+        QCOMPARE(OrderChat::shared().notices().size(), 1);
+        QCOMPARE(recorded().size(), 1);
     }
 
     void pressingOnTheChosenTabPicksAndSaysWhenNothingWasPicked()
