@@ -1,6 +1,7 @@
 #include "MemoryPreferences.h"
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
+#include "ReadRaceCases.h"
 #include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
@@ -493,32 +494,16 @@ private Q_SLOTS:
     // starts first, once, and the other copy is dropped. A server slow on a
     // live connection answers the first, sent earlier, and that connection
     // serves the next read; a dead one never answers, and the copy does.
-    void aReadWaitingOnAKeptConnectionIsRacedByACopy_data()
-    {
-        QTest::addColumn<int>("firstMs"); // -1: never answered
-        QTest::addColumn<int>("copyMs");
-        QTest::addColumn<int>("taken");
-        QTest::addColumn<int>("connectionsAfter");
-        const int slow = SingleSend::FirstByteMs + 1000;
-        QTest::newRow("slow server, live connection") << slow << slow << 1 << 0;
-        QTest::newRow("dead connection") << -1 << 0 << 2 << 1;
-    }
+    void aReadWaitingOnAKeptConnectionIsRacedByACopy_data() { readRace::addRows(); }
     void aReadWaitingOnAKeptConnectionIsRacedByACopy()
     {
         QFETCH(int, firstMs);
         QFETCH(int, copyMs);
         QFETCH(int, taken);
         QFETCH(int, connectionsAfter);
-        auto asked = std::make_shared<int>(0);
-        m_platform.on("GET", "/mobileapp/race", [asked, firstMs, copyMs](const RecordedRequest&) {
-            const int copy = ++*asked;
-            const int delay = copy == 1 ? firstMs : copyMs;
-            if (delay < 0)
-                return SandboxResponse::silent();
-            SandboxResponse r = PlatformDouble::json(PlatformDouble::envelope(0, copy));
-            r.delayMs = delay;
-            return r;
-        });
+        m_platform.on("GET", "/mobileapp/race", readRace::handler(firstMs, copyMs, [](int copy) {
+            return PlatformDouble::json(PlatformDouble::envelope(0, copy));
+        }));
         SandboxServer& server = m_platform.server();
         HttpsClient client;
         HttpsClient::closeIdleConnectionsForTest();

@@ -1,5 +1,6 @@
 #include "DriveDouble.h"
 #include "FileSizeLimit.h"
+#include "ReadRaceCases.h"
 #include "SuiteMain.h"
 #include "TestDrive.h"
 #include "TestTasks.h"
@@ -200,16 +201,7 @@ private Q_SLOTS:
     // taken, once. A drive slow on a live connection answers the first, sent
     // earlier, and that connection serves the next read; a dead one never
     // answers, and the copy does.
-    void aReadWaitingOnAKeptConnectionIsRacedByACopy_data()
-    {
-        QTest::addColumn<int>("firstMs"); // -1: never answered
-        QTest::addColumn<int>("copyMs");
-        QTest::addColumn<int>("taken");
-        QTest::addColumn<int>("connectionsAfter");
-        const int slow = SingleSend::FirstByteMs + 1000;
-        QTest::newRow("slow drive, live connection") << slow << slow << 1 << 0;
-        QTest::newRow("dead connection") << -1 << 0 << 2 << 1;
-    }
+    void aReadWaitingOnAKeptConnectionIsRacedByACopy_data() { readRace::addRows(); }
     void aReadWaitingOnAKeptConnectionIsRacedByACopy()
     {
         QFETCH(int, firstMs);
@@ -218,17 +210,9 @@ private Q_SLOTS:
         QFETCH(int, connectionsAfter);
         const QString racePath = QStringLiteral("/rest/2.0/xpan/race");
         SandboxServer& server = m_drive.server();
-        auto asked = std::make_shared<int>(0);
-        server.on("GET", racePath, [asked, firstMs, copyMs](const RecordedRequest&) {
-            const int copy = ++*asked;
-            const int delay = copy == 1 ? firstMs : copyMs;
-            if (delay < 0)
-                return SandboxResponse::silent();
-            SandboxResponse r
-                = SandboxResponse::json(QByteArray(R"({"errno":0,"copy":)") + QByteArray::number(copy) + '}');
-            r.delayMs = delay;
-            return r;
-        });
+        server.on("GET", racePath, readRace::handler(firstMs, copyMs, [](int copy) {
+            return SandboxResponse::json(QByteArray(R"({"errno":0,"copy":)") + QByteArray::number(copy) + '}');
+        }));
         const DriveRestClient client(m_drive.baseUrl().toString(), RestToken);
         QVERIFY(call("get", client).ok);
         const DriveReply reply = runTask(client.get(racePath, {}));
