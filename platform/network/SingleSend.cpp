@@ -156,13 +156,13 @@ QNetworkRequest prepared(const QNetworkRequest& request)
 {
     QNetworkRequest manual(request);
     manual.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // HTTP/1.1 only. A read is taken for lost on a kept connection by the
-    // TLS handshake it did not wait for (`ReadRace`); over HTTP/2 the reads
-    // that wait together for a new connection share it, and Qt tells only
-    // one of them of its handshake: the others, on the new connection too,
-    // were taken for stalled and went twice (three reads on a new connection
-    // to a server 2.5 s late reached it five times). One read on each
-    // connection is also what lets a copy go on a connection of its own.
+    // HTTP/1.1 only. A read is known to be on a kept connection by the TLS
+    // handshake it did not wait for (`ReadRace`); over HTTP/2 the reads that
+    // wait together for a new connection share it, and Qt tells only one of
+    // them of its handshake: the others, on the new connection too, were
+    // taken for reads on a kept one and went twice (three reads on a new
+    // connection to a server 2.5 s late reached it five times). One read on
+    // each connection is also what lets a copy go on a connection of its own.
     manual.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     return manual;
 }

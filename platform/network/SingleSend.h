@@ -44,8 +44,10 @@ class QNetworkAccessManager;
 // a read `FirstByteMs` more. A read on a new connection gets no copy: it
 // waits for a slow server.
 //
-// Every request goes over HTTP/1.1: a kept connection is told from a new one
-// per request, which HTTP/2 does not allow (see `read`).
+// Every request goes over HTTP/1.1. Over HTTP/2 the reads that wait together
+// for a new connection share it, and Qt tells only one of them of its TLS
+// handshake: the others would be taken for reads on a kept connection and
+// sent twice.
 //
 // A call that changes the server with a GET (some platforms have such calls)
 // goes as a write does (`sendOnce`): once, never again by Qt or by a caller.
