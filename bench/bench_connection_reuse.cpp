@@ -2,11 +2,17 @@
 // proxy in front of the loopback platform double): nine reads 3 s apart, as
 // nine clicks, against a bare QNetworkAccessManager through the same proxy in
 // the same run (it keeps its connections alive, as a browser does). Then a
-// server slower than the read's first-byte limit: how many copies of a read
-// reach it, on new connections and on a kept one.
+// server slower than the wait before a read's copy: how many copies of a read
+// reach it, on new connections and on a kept one (first after fast answers,
+// then after slow ones), and how long a read on the kept one takes against
+// the read on a new one. Last, a read into a connection the server dropped
+// and left silent after a slow answer.
 // Targets: at most one new connection in the nine reads, the median read at
-// most 1.25 × the bare one, and a slow server's read on a new connection
-// asked once. Exits with status 1 when one is missed.
+// most 1.25 × the bare one; a slow server's read on a new connection asked
+// once; on a kept one, at most twice and each answered within 1.1 × the read
+// on a new one; the read into the dead connection answered within the wait
+// for a copy plus 2 × the first of the nine reads (a new connection). Exits
+// with status 1 when one is missed.
 // Arguments: [reads] [pause ms] (default 9 and 3000).
 
 #include "BenchSupport.h"
@@ -187,19 +193,37 @@ int main(int argc, char* argv[])
     print("bare QNetworkAccessManager", reference);
 
     HttpsClient::closeIdleConnectionsForTest();
-    const Clicks ours = clicks(proxy, reads, pauseMs,
-        [&client] { return ResponseEnvelope::read(QCoro::waitFor(client.get(QStringLiteral("mobileapp/ping")))).has_value(); });
+    const Clicks ours = clicks(proxy, reads, pauseMs, [&client] {
+        return ResponseEnvelope::read(QCoro::waitFor(client.get(QStringLiteral("mobileapp/ping")))).has_value();
+    });
     print("HttpsClient::get", ours);
     const double ratio = median(ours.ms) / std::max(1.0, median(reference.ms));
     std::printf("median read: %.2f x the bare one (target <= 1.25); new connections %d (target <= 1)\n", ratio,
         ours.connections);
 
-    // A server slower than the first-byte limit.
+    // A server slower than the wait before a read's copy.
     const auto asked = [&platform] { return platform.acceptedTo(QStringLiteral("mobileapp/slow")).size(); };
+    const auto timedRead = [&client](const QString& path, double* ms) {
+        QElapsedTimer took;
+        took.start();
+        const bool answered = ResponseEnvelope::read(QCoro::waitFor(client.get(path))).has_value();
+        *ms = took.nsecsElapsed() / 1e6;
+        return answered;
+    };
     HttpsClient::closeIdleConnectionsForTest();
     qsizetype before = asked();
-    const bool one = ResponseEnvelope::read(QCoro::waitFor(client.get(QStringLiteral("mobileapp/slow")))).has_value();
+    double oneMs = 0;
+    const bool one = timedRead(QStringLiteral("mobileapp/slow"), &oneMs);
     const qsizetype onNew = asked() - before;
+    // The first slow answer on a kept connection, the server fast before it.
+    HttpsClient::closeIdleConnectionsForTest();
+    QCoro::waitFor(client.get(QStringLiteral("mobileapp/ping")));
+    pause(pauseMs);
+    before = asked();
+    double firstKeptMs = 0;
+    const bool firstKept = timedRead(QStringLiteral("mobileapp/slow"), &firstKeptMs);
+    const qsizetype onFirstKept = asked() - before;
+    const double firstKeptRatio = firstKeptMs / std::max(1.0, oneMs);
     HttpsClient::closeIdleConnectionsForTest();
     before = asked();
     auto first = client.get(QStringLiteral("mobileapp/slow"));
@@ -212,16 +236,49 @@ int main(int argc, char* argv[])
     QCoro::waitFor(client.get(QStringLiteral("mobileapp/ping")));
     pause(pauseMs);
     before = asked();
-    const bool kept = ResponseEnvelope::read(QCoro::waitFor(client.get(QStringLiteral("mobileapp/slow")))).has_value();
+    double keptMs = 0;
+    const bool kept = timedRead(QStringLiteral("mobileapp/slow"), &keptMs);
     const qsizetype onKept = asked() - before;
-    std::printf("a server answering after %d ms: one read on a new connection reached it %lld time(s)%s; "
-                "three reads together on new connections %lld time(s) (%d answered); one read on a kept "
-                "connection after %d ms %lld time(s)%s\n",
-        slowMs, static_cast<long long>(onNew), one ? "" : " (failed)", static_cast<long long>(onNewTogether),
-        together, pauseMs, static_cast<long long>(onKept), kept ? "" : " (failed)");
+    const double keptRatio = keptMs / std::max(1.0, oneMs);
+    std::printf("a server fast, then answering after %d ms: one read on a kept connection after %d ms reached it "
+                "%lld time(s)%s, answered in %.0f ms: %.2f x the read on a new connection (target <= 1.1)\n",
+        slowMs, pauseMs, static_cast<long long>(onFirstKept), firstKept ? "" : " (failed)", firstKeptMs,
+        firstKeptRatio);
+    std::printf("a server answering after %d ms: one read on a new connection reached it %lld time(s)%s, "
+                "answered in %.0f ms; three reads together on new connections %lld time(s) (%d answered); one "
+                "read on a kept connection after %d ms %lld time(s)%s, answered in %.0f ms: %.2f x the read on a "
+                "new connection (target <= 1.1)\n",
+        slowMs, static_cast<long long>(onNew), one ? "" : " (failed)", oneMs, static_cast<long long>(onNewTogether),
+        together, pauseMs, static_cast<long long>(onKept), kept ? "" : " (failed)", keptMs, keptRatio);
 
-    const bool met
-        = ours.connections <= 1 && ratio <= 1.25 && ours.failed == 0 && onNew == 1 && onNewTogether == 3 && onKept == 1;
+    // The server answered slowly, then dropped the connection while it sat
+    // idle and left it silent (as a NAT that forgot it does).
+    SandboxServer& server = platform.server();
+    HttpsClient::closeIdleConnectionsForTest();
+    QCoro::waitFor(client.get(QStringLiteral("mobileapp/slow")));
+    const int dropped = server.idleClosed();
+    server.closeIdleConnections(SandboxServer::IdleClose::AlertThenSilent, 0);
+    // Idle closing counts from an answer.
+    QCoro::waitFor(client.get(QStringLiteral("mobileapp/ping")));
+    for (int waited = 0; server.idleClosed() == dropped && waited < 5000; waited += 50)
+        pause(50);
+    server.closeIdleConnections(SandboxServer::IdleClose::Never, 0);
+    pause(pauseMs);
+    const auto pinged = [&platform] { return platform.acceptedTo(QStringLiteral("mobileapp/ping")).size(); };
+    const qsizetype pingsBefore = pinged();
+    double deadMs = 0;
+    const bool dead = timedRead(QStringLiteral("mobileapp/ping"), &deadMs);
+    const qsizetype deadAsked = pinged() - pingsBefore;
+    const double newConnectionMs = ours.ms.empty() ? 1.0 : std::max(1.0, ours.ms.front());
+    const double deadRatio = (deadMs - SingleSend::FirstByteMs) / newConnectionMs;
+    std::printf("a read into a connection dropped after an answer of %d ms: reached the server %lld time(s)%s, "
+                "answered in %.0f ms: %d ms + %.2f x a read on a new connection (%.0f ms; target <= 2)\n",
+        slowMs, static_cast<long long>(deadAsked), dead ? "" : " (failed)", deadMs, SingleSend::FirstByteMs, deadRatio,
+        newConnectionMs);
+
+    const bool met = ours.connections <= 1 && ratio <= 1.25 && ours.failed == 0 && onNew == 1 && onNewTogether == 3
+        && firstKept && onFirstKept <= 2 && firstKeptRatio <= 1.1 && kept && onKept <= 2 && keptRatio <= 1.1 && dead
+        && deadRatio <= 2;
     std::printf("%s\n", met ? "targets met" : "targets missed");
     return met ? 0 : 1;
 }

@@ -7,6 +7,8 @@
 #include <QMetaEnum>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -185,7 +187,15 @@ bool SandboxServer::start(quint16 port, QString* error)
     ca.close();
 
     // The TLS set-up has to come before listening.
-    sslSetup(m_certificate.certificate(), m_certificate.privateKey());
+    if (m_offersHttp2) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(m_certificate.certificate());
+        tls.setPrivateKey(m_certificate.privateKey());
+        tls.setAllowedNextProtocols({ QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1 });
+        sslSetup(tls);
+    } else {
+        sslSetup(m_certificate.certificate(), m_certificate.privateKey());
+    }
     m_port = listen(QHostAddress::LocalHost, port);
     if (m_port == 0)
         return fail(QStringLiteral("could not listen on 127.0.0.1:%1").arg(port));
@@ -238,6 +248,8 @@ bool SandboxServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     recorded.query = RecordedRequest::decodeQuery(recorded.rawQuery);
     recorded.headers = request.headers();
     recorded.body = request.body();
+    if (const auto* tls = qobject_cast<const QSslSocket*>(socket))
+        recorded.protocol = tls->sslConfiguration().nextNegotiatedProtocol();
     m_requests.append(recorded);
     Q_EMIT requestReceived(recorded);
 

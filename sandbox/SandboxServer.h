@@ -25,6 +25,7 @@ struct RecordedRequest {
     QList<QPair<QString, QString>> query; // decoded pairs, in order; a bare key has an empty value
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    QByteArray protocol; // agreed by ALPN on its connection; empty when none was
 
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;
@@ -68,6 +69,10 @@ public:
 
     // Port 0 picks a free one. False with a reason on failure.
     bool start(quint16 port = 0, QString* error = nullptr);
+    // Before `start`: offers HTTP/2 by ALPN before HTTP/1.1, as public
+    // servers do. The server speaks HTTP/1.1 only, so a client that takes
+    // HTTP/2 gets no answer; each request records what was agreed.
+    void offerHttp2() { m_offersHttp2 = true; }
 
     quint16 port() const { return m_port; }
     QUrl baseUrl() const; // "https://127.0.0.1:<port>/"
@@ -160,6 +165,7 @@ private:
     int m_idleCloseMs = 0;
     int m_idleClosed = 0;
     int m_connectionsUsed = 0;
+    bool m_offersHttp2 = false;
     // Sockets a close alert left open: their ends, closed with the server.
     std::vector<int> m_openEnds;
     Handler m_fallback;

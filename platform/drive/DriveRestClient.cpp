@@ -190,8 +190,8 @@ QCoro::Task<DriveReply> DriveRestClient::get(QString path, Params query) const
         for (int hop = 0;; ++hop) {
             if (stopped(cancellation))
                 co_return stoppedReply(place);
-            // A read written into a connection the drive had dropped goes once
-            // more, on a new connection.
+            // A read waiting on a connection the drive may have dropped is
+            // raced by a copy on a new connection.
             auto reading = SingleSend::read(*network(), driveRequestFor(next),
                 [cancellation](QNetworkReply& made) { endWithCancellation(cancellation, made); });
             reply = co_await reading;
@@ -325,9 +325,10 @@ QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString desti
                         });
                 }
             };
-            // A read written into a connection the drive had dropped gets no
-            // byte, so nothing of it is written: it goes once more, on a new
-            // connection.
+            // A read waiting on a connection the drive may have dropped is
+            // raced by a copy on a new connection; the one whose answer starts
+            // first is kept, the other is aborted before a byte of it comes,
+            // so only one of them writes the file.
             auto reading = SingleSend::read(*network(), driveRequestFor(next), watch);
             reply = co_await reading;
             raw = reply.get();

@@ -2,20 +2,19 @@
 
 #include <QBuffer>
 #include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
 
-#include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
 const QString WriteLaneName = QStringLiteral("kolvane.singleSend.writes");
 const QString ReadLaneName = QStringLiteral("kolvane.singleSend.reads");
-const char* const Stalled = "kolvane.singleSend.stalled";
 
 // Not a QBuffer, on purpose: Qt reads a QBuffer's bytes directly and can
 // always start them over.
@@ -101,7 +100,7 @@ QNetworkReply* sendWrite(QNetworkAccessManager& network, const QNetworkRequest& 
 // The connections the reads of one manager share, kept alive between reads
 // as a browser keeps them: a new TCP and TLS connection costs a read two
 // round trips more. A connection the server dropped while it sat idle is
-// found out by the read written into it (`limitFirstByte`); the others sat
+// found out by the read written into it (`ReadRace`); the others sat
 // idle as long, so they are dropped once no read is under way on them
 // (dropping them drops the reads on them too).
 class ReadLane : public QNetworkAccessManager {
@@ -114,36 +113,6 @@ public:
 
     int underWay = 0;
     bool dropWhenFree = false;
-
-    // How long the server took to start its last answers (from the request's
-    // end to the first byte), on any connection. A read on a kept connection
-    // is given up only well after the server's usual time: a server that is
-    // slow all the time is waited for, not asked twice.
-    void answered(qint64 ms)
-    {
-        m_recentFirstBytes.append(ms);
-        while (m_recentFirstBytes.size() > RecentAnswers)
-            m_recentFirstBytes.removeFirst();
-    }
-    int firstByteLimit(const QNetworkRequest& request) const
-    {
-        qint64 slowest = 0;
-        for (qint64 ms : m_recentFirstBytes)
-            slowest = std::max(slowest, ms);
-        qint64 limit = std::max<qint64>(SingleSend::FirstByteMs, 2 * slowest);
-        // Given up before the request's own time limit ends it, or the read
-        // would fail where a second try could still answer.
-        if (const int transfer = request.transferTimeout(); transfer > 0)
-            limit = std::min<qint64>(limit, std::max(SingleSend::FirstByteMs, transfer - FirstByteMargin));
-        return int(limit);
-    }
-
-    void forgetAnswers() { m_recentFirstBytes.clear(); }
-
-private:
-    static constexpr int RecentAnswers = 8;
-    static constexpr int FirstByteMargin = 500;
-    QList<qint64> m_recentFirstBytes;
 };
 
 ReadLane& readLaneOf(QNetworkAccessManager& network)
@@ -183,79 +152,151 @@ std::unique_ptr<QIODevice> bufferOf(QByteArray bytes)
     return buffer;
 }
 
-QNetworkRequest withoutQtRedirects(const QNetworkRequest& request)
+QNetworkRequest prepared(const QNetworkRequest& request)
 {
     QNetworkRequest manual(request);
     manual.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // HTTP/1.1 only. A read is known to be on a kept connection by the TLS
+    // handshake it did not wait for (`ReadRace`); over HTTP/2 the reads that
+    // wait together for a new connection share it, and Qt tells only one of
+    // them of its handshake: the others, on the new connection too, were
+    // taken for reads on a kept one and went twice (three reads on a new
+    // connection to a server 2.5 s late reached it five times). One read on
+    // each connection is also what lets a copy go on a connection of its own.
+    manual.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     return manual;
 }
-
-// Tells `lane` when the first byte of `reply`'s answer came, counted from
-// the request's end.
-void timeFirstByte(QNetworkReply& reply, ReadLane& lane)
-{
-    QNetworkReply* watched = &reply;
-    auto sent = std::make_shared<QElapsedTimer>();
-    QObject::connect(watched, &QNetworkReply::requestSent, watched, [sent] { sent->start(); });
-    const auto first = [sent, lane = QPointer<ReadLane>(&lane)] {
-        if (!sent->isValid() || !lane)
-            return;
-        lane->answered(sent->elapsed());
-        sent->invalidate();
-    };
-    QObject::connect(watched, &QNetworkReply::metaDataChanged, watched, first);
-    QObject::connect(watched, &QNetworkReply::readyRead, watched, first);
-}
-
-void limitFirstByte(QNetworkReply& reply, ReadLane& lane)
-{
-    timeFirstByte(reply, lane);
-    // Only over TLS does Qt tell a new connection from one already open.
-    if (reply.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
-        return;
-    QNetworkReply* watched = &reply;
-    auto* timer = new QTimer(watched);
-    timer->setSingleShot(true);
-    timer->setInterval(lane.firstByteLimit(reply.request()));
-    // `encrypted` comes when a TLS handshake made for this request is done,
-    // before the request goes out; a request written into a connection
-    // already open never gets it. A new connection is not one the server may
-    // have dropped: a slow server there is waited for, never asked twice.
-    // (`socketStartedConnecting` is no such sign: with several requests
-    // waiting, Qt gives it to the last of them for every connection it opens.)
-    auto fresh = std::make_shared<bool>(false);
-    QObject::connect(watched, &QNetworkReply::encrypted, timer, [timer, fresh] {
-        *fresh = true;
-        timer->stop();
-    });
-    QObject::connect(watched, &QNetworkReply::requestSent, timer, [timer, fresh] {
-        if (!*fresh && !timer->isActive())
-            timer->start();
-    });
-    // Any part of an answer shows the connection alive.
-    QObject::connect(watched, &QNetworkReply::metaDataChanged, timer, &QTimer::stop);
-    QObject::connect(watched, &QNetworkReply::readyRead, timer, &QTimer::stop);
-    QObject::connect(watched, &QNetworkReply::finished, timer, &QTimer::stop);
-    QObject::connect(timer, &QTimer::timeout, watched, [watched, lane = QPointer<ReadLane>(&lane)] {
-        watched->setProperty(Stalled, true);
-        if (lane)
-            lane->dropWhenFree = true;
-        // Qt closes the connection of an aborted request: it is not used again.
-        watched->abort();
-    });
-}
-
-bool stalledOnOpenConnection(const QNetworkReply& reply) { return reply.property(Stalled).toBool(); }
 
 QNetworkReply* sendReadAgain(QNetworkAccessManager& network, const QNetworkRequest& request)
 {
     // A manager of its own has no connection yet: the read goes on a new one,
     // made for it and closed after it.
     auto* own = new QNetworkAccessManager(&network);
-    QNetworkReply* reply = own->get(withoutQtRedirects(request));
+    QNetworkReply* reply = own->get(prepared(request));
     QObject::connect(reply, &QObject::destroyed, own, &QObject::deleteLater);
     return reply;
 }
+
+bool isHttps(const QUrl& url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
+
+// A read, and its copy when it waits on a kept connection: whichever starts
+// to answer first is the read's reply, and the other is aborted. Neither is
+// given up before the other answers: a server slow on a live connection
+// answers the first, sent earlier, and the user waits no longer than for
+// it; a connection that died while it sat idle never answers, and the copy,
+// on a new connection, does.
+class ReadRace : public QObject {
+    Q_OBJECT
+public:
+    ReadRace(QNetworkAccessManager& network, QNetworkRequest request, std::function<void(QNetworkReply&)> watch)
+        : m_network(network)
+        , m_lane(readLaneOf(network))
+        , m_request(std::move(request))
+        , m_watch(std::move(watch))
+        , m_first(SingleSend::send(network, m_request, "GET"))
+    {
+        m_stall.setSingleShot(true);
+        m_stall.setInterval(SingleSend::FirstByteMs);
+        connect(&m_stall, &QTimer::timeout, this, &ReadRace::sendCopy);
+        QNetworkReply* first = m_first.get();
+        // Only over TLS does Qt tell a new connection from one already open.
+        if (isHttps(first->url())) {
+            // `encrypted` comes when a TLS handshake made for this request is
+            // done, before the request goes out; a request written into a
+            // connection already open never gets it. A new connection is not
+            // one the server may have dropped: a slow server there is waited
+            // for, never asked twice. (`socketStartedConnecting` is no such
+            // sign: with several requests waiting, Qt gives it to the last of
+            // them for every connection it opens.)
+            connect(first, &QNetworkReply::encrypted, this, [this] {
+                m_fresh = true;
+                m_stall.stop();
+            });
+            connect(first, &QNetworkReply::requestSent, this, [this] {
+                if (!m_fresh && !m_copy && !m_stall.isActive())
+                    m_stall.start();
+            });
+        }
+        follow(*first);
+    }
+
+    bool isSettled() const { return m_winner != nullptr; }
+    ReplyPtr takeWinner() { return std::move(m_winner == m_first.get() ? m_first : m_copy); }
+
+Q_SIGNALS:
+    void settled();
+
+private:
+    // Watched before the caller's `watch`, which may end the reply at once.
+    void follow(QNetworkReply& reply)
+    {
+        QNetworkReply* raw = &reply;
+        // Any part of an answer shows its connection alive.
+        connect(raw, &QNetworkReply::metaDataChanged, this, [this, raw] { answered(raw); });
+        connect(raw, &QNetworkReply::readyRead, this, [this, raw] { answered(raw); });
+        connect(raw, &QNetworkReply::finished, this, [this, raw] { ended(raw); });
+        if (m_watch)
+            m_watch(reply);
+    }
+
+    void sendCopy()
+    {
+        if (m_winner || m_copy)
+            return;
+        m_copy.reset(sendReadAgain(m_network, m_request));
+        follow(*m_copy);
+    }
+
+    QNetworkReply* otherThan(const QNetworkReply* reply) const
+    {
+        return reply == m_first.get() ? m_copy.get() : m_first.get();
+    }
+
+    void answered(QNetworkReply* reply)
+    {
+        if (m_winner)
+            return;
+        m_winner = reply;
+        m_stall.stop();
+        if (reply == m_copy.get()) {
+            // The first went into a connection that had died; the others of
+            // the reads sat idle as long, and go once no read is on them.
+            m_lane.dropWhenFree = true;
+        }
+        // Qt closes the connection of an aborted request: it is not used again.
+        if (QNetworkReply* other = otherThan(reply); other && !other->isFinished())
+            other->abort();
+        Q_EMIT settled();
+    }
+
+    void ended(QNetworkReply* reply)
+    {
+        if (m_winner)
+            return;
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 0) {
+            answered(reply);
+            return;
+        }
+        m_stall.stop();
+        // Ended without a byte of answer: the other may still answer.
+        if (QNetworkReply* other = otherThan(reply); other && !other->isFinished())
+            return;
+        // Neither answers. The copy's failure, on a connection made for it,
+        // tells more than one on a connection taken for dead.
+        m_winner = m_copy ? m_copy.get() : m_first.get();
+        Q_EMIT settled();
+    }
+
+    QNetworkAccessManager& m_network;
+    ReadLane& m_lane;
+    QNetworkRequest m_request;
+    std::function<void(QNetworkReply&)> m_watch;
+    ReplyPtr m_first;
+    ReplyPtr m_copy;
+    QTimer m_stall;
+    bool m_fresh = false;
+    QNetworkReply* m_winner = nullptr;
+};
 } // namespace
 
 bool SingleSend::isRead(const QByteArray& verb) { return verb.compare("GET", Qt::CaseInsensitive) == 0; }
@@ -263,18 +304,12 @@ bool SingleSend::isRead(const QByteArray& verb) { return verb.compare("GET", Qt:
 QCoro::Task<ReplyPtr> SingleSend::read(
     QNetworkAccessManager& network, QNetworkRequest request, std::function<void(QNetworkReply&)> watch)
 {
-    ReplyPtr reply(send(network, request, "GET"));
-    ReadLane& lane = readLaneOf(network);
-    limitFirstByte(*reply, lane);
-    if (watch)
-        watch(*reply);
-    co_await qCoro(reply.get()).waitForFinished();
-    if (!stalledOnOpenConnection(*reply))
-        co_return reply;
-    reply.reset(sendReadAgain(network, request));
-    timeFirstByte(*reply, lane);
-    if (watch)
-        watch(*reply);
+    ReadRace race(network, std::move(request), std::move(watch));
+    if (!race.isSettled()) {
+        auto settling = qCoro(&race, &ReadRace::settled);
+        co_await settling;
+    }
+    ReplyPtr reply = race.takeWinner();
     co_await qCoro(reply.get()).waitForFinished();
     co_return reply;
 }
@@ -289,14 +324,14 @@ QNetworkReply* SingleSend::send(QNetworkAccessManager& network, const QNetworkRe
     std::unique_ptr<QIODevice> body)
 {
     if (isRead(verb))
-        return sendRead(network, withoutQtRedirects(request));
-    return sendWrite(network, withoutQtRedirects(request), verb, std::move(body));
+        return sendRead(network, prepared(request));
+    return sendWrite(network, prepared(request), verb, std::move(body));
 }
 
 QNetworkReply* SingleSend::sendOnce(
     QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& verb, QByteArray body)
 {
-    return sendWrite(network, withoutQtRedirects(request), verb, bufferOf(std::move(body)));
+    return sendWrite(network, prepared(request), verb, bufferOf(std::move(body)));
 }
 
 void SingleSend::closeIdleConnections(QNetworkAccessManager& network)
@@ -306,8 +341,6 @@ void SingleSend::closeIdleConnections(QNetworkAccessManager& network)
         if (auto* lane = network.findChild<QNetworkAccessManager*>(name, Qt::FindDirectChildrenOnly))
             lane->clearConnectionCache();
     }
-    if (auto* reads = network.findChild<QNetworkAccessManager*>(ReadLaneName, Qt::FindDirectChildrenOnly))
-        static_cast<ReadLane*>(reads)->forgetAnswers();
 }
 
 std::optional<QUrl> SingleSend::redirectTarget(const QNetworkReply& reply)
@@ -327,3 +360,5 @@ std::optional<QUrl> SingleSend::redirectTarget(const QNetworkReply& reply)
         return std::nullopt;
     return target;
 }
+
+#include "SingleSend.moc"

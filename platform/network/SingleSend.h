@@ -37,9 +37,17 @@ class QNetworkAccessManager;
 // socket open and silent (also what a NAT or firewall that forgot it leaves)
 // never closes, though: Qt does not act on the alert and writes the read into
 // it, and nothing answers. So a read written into a connection already open
-// that gets no byte of its answer within `FirstByteMs` is given up and sent
-// once more on a connection of its own (`read`). A read on a new connection
-// is never given up so: it waits for a slow server.
+// that gets no byte of its answer within `FirstByteMs` is sent once more on a
+// connection of its own, and the two race (`read`): the first to answer is
+// taken, the other aborted. A slow server on a live connection answers the
+// first, and the user waits no longer for the copy; a dead connection costs
+// a read `FirstByteMs` more. A read on a new connection gets no copy: it
+// waits for a slow server.
+//
+// Every request goes over HTTP/1.1. Over HTTP/2 the reads that wait together
+// for a new connection share it, and Qt tells only one of them of its TLS
+// handshake: the others would be taken for reads on a kept connection and
+// sent twice.
 //
 // A call that changes the server with a GET (some platforms have such calls)
 // goes as a write does (`sendOnce`): once, never again by Qt or by a caller.
@@ -55,9 +63,10 @@ public:
     // pause; servers that drop idle connections wait longer than this.
     static constexpr int IdleReuseMs = 1000;
     // A read written into a connection already open that waits this long for
-    // the first byte of its answer is taken as lost in a dead connection; or
-    // twice as long as the slowest of the server's last answers took, when
-    // that is longer (within the request's own time limit).
+    // the first byte of its answer gets a copy on a new connection. Short
+    // whatever the server usually takes: the first is not given up, so a
+    // copy started early costs the server one request and the user nothing,
+    // while a dead connection is found out this soon.
     static constexpr int FirstByteMs = 2000;
 
     static QNetworkReply* send(
@@ -74,10 +83,13 @@ public:
     static bool isRead(const QByteArray& verb);
     // Sends a read (a GET) and waits for its end. When it was written into a
     // connection already open (over TLS, where Qt tells a new connection by
-    // its handshake) and got no byte of its answer within `FirstByteMs`, it is
-    // given up and sent once more on a connection made for it alone; a read
-    // on a new connection is never given up so. `watch` is called on each
-    // reply before it is waited for (time limits, progress, cancellation).
+    // its handshake) and got no byte of its answer within `FirstByteMs`, a
+    // copy goes on a connection made for it alone, the first still waiting:
+    // the reply is the one whose answer starts first, and the other is
+    // aborted before any byte of it is read. When neither answers, the
+    // copy's failure is the reply. A read on a new connection gets no copy.
+    // `watch` is called on each reply before it is waited for (time limits,
+    // progress, cancellation); the copy's may come while the first runs.
     static QCoro::Task<ReplyPtr> read(
         QNetworkAccessManager& network, QNetworkRequest request, std::function<void(QNetworkReply&)> watch = {});
     // Where a finished redirect answer (301, 302, 303, 307, 308) sends a
@@ -85,7 +97,6 @@ public:
     // unreadable Location, or a hop from https to plain http.
     static std::optional<QUrl> redirectTarget(const QNetworkReply& reply);
     // Drops the idle connections of `network`, of its reads and of its
-    // writes (the next request opens a new one), and forgets how long the
-    // server took to answer.
+    // writes (the next request opens a new one).
     static void closeIdleConnections(QNetworkAccessManager& network);
 };

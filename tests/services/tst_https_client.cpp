@@ -1,6 +1,7 @@
 #include "MemoryPreferences.h"
 #include "MessageCapture.h"
 #include "PlatformDouble.h"
+#include "ReadRaceCases.h"
 #include "SuiteMain.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
@@ -18,6 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTest>
 
@@ -48,6 +50,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QString error;
+        // As public servers do; the client takes HTTP/1.1 all the same.
+        m_platform.server().offerHttp2();
         QVERIFY2(m_platform.start(0, &error), qPrintable(error));
         QVERIFY2(TlsTrust::install(m_platform.caFile(), &error), qPrintable(error));
         qputenv("KOLVANE_SALT", Salt.toUtf8());
@@ -462,17 +466,12 @@ private Q_SLOTS:
     void aSlowServerIsAskedOnceOnANewConnection_data()
     {
         QTest::addColumn<int>("together");
-        QTest::addColumn<bool>("thenKept");
-        QTest::newRow("one read") << 1 << false;
-        QTest::newRow("three reads together") << 3 << false;
-        // The server was as slow on the new connection: a read on the kept
-        // one waits for it too, rather than taking it for dead.
-        QTest::newRow("then one on the kept connection") << 1 << true;
+        QTest::newRow("one read") << 1;
+        QTest::newRow("three reads together") << 3;
     }
     void aSlowServerIsAskedOnceOnANewConnection()
     {
         QFETCH(int, together);
-        QFETCH(bool, thenKept);
         m_platform.on("GET", "/mobileapp/slowest", [](const RecordedRequest&) {
             SandboxResponse r = PlatformDouble::json(PlatformDouble::envelope(0, "slow"));
             r.delayMs = SingleSend::FirstByteMs + 1000;
@@ -486,13 +485,90 @@ private Q_SLOTS:
             reads.push_back(client.get("mobileapp/slowest"));
         for (auto& read : reads)
             QVERIFY(ResponseEnvelope::read(runTask(std::move(read))).has_value());
-        if (thenKept) {
-            const int connections = m_platform.server().connectionsUsed();
-            QVERIFY(ResponseEnvelope::read(runTask(client.get("mobileapp/slowest"))).has_value());
-            QCOMPARE(m_platform.server().connectionsUsed(), connections);
-        }
         QCOMPARE(console.linesStartingWith("请求错误: ").size(), 0);
-        QCOMPARE(m_platform.acceptedTo("mobileapp/slowest").size(), together + (thenKept ? 1 : 0));
+        QCOMPARE(m_platform.acceptedTo("mobileapp/slowest").size(), together);
+    }
+
+    // A read on a kept connection that waits long for its first byte is
+    // raced by a copy on a new connection: the user gets the answer that
+    // starts first, once, and the other copy is dropped. A server slow on a
+    // live connection answers the first, sent earlier, and that connection
+    // serves the next read; a dead one never answers, and the copy does.
+    void aReadWaitingOnAKeptConnectionIsRacedByACopy_data() { readRace::addRows(); }
+    void aReadWaitingOnAKeptConnectionIsRacedByACopy()
+    {
+        QFETCH(int, firstMs);
+        QFETCH(int, copyMs);
+        QFETCH(int, taken);
+        QFETCH(int, connectionsAfter);
+        m_platform.on("GET", "/mobileapp/race", readRace::handler(firstMs, copyMs, [](int copy) {
+            return PlatformDouble::json(PlatformDouble::envelope(0, copy));
+        }));
+        SandboxServer& server = m_platform.server();
+        HttpsClient client;
+        HttpsClient::closeIdleConnectionsForTest();
+        QVERIFY(runTask(client.get("mobileapp/ping")).has_value());
+        MessageCapture console;
+        const auto reply = ResponseEnvelope::read(runTask(client.get("mobileapp/race")));
+        QVERIFY(reply.has_value());
+        QVERIFY2(reply->data == ordered_json(taken), reply->data.dump().c_str());
+        QCOMPARE(m_platform.acceptedTo("mobileapp/race").size(), 2);
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), 0);
+        const int connections = server.connectionsUsed();
+        QVERIFY(runTask(client.get("mobileapp/ping")).has_value());
+        QCOMPARE(server.connectionsUsed() - connections, connectionsAfter);
+    }
+
+    // After a slow answer, the server drops the connection and leaves it
+    // silent: the next read on it gets its copy as soon as after a fast
+    // answer, well within the call's limit, however slow the server was.
+    void aDeadConnectionAfterASlowAnswerIsFoundOutSoon()
+    {
+        m_platform.on("GET", "/mobileapp/slowest", [](const RecordedRequest&) {
+            SandboxResponse r = PlatformDouble::json(PlatformDouble::envelope(0, "slow"));
+            r.delayMs = SingleSend::FirstByteMs + 500;
+            return r;
+        });
+        SandboxServer& server = m_platform.server();
+        HttpsClient client;
+        HttpsClient::closeIdleConnectionsForTest();
+        const auto restore = qScopeGuard([&server] {
+            server.closeIdleConnections(SandboxServer::IdleClose::Never, 0);
+            HttpsClient::setTotalTimeoutForTest(std::nullopt);
+        });
+        QVERIFY(ResponseEnvelope::read(runTask(client.get("mobileapp/slowest"))).has_value());
+        const int dropped = server.idleClosed();
+        server.closeIdleConnections(SandboxServer::IdleClose::AlertThenSilent, 0);
+        // Idle closing counts from an answer: one more on the same connection.
+        QVERIFY(runTask(client.get("mobileapp/ping")).has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(server.idleClosed() > dropped, waits::ms(3000));
+        server.closeIdleConnections(SandboxServer::IdleClose::Never, 0);
+        const int connections = server.connectionsUsed();
+        // Twice the wait before a copy: a read that waited as long as the
+        // slow answers took would not be answered within it.
+        HttpsClient::setTotalTimeoutForTest(2 * SingleSend::FirstByteMs);
+        MessageCapture console;
+        QVERIFY(ResponseEnvelope::read(runTask(client.get("mobileapp/ping"))).has_value());
+        QCOMPARE(console.linesStartingWith("请求错误: ").size(), 0);
+        // The copy written into the dead connection never reached the server.
+        QCOMPARE(m_platform.acceptedTo("mobileapp/ping").size(), 2);
+        QCOMPARE(server.connectionsUsed() - connections, 1);
+    }
+
+    // Servers offer HTTP/2 first (this one does); the client speaks
+    // HTTP/1.1, where a read on a kept connection is told from one on a new
+    // connection, reads and writes alike.
+    void theClientSpeaksHttp11()
+    {
+        HttpsClient client;
+        HttpsClient::closeIdleConnectionsForTest();
+        QVERIFY(ResponseEnvelope::read(runTask(client.get("mobileapp/ping"))).has_value());
+        QVERIFY(runTask(client.post("mobileapp/echo", { { "n", 1 } })).has_value());
+        QVERIFY(runTask(client.getOnce("mobileapp/ping")).has_value());
+        const QList<RecordedRequest> asked = m_platform.accepted();
+        QCOMPARE(asked.size(), 3);
+        for (const RecordedRequest& r : asked)
+            QCOMPARE_NE(r.protocol, QByteArray(QSslConfiguration::ALPNProtocolHTTP2));
     }
 
     // A GET that changes the server goes once, as a POST does: neither Qt

@@ -27,6 +27,8 @@ const QByteArray VerifyTime = QByteArrayLiteral("verify-time");
 const QByteArray VerifyEncrypt = QByteArrayLiteral("verify-encrypt");
 const QByteArray Referer = QByteArrayLiteral("referer");
 const QByteArray Authorization = QByteArrayLiteral("Authorization");
+// Why a reply was aborted here, when a time limit ended it.
+const char* const AbortReason = "kolvane.httpsClient.abortReason";
 
 struct SharedConnection {
     QPointer<QNetworkAccessManager> network;
@@ -220,17 +222,18 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
         }
 
         ReplyPtr reply;
-        auto reason = std::make_shared<QString>();
-        // The whole call, every hop and a read's second try included.
-        auto current = std::make_shared<QPointer<QNetworkReply>>();
+        // The whole call, every hop and both copies of a raced read included.
+        auto underWay = std::make_shared<QList<QPointer<QNetworkReply>>>();
         auto overall = std::make_shared<QString>();
         QTimer totalTimer;
         totalTimer.setSingleShot(true);
         const int totalMs = connection.totalTimeoutMs;
-        QObject::connect(&totalTimer, &QTimer::timeout, [current, overall, totalMs] {
+        QObject::connect(&totalTimer, &QTimer::timeout, [underWay, overall, totalMs] {
             *overall = QStringLiteral("time-out after %1 ms in all").arg(totalMs);
-            if (*current)
-                (*current)->abort();
+            for (const QPointer<QNetworkReply>& each : *underWay) {
+                if (each)
+                    each->abort();
+            }
         });
         totalTimer.start(totalMs);
         // Redirects are followed here, a hop at a time, each sent once; only
@@ -246,10 +249,10 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
             const bool read = effect == Effect::Reads && SingleSend::isRead(method);
             // Qt has no connect time-out of its own: the request must be on
             // the wire within the limit. A time-out and a user abort look
-            // alike in Qt, so the reason is kept here.
-            const auto watch = [&current, &reason](QNetworkReply& made) {
-                *current = &made;
-                reason = std::make_shared<QString>();
+            // alike in Qt, so the reason is kept with the reply.
+            const auto watch = [underWay](QNetworkReply& made) {
+                underWay->removeAll(nullptr);
+                underWay->append(&made);
                 auto* connectTimer = new QTimer(&made);
                 connectTimer->setSingleShot(true);
                 QNetworkReply* raw = &made;
@@ -263,16 +266,17 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
                 auto connecting = std::make_shared<bool>(false);
                 QObject::connect(
                     raw, &QNetworkReply::socketStartedConnecting, raw, [connecting] { *connecting = true; });
-                QObject::connect(connectTimer, &QTimer::timeout, raw, [raw, reason = reason, connecting] {
-                    *reason = *connecting ? QStringLiteral("connect time-out after %1 ms").arg(ConnectTimeoutMs)
-                                          : QStringLiteral("receive time-out after %1 ms").arg(ReceiveTimeoutMs);
+                QObject::connect(connectTimer, &QTimer::timeout, raw, [raw, connecting] {
+                    raw->setProperty(AbortReason,
+                        *connecting ? QStringLiteral("connect time-out after %1 ms").arg(ConnectTimeoutMs)
+                                    : QStringLiteral("receive time-out after %1 ms").arg(ReceiveTimeoutMs));
                     raw->abort();
                 });
                 connectTimer->start(ConnectTimeoutMs);
             };
             if (read) {
-                // A read given up on a connection that had gone dead goes
-                // once more, on a new connection.
+                // A read waiting on a connection that may have gone dead is
+                // raced by a copy on a new connection.
                 auto reading = SingleSend::read(*connection.network, request, watch);
                 reply = co_await reading;
             } else {
@@ -280,10 +284,8 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
                 watch(*reply);
                 co_await qCoro(reply.get()).waitForFinished();
             }
-            if (!overall->isEmpty()) {
-                *reason = *overall;
+            if (!overall->isEmpty())
                 break;
-            }
             if (!read || hop >= SingleSend::MaxRedirects)
                 break;
             // The signed headers and the session token go to the platform's own
@@ -301,7 +303,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
         // body that stalled or broke off is no reply.
         const bool statusOk = status >= 200 && status <= 299;
         if (reply->error() != QNetworkReply::NoError || !statusOk) {
-            QString why = *reason;
+            QString why = overall->isEmpty() ? reply->property(AbortReason).toString() : *overall;
             if (why.isEmpty() && reply->error() == QNetworkReply::OperationCanceledError)
                 why = QStringLiteral("receive time-out after %1 ms").arg(ReceiveTimeoutMs);
             if (why.isEmpty() && status != 0 && !statusOk)

@@ -1,5 +1,6 @@
 #include "DriveDouble.h"
 #include "FileSizeLimit.h"
+#include "ReadRaceCases.h"
 #include "SuiteMain.h"
 #include "TestDrive.h"
 #include "TestTasks.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +53,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         QString error;
+        // As public servers do; the client takes HTTP/1.1 all the same.
+        m_drive.server().offerHttp2();
         QVERIFY2(useTestDrive(m_drive, &error), qPrintable(error));
     }
 
@@ -61,6 +65,7 @@ private Q_SLOTS:
         m_drive.clearRecords();
         m_drive.server().loseRepliesTo({});
         m_drive.redirect({});
+        m_drive.delayRepliesOf({}, 0);
         // Each case on a connection of its own, as a first request of a run.
         SingleSend::closeIdleConnections(*DriveRestClient::network());
     }
@@ -189,6 +194,81 @@ private Q_SLOTS:
         QVERIFY2(reply.ok, qPrintable(reply.error));
         // The copy written into the dropped connection never reached the drive.
         QCOMPARE(server.requestsTo(path).size(), 2);
+    }
+
+    // A read on a kept connection that waits long for its first byte is
+    // raced by a copy on a new connection: the answer that starts first is
+    // taken, once. A drive slow on a live connection answers the first, sent
+    // earlier, and that connection serves the next read; a dead one never
+    // answers, and the copy does.
+    void aReadWaitingOnAKeptConnectionIsRacedByACopy_data() { readRace::addRows(); }
+    void aReadWaitingOnAKeptConnectionIsRacedByACopy()
+    {
+        QFETCH(int, firstMs);
+        QFETCH(int, copyMs);
+        QFETCH(int, taken);
+        QFETCH(int, connectionsAfter);
+        const QString racePath = QStringLiteral("/rest/2.0/xpan/race");
+        SandboxServer& server = m_drive.server();
+        server.on("GET", racePath, readRace::handler(firstMs, copyMs, [](int copy) {
+            return SandboxResponse::json(QByteArray(R"({"errno":0,"copy":)") + QByteArray::number(copy) + '}');
+        }));
+        const DriveRestClient client(m_drive.baseUrl().toString(), RestToken);
+        QVERIFY(call("get", client).ok);
+        const DriveReply reply = runTask(client.get(racePath, {}));
+        QVERIFY2(reply.ok, qPrintable(reply.error));
+        QCOMPARE(reply.body.value("copy", 0), taken);
+        QCOMPARE(server.requestsTo(racePath).size(), 2);
+        const int connections = server.connectionsUsed();
+        QVERIFY(call("get", client).ok);
+        QCOMPARE(server.connectionsUsed() - connections, connectionsAfter);
+    }
+
+    // After a slow answer, the drive drops the connection and leaves it
+    // silent: the next read on it is raced by a copy as after a fast answer.
+    void aDeadConnectionAfterASlowAnswerIsFoundOut()
+    {
+        SandboxServer& server = m_drive.server();
+        const auto restore
+            = qScopeGuard([&server] { server.closeIdleConnections(SandboxServer::IdleClose::Never, 0); });
+        const DriveRestClient client(m_drive.baseUrl().toString(), RestToken);
+        m_drive.delayRepliesOf(QStringLiteral("uinfo"), SingleSend::FirstByteMs + 500);
+        QVERIFY(call("get", client).ok);
+        m_drive.delayRepliesOf({}, 0);
+        const int dropped = server.idleClosed();
+        server.closeIdleConnections(SandboxServer::IdleClose::AlertThenSilent, 0);
+        // Idle closing counts from an answer: one more on the same connection.
+        QVERIFY(call("get", client).ok);
+        QTRY_VERIFY(server.idleClosed() > dropped);
+        server.closeIdleConnections(SandboxServer::IdleClose::Never, 0);
+        const int connections = server.connectionsUsed();
+        const DriveReply reply = call("get", client);
+        QVERIFY2(reply.ok, qPrintable(reply.error));
+        // The copy written into the dead connection never reached the drive.
+        QCOMPARE(server.requestsTo(QStringLiteral("/rest/2.0/xpan/nas")).size(), 3);
+        QCOMPARE(server.connectionsUsed() - connections, 1);
+    }
+
+    // Servers offer HTTP/2 first (this double does); the client speaks
+    // HTTP/1.1, where a read on a kept connection is told from one on a new
+    // connection, reads, writes and downloads alike.
+    void theClientSpeaksHttp11()
+    {
+        const DriveRestClient client(m_drive.baseUrl().toString(), RestToken);
+        const auto file = m_drive.node(RestToken, QStringLiteral("/apps/a.jpg"));
+        QVERIFY(file.has_value());
+        for (const QString& operation : { QStringLiteral("get"), QStringLiteral("form") }) {
+            const DriveReply reply = call(operation, client);
+            QVERIFY2(reply.ok, qPrintable(operation + QStringLiteral(": ") + reply.error));
+        }
+        const DriveReply downloaded = runTask(client.download(m_drive.baseUrl().toString()
+                + DriveDouble::DownloadPath.mid(1) + QStringLiteral("?fsid=%1").arg(file->fsId),
+            m_dir.filePath(QStringLiteral("http11.jpg"))));
+        QVERIFY2(downloaded.ok, qPrintable(downloaded.error));
+        const QList<RecordedRequest> asked = m_drive.server().requests();
+        QCOMPARE(asked.size(), 3);
+        for (const RecordedRequest& r : asked)
+            QCOMPARE_NE(r.protocol, QByteArray(QSslConfiguration::ALPNProtocolHTTP2));
     }
 
     // The drive's download links lead to a content server by a redirect,
