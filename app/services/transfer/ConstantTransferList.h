@@ -17,8 +17,9 @@
 //
 // A stored value that does not read whole is never simply written over: it is
 // kept aside under `UnreadableKey` (protected too) before anything replaces
-// it, the tasks that do read are kept, every account's, also where the damage
-// lies in another account's part, and the log says so. A task whose
+// it, the tasks that do read are kept, every account's, each account's part
+// read on its own, so that damage in one part costs no other, and the log
+// says so; what is written back always reads whole again. A task whose
 // status is none the queue knows reads as failed, so that the list shows it
 // and it can be removed.
 class APP_EXPORT ConstantTransferList {
@@ -36,3 +37,4 @@ public:
     static std::optional<QList<TransfersModel>> getData();
     static QCoro::Task<bool> setData(QList<TransfersModel> list);
 };
+
