@@ -318,3 +318,119 @@ QCoro::Task<bool> ConstantTransferList::setData(QList<TransfersModel> list)
     return setData(GlobalData::userId, std::move(list));
 }
 
+namespace {
+Json owedByAccount()
+{
+    std::optional<Json> stored = Storage::getData(OwedOrderNotices::Key);
+    return stored && stored->is_object() ? std::move(*stored) : Json::object();
+}
+
+// The account's notices kept, through `change`, written at once (the store
+// holds the value in memory as soon as it is given).
+template <class Change> void changeOwed(qint64 userId, Change change)
+{
+    Json all = owedByAccount();
+    Json& mine = all[ownerKey(userId)];
+    if (!mine.is_array())
+        mine = Json::array();
+    change(mine);
+    if (mine.empty())
+        all.erase(ownerKey(userId));
+    Storage::setData(OwedOrderNotices::Key, std::move(all));
+}
+
+// Each field read without throwing: a value damaged by hand reads as none.
+qint64 integerOf(const Json& entry, const char* key)
+{
+    const auto it = entry.find(key);
+    return it == entry.end() ? 0 : JsonText::integer<qint64>(*it).value_or(0);
+}
+
+bool flagOf(const Json& entry, const char* key)
+{
+    const auto it = entry.find(key);
+    return it != entry.end() && it->is_boolean() && it->get<bool>();
+}
+
+QString textOf(const Json& entry, const char* key)
+{
+    const auto it = entry.find(key);
+    return it != entry.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+bool sameOrder(const Json& entry, qint64 orderId, bool refined)
+{
+    return entry.is_object() && integerOf(entry, "orderId") == orderId && flagOf(entry, "refined") == refined;
+}
+} // namespace
+
+QList<OwedOrderNotices::Notice> OwedOrderNotices::of(qint64 userId)
+{
+    QList<Notice> owed;
+    const Json all = owedByAccount();
+    const auto mine = all.find(ownerKey(userId));
+    if (mine == all.end() || !mine->is_array())
+        return owed;
+    for (const Json& entry : *mine) {
+        if (!entry.is_object())
+            continue;
+        Notice notice;
+        notice.orderId = integerOf(entry, "orderId");
+        notice.refined = flagOf(entry, "refined");
+        notice.count = integerOf(entry, "count");
+        notice.id = textOf(entry, "id");
+        notice.text = textOf(entry, "text");
+        if (notice.orderId != 0 && (notice.count > 0 || !notice.id.isEmpty()))
+            owed.append(notice);
+    }
+    return owed;
+}
+
+void OwedOrderNotices::owe(qint64 userId, qint64 orderId, bool refined, qint64 count)
+{
+    if (count <= 0)
+        return;
+    changeOwed(userId, [&](Json& mine) {
+        for (Json& entry : mine) {
+            if (sameOrder(entry, orderId, refined) && !entry.contains("id")) {
+                entry["count"] = integerOf(entry, "count") + count;
+                return;
+            }
+        }
+        mine.push_back(Json { { "orderId", orderId }, { "refined", refined }, { "count", count } });
+    });
+}
+
+qint64 OwedOrderNotices::takeCount(qint64 userId, qint64 orderId, bool refined)
+{
+    qint64 taken = 0;
+    for (const Notice& notice : of(userId)) {
+        if (notice.orderId == orderId && notice.refined == refined && notice.id.isEmpty())
+            taken += notice.count;
+    }
+    if (taken == 0)
+        return 0;
+    changeOwed(userId, [&](Json& mine) {
+        mine.erase(std::remove_if(mine.begin(), mine.end(),
+                       [&](const Json& entry) { return sameOrder(entry, orderId, refined) && !entry.contains("id"); }),
+            mine.end());
+    });
+    return taken;
+}
+
+void OwedOrderNotices::keepMade(qint64 userId, qint64 orderId, bool refined, QString id, QString text)
+{
+    changeOwed(userId, [&](Json& mine) {
+        mine.push_back(Json { { "orderId", orderId }, { "refined", refined }, { "id", id.toStdString() },
+            { "text", text.toStdString() } });
+    });
+}
+
+void OwedOrderNotices::settle(qint64 userId, QString id)
+{
+    changeOwed(userId, [&](Json& mine) {
+        mine.erase(std::remove_if(mine.begin(), mine.end(),
+                       [&](const Json& entry) { return entry.is_object() && textOf(entry, "id") == id; }),
+            mine.end());
+    });
+}
