@@ -6,6 +6,7 @@
 #include "provider/Counter.h"
 #include "provider/TransfersProvider.h"
 #include "router/Router.h"
+#include "router/SignOutRoute.h"
 #include "services/core/Logout.h"
 #include "services/drive/SessionLoads.h"
 #include "widgets/overlay/OverlayHost.h"
@@ -47,7 +48,7 @@ MyApp::MyApp(QWidget* parent, AppTheme::Appearance appearance)
     TransfersProvider::instance();
     SessionLoads::setFileList
         = [](QList<TransfersModel> list) { TransfersProvider::instance().setFileList(std::move(list)); };
-    Logout::endTransfers = [] { return TransfersProvider::instance().endSession(); };
+    Logout::endTransfers = &SignOutRoute::endTransfers;
     current() = this;
     theme().apply();
     OverlayHost::setRoot(this);

@@ -4,6 +4,7 @@
 #include "platform/channels/PluginEvents.h"
 #include "router/Router.h"
 #include "router/UnsavedWork.h"
+#include "services/core/Logout.h"
 #include "services/core/VersionServe.h"
 #include "services/core/WindowService.h"
 #include "widgets/DialogManager.h"
@@ -81,6 +82,15 @@ QCoro::Task<> QuitGuard::requestQuit()
 {
     if (asking())
         co_return;
+    if (Logout::isRunning()) {
+        // A sign-out under way is finished first: ended half way, the next
+        // start would find this account still signed in. The window, from
+        // the tray perhaps hidden, shows what is awaited.
+        asking() = true;
+        co_await WindowService::show();
+        co_await Logout::whenEnded();
+        asking() = false;
+    }
     if (unsavedWork()) {
         asking() = true;
         // From the tray the window may be hidden: the question needs it.

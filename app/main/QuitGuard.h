@@ -11,7 +11,8 @@ class QWidget;
 // before the run ends. While a
 // page, sheet or dialog holds work nobody has saved (UnsavedWork), the window
 // is brought up and the user is asked as when leaving that page: only "确认"
-// lets the work go; anything else keeps the client running as it was. The
+// lets the work go; anything else keeps the client running as it was. A
+// sign-out under way is let finish before the run ends. The
 // host refuses the close and reports it, so nothing waits inside the close.
 class APP_EXPORT QuitGuard {
 public:

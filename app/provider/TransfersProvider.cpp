@@ -935,6 +935,9 @@ void TransfersProvider::endRun()
         m_savedStatus.insert(task.get(), task->status);
         m_dirty = true;
     }
+    // Pictures stored in this run whose batch never gets to tell the order's
+    // group: told at the account's next sign-in.
+    oweArrivals();
     // The loop has ended and the window is gone: the last write is driven
     // here, bounded by the credential store's own time-out. An earlier write
     // still on its way must not land over it.
@@ -953,6 +956,19 @@ void TransfersProvider::endRun()
     QCoro::connect(flush(), this, [done] { *done = true; });
     while (!*done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void TransfersProvider::oweArrivals()
+{
+    for (auto it = m_arrivals.cbegin(); it != m_arrivals.cend(); ++it)
+        OwedOrderNotices::owe(GlobalData::userId, it.key().first, it.key().second, it.value());
+    m_arrivals.clear();
+}
+
+bool TransfersProvider::isCommitting() const
+{
+    return std::any_of(m_committing.cbegin(), m_committing.cend(),
+        [this](const TransfersModel* task) { return m_inFlight.contains(task); });
 }
 
 QCoro::Task<> TransfersProvider::endSession()
@@ -975,6 +991,8 @@ QCoro::Task<> TransfersProvider::endSession()
         for (const auto& [orderId, refined] : arrived)
             arrivalNotice(orderId, refined);
     }
+    // What no notice took is the leaving account's to be told at its next sign-in.
+    oweArrivals();
     // From here on the runs still under way find the queue no longer theirs
     // and stop touching it, whenever their transfers end.
     ++m_generation;

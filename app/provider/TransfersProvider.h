@@ -154,6 +154,8 @@ public:
     void setSignOutWaitForTest(int ms) { m_signOutWaitMs = ms; }
     // True while a task is being transferred (or its per-task callback runs).
     bool isTransferring() const { return !m_inFlight.isEmpty(); }
+    // True while an upload's last step is on its way (what endSession waits for).
+    bool isCommitting() const;
 
     // Records an original picture with its order unless this client has
     // recorded the same content with that order already (RecordedOriginals):
@@ -212,6 +214,8 @@ private:
     void settleRecorded(qint64 orderId, const QString& contentMd5, const Task& recorded);
     // A finished task that stored its picture, to be told of once.
     void noteArrival(const Task& task);
+    // The arrivals not yet told of are kept owed to the signed-in account.
+    void oweArrivals();
     // Runs a resumed task and says when it failed.
     QCoro::Task<> runResumed(std::shared_ptr<Registered> registered, Task task);
     QCoro::Task<> runDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId);

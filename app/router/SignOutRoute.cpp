@@ -1,10 +1,15 @@
 #include "router/SignOutRoute.h"
 
 #include "chat/startup/InitTxim.h"
+#include "provider/TransfersProvider.h"
 #include "router/Router.h"
 #include "services/core/GlobalData.h"
 #include "services/core/Logout.h"
 #include "services/core/WindowService.h"
+#include "widgets/DialogManager.h"
+#include "widgets/dialogManager/SimpleAlert.h"
+
+#include <QPointer>
 
 namespace {
 // The chat service ends the session through this route.
@@ -31,4 +36,19 @@ QCoro::Task<> SignOutRoute::endedByService()
         co_return;
     Router::instance().keepUnsavedWork(GlobalData::userId);
     co_await leave();
+}
+
+QCoro::Task<> SignOutRoute::endTransfers()
+{
+    TransfersProvider& queue = TransfersProvider::instance();
+    // Up to ten seconds with nothing changing on screen would read as a
+    // sign-out that did nothing.
+    QPointer<QWidget> notice;
+    if (queue.isCommitting()) {
+        notice = new SimpleAlert(Logout::WaitingForTransfersText);
+        DialogManager::open(nullptr, notice, DialogManager::Closing::ByContentOnly);
+    }
+    co_await queue.endSession();
+    if (notice)
+        DialogManager::dismiss(notice);
 }

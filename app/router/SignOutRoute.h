@@ -15,4 +15,8 @@ public:
     // signature expired): nobody could be asked, so the work the pages hold
     // unsaved is kept for the account before they go.
     static QCoro::Task<> endedByService();
+    // Ends the leaving account's transfers (the root view hands this to
+    // Logout). While the last step of an upload is awaited the window says
+    // that the sign-out waits for it.
+    static QCoro::Task<> endTransfers();
 };

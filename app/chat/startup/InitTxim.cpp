@@ -29,6 +29,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 // Constant-initialised: the router sets it while the library loads.
 InitTxim::SignOut chatSignOut = nullptr;
+InitTxim::SignedIn chatSignedIn = nullptr;
 
 QList<int>& signatureRetryDelays()
 {
@@ -61,10 +62,18 @@ Json userSigQuery(qint64 userId)
     return query;
 }
 
-void startChatSignIn(const QString& userId, const QString& userSig)
+QCoro::Task<> signIn(qint64 userId, QString userSig)
+{
+    auto signingIn = ChatKitCore::instance().login(InitTxim::chatUserId(userId), userSig);
+    const ChatResult<> signedIn = co_await signingIn;
+    if (signedIn.ok() && chatSignedIn && GlobalData::userId == userId)
+        chatSignedIn(userId);
+}
+
+void startChatSignIn(qint64 userId, const QString& userSig)
 {
     // Not awaited: a refusal arrives later through the error report.
-    ChatKitCore::instance().login(userId, userSig);
+    signIn(userId, userSig);
 }
 } // namespace
 
@@ -104,7 +113,7 @@ QCoro::Task<> InitTxim::initIMSDKAndAddIMListeners()
         if (unreachable)
             signInWhenReachable(startUp, GlobalData::userId);
         else
-            startChatSignIn(chatUserId(GlobalData::userId), userSig);
+            startChatSignIn(GlobalData::userId, userSig);
         co_await kit.sdk().getLoginUser();
         TximListener::instance().installOnce();
     }
@@ -154,7 +163,7 @@ QCoro::Task<> InitTxim::signInWhenReachable(quint64 startUp, qint64 userId)
             co_return;
         if (!fetched.unreachable) {
             // A refusal signs in with no signature, as at start-up: the chat service's no is reported then.
-            startChatSignIn(chatUserId(userId), fetched.sig.value_or(QString()));
+            startChatSignIn(userId, fetched.sig.value_or(QString()));
             co_return;
         }
     }
@@ -212,3 +221,5 @@ void InitTxim::onErrorReport(const ChatErrorReport& report)
 }
 
 void InitTxim::setSignOut(SignOut leave) { chatSignOut = leave; }
+
+void InitTxim::setSignedIn(SignedIn signedIn) { chatSignedIn = signedIn; }

@@ -39,6 +39,11 @@ public:
     // router provides it, as the chat's start-up cannot reach the pages.
     using SignOut = QCoro::Task<> (*)();
     static void setSignOut(SignOut leave);
+    // Told (the user id) once the chat service has taken the account's
+    // sign-in, for what waits to be sent to it; constant-initialised: set
+    // while the library loads.
+    using SignedIn = void (*)(qint64 userId);
+    static void setSignedIn(SignedIn signedIn);
 
     static QString chatUserId(qint64 userId) { return QStringLiteral("txim") + QString::number(userId); }
 

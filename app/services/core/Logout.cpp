@@ -13,6 +13,7 @@
 #include "services/core/TokenService.h"
 #include "services/drive/ConstantBaiduDiskAuth.h"
 
+#include <QCoroTimer>
 #include <QScopeGuard>
 
 namespace {
@@ -20,6 +21,14 @@ bool signingOut = false;
 } // namespace
 
 bool Logout::isRunning() { return signingOut; }
+
+QCoro::Task<> Logout::whenEnded()
+{
+    // Its own waits are bounded (the transfers' wait, the stores' and the
+    // chat client's time-outs), so this one is too.
+    while (signingOut)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+}
 
 QCoro::Task<> Logout::call()
 {

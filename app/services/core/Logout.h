@@ -3,6 +3,7 @@
 #include "app_export.h"
 
 #include <QCoroTask>
+#include <QString>
 
 #include <functional>
 
@@ -18,6 +19,10 @@ public:
     static QCoro::Task<> call();
     // A sign-out has started and not yet ended.
     static bool isRunning();
+    // Completes once no sign-out runs (at once when none does).
+    static QCoro::Task<> whenEnded();
+    // Shown while a sign-out waits for an upload's last step to be answered.
+    static inline const QString WaitingForTransfersText = QStringLiteral("正在等待传输完成后退出登录…");
 
     // Ends the leaving account's transfers while it is still the signed-in
     // one, so that they are stored as its own (the transfer queue sets it).

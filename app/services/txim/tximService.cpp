@@ -59,13 +59,14 @@ QCoro::Task<bool> tximService::resendMessage(QWidget* context, QString messageId
     co_return false;
 }
 
-QCoro::Task<bool> tximService::sendMessage(QWidget* context, QString groupId, QString text, QString* messageId)
+QCoro::Task<bool> tximService::sendMessage(
+    QWidget* context, QString groupId, QString text, std::function<void(const QString& id)> made)
 {
     QPointer<QWidget> page(context);
     ChatSdk& sdk = ChatKitCore::instance().sdk();
     const ChatResult<ChatCreatedMessage> created = co_await sdk.createTextMessage(text);
-    if (created.ok() && messageId)
-        *messageId = created.data.id;
+    if (created.ok() && made)
+        made(created.data.id);
     if (!created.ok()) {
         ServiceNotifier::notify(page, ServiceNotifier::Kind::Error,
             failureText(QStringLiteral("创建消息失败"), QStringLiteral("："), created.code, created.desc));

@@ -5,6 +5,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
+
 #include <nlohmann/json_fwd.hpp>
 
 class QWidget;
@@ -17,9 +19,11 @@ public:
 
     // Sends a text to a group chat; false after an error toast.
     QCoro::Task<bool> sendMessage(QWidget* context, QString groupId, QString text);
-    // The same, naming in `messageId` the message made for it, also when its
-    // send failed: the service may have it all the same (its answer lost).
-    QCoro::Task<bool> sendMessage(QWidget* context, QString groupId, QString text, QString* messageId);
+    // The same, telling `made` the id of the message made for it before it
+    // goes: if its send fails the service may have it all the same (its
+    // answer lost), and it may be sent again under that id.
+    QCoro::Task<bool> sendMessage(
+        QWidget* context, QString groupId, QString text, std::function<void(const QString& id)> made);
     // Sends a message whose send failed once more, with its id and text: a
     // service that has it already answers with it, and never shows it twice.
     // True once the service has it, or when nothing waits to be sent under

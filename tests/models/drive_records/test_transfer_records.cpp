@@ -4,6 +4,7 @@
 #include "TestTasks.h"
 #include "models/transfer/BGUploadDataModel.h"
 #include "models/transfer/TransfersModel.h"
+#include "platform/json/JsonText.h"
 #include "services/core/Storage.h"
 #include "services/transfer/ConstantDownloadingList.h"
 #include "services/transfer/ConstantTransferList.h"
@@ -296,6 +297,86 @@ private Q_SLOTS:
         QCOMPARE(other10002->size(), 1);
         QCOMPARE(other10002->first().id, downloadTask().id);
         QCOMPARE(Storage::getText(ConstantTransferList::UnreadableKey), stored);
+    }
+
+    // Each account's part is read on its own: damage in the first account's
+    // part (a stray bracket after a task, a task cut short) costs the
+    // signed-in account, whose part comes after it, nothing; the first
+    // account keeps its tasks that read, the value is kept aside, and the
+    // next save writes a value that reads whole.
+    void damageInTheFirstAccountsPartLeavesTheNextAccountsList_data()
+    {
+        QTest::addColumn<QString>("damaged");
+        QTest::addColumn<int>("othersKept");
+        const QString task = QString::fromStdString(downloadTask().toMap().dump());
+        QTest::newRow("stray brace") << "[" + task + "}," + task + "]" << 2;
+        QTest::newRow("stray bracket") << "[" + task + "]]," + task + "]" << 2;
+        QTest::newRow("task cut short") << "[" + task + ",{\"id\":\"b\",\"title\":\"b.j]," + task + "]" << 2;
+    }
+    void damageInTheFirstAccountsPartLeavesTheNextAccountsList()
+    {
+        QFETCH(QString, damaged);
+        QFETCH(int, othersKept);
+        QList<TransfersModel> own;
+        for (int i = 0; i < 3; ++i) {
+            TransfersModel task = uploadTask();
+            task.id += QString::number(i);
+            own.append(task);
+        }
+        Json ownList = Json::array();
+        for (const TransfersModel& task : own)
+            ownList.push_back(task.toMap());
+        const QString stored
+            = QStringLiteral("{\"10002\":") + damaged + ",\"10001\":" + QString::fromStdString(ownList.dump()) + "}";
+        QVERIFY(runTask(Storage::setText(ConstantTransferList::Key, stored)));
+
+        QCOMPARE(ConstantTransferList::getData(10001), std::optional(own));
+        QCOMPARE(Storage::getText(ConstantTransferList::UnreadableKey), stored);
+        const auto others = ConstantTransferList::getData(10002);
+        QVERIFY(others);
+        QCOMPARE(others->size(), othersKept);
+
+        QVERIFY(runTask(ConstantTransferList::setData(10001, own)));
+        runTask(Storage::remove(ConstantTransferList::UnreadableKey));
+        QCOMPARE(ConstantTransferList::getData(10001), std::optional(own));
+        QCOMPARE(ConstantTransferList::getData(10002)->size(), othersKept);
+        QVERIFY(!Storage::getText(ConstantTransferList::UnreadableKey));
+    }
+
+    // A task kept from a damaged value is written back two levels deeper than
+    // it was read alone: one that would then lie deeper than a value may be
+    // read is left out (it stays in the value kept aside), so that the value
+    // written reads whole and goes aside no more.
+    void aKeptTaskIsWrittenBackOnlyWhereItReadsAgain_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("othersKept");
+        QTest::newRow("fits when written back") << 254 << 2;
+        QTest::newRow("one level too deep") << 255 << 1;
+    }
+    void aKeptTaskIsWrittenBackOnlyWhereItReadsAgain()
+    {
+        QFETCH(int, depth);
+        QFETCH(int, othersKept);
+        // The task object is one level; its extra value the rest.
+        const std::string deep = "{\"id\":\"deep\",\"nested\":" + std::string(size_t(depth - 1), '[')
+            + std::string(size_t(depth - 1), ']') + "}";
+        const std::string other = downloadTask().toMap().dump();
+        const std::string own = Json::array({ uploadTask().toMap() }).dump();
+        // Broken off at its end, so that it never reads whole.
+        const QString stored
+            = QString::fromStdString("{\"10002\":[" + other + "," + deep + "],\"10001\":" + own + ",");
+        QVERIFY(runTask(Storage::setText(ConstantTransferList::Key, stored)));
+        QCOMPARE(ConstantTransferList::getData(10001), std::optional(QList<TransfersModel> { uploadTask() }));
+        QCOMPARE(Storage::getText(ConstantTransferList::UnreadableKey), stored);
+
+        QVERIFY(runTask(ConstantTransferList::setData(10001, { uploadTask() })));
+        runTask(Storage::remove(ConstantTransferList::UnreadableKey));
+        const QString written = *Storage::getText(ConstantTransferList::Key);
+        QVERIFY(JsonText::read<Json>(written));
+        QCOMPARE(written.contains(QLatin1String("\"deep\"")), othersKept == 2);
+        QCOMPARE(ConstantTransferList::getData(10001)->size(), 1);
+        QVERIFY(!Storage::getText(ConstantTransferList::UnreadableKey));
     }
 
     // The queue knows five states; any other would be kept but shown nowhere.

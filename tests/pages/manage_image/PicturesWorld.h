@@ -39,6 +39,7 @@ public:
     void addOrder(qint64 orderId, const QString& buyerName);
 
     PlatformDouble& platform() { return m_platform; }
+    TestPluginHost& host() { return *m_host; }
     DriveDouble& drive() { return m_drive; }
     std::shared_ptr<OrdersEndpoint::Book> orders() { return m_orders; }
     std::shared_ptr<OrderPicturesEndpoint::Book> pictures() { return m_pictures; }

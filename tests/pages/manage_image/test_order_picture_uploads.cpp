@@ -1,3 +1,4 @@
+#include "InstalledQuitGuard.h"
 #include "OrderChat.h"
 #include "PictureFixtures.h"
 #include "PicturesPage.h"
@@ -5,15 +6,29 @@
 #include "ScriptedFileDialog.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
+#include "UserSigEndpoint.h"
 #include "Waits.h"
+#include "chat/startup/InitTxim.h"
+#include "chat/startup/TximListener.h"
 #include "pages/orderPages/manageImage/ManageImagePage.h"
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 #include "pages/orderPages/manageImage/OrderPictureNotices.h"
 #include "pages/orderPages/manageImage/OrderPictureUploads.h"
 #include "pages/transferList/TransferTaskModel.h"
+#include "platform/chat/kit/ChatKitCore.h"
 #include "provider/TransfersProvider.h"
+#include "router/SignOutRoute.h"
+#include "services/core/ConstConfig.h"
+#include "services/core/ConstantUserId.h"
 #include "services/core/GlobalData.h"
+#include "services/core/Logout.h"
+#include "services/core/Storage.h"
+#include "services/core/SystemTray.h"
+#include "services/core/TokenService.h"
+#include "services/transfer/ConstantTransferList.h"
 #include "services/upload/ImageUploader.h"
+#include "widgets/dialogManager/SimpleAlert.h"
+#include "widgets/overlay/OverlayHost.h"
 #include "widgets/overlay/Toast.h"
 #include "widgets/upload/UploadPreparationDialog.h"
 
@@ -96,6 +111,43 @@ class TestOrderPictureUploads : public QObject {
 
     QString writeBytes(const QString& name, const QByteArray& bytes) { return fixtures::write(m_dir.filePath(name), bytes); }
 
+    // The account signs in as the client's start-up does: its session
+    // stored, then the chat started and signed in with the platform's signature.
+    void signInWithChat(qint64 userId)
+    {
+        GlobalData::userId = userId;
+        runTask(ConstantUserId::setData(userId));
+        runTask(TokenService::setData(QStringLiteral("tok-session")));
+        InitTxim start;
+        runTask(start.initIMSDKAndAddIMListeners());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            OrderChat::shared().service().engine().isSignedIn(InitTxim::chatUserId(userId)), UploadMs);
+    }
+
+    // The text the window shows while sign-out waits for a transfer, if shown.
+    SimpleAlert* signOutWaitShown() const
+    {
+        for (SimpleAlert* alert : m_window->findChildren<SimpleAlert*>()) {
+            if (alert->isVisible() && alert->message() == Logout::WaitingForTransfersText)
+                return alert;
+        }
+        return nullptr;
+    }
+
+    // Runs `upload` with the drive's last step answered `createMs` late and
+    // runs `atCreate` once both halves' creates of its first picture are on their way.
+    void whenCreatesGo(int createMs, std::function<void()> atCreate)
+    {
+        m_world.drive().delayRepliesOf(QStringLiteral("create"), createMs);
+        auto creates = std::make_shared<int>(0);
+        connect(&m_world.drive().server(), &SandboxServer::requestReceived, this,
+            [creates, atCreate](const RecordedRequest& request) {
+                if (request.queryValues(QStringLiteral("method")).value(0) == QStringLiteral("create")
+                    && ++*creates == 2)
+                    QTimer::singleShot(0, atCreate);
+            });
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -117,6 +169,11 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        disconnect(&m_world.drive().server(), &SandboxServer::requestReceived, this, nullptr);
+        m_world.drive().delayRepliesOf({}, 0);
+        Logout::endTransfers = nullptr;
+        OverlayHost::resetForTest();
+        TximListener::resetForTest();
         m_window.reset();
         OrderChat::shared().stop();
         m_world.drive().failPart(-1);
@@ -625,6 +682,124 @@ private Q_SLOTS:
         QTest::qWait(waits::ms(300));
         QCOMPARE(OrderChat::shared().notices().size(), 1);
         QCOMPARE(recorded().size(), 1);
+    }
+
+    // 退出登录 while the drive's last step of a picture is on its way, then
+    // 退出网盘 from the tray while sign-out waits for it: the window says
+    // that sign-out waits for the transfer, and the run ends only once the
+    // session is over, so that the next start finds nobody signed in.
+    void aQuitWhileSignOutWaitsEndsTheSessionFirst()
+    {
+        MainWindow& window = m_world.host().window();
+        const InstalledQuitGuard guard(window);
+        QVERIFY(guard.installed);
+        window.show();
+        OverlayHost::setRoot(m_window.get());
+        // As the root view wires it.
+        Logout::endTransfers = &SignOutRoute::endTransfers;
+        runTask(ConstantUserId::setData(PicturesWorld::Seller));
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        page->state()->sellerPhaseSort = 6;
+        bool signedOut = false;
+        whenCreatesGo(waits::ms(3000), [this, &signedOut] {
+            QVERIFY(!signOutWaitShown());
+            QCoro::connect(Logout::call(), this, [&signedOut] { signedOut = true; });
+        });
+        OrderPictureUploads::of(*page->state())
+            .uploadOriginalPic(page, tasksFor({ "leaving.jpg" }, false, page->state()));
+        QTRY_VERIFY_WITH_TIMEOUT(signOutWaitShown(), UploadMs);
+        QVERIFY(Logout::isRunning());
+
+        SystemTray::handleMenuItem(QStringLiteral("exit_app"));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), UploadMs);
+        // The run may end here: the session is over.
+        QVERIFY(signedOut);
+        QVERIFY(!Storage::getData(TokenService::TokenKey));
+        QVERIFY(!Storage::getData(ConstantUserId::Key));
+        QCOMPARE(GlobalData::userId, 0);
+        QVERIFY(!runTask(ChatKitCore::instance().sdk().getLoginUser()).ok());
+        QTRY_VERIFY(!OrderChat::shared().service().engine().isSignedIn(InitTxim::chatUserId(PicturesWorld::Seller)));
+        QVERIFY(!signOutWaitShown());
+        // The picture whose last step was awaited was stored and recorded.
+        QCOMPARE(recorded().size(), 1);
+    }
+
+    // What the order's group is owed when the run or the session ends before
+    // it is told: a picture stored while the client quits (its batch never
+    // ends), or a notice whose answer is lost before the account signs out.
+    // It is kept for that account and told once at its next sign-in (the
+    // same message again, the service taking it once), not at another's.
+    void anOwedNoticeIsToldOnceAtTheAccountsNextSignIn_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("picture stored during a quit") << "quit";
+        QTest::newRow("notice lost, then sign-out") << "sign-out";
+    }
+    void anOwedNoticeIsToldOnceAtTheAccountsNextSignIn()
+    {
+        QFETCH(QString, end);
+        UserSigEndpoint::install(m_world.platform(), OrderChat::Key, OrderChat::AppId);
+        ConstConfig::TximAppId = OrderChat::AppId;
+        runTask(ConstantUserId::setData(PicturesWorld::Seller));
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        page->state()->sellerPhaseSort = 6;
+        TransfersProvider& queue = TransfersProvider::instance();
+        ChatServiceDouble& chat = OrderChat::shared().service();
+        const QString told = QStringLiteral("我上传了1张原图，请查收");
+        OrderPictureUploads& uploads = OrderPictureUploads::of(*page->state());
+        if (end == "quit") {
+            // The quit waits long enough for the picture's last step.
+            queue.setSignOutWaitForTest(UploadMs);
+            bool quit = false;
+            whenCreatesGo(waits::ms(1000), [&quit] {
+                TransfersProvider::instance().endRun();
+                quit = true;
+            });
+            uploads.uploadOriginalPic(page, tasksFor({ "at-quit.jpg" }, false, page->state()));
+            QTRY_VERIFY_WITH_TIMEOUT(quit, UploadMs);
+            QCOMPARE(recorded().size(), 1);
+            QVERIFY(noticeIds().isEmpty());
+        } else {
+            chat.loseAnswers(QStringLiteral("sendMessage"));
+            QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
+            uploads.uploadOriginalPic(page, tasksFor({ "lost.jpg" }, false, page->state()));
+            QVERIFY(done.wait(UploadMs));
+            QTRY_COMPARE_WITH_TIMEOUT(noticeIds().size(), 1, UploadMs);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                toastTexts(m_window.get()).contains(OrderPictureNotices::NoticeFailedText), UploadMs);
+            chat.clearFaults();
+            runTask(Logout::call());
+        }
+        delete page;
+        const QList<QPair<QString, QString>> before = noticeIds();
+        queue.resetForTest();
+        runTask(ChatKitCore::instance().sdk().logout());
+        QTRY_VERIFY(!chat.engine().isSignedIn(InitTxim::chatUserId(PicturesWorld::Seller)));
+
+        // Another account signs in: the seller's notice is not its business.
+        signInWithChat(PicturesWorld::Buyer);
+        QTest::qWait(waits::ms(300));
+        QCOMPARE(noticeIds(), before);
+        runTask(ChatKitCore::instance().sdk().logout());
+
+        signInWithChat(PicturesWorld::Seller);
+        QTRY_COMPARE_WITH_TIMEOUT(noticeIds().size(), before.size() + 1, UploadMs);
+        const QPair<QString, QString> sent = noticeIds().last();
+        QCOMPARE(sent.second, told);
+        // A notice made before is sent again as itself.
+        if (!before.isEmpty())
+            QCOMPARE(sent, before.first());
+        QTRY_COMPARE(OrderChat::shared().notices().last(),
+            qMakePair(OrderPictureNotices::groupId(PicturesWorld::OrderId), told));
+
+        // Told once: the next sign-in owes nothing.
+        runTask(ChatKitCore::instance().sdk().logout());
+        signInWithChat(PicturesWorld::Seller);
+        QTest::qWait(waits::ms(300));
+        QCOMPARE(noticeIds().size(), before.size() + 1);
+        QVERIFY(OwedOrderNotices::of(PicturesWorld::Seller).isEmpty());
     }
 
     void pressingOnTheChosenTabPicksAndSaysWhenNothingWasPicked()

@@ -29,8 +29,15 @@ public:
     // settled first as the chat settles a message: sent again with its id and
     // text, which a service that has it already answers with it; it is never
     // counted into a later notice. True when nothing is left untold.
+    // What is untold is kept with the transfer records (OwedOrderNotices):
+    // a notice from the moment it is made until the service has it, pictures
+    // in no notice when none could be made.
     static QCoro::Task<bool> announceArrivals(QWidget* context, qint64 orderId, bool refined);
-    // The notices of the order and kind whose send failed and that wait to be sent again.
+    // What the account's orders' groups are owed, told once (at sign-in, once
+    // the chat service has taken it).
+    static QCoro::Task<> tellOwed(qint64 userId);
+    // The notices of the order and kind made and not known to have reached
+    // the service, which wait to be sent again.
     static qsizetype unsettled(qint64 orderId, bool refined);
     static void resetForTest();
     static inline const QString NoticeFailedText = QStringLiteral("上传通知未能发到订单群，将在下次上传完成后重新发送");
