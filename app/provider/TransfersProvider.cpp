@@ -746,7 +746,9 @@ QCoro::Task<bool> TransfersProvider::recordOriginalOnce(UploadResult result)
     // Another run recording the same picture: its outcome decides.
     while (!md5.isEmpty() && m_recording.contains(key))
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-    if (RecordedOriginals::contains(owner, orderId, md5)) {
+    auto looking = RecordedOriginals::contains(owner, orderId, md5);
+    const bool recordedBefore = co_await looking;
+    if (recordedBefore) {
         LoggerManager::info(QStringLiteral("原图已记录到订单，不再记录：") + task->title);
         settleRecorded(orderId, md5, task);
         co_return true;
@@ -757,10 +759,10 @@ QCoro::Task<bool> TransfersProvider::recordOriginalOnce(UploadResult result)
     auto recording = records.recordUploadedOriginal(
         orderId, task->path, task->title, result.uploadBaiduRes, result.uploadKolvaneRes);
     const qint64 id = co_await recording;
-    if (id > 0 && !md5.isEmpty()) {
-        auto noting = RecordedOriginals::add(owner, orderId, md5);
-        co_await noting;
-    }
+    // Known at once; its row is written on a worker, and the next upload
+    // does not wait for it.
+    if (id > 0 && !md5.isEmpty())
+        RecordedOriginals::add(owner, orderId, md5);
     m_recording.remove(key);
     if (id <= 0)
         co_return false;

@@ -177,6 +177,7 @@ private Q_SLOTS:
         Clock::setForTest([this] { return m_now; });
         runTask(TokenService::setData(QStringLiteral("tok-queue")));
         runTask(Storage::remove(RecordedOriginals::Key));
+        RecordedOriginals::resetForTest();
         for (Toast* toast : m_page->findChildren<Toast*>())
             delete toast;
     }
