@@ -140,6 +140,16 @@ class TestOrderPictureUploads : public QObject {
         return values;
     }
 
+    // The page of an order whose seller has sent pictures already (phase 6).
+    ManageImagePage* openPastFirstPictures()
+    {
+        m_world.reset(PicturesWorld::BuyerName, 6);
+        ManageImagePage* page = openLoaded();
+        if (page)
+            page->state()->sellerPhaseSort = 6;
+        return page;
+    }
+
     int uploadOriginals(ManageImagePage* page, const QStringList& names)
     {
         OrderPictureUploads& uploads = OrderPictureUploads::of(*page->state());
@@ -366,10 +376,8 @@ private Q_SLOTS:
     // store: after a restart the picture picked again is not recorded again.
     void recordsSurviveARestartOutsideTheCredentialStore()
     {
-        m_world.reset(PicturesWorld::BuyerName, 6);
-        ManageImagePage* page = openLoaded();
+        ManageImagePage* page = openPastFirstPictures();
         QVERIFY(page);
-        page->state()->sellerPhaseSort = 6;
         QCOMPARE(uploadOriginals(page, { "kept.jpg" }), 1);
         QCOMPARE(recorded().size(), 1);
 
@@ -408,10 +416,8 @@ private Q_SLOTS:
         QFETCH(QString, before);
         QFETCH(QString, after);
         QFETCH(bool, whole);
-        m_world.reset(PicturesWorld::BuyerName, 6);
-        ManageImagePage* page = openLoaded();
+        ManageImagePage* page = openPastFirstPictures();
         QVERIFY(page);
-        page->state()->sellerPhaseSort = 6;
         QCOMPARE(uploadOriginals(page, { "old.jpg" }), 1);
         QCOMPARE(recorded().size(), 1);
 
@@ -448,10 +454,8 @@ private Q_SLOTS:
     // picture is recorded with the order; the rows follow once it is free.
     void theNextPictureDoesNotWaitForTheRecordsWrite()
     {
-        m_world.reset(PicturesWorld::BuyerName, 6);
-        ManageImagePage* page = openLoaded();
+        ManageImagePage* page = openPastFirstPictures();
         QVERIFY(page);
-        page->state()->sellerPhaseSort = 6;
         QVERIFY(runTask(RecordedOriginals::open()));
         const QString holder = QStringLiteral("records-holder");
         {
