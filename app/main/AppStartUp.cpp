@@ -26,6 +26,7 @@
 #include "services/drive/DriveHooks.h"
 #include "services/drive/HiveServe.h"
 #include "services/drive/SessionLoads.h"
+#include "services/transfer/RecordedOriginals.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -109,6 +110,9 @@ QCoro::Task<int> AppStartUp::run()
     // vanish at the next request.
     if (!Storage::isOpen())
         co_return failStartUp(QStringLiteral("Storage"), QStringLiteral("the preferences could not be opened"));
+    // Moves the records of earlier runs out of the credential store while
+    // the window opens; the first lookup waits for it.
+    RecordedOriginals::open();
 
     HiveServe hive(1024);
     const bool hiveOpen = co_await hive.init(&error);

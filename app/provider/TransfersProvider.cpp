@@ -187,6 +187,9 @@ QCoro::Task<> TransfersProvider::startUploadTask(
     const QPointer<QWidget> page(context);
     const quint64 generation = m_generation;
     appendTasks(tasks);
+    // Each folder is listed once for the run, not once per picture.
+    if (m_uploadRuns++ == 0)
+        m_listings = std::make_shared<DriveFolderListings>();
     for (qsizetype i = tasks.size() - 1; i >= 0 && generation == m_generation; --i) {
         const Task task = tasks.at(i);
         // Taken off the list while it waited: never carried out.
@@ -198,6 +201,8 @@ QCoro::Task<> TransfersProvider::startUploadTask(
         m_controllers.insert(task->id, registered);
         co_await runUpload(task, page, onEachDone);
     }
+    if (generation == m_generation && --m_uploadRuns == 0)
+        m_listings.reset();
     // The account that handed the tasks in has left: nothing more is said of them.
     if (!tasks.isEmpty() && onAllDone && generation == m_generation && !m_stopping) {
         try {
@@ -291,6 +296,7 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
     } else if (usesDrive(*task)) {
         BaiduDiskManager manager(task->baiduTask->accessToken);
         manager.setCancellation(stop);
+        manager.setFolderListings(m_listings);
         const BaiduImageDirType type
             = task->baiduTask->isRefinedPic.value_or(false) ? BaiduImageDirType::refined : BaiduImageDirType::original;
         // Named, not temporaries of the co_await expression (g++ 12 destroys those twice).
@@ -746,7 +752,9 @@ QCoro::Task<bool> TransfersProvider::recordOriginalOnce(UploadResult result)
     // Another run recording the same picture: its outcome decides.
     while (!md5.isEmpty() && m_recording.contains(key))
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-    if (RecordedOriginals::contains(owner, orderId, md5)) {
+    auto looking = RecordedOriginals::contains(owner, orderId, md5);
+    const bool recordedBefore = co_await looking;
+    if (recordedBefore) {
         LoggerManager::info(QStringLiteral("原图已记录到订单，不再记录：") + task->title);
         settleRecorded(orderId, md5, task);
         co_return true;
@@ -757,10 +765,10 @@ QCoro::Task<bool> TransfersProvider::recordOriginalOnce(UploadResult result)
     auto recording = records.recordUploadedOriginal(
         orderId, task->path, task->title, result.uploadBaiduRes, result.uploadKolvaneRes);
     const qint64 id = co_await recording;
-    if (id > 0 && !md5.isEmpty()) {
-        auto noting = RecordedOriginals::add(owner, orderId, md5);
-        co_await noting;
-    }
+    // Known at once; its row is written on a worker, and the next upload
+    // does not wait for it.
+    if (id > 0 && !md5.isEmpty())
+        RecordedOriginals::add(owner, orderId, md5);
     m_recording.remove(key);
     if (id <= 0)
         co_return false;
@@ -1042,6 +1050,8 @@ void TransfersProvider::empty()
     m_arrivals.clear();
     m_counted.clear();
     m_batchOf.clear();
+    m_listings.reset();
+    m_uploadRuns = 0;
     m_lastQuotaCheck = 0;
     m_dirty = false;
     m_writing = false;

@@ -6,6 +6,7 @@
 #include "models/transfer/TransfersModel.h"
 #include "models/upload/UploadUrlsModel.h"
 #include "platform/drive/DriveCancellation.h"
+#include "services/drive/DriveFolderListings.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -254,6 +255,10 @@ private:
     // that two runs do not record one picture twice.
     QSet<QString> m_recording;
     quint64 m_batches = 0;
+    // What the upload runs under way know of their drive folders, shared by
+    // runs side by side (they may write into one folder); gone once none runs.
+    std::shared_ptr<DriveFolderListings> m_listings;
+    int m_uploadRuns = 0;
     QHash<const TransfersModel*, quint64> m_batchOf;
     qint64 m_lastQuotaCheck = 0;
     // Ends the network work of the session's transfers at sign-out.

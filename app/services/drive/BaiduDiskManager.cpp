@@ -126,6 +126,11 @@ void BaiduDiskManager::setCancellation(std::shared_ptr<kolvane::drive::DriveCanc
     uploadClient.setCancellation(std::move(cancellation));
 }
 
+void BaiduDiskManager::setFolderListings(std::shared_ptr<DriveFolderListings> listings)
+{
+    m_listings = std::move(listings);
+}
+
 QString BaiduDiskManager::apiBaseUrl() { return Settings::instance().value(Settings::DriveApiUrl, DefaultApiUrl); }
 
 QString BaiduDiskManager::uploadBaseUrl()
@@ -207,7 +212,15 @@ QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listImages(i
 QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listFolder(
     QString absolutePath, QString* error, bool missingIsEmpty)
 {
-    co_return co_await listFolderWith(getInfoClient, std::move(absolutePath), error, missingIsEmpty);
+    if (m_listings) {
+        if (std::optional<QList<DriveFileEntry>> known = m_listings->find(accessToken, absolutePath))
+            co_return known;
+    }
+    std::optional<QList<DriveFileEntry>> listed
+        = co_await listFolderWith(getInfoClient, absolutePath, error, missingIsEmpty);
+    if (listed && m_listings)
+        m_listings->keep(accessToken, absolutePath, *listed);
+    co_return listed;
 }
 
 QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listFolderWith(
@@ -771,10 +784,16 @@ QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::uploadFile(
             // name or, beside another file of that name, the drive's new one.
             const QString absolute = remotePath.startsWith(QLatin1Char('/')) ? remotePath : QLatin1Char('/') + remotePath;
             QString unread;
+            const QString folderPath = absolute.section(QLatin1Char('/'), 0, -2);
             const std::optional<QList<DriveFileEntry>> folder
-                = co_await listFolderWith(committing, absolute.section(QLatin1Char('/'), 0, -2), &unread);
+                = co_await listFolderWith(committing, folderPath, &unread);
             if (!folder)
                 LoggerManager::warning(QStringLiteral("查看百度网盘的上传目标失败：") + unread);
+            // What the folder holds now, whatever the upload became.
+            if (m_listings && folder)
+                m_listings->keep(accessToken, folderPath, *folder);
+            else if (m_listings)
+                m_listings->forget(accessToken, folderPath);
             const std::optional<DriveFileEntry> there = folder
                 ? sameContent(*folder, absolute.section(QLatin1Char('/'), -1), total, digests->contentMd5)
                 : std::nullopt;
@@ -802,6 +821,8 @@ QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::uploadFile(
         entry.serverMtime = entry.localMtime = integerOf(created.body, "mtime");
         if (entry.fsId == 0 || entry.path.isEmpty())
             throw std::runtime_error("the create reply has no fs_id or path");
+        if (m_listings)
+            m_listings->add(accessToken, entry);
         co_return entry;
     } catch (const std::exception& e) {
         if (error)

@@ -7,6 +7,7 @@
 #include "models/baiduDisk/DriveMoveItem.h"
 #include "platform/drive/DriveRestClient.h"
 #include "platform/files/DestinationFile.h"
+#include "services/drive/DriveFolderListings.h"
 #include "services/drive/UploadDigests.h"
 
 #include <QCoroTask>
@@ -40,6 +41,9 @@ public:
     // DriveRestClient::setCancellation). An upload whose last step (create)
     // was already sent is let finish: only its answer tells what it became.
     void setCancellation(std::shared_ptr<kolvane::drive::DriveCancellation> cancellation);
+    // The folders this handle lists are read from (and kept in) `listings`
+    // when they are known there; the files its uploads make join them.
+    void setFolderListings(std::shared_ptr<DriveFolderListings> listings);
 
     QString accessToken;
     // Listings, metadata and downloads; folder creation and moves; uploads.
@@ -179,6 +183,7 @@ public:
     static inline const QString MultimediaPath = QStringLiteral("/rest/2.0/xpan/multimedia");
 
 private:
+    std::shared_ptr<DriveFolderListings> m_listings;
     QCoro::Task<bool> moveAll(QList<DriveMoveItem> items);
     enum class Arrival { Arrived, Free, Taken };
     // Where each move stands, read from its destination; nothing (with the

@@ -53,6 +53,7 @@ void PicturesWorld::reset(const QString& buyerName, qint64 buyerPhase)
     runTask(TokenService::setData(QStringLiteral("tok-session")));
     // What an earlier test recorded is no record of this one's.
     runTask(Storage::remove(RecordedOriginals::Key));
+    RecordedOriginals::resetForTest();
     m_platform.clearRecords();
     m_drive.clearRecords();
 }

@@ -1,4 +1,5 @@
 #include "InstalledQuitGuard.h"
+#include "MessageCapture.h"
 #include "OrderChat.h"
 #include "PictureFixtures.h"
 #include "PicturesPage.h"
@@ -26,14 +27,20 @@
 #include "services/core/SystemTray.h"
 #include "services/core/TokenService.h"
 #include "services/transfer/ConstantTransferList.h"
+#include "services/core/LoggerManager.h"
+#include "services/transfer/RecordedOriginals.h"
 #include "services/upload/ImageUploader.h"
 #include "widgets/dialogManager/SimpleAlert.h"
 #include "widgets/overlay/OverlayHost.h"
 #include "widgets/overlay/Toast.h"
 #include "widgets/upload/UploadPreparationDialog.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -146,6 +153,58 @@ class TestOrderPictureUploads : public QObject {
                     && ++*creates == 2)
                     QTimer::singleShot(0, atCreate);
             });
+    // The client started again: what it keeps read anew, nothing of the run before in memory.
+    void restart()
+    {
+        runTask(TransfersProvider::instance().flush());
+        TransfersProvider::instance().resetForTest();
+        RecordedOriginals::closeForTest();
+        Storage::resetForTest(QStringLiteral("kolvanedisk-tst-manage-image"));
+        runTask(Storage::init());
+        runTask(RecordedOriginals::open());
+    }
+
+    QString contentMd5(const QString& name) const
+    {
+        QFile file(m_dir.filePath(name));
+        return file.open(QIODevice::ReadOnly)
+            ? QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex())
+            : QString();
+    }
+
+    // The values the records file kept aside, as a support person would read them.
+    static QStringList keptAside()
+    {
+        QStringList values;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("aside-reader"));
+            db.setDatabaseName(RecordedOriginals::path());
+            QSqlQuery query(db);
+            if (db.open() && query.exec(QStringLiteral("SELECT name, value FROM kept_aside"))) {
+                while (query.next())
+                    values.append(query.value(0).toString() + QLatin1Char('=') + query.value(1).toString());
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("aside-reader"));
+        return values;
+    }
+
+    // The page of an order whose seller has sent pictures already (phase 6).
+    ManageImagePage* openPastFirstPictures()
+    {
+        m_world.reset(PicturesWorld::BuyerName, 6);
+        ManageImagePage* page = openLoaded();
+        if (page)
+            page->state()->sellerPhaseSort = 6;
+        return page;
+    }
+
+    int uploadOriginals(ManageImagePage* page, const QStringList& names)
+    {
+        OrderPictureUploads& uploads = OrderPictureUploads::of(*page->state());
+        QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
+        uploads.uploadOriginalPic(page, tasksFor(names, false, page->state()));
+        return done.wait(UploadMs) ? done.first().at(0).toInt() : -1;
     }
 
 private Q_SLOTS:
@@ -365,6 +424,115 @@ private Q_SLOTS:
         QCOMPARE(recorded().size(), 1);
         QCOMPARE(OrderChat::shared().notices(),
             (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我上传了1张原图，请查收") } })));
+    }
+
+    // What this client recorded is kept on the device, not in the credential
+    // store: after a restart the picture picked again is not recorded again.
+    void recordsSurviveARestartOutsideTheCredentialStore()
+    {
+        ManageImagePage* page = openPastFirstPictures();
+        QVERIFY(page);
+        QCOMPARE(uploadOriginals(page, { "kept.jpg" }), 1);
+        QCOMPARE(recorded().size(), 1);
+
+        restart();
+        QVERIFY(!Storage::getText(RecordedOriginals::Key));
+        QCOMPARE(uploadOriginals(page, { "kept.jpg" }), 1);
+        QTest::qWait(200);
+        QCOMPARE(recorded().size(), 1);
+        QCOMPARE(
+            m_world.drive().children(m_world.driveToken(), m_world.orderFolder() + QStringLiteral("/原图/未处理原图")),
+            QStringList { "kept.jpg" });
+    }
+
+    // The records of earlier runs, one value in the credential store, move to
+    // the device's records once, each account's part read on its own. A value
+    // that does not read whole is kept aside whole and logged; the accounts
+    // that do read keep their records; the old key goes once the rows are in.
+    void oldRecordsMoveInAndWhatDoesNotReadIsKeptAside_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("whole") << QString()
+                               << QStringLiteral(",\"10002\":{\"9\":[\"0123456789abcdef0123456789abcdef\"]}}") << true;
+        QTest::newRow("cut short") << QString() << QStringLiteral(",\"20002\":{\"9\":[\"0123456789ab") << false;
+        QTest::newRow("nested too deep") << QString()
+                                         << QStringLiteral(",\"20002\":{\"9\":") + QString(300, QLatin1Char('['))
+                + QString(300, QLatin1Char(']')) + QStringLiteral("}}")
+                                         << false;
+        QTest::newRow("another form, first")
+            << QStringLiteral("\"20002\":{\"9\":{\"x\":1}},") << QStringLiteral("}") << false;
+    }
+
+    void oldRecordsMoveInAndWhatDoesNotReadIsKeptAside()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(bool, whole);
+        ManageImagePage* page = openPastFirstPictures();
+        QVERIFY(page);
+        QCOMPARE(uploadOriginals(page, { "old.jpg" }), 1);
+        QCOMPARE(recorded().size(), 1);
+
+        // An earlier client recorded it, in one value of the credential store.
+        RecordedOriginals::resetForTest();
+        const QString value = QStringLiteral("{") + before
+            + QStringLiteral("\"%1\":{\"%2\":[\"%3\"]}")
+                  .arg(PicturesWorld::Seller)
+                  .arg(PicturesWorld::OrderId)
+                  .arg(contentMd5("old.jpg"))
+            + after;
+        QVERIFY(runTask(Storage::setText(RecordedOriginals::Key, value)));
+        LoggerManager::resetForTest(true);
+        MessageCapture console;
+        restart();
+
+        QCOMPARE(uploadOriginals(page, { "old.jpg" }), 1);
+        QTest::qWait(200);
+        QCOMPARE(recorded().size(), 1);
+        QCOMPARE(
+            keptAside(), whole ? QStringList() : QStringList { RecordedOriginals::Key + QLatin1Char('=') + value });
+        QCOMPARE(console.contains(QStringLiteral("kept_aside")), !whole);
+        LoggerManager::resetForTest();
+        // Gone from the credential store, also for the next run.
+        QTRY_VERIFY(!Storage::getText(RecordedOriginals::Key));
+        restart();
+        QVERIFY(!Storage::getText(RecordedOriginals::Key));
+        if (whole)
+            QVERIFY(runTask(RecordedOriginals::contains(10002, 9, QStringLiteral("0123456789abcdef0123456789abcdef"))));
+    }
+
+    // The records are written beside the uploads, never in their way: with
+    // the records file held by another writer, the batch goes on and every
+    // picture is recorded with the order; the rows follow once it is free.
+    void theNextPictureDoesNotWaitForTheRecordsWrite()
+    {
+        ManageImagePage* page = openPastFirstPictures();
+        QVERIFY(page);
+        QVERIFY(runTask(RecordedOriginals::open()));
+        const QString holder = QStringLiteral("records-holder");
+        {
+            QSqlDatabase held = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
+            held.setDatabaseName(RecordedOriginals::path());
+            QVERIFY(held.open());
+            QSqlQuery hold(held);
+            QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+
+            QCOMPARE(uploadOriginals(page, { "held1.jpg", "held2.jpg", "held3.jpg" }), 3);
+            QCOMPARE(recorded().size(), 3);
+            QSqlQuery rows(held);
+            QVERIFY(rows.exec(QStringLiteral("SELECT COUNT(*) FROM recorded_originals")) && rows.next());
+            QCOMPARE(rows.value(0).toInt(), 0);
+            QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+            held.close();
+        }
+        QSqlDatabase::removeDatabase(holder);
+
+        restart();
+        for (const char* name : { "held1.jpg", "held2.jpg", "held3.jpg" })
+            QVERIFY(runTask(RecordedOriginals::contains(
+                PicturesWorld::Seller, PicturesWorld::OrderId, contentMd5(QString::fromLatin1(name)))));
     }
 
     // Another picture of the same name and size is in the order folder (one

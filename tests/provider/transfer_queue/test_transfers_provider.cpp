@@ -177,6 +177,7 @@ private Q_SLOTS:
         Clock::setForTest([this] { return m_now; });
         runTask(TokenService::setData(QStringLiteral("tok-queue")));
         runTask(Storage::remove(RecordedOriginals::Key));
+        RecordedOriginals::resetForTest();
         for (Toast* toast : m_page->findChildren<Toast*>())
             delete toast;
     }
@@ -925,6 +926,58 @@ private Q_SLOTS:
         QCOMPARE(fileCreates(), 2);
         QCOMPARE(m_drive.children(DriveToken, QStringLiteral("/apps/Ostrela/31_小李/原图/已精修")),
             QStringList { "lost.png" });
+    }
+
+    // A batch into an order that holds pictures already lists each of its
+    // folders once, not once per picture; what it stores keeps the listing
+    // up to date, so no picture is stored twice. A create whose answer is
+    // lost is settled by listing its folder again.
+    void aBatchListsEachFolderOnce_data()
+    {
+        QTest::addColumn<bool>("createAnswersLost");
+        QTest::newRow("answered") << false;
+        QTest::newRow("create answers lost") << true;
+    }
+
+    void aBatchListsEachFolderOnce()
+    {
+        QFETCH(bool, createAnswersLost);
+        const QString order = QStringLiteral("/apps/Ostrela/31_小李");
+        const QStringList folders { order + QStringLiteral("/原图/已精修"), order + QStringLiteral("/压缩/已精修") };
+        QStringList expected;
+        for (int i = 0; i < 5; ++i) {
+            const QString name = QStringLiteral("held%1.png").arg(i);
+            for (const QString& folder : folders)
+                m_drive.putFile(DriveToken, folder + QLatin1Char('/') + name, QByteArray(100 + i, 'h'));
+            expected.append(name);
+        }
+        QList<Task> tasks;
+        for (const char* name : { "n1.png", "n2.png", "n3.png" }) {
+            tasks.append(driveUpload(QString::fromLatin1(name), picture(QString::fromLatin1(name), QSize(80, 60))));
+            expected.append(QString::fromLatin1(name));
+        }
+        // The same picture twice in one batch: the second finds the first stored.
+        tasks.append(driveUpload(QStringLiteral("n1-again"), m_dir.filePath(QStringLiteral("n1.png"))));
+        m_drive.clearRecords();
+        if (createAnswersLost)
+            m_drive.loseRepliesOf(QStringLiteral("create"));
+        runTask(queue().startUploadTask(tasks, m_page.get()));
+        for (const Task& task : tasks)
+            QCOMPARE(task->status, qint64(TransfersModel::Done));
+        expected.sort();
+        for (const QString& folder : folders) {
+            QStringList held = m_drive.children(DriveToken, folder);
+            held.sort();
+            QCOMPARE(held, expected);
+            int listings = 0;
+            for (const RecordedRequest& r : m_drive.acceptedWith(QStringLiteral("list"))) {
+                if (r.queryValues(QStringLiteral("dir")).value(0) == folder)
+                    ++listings;
+            }
+            // Once for the batch, and once more for each create whose answer was lost.
+            QCOMPARE(listings, createAnswersLost ? 1 + 3 : 1);
+        }
+        QCOMPARE(fileCreates(), 6);
     }
 
     // Sign-out ends the uploads under way on the wire: nothing more reaches
