@@ -86,9 +86,26 @@ TransferListPage::TransferListPage(QList<int> statusList, QWidget* parent)
 
 bool TransferListPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
-        fitColumns();
-        m_empty->setGeometry(m_view->viewport()->rect());
+    if (watched == m_view->viewport()) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            fitColumns();
+            m_empty->setGeometry(m_view->viewport()->rect());
+            break;
+        case QEvent::Enter:
+        case QEvent::MouseMove:
+            // A running task ends while the user aims at a row: the rows
+            // would slide under a still pointer, and a click would act on
+            // another task. They settle when the pointer leaves.
+            m_filter->holdRows(true);
+            break;
+        case QEvent::Leave:
+        case QEvent::Hide:
+            m_filter->holdRows(false);
+            break;
+        default:
+            break;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

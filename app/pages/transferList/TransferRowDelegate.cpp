@@ -139,19 +139,39 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->restore();
 }
 
+QString TransferRowDelegate::buttonAt(
+    const QMouseEvent* mouse, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.column() != TransferTaskModel::ActionColumn || mouse->button() != Qt::LeftButton)
+        return {};
+    const QStringList buttons = index.data(TransferTaskModel::ButtonsRole).toStringList();
+    for (const auto& [text, rect] : buttonRects(option.rect, buttons, option.fontMetrics)) {
+        if (rect.contains(mouse->position().toPoint()))
+            return text;
+    }
+    return {};
+}
+
 bool TransferRowDelegate::editorEvent(
     QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
-    if (event->type() == QEvent::MouseButtonRelease && index.column() == TransferTaskModel::ActionColumn) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            const QStringList buttons = index.data(TransferTaskModel::ButtonsRole).toStringList();
-            for (const auto& [text, rect] : buttonRects(option.rect, buttons, option.fontMetrics)) {
-                if (rect.contains(mouse->position().toPoint())) {
-                    Q_EMIT buttonClicked(index, text);
-                    return true;
-                }
-            }
+    const auto taskKey = [&index] {
+        const TransfersProvider::Task task = index.data(TransferTaskModel::TaskRole).value<TransfersProvider::Task>();
+        return task ? TransferTaskFilter::keyOf(*task) : QString();
+    };
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_pressedButton = buttonAt(static_cast<QMouseEvent*>(event), option, index);
+        m_pressedTask = m_pressedButton.isEmpty() ? QString() : taskKey();
+        if (!m_pressedButton.isEmpty())
+            return true;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const QString button = buttonAt(static_cast<QMouseEvent*>(event), option, index);
+        const bool same = !button.isEmpty() && button == m_pressedButton && taskKey() == m_pressedTask;
+        m_pressedButton.clear();
+        m_pressedTask.clear();
+        if (same) {
+            Q_EMIT buttonClicked(index, button);
+            return true;
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QStyledItemDelegate>
 
+class QMouseEvent;
+
 // Draws a transfer row: the file's icon and name, the status as a percentage
 // over a small bar (or the green finished text), and the status's action
 // buttons as links; tells which button a click hit.
@@ -37,4 +39,11 @@ Q_SIGNALS:
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
         const QModelIndex& index) override;
+
+private:
+    // The button hit by a press, and the task its row showed then: the
+    // release acts only on that same button of that same task.
+    QString buttonAt(const QMouseEvent* mouse, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    QString m_pressedTask;
+    QString m_pressedButton;
 };

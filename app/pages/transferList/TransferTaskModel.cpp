@@ -207,14 +207,47 @@ TransferTaskFilter::TransferTaskFilter(QList<int> statusList, QObject* parent)
     setSortRole(TransferTaskModel::ModifyTimeRole);
 }
 
+QString TransferTaskFilter::keyOf(const TransfersModel& task)
+{
+    return QStringLiteral("%1\n%2\n%3\n%4").arg(task.id, task.path).arg(task.orderId).arg(task.isUpload);
+}
+
+void TransferTaskFilter::holdRows(bool hold)
+{
+    // Nothing to aim at: what arrives shows at once.
+    if (hold == m_held || (hold && rowCount() == 0))
+        return;
+    m_heldPlace.clear();
+    if (hold) {
+        for (int row = 0; row < rowCount(); ++row) {
+            if (const Task task = index(row, 0).data(TransferTaskModel::TaskRole).value<Task>())
+                m_heldPlace.insert(keyOf(*task), row);
+        }
+    }
+    m_held = hold;
+    if (!hold)
+        invalidate();
+}
+
 bool TransferTaskFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
     const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
+    if (m_held) {
+        const Task task = index.data(TransferTaskModel::TaskRole).value<Task>();
+        return task && m_heldPlace.contains(keyOf(*task));
+    }
     return m_statusList.contains(index.data(TransferTaskModel::StatusRole).toInt());
 }
 
 bool TransferTaskFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
+    if (m_held) {
+        // Shown newest first: the lower place is the "greater" one.
+        const Task a = left.data(TransferTaskModel::TaskRole).value<Task>();
+        const Task b = right.data(TransferTaskModel::TaskRole).value<Task>();
+        if (a && b)
+            return m_heldPlace.value(keyOf(*a), -1) > m_heldPlace.value(keyOf(*b), -1);
+    }
     return left.data(TransferTaskModel::ModifyTimeRole).toLongLong()
         < right.data(TransferTaskModel::ModifyTimeRole).toLongLong();
 }

@@ -70,10 +70,22 @@ public:
 
     QList<int> statusList() const { return m_statusList; }
 
+    // While held, the rows shown stay where they are: a task that leaves the
+    // page's statuses keeps its row (showing what it has become), a new task
+    // waits, and none moves. A task the user removes still leaves. Letting
+    // go shows the rows as they are now. An empty list is not held.
+    void holdRows(bool hold);
+
+    // What tells one task from another, across the copies the queue may hold of it.
+    static QString keyOf(const TransfersModel& task);
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
     QList<int> m_statusList;
+    bool m_held = false;
+    // The held rows' tasks and their places, the top row first.
+    QHash<QString, int> m_heldPlace;
 };

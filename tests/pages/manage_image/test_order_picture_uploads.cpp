@@ -312,8 +312,9 @@ private Q_SLOTS:
     }
 
     // The picture reached the drive but its record with the order got no
-    // reply: neither the toast nor the transfer row calls it uploaded, and
-    // resuming the task records it without uploading it again.
+    // reply: neither the toast nor the transfer row calls it uploaded, the
+    // tab shows it at once as the next opening would, and resuming the task
+    // records it without uploading it again or showing it twice.
     void anOriginalWhoseRecordFailedIsNotUploadedAndIsRecordedOnResume()
     {
         m_world.reset(PicturesWorld::BuyerName, 6);
@@ -338,8 +339,11 @@ private Q_SLOTS:
         const QStringList toasts = toastTexts(m_window.get());
         QVERIFY(!toasts.contains(QStringLiteral("图片已全部上传")));
         QVERIFY2(toasts.contains(QStringLiteral("已上传2张，1张上传失败：lost.jpg")), qPrintable(toasts.join('|')));
-        // Not shown as the order's picture, and still waiting on the page.
-        QCOMPARE(state->unprocessedList.size(), 2);
+        // In the order folder: on its tab and counted now, and still waiting to be recorded.
+        QCOMPARE(state->unprocessedList.size(), 3);
+        QTRY_COMPARE(page->model(0)->rowCount(), 3);
+        QCOMPARE(page->tabTitle(0), QStringLiteral("原图    3张"));
+        QVERIFY(page->tabPictures(0).at(1)->file.path.endsWith(QStringLiteral("/压缩/未处理原图/lost.jpg")));
         QCOMPARE(uploads.originalUploadList.items->size(), 1);
 
         // The platform answers again: the resume records it, and the drive sees no second upload.
@@ -347,15 +351,17 @@ private Q_SLOTS:
         m_world.drive().server().clearRequests();
         const qsizetype recordsBefore = recorded().size();
         TransfersProvider::instance().resumeTaskById(lost->id);
-        QTRY_COMPARE_WITH_TIMEOUT(state->unprocessedList.size(), 3, UploadMs);
+        // Recorded: no longer waiting on the page.
+        QTRY_VERIFY_WITH_TIMEOUT(uploads.originalUploadList.items->isEmpty(), UploadMs);
         QCOMPARE(lost->status, qint64(TransfersModel::Done));
+        QCOMPARE(state->unprocessedList.size(), 3);
         QCOMPARE(recorded().size(), recordsBefore + 1);
         QCOMPARE(QString::fromStdString(recorded().last()["name"].get<std::string>()), QStringLiteral("lost.jpg"));
         QVERIFY(QString::fromStdString(recorded().last()["url"].get<std::string>())
                     .endsWith(QStringLiteral("/原图/未处理原图/lost.jpg")));
         QVERIFY(m_world.drive().server().requestsTo(DriveDouble::UploadPath).isEmpty());
         QCOMPARE(state->originalTabList.size(), 3);
-        QVERIFY(uploads.originalUploadList.items->isEmpty());
+        QCOMPARE(page->tabTitle(0), QStringLiteral("原图    3张"));
         // The batch told of the two it finished; the resume tells of its one, once.
         QTRY_COMPARE(OrderChat::shared().notices(),
             (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我上传了2张原图，请查收") },

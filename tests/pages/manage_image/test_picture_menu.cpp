@@ -1,3 +1,4 @@
+#include "MenuTexts.h"
 #include "OrderChat.h"
 #include "PictureFixtures.h"
 #include "PicturesPage.h"
@@ -137,7 +138,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("isBuyer");
         QTest::addColumn<bool>("isRefined");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("memberOf"); // "", "recommended", "picked", "public"
+        QTest::addColumn<QString>("memberOf"); // "", "recommended", "picked", "public", "confirmed"
         QTest::addColumn<int>("limit");
         QTest::addColumn<QStringList>("entries");
         const QStringList downloads { "下载样图", "下载高清图" };
@@ -162,6 +163,14 @@ private Q_SLOTS:
             << "" << 0 << QStringList { "对外展示", "设为人生照片", "申请重修（剩余0次）", "历史记录" } + downloads;
         QTest::newRow("seller refined") << false << true << "a.jpg"
                                         << "" << 3 << QStringList { "重新上传", "历史记录" } + downloads;
+        QTest::newRow("buyer confirmed") << true << false << "a.jpg"
+                                         << "confirmed" << 3 << downloads;
+        QTest::newRow("buyer confirmed, pre-selected before") << true << false << "a.jpg"
+                                                              << "picked confirmed" << 3 << downloads;
+        QTest::newRow("seller confirmed") << false << false << "a.jpg"
+                                          << "confirmed" << 3 << downloads;
+        QTest::newRow("seller confirmed, recommended before") << false << false << "a.jpg"
+                                                              << "recommended confirmed" << 3 << downloads;
     }
 
     void entriesByRoleAndTab()
@@ -175,10 +184,12 @@ private Q_SLOTS:
         ManageImagePageState s;
         s.refineLimit = limit;
         const auto p = picture(m_world.orderFolder() + (isRefined ? "/压缩/已精修/" : "/压缩/未处理原图/") + name);
-        if (memberOf == "recommended")
+        if (memberOf.contains("recommended"))
             s.recommendedList.append(picture(p->file.path));
-        if (memberOf == "picked")
+        if (memberOf.contains("picked"))
             s.pickedList.append(picture(p->file.path));
+        if (memberOf.contains("confirmed"))
+            s.boughtDriveList.append(p);
         if (memberOf == "public") {
             RefinedPicListData r;
             r.name = name;
@@ -325,6 +336,73 @@ private Q_SLOTS:
             : to == "待精修"                                             ? t->boughtDriveList
                                                                          : t->unprocessedDriveList;
         QVERIFY(named(where).contains("m0000.jpg"));
+    }
+
+    // Confirmed for refining is final: on the chosen pictures' tab, in its
+    // list and its viewer, a confirmed picture offers only its downloads, to
+    // either party, whether it was confirmed before the page opened or just
+    // now through the menu; the drive keeps it to be refined.
+    void aConfirmedPictureOffersNoSelectionChange_data()
+    {
+        QTest::addColumn<bool>("isBuyer");
+        QTest::addColumn<bool>("confirmHere");
+        QTest::newRow("buyer, confirmed before") << true << false;
+        QTest::newRow("buyer, confirmed here") << true << true;
+        QTest::newRow("seller, confirmed before") << false << false;
+    }
+
+    void aConfirmedPictureOffersNoSelectionChange()
+    {
+        QFETCH(bool, isBuyer);
+        QFETCH(bool, confirmHere);
+        m_world.putPictures(confirmHere ? "顾客初选" : "待精修", 1, true, "m");
+        m_world.putPictures("未处理原图", 2, true, "u");
+        ManageImagePage* page = open(isBuyer);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page) && page->state()->serviceLimit == 10, LoadMs);
+        const QStringList downloads { "下载样图", "下载高清图" };
+        // A right click on the row showing m0000.jpg opens the picture menu there.
+        const auto rowMenu = [page](int tab) -> QMenu* {
+            QListView* list = page->listView(tab);
+            for (int row = 0; row < page->model(tab)->rowCount(); ++row) {
+                if (page->model(tab)->pictureAt(row)->file.fileName() != "m0000.jpg")
+                    continue;
+                QTest::mousePress(
+                    list->viewport(), Qt::RightButton, {}, list->visualRect(page->model(tab)->index(row)).center());
+                return page->menuArea(tab, false)->openMenu();
+            }
+            return nullptr;
+        };
+        if (confirmHere) {
+            QMenu* menu = rowMenu(0);
+            QVERIFY(menu);
+            QAction* confirm = actionNamed(menu, "确认精修");
+            QVERIFY(confirm);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(confirm).center());
+            QTRY_VERIFY(confirmDialog(m_window.get()));
+            confirmDialog(m_window.get())->findChild<QPushButton*>("confirmButton")->click();
+            QTRY_COMPARE_WITH_TIMEOUT(page->state()->boughtList.size(), 1, LoadMs);
+            QVERIFY(toastTexts(m_window.get()).isEmpty());
+        }
+        emit page->tabView()->changed(1);
+        QTRY_COMPARE(page->model(1)->rowCount(), 1);
+        QMenu* menu = rowMenu(1);
+        QVERIFY(menu);
+        QCOMPARE(menuTexts(menu), downloads);
+        menu->close();
+
+        kolvane::views::FullScreenGallery* viewer = page->showFullScreenPic(1, 0);
+        QVERIFY(viewer);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), viewer->mapToGlobal(QPoint(50, 50)));
+        QCoreApplication::sendEvent(viewer->gallery(), &event);
+        QMenu* viewerMenu = viewer->findChild<QMenu*>();
+        QVERIFY(viewerMenu);
+        QCOMPARE(menuTexts(viewerMenu), downloads);
+        viewerMenu->close();
+        viewer->close();
+
+        QVERIFY(paths("原图", "待精修").contains("m0000.jpg"));
+        QVERIFY(paths("压缩", "待精修").contains("m0000.jpg"));
+        QCOMPARE(page->tabTitle(1), QStringLiteral("已选    1张"));
     }
 
     // The buyer pre-selects a picture and withdraws the choice: each move

@@ -1,7 +1,10 @@
+#include "DriveDouble.h"
 #include "MemoryPreferences.h"
+#include "PictureFixtures.h"
 #include "ScreenColours.h"
 #include "ScriptedPlugin.h"
 #include "SuiteMain.h"
+#include "TestDrive.h"
 #include "TestPluginHost.h"
 #include "TestTasks.h"
 #include "main/MyApp.h"
@@ -19,10 +22,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTableView>
@@ -61,6 +67,8 @@ QString cell(const TransferListPage& page, int row, int column)
 {
     return page.rows()->index(row, column).data().toString();
 }
+
+const QString DriveToken = QStringLiteral("121.transfer-list-drive-token");
 } // namespace
 
 // The transfer list page over the queue.
@@ -70,6 +78,7 @@ class TestTransferListPage : public QObject {
     MemoryPreferences m_preferences;
     ScriptedPlugin m_opener;
     QTemporaryDir m_dir;
+    DriveDouble m_drive;
 
     TransfersProvider& queue() { return TransfersProvider::instance(); }
 
@@ -95,6 +104,8 @@ private Q_SLOTS:
     {
         m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-transfer-list"));
         m_host->replace(kolvane::channels::plugin::UrlOpener, &m_opener);
+        QString error;
+        QVERIFY2(useTestDrive(m_drive, &error), qPrintable(error));
     }
 
     void init()
@@ -576,6 +587,107 @@ private Q_SLOTS:
                 QDir(shots).filePath(QStringLiteral("toast-link-%1.png")
                                          .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')))));
         router().resetForTest();
+    }
+
+    // The user rests the pointer on a waiting upload of 传输中 while the
+    // queue works through the batch over the drive double: each time the
+    // running upload ends, the row under the pointer still shows the task
+    // aimed at, and 移除任务 there removes that task; the others go on.
+    // Once the pointer leaves, the list shows the queue as it is.
+    void theRowUnderAStillPointerHoldsWhileTasksEnd_data()
+    {
+        // Seconds between the tasks' creation: a batch picked within one
+        // second, or over several (the newest row on top runs first).
+        QTest::addColumn<int>("apart");
+        // Which task of the batch, in the order given; the queue takes the
+        // last first, so these still wait after two have ended.
+        QTest::addColumn<int>("aimed");
+        QTest::newRow("one second") << 0 << 1;
+        QTest::newRow("a second apart") << 1 << 2;
+        QTest::newRow("a second apart, the oldest") << 1 << 0;
+    }
+
+    void theRowUnderAStillPointerHoldsWhileTasksEnd()
+    {
+        QFETCH(int, apart);
+        QFETCH(int, aimed);
+        m_drive.removeAccount(DriveToken);
+        m_drive.addAccount(DriveToken);
+        QList<Task> batch;
+        for (int i = 0; i < 6; ++i) {
+            const QString id = QStringLiteral("up%1").arg(i);
+            const Task t = task(id, TransfersModel::Waiting, 7000 + i * apart);
+            t->path = fixtures::write(
+                m_dir.filePath(id + QStringLiteral(".png")), fixtures::picture(QSize(60 + i, 40), "png"));
+            t->imgSize = QFileInfo(t->path).size();
+            t->isBaiduDisk = true;
+            BaiduTransferTask drive;
+            drive.accessToken = DriveToken;
+            drive.orderDirName = QStringLiteral("5_小李");
+            drive.isRefinedPic = false;
+            t->baiduTask = drive;
+            batch.append(t);
+        }
+        TransferListPage page({ 1, 2 });
+        page.resize(1000, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        // Each upload's last step answered late: the running one is still on its way as the user aims.
+        m_drive.delayRepliesOf(QStringLiteral("create"), 300);
+        auto cleanup = qScopeGuard([this] { m_drive.delayRepliesOf({}, 0); });
+        auto run = queue().startUploadTask(batch, &page);
+        const auto running = [&batch]() -> Task {
+            for (const Task& t : batch) {
+                if (t->status == TransfersModel::Running)
+                    return t;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(running());
+        const Task first = running();
+        const Task target = batch.at(aimed);
+        QVERIFY(target != first);
+        const int row = static_cast<int>(shownIds(page).indexOf(target->id));
+        QVERIFY(row >= 0);
+        const QRect remove = page.buttonRect(row, QStringLiteral("移除任务"));
+        QVERIFY(!remove.isEmpty());
+        QTest::mouseMove(page.view()->viewport(), remove.center());
+        QCOMPARE(first->status, qint64(TransfersModel::Running));
+
+        // Two uploads end under the still pointer.
+        QTRY_VERIFY_WITH_TIMEOUT(first->status == TransfersModel::Done, 10000);
+        const Task second = running();
+        QTRY_VERIFY_WITH_TIMEOUT(second && second->status == TransfersModel::Done, 10000);
+        QTest::mouseClick(page.view()->viewport(), Qt::LeftButton, {}, remove.center());
+        for (const Task& t : batch) {
+            if (t != target)
+                QVERIFY2(!t->removed, qPrintable(t->id));
+        }
+        QVERIFY(target->removed);
+        QVERIFY(!shownIds(page).contains(target->id));
+
+        m_drive.delayRepliesOf({}, 0);
+        runTask(std::move(run));
+        QStringList left;
+        for (const Task& t : queue().tasks())
+            left.append(t->id);
+        QStringList others;
+        for (const Task& t : batch) {
+            if (t != target)
+                others.append(t->id);
+        }
+        QCOMPARE(QSet<QString>(left.cbegin(), left.cend()), QSet<QString>(others.cbegin(), others.cend()));
+        for (const Task& t : batch) {
+            if (t != target)
+                QCOMPARE(t->status, qint64(TransfersModel::Done));
+        }
+        const QString folder = QStringLiteral("/apps/Ostrela/5_小李/原图/未处理原图");
+        QVERIFY(!m_drive.children(DriveToken, folder).contains(target->id + QStringLiteral(".png")));
+        QCOMPARE(m_drive.children(DriveToken, folder).size(), batch.size() - 1);
+
+        // The pointer leaves: nothing runs or waits any more.
+        QTest::mouseMove(&page, QPoint(2, 2));
+        QTRY_COMPARE(shownIds(page), QStringList());
     }
 
     void resumingATaskOfAnEarlierRunChangesNothing()

@@ -659,6 +659,11 @@ bool ManageImagePageState::isRecommended(const Picture& picture) const { return 
 
 bool ManageImagePageState::isPreSelected(const Picture& picture) const { return holds(pickedList, picture); }
 
+bool ManageImagePageState::isConfirmed(const Picture& picture) const
+{
+    return holds(boughtList, picture) || holds(boughtDriveList, picture);
+}
+
 bool ManageImagePageState::isShownPublicly(const Picture& picture) const
 {
     if (!picture || publicRefinedList.isEmpty())
@@ -703,10 +708,13 @@ QList<ManageImagePageState::MenuEntry> ManageImagePageState::imageOperateMenu(
     QList<MenuEntry> entries;
     if (!picture)
         return entries;
-    if (!isBuyer && !isRefined)
+    // The buyer was told a confirmation cannot be undone: a recommendation
+    // or a pre-selection would move the picture out of the to-refine folder.
+    const bool movable = !isRefined && !isConfirmed(picture);
+    if (!isBuyer && movable)
         entries.append(MenuEntry {
             MenuAction::Recommend, isRecommended(picture) ? QStringLiteral("取消推荐") : QStringLiteral("设为推荐") });
-    if (isBuyer && !isRefined) {
+    if (isBuyer && movable) {
         entries.append(MenuEntry {
             MenuAction::Pick, isPreSelected(picture) ? QStringLiteral("取消预选") : QStringLiteral("预选") });
         entries.append(MenuEntry { MenuAction::ConfirmRefine, QStringLiteral("确认精修") });
@@ -738,6 +746,11 @@ QCoro::Task<> ManageImagePageState::runMenuAction(MenuAction action, Picture pic
     one.append(picture);
     bool done = false;
     bool confirmed = false;
+    // A menu opened before a confirmation of this picture ended offers what is no longer allowed.
+    const bool moves
+        = action == MenuAction::Recommend || action == MenuAction::Pick || action == MenuAction::ConfirmRefine;
+    if (moves && isConfirmed(picture))
+        co_return;
     switch (action) {
     case MenuAction::Recommend: {
         const bool recommending = !isRecommended(picture);
@@ -771,7 +784,7 @@ QCoro::Task<> ManageImagePageState::runMenuAction(MenuAction action, Picture pic
         if (!context)
             co_return;
         confirmed = co_await showConfirmDialog(context, ConfirmRefineText);
-        if (!self || !confirmed)
+        if (!self || !confirmed || isConfirmed(picture))
             co_return;
         // The quota may have filled while the question was open.
         if (boughtList.size() >= serviceLimit) {

@@ -230,6 +230,9 @@ public:
     static bool holds(const Pictures& list, const Picture& picture);
     bool isRecommended(const Picture& picture) const;
     bool isPreSelected(const Picture& picture) const;
+    // Confirmed for refining (in the to-refine folder or past it): final, no
+    // status entry moves it any more.
+    bool isConfirmed(const Picture& picture) const;
     bool isShownPublicly(const Picture& picture) const;
     // Pieces of the compressed copy's name (without extension) split at "_edit".
     static int reRefineCount(const Picture& picture);

@@ -75,13 +75,15 @@ QCoro::Task<> originalDone(std::shared_ptr<Batch> batch, TransfersProvider::Uplo
     // A picture this client recorded with the order before is not recorded again.
     auto recording = TransfersProvider::instance().recordOriginalOnce(result);
     const bool recorded = co_await recording;
-    if (!recorded) {
+    if (recorded) {
+        dropPending(*batch, task.path);
+    } else {
         // On the drive but not with the order: the task says it failed, and
         // its resume records the picture without uploading it again.
         result.task->status = TransfersModel::Failed;
-        co_return;
     }
-    dropPending(*batch, task.path);
+    // Stored in the order folder either way, where the next opening of the
+    // page finds it: it is shown now as it will be shown then.
     if (batch->state && result.uploadBaiduRes
         && !listedAlready(batch->state->unprocessedDriveList, result.uploadBaiduRes)) {
         // Shown on the tab at once, after what it shows already.
@@ -93,7 +95,8 @@ QCoro::Task<> originalDone(std::shared_ptr<Batch> batch, TransfersProvider::Uplo
         state.movedOnDrive(result.uploadBaiduRes, &state.unprocessedDriveList);
         emit state.changed();
     }
-    advancePhase(*batch, 5, 6);
+    if (recorded)
+        advancePhase(*batch, 5, 6);
 }
 
 QCoro::Task<> refinedDone(std::shared_ptr<Batch> batch, TransfersProvider::UploadResult result)
