@@ -153,6 +153,8 @@ class TestOrderPictureUploads : public QObject {
                     && ++*creates == 2)
                     QTimer::singleShot(0, atCreate);
             });
+    }
+
     // The client started again: what it keeps read anew, nothing of the run before in memory.
     void restart()
     {
