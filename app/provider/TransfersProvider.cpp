@@ -5,10 +5,12 @@
 #include "services/core/GlobalData.h"
 #include "services/core/LoggerManager.h"
 #include "services/core/ServiceNotifier.h"
+#include "services/download/AddImageWaterMark.h"
 #include "services/download/DownloadServe.h"
 #include "services/download/DownloadWithWatermarkServe.h"
 #include "services/drive/BaiduDiskManager.h"
 #include "services/order/GetOrderInfoServe.h"
+#include "services/order/OrderImageRecordServe.h"
 #include "services/order/OrderPicManage.h"
 #include "services/transfer/ConstantTransferList.h"
 #include "services/transfer/RecordedOriginals.h"
@@ -62,12 +64,17 @@ void markDone(TransfersModel& task)
 // where its work is the transfer, and the record of an original with its
 // order: a picture to its order folder, a plain download without a
 // watermark, a drive download that names its drive file (the order's drive
-// access and seller are read again). Object-store uploads are recorded by the
-// page that started them.
+// access and seller are read again). An object-store upload is recorded by
+// the page that started it; one whose file arrived and whose record was not
+// made keeps the addresses its file got, and its record is all that is left.
 bool runsWithoutItsRun(const TransfersModel& task)
 {
     if (task.status != TransfersModel::Paused && task.status != TransfersModel::Failed)
         return false;
+    if (task.isUpload && !usesDrive(task)) {
+        return task.unrecorded.value_or(false) && task.storedUrls && !task.storedUrls->originalImageUrl.isEmpty()
+            && !task.path.isEmpty();
+    }
     if (task.isUpload) {
         // It goes with the drive access of this session, whatever token was
         // stored with it (none after a sign-out, maybe a dead one after a quit).
@@ -415,11 +422,14 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
         // Uploaded but not taken in: shown short of full, kept for a resume.
         task->imgSent = std::max<qint64>(0, std::min(task->imgSent, task->imgSize - 1));
         task->unrecorded = true;
+        if (result.uploadKolvaneRes)
+            task->storedUrls = result.uploadKolvaneRes;
         m_transferred.insert(task.get(), result);
         updateData(task);
         co_return false;
     }
     task->unrecorded.reset();
+    task->storedUrls.reset();
     noteArrival(task);
     updateData(task);
     co_return true;
@@ -545,6 +555,8 @@ QCoro::Task<bool> TransfersProvider::processDownload(Task task, DownloadEachDone
         co_return false;
     task->failure = ok ? QString() : failure;
     if (!ok) {
+        // Its file appears in the folder only whole: none of it is there.
+        task->imgSent = 0;
         setStatus(task, TransfersModel::Failed);
         co_return false;
     }
@@ -638,7 +650,17 @@ void TransfersProvider::resumeTaskById(const QString& id)
         if (left == m_tasks.cend())
             return;
         registered = std::make_shared<Registered>();
-        if ((*left)->isUpload) {
+        if ((*left)->isUpload && !usesDrive(**left)) {
+            // The file is on the store: the resume sends its record with the addresses it got.
+            registered->rerun = [this](Task again) {
+                UploadResult stored;
+                stored.orderId = again->orderId;
+                stored.task = again;
+                stored.uploadKolvaneRes = again->storedUrls;
+                m_transferred.insert(again.get(), stored);
+                return runUpload(again, {}, &TransfersProvider::recordStoredFile);
+            };
+        } else if ((*left)->isUpload) {
             UploadEachDone record;
             if (isOriginal(**left))
                 record = &recordOriginal;
@@ -735,9 +757,27 @@ QCoro::Task<> TransfersProvider::runResumed(std::shared_ptr<Registered> register
     // The user asked for it and is waiting: a failure is said, not only listed.
     if (task->removed || task->status != TransfersModel::Failed)
         co_return;
+    const QString reason = task->isUpload ? QString() : shownReason(task->failure);
     ServiceNotifier::notify(nullptr, ServiceNotifier::Kind::Error,
         (task->isUpload ? UploadFailedText : DownloadFailedText) + QStringLiteral("：")
-            + QFileInfo(task->title).fileName());
+            + QFileInfo(task->title).fileName()
+            + (reason.isEmpty() ? QString() : QStringLiteral("（") + reason + QStringLiteral("）")));
+}
+
+QString TransfersProvider::shownReason(const QString& failure)
+{
+    return AddImageWaterMark::isWatermarkFailure(failure) ? failure : DestinationFile::systemReason(failure);
+}
+
+QCoro::Task<> TransfersProvider::recordStoredFile(UploadResult result)
+{
+    if (!result.task || !result.uploadKolvaneRes)
+        co_return;
+    const Task task = result.task;
+    auto recording = OrderImageRecordServe::recordStoredFile(task->path, *result.uploadKolvaneRes);
+    const bool recorded = co_await recording;
+    if (!recorded)
+        task->status = TransfersModel::Failed;
 }
 
 QCoro::Task<bool> TransfersProvider::recordOriginalOnce(UploadResult result)

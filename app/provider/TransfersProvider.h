@@ -75,6 +75,12 @@ public:
 
     static TransfersProvider& instance();
 
+    // What a user is told of a download's failure (`failure` of its task): a
+    // seller's watermark not had, as it is, or the system's own words when
+    // the file could not be put in its folder (no space, no permission, no
+    // such folder); empty for any other.
+    static QString shownReason(const QString& failure);
+
     // Every task the queue knows, in list order.
     const QList<Task>& tasks() const { return m_tasks; }
     // The controller a run registered for the id in this run; null otherwise.
@@ -157,6 +163,10 @@ public:
     bool isTransferring() const { return !m_inFlight.isEmpty(); }
     // True while an upload's last step is on its way (what endSession waits for).
     bool isCommitting() const;
+
+    // What follows an object-store upload of a file of its own (no order):
+    // its record with the platform. A record not made leaves the task failed.
+    static QCoro::Task<> recordStoredFile(UploadResult result);
 
     // Records an original picture with its order unless this client has
     // recorded the same content with that order already (RecordedOriginals):

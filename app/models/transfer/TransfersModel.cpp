@@ -15,7 +15,8 @@ const JsonRecord<TransfersModel>& transfersModelTable()
         T::required("isUpload", &M::isUpload), T::nullable("assetId", &M::assetId),
         T::nullable("compressedImgUrl", &M::compressedImgUrl), T::nullable("baiduTask", &M::baiduTask),
         T::required("needWatermark", &M::needWatermark), T::maybe("unrecorded", &M::unrecorded),
-        T::maybe("contentMd5", &M::contentMd5), T::maybe("uploadedHere", &M::uploadedHere) };
+        T::maybe("contentMd5", &M::contentMd5), T::maybe("uploadedHere", &M::uploadedHere),
+        T::maybe("storedUrls", &M::storedUrls) };
     return t;
 }
 } // namespace

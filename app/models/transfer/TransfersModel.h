@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "models/transfer/BaiduTransferTask.h"
+#include "models/upload/UploadUrlsModel.h"
 #include "platform/files/DestinationFile.h"
 
 #include <QList>
@@ -46,6 +47,10 @@ struct APP_EXPORT TransfersModel {
     // Drive uploads: true once this task itself stored the picture (not found
     // there already), so that the order's group hears of it. Stored only when set.
     std::optional<bool> uploadedHere;
+    // Object-store uploads whose record was not made: the addresses the file
+    // got on the store, so that a resume, in this run or a later one, sends
+    // only the record. Stored only when set.
+    std::optional<UploadUrlsModel> storedUrls;
     // Downloads: what becomes of a file found at `savePath`. A name the user
     // typed in a save dialog replaces only the file the dialog asked about,
     // as it was then. Otherwise a file already there is kept and the download
@@ -60,8 +65,8 @@ struct APP_EXPORT TransfersModel {
     QString failure;
 
     // Every one of the seventeen keys must be present with its kind
-    // (JsonReadError otherwise); "unrecorded", "contentMd5" and "uploadedHere"
-    // may be absent.
+    // (JsonReadError otherwise); "unrecorded", "contentMd5", "uploadedHere"
+    // and "storedUrls" may be absent.
     static TransfersModel fromMap(const nlohmann::ordered_json& map);
     // The seventeen keys in field order.
     nlohmann::ordered_json toMap() const;

@@ -4,7 +4,6 @@
 #include "router/Router.h"
 #include "services/core/Clock.h"
 #include "services/core/LoggerManager.h"
-#include "services/order/OrderImageRecordServe.h"
 #include "widgets/CustomSnackbar.h"
 #include "widgets/overlay/OverlayHost.h"
 #include "widgets/overlay/Toast.h"
@@ -16,7 +15,6 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QIcon>
-#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -74,30 +72,6 @@ QCoro::Task<QString> pickOneFile()
     co_return reply.value.toStringList().value(0);
 }
 
-// Records the upload on the platform. A record that got no answer or was
-// refused leaves the task failed: the queue then shows it as arrived and not
-// recorded, and its resume sends only the record again.
-QCoro::Task<> record(TransfersProvider::UploadResult result)
-{
-    if (!result.uploadKolvaneRes)
-        co_return;
-    const QString path = result.task->path;
-    const QFileInfo info(path);
-    // The header alone tells the size; 0 × 0 for a file that is no picture.
-    QImageReader reader(path);
-    const QSize size = reader.canRead() ? reader.size() : QSize();
-    const qint64 width = size.isValid() ? size.width() : 0;
-    const qint64 height = size.isValid() ? size.height() : 0;
-    // Named, not temporaries of the co_await expression (g++ 12).
-    const QString compressed = result.uploadKolvaneRes->compressedImageUrl;
-    const QString original = result.uploadKolvaneRes->originalImageUrl;
-    const QString name = info.fileName();
-    const qint64 kib = info.size() / 1024;
-    const qint64 id
-        = co_await OrderImageRecordServe::createOneOriginalPicLog(compressed, kib, height, original, path, name, width);
-    if (id <= 0)
-        result.task->status = TransfersModel::Failed;
-}
 } // namespace
 
 FilePage::FilePage(QWidget* parent)
@@ -343,7 +317,7 @@ QCoro::Task<> FilePage::upload()
     const Task task = uploadTask(file);
     QList<Task> tasks;
     tasks.append(task);
-    const TransfersProvider::UploadEachDone onEachDone = &record;
+    const TransfersProvider::UploadEachDone onEachDone = &TransfersProvider::recordStoredFile;
     co_await TransfersProvider::instance().startUploadTask(tasks, page.data(), {}, onEachDone);
     if (task->status != TransfersModel::Failed)
         co_return;

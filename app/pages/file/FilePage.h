@@ -18,7 +18,8 @@ class QHBoxLayout;
 // object store as a picture and its compressed copy, through the transfer
 // queue so that the transfer list shows it, and records it on the platform.
 // A record that gets no answer or is refused leaves the task arrived and not
-// recorded ("已上传，待记录"): its resume sends only the record.
+// recorded ("已上传，待记录"): its resume sends only the record, also after a
+// restart, as the task keeps the addresses the file got.
 class APP_EXPORT FilePage : public QWidget {
     Q_OBJECT
 public:

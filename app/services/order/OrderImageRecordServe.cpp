@@ -5,6 +5,9 @@
 #include "services/core/LoggerManager.h"
 #include "services/order/OrderReplyToken.h"
 
+#include <QFileInfo>
+#include <QImageReader>
+
 using Json = nlohmann::ordered_json;
 
 QCoro::Task<qint64> OrderImageRecordServe::createOneOriginalPicLog(
@@ -44,4 +47,21 @@ QCoro::Task<qint64> OrderImageRecordServe::createOneOriginalPicLog(
         LoggerManager::error(QStringLiteral("the file record failed: %1").arg(QString::fromUtf8(e.what())));
         co_return 0;
     }
+}
+
+QCoro::Task<bool> OrderImageRecordServe::recordStoredFile(QString localPath, UploadUrlsModel urls)
+{
+    const QFileInfo info(localPath);
+    // The header alone tells the size; 0 × 0 for a file that is no picture.
+    QImageReader reader(localPath);
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    const qint64 width = size.isValid() ? size.width() : 0;
+    const qint64 height = size.isValid() ? size.height() : 0;
+    // Named, not temporaries of the co_await expression (g++ 12).
+    const QString name = info.fileName();
+    const qint64 kib = info.size() / 1024;
+    auto recording
+        = createOneOriginalPicLog(urls.compressedImageUrl, kib, height, urls.originalImageUrl, localPath, name, width);
+    const qint64 id = co_await recording;
+    co_return id > 0;
 }

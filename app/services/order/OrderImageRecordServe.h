@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "models/upload/UploadUrlsModel.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -16,4 +17,8 @@ public:
     // 0 (its token is then kept), else 0; failures are not reported.
     static QCoro::Task<qint64> createOneOriginalPicLog(QString compressedImgUrl, qint64 size, qint64 height,
         QString url, QString localPath, QString name, qint64 width);
+    // The record of the local file stored on the object store at `urls`: its
+    // name, size and (a picture's) width and height are read from the file
+    // now. True when the platform made the record.
+    static QCoro::Task<bool> recordStoredFile(QString localPath, UploadUrlsModel urls);
 };

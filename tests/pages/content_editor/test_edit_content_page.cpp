@@ -628,18 +628,28 @@ private Q_SLOTS:
     void anUnsavedPostOutlivesTheServiceEndingTheSession_data()
     {
         QTest::addColumn<qint64>("id");
-        QTest::newRow("a new post") << qint64(0);
-        QTest::newRow("an existing post") << qint64(5001);
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("a new post") << qint64(0) << false;
+        QTest::newRow("an existing post") << qint64(5001) << false;
+        QTest::newRow("a new post, the client quit meanwhile") << qint64(0) << true;
+        QTest::newRow("an existing post, the client quit meanwhile") << qint64(5001) << true;
     }
     void anUnsavedPostOutlivesTheServiceEndingTheSession()
     {
         QFETCH(qint64, id);
+        QFETCH(bool, restart);
         KeptPosts::resetForTest();
         const auto forget = qScopeGuard([] { KeptPosts::resetForTest(); });
         EditContentPage* page = openEditor(id);
         QVERIFY(page);
         QTRY_VERIFY(page->isLoaded());
+        if (restart) {
+            // A picture uploaded in this sitting is part of what was written.
+            page->handleSelectedFiles({ picture("kept.jpg") });
+            QTRY_COMPARE(page->runningUploads(), 0);
+        }
         const QList<ContentImageUrlData> pictures = page->pictures();
+        QCOMPARE(pictures.size(), (id == 0 ? 0 : 2) + (restart ? 1 : 0));
         fill(page, QStringLiteral("未存的作品"), QStringLiteral("写了一半 #西湖"), QStringLiteral("15"),
             QStringLiteral("260"));
         QVERIFY(page->hasUnsavedWork());
@@ -648,6 +658,9 @@ private Q_SLOTS:
         QTRY_COMPARE(router().location(), QStringLiteral("/login"));
         // Written by nobody: the platform has none of it.
         QVERIFY(m_platform.acceptedTo(UpdateContentServe::SavePostPath).isEmpty());
+        // Quit and started again: what was kept is what the device holds.
+        if (restart)
+            KeptPosts::closeForTest();
 
         // Another account signs in: nothing of it.
         GlobalData::userId = 10002;
@@ -673,6 +686,9 @@ private Q_SLOTS:
         QCOMPARE(again->pictures(), pictures);
         QVERIFY(again->hasUnsavedWork());
         QVERIFY(router().canPop());
+        // Given back once: the device holds it no more.
+        KeptPosts::closeForTest();
+        QVERIFY(!KeptPosts::firstOf(10001));
         // The shells' profile reads end before the test does.
         QTRY_COMPARE_WITH_TIMEOUT(HttpsClient::callsInFlight(), 0, waits::ms(10000));
     }

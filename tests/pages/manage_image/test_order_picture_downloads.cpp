@@ -8,7 +8,9 @@
 #include "pages/orderPages/manageImage/ManageImagePage.h"
 #include "pages/orderPages/manageImage/ManageImagePageState.h"
 #include "pages/orderPages/manageImage/OrderPictureDownloads.h"
+#include "pages/transferList/TransferTaskModel.h"
 #include "provider/TransfersProvider.h"
+#include "widgets/overlay/OverlayHost.h"
 #include "widgets/overlay/Toast.h"
 
 #include <QAbstractButton>
@@ -17,12 +19,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using kolvane::channels::ChannelReply;
 
@@ -31,6 +37,58 @@ using picturespage::LoadMs;
 using picturespage::toastTexts;
 
 constexpr int DownloadMs = 20000;
+
+// A small file system of its own over a folder while it lives, for a full or
+// read-only disk; only where the process may mount one.
+class ScratchMount {
+public:
+    ScratchMount(const QString& folder, const char* options, unsigned long flags)
+        : m_folder(QFile::encodeName(folder))
+    {
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", flags, options) == 0;
+    }
+    ~ScratchMount()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    ScratchMount(const ScratchMount&) = delete;
+    ScratchMount& operator=(const ScratchMount&) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
+
+// The error a new file in `folder` meets, as a download's would; 0 when it can be made.
+int creatingFails(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/probe"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    ::unlink(path.constData());
+    return 0;
+}
+
+// Writes into `folder` until it takes no more; the error that stopped it.
+int fillUp(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/filler"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    const QByteArray block(4096, 'f');
+    int error = 0;
+    while (error == 0) {
+        if (::write(fd, block.constData(), size_t(block.size())) < 0)
+            error = errno;
+    }
+    ::close(fd);
+    return error;
+}
 } // namespace
 
 // Saving an order's pictures from the pictures page through the transfer
@@ -548,6 +606,79 @@ private Q_SLOTS:
             = OrderPictureDownloads::FailedText + QStringLiteral("（") + qt_error_string(EFBIG) + QStringLiteral("）");
         QVERIFY2(toastTexts(m_window.get()).contains(shown), qPrintable(toastTexts(m_window.get()).join(" | ")));
         QVERIFY(savedNames().isEmpty());
+    }
+
+    // A folder that takes no file: the failure names the system's reason, the
+    // row shows that nothing reached the folder, and 恢复到队列, failing
+    // again, says the same with the picture's name.
+    void aDownloadTheFolderRefusesSaysWhyAndShowsNothingWritten_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("read-only folder") << "read-only";
+        QTest::newRow("deleted folder") << "deleted";
+        QTest::newRow("full disk") << "full";
+    }
+    void aDownloadTheFolderRefusesSaysWhyAndShowsNothingWritten()
+    {
+        QFETCH(QString, folder);
+        m_world.putPictures("未处理原图", 1, true, "u");
+        ManageImagePage* page = openLoaded();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        const QString target = inTarget(QStringLiteral("chosen"));
+        QVERIFY(QDir().mkpath(target));
+        std::unique_ptr<ScratchMount> disk;
+        int error = 0;
+        if (folder == "read-only") {
+            QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            error = creatingFails(target);
+            if (error == 0) {
+                // Rights that ignore folder permissions: a read-only file system then.
+                disk = std::make_unique<ScratchMount>(target, "size=64k", MS_RDONLY);
+                if (!disk->mounted())
+                    QSKIP("no read-only folder can be made here");
+                error = creatingFails(target);
+            }
+        } else if (folder == "deleted") {
+            QVERIFY(QDir(target).removeRecursively());
+            error = ENOENT;
+        } else {
+            disk = std::make_unique<ScratchMount>(target, "size=8k", 0);
+            if (!disk->mounted())
+                QSKIP("a small full disk needs the right to mount one");
+            error = fillUp(target);
+        }
+        QVERIFY(error != 0);
+        const QString reason = qt_error_string(error);
+        const QStringList before = QDir(target).entryList(QDir::Files | QDir::Hidden);
+
+        OrderPictureDownloads& downloads = OrderPictureDownloads::of(*state);
+        QSignalSpy done(&downloads, &OrderPictureDownloads::downloadsDone);
+        answerFolder(target);
+        state->unprocessedList.first()->selected.setValue(1);
+        runTask(downloads.downloadSelected(true));
+        QVERIFY(done.wait(DownloadMs));
+        QCOMPARE(done.first().at(0).toInt(), 0);
+        const TransfersProvider::Task task = queued().first();
+        QCOMPARE(task->status, qint64(TransfersModel::Failed));
+        const QString shown = OrderPictureDownloads::FailedText + QStringLiteral("（") + reason + QStringLiteral("）");
+        QVERIFY2(toastTexts(m_window.get()).contains(shown), qPrintable(toastTexts(m_window.get()).join(" | ")));
+        QCOMPARE(TransferTaskModel::statusText(*task), QStringLiteral("下载失败 0 % "));
+        QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), before);
+
+        // Tried again from the transfer list, over whatever page is open.
+        OverlayHost::setRoot(m_window.get());
+        const auto noRoot = qScopeGuard([] { OverlayHost::resetForTest(); });
+        TransfersProvider& queue = TransfersProvider::instance();
+        QVERIFY(queue.canResume(*task));
+        queue.resumeTaskById(task->id);
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.isTransferring(), DownloadMs);
+        QCOMPARE(task->status, qint64(TransfersModel::Failed));
+        const QString again
+            = TransfersProvider::DownloadFailedText + QStringLiteral("：u0000.jpg（") + reason + QStringLiteral("）");
+        QTRY_VERIFY2(toastTexts(m_window.get()).contains(again), qPrintable(toastTexts(m_window.get()).join(" | ")));
+        QCOMPARE(TransferTaskModel::statusText(*task), QStringLiteral("下载失败 0 % "));
+        QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), before);
     }
 
     void aPictureDownloadedAgainHasOneRow()

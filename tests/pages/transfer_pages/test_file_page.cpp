@@ -17,6 +17,7 @@
 #include "services/core/Storage.h"
 #include "services/core/TokenService.h"
 #include "services/order/OrderImageRecordServe.h"
+#include "services/transfer/ConstantTransferList.h"
 #include "services/upload/OSSUploadService.h"
 #include "router/Router.h"
 #include "widgets/overlay/Toast.h"
@@ -366,16 +367,20 @@ private Q_SLOTS:
     void aRecordNotMadeWaitsAndItsResumeSendsOnlyTheRecord_data()
     {
         QTest::addColumn<bool>("lost");
-        QTest::newRow("reply lost") << true;
-        QTest::newRow("refused") << false;
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("reply lost") << true << false;
+        QTest::newRow("refused") << false << false;
+        QTest::newRow("reply lost, resumed after a restart") << true << true;
+        QTest::newRow("refused, resumed after a restart") << false << true;
     }
 
     // The file reached the store and its record got no answer or was refused:
     // the row does not call it uploaded, and its resume records it without
-    // sending the file again.
+    // sending the file again, also once the client has started again.
     void aRecordNotMadeWaitsAndItsResumeSendsOnlyTheRecord()
     {
         QFETCH(bool, lost);
+        QFETCH(bool, restart);
         if (lost) {
             m_platform.reply("POST", OrderImageRecordServe::Path, PlatformDouble::envelope(0, 323));
             m_platform.server().loseRepliesTo({ OrderImageRecordServe::Path });
@@ -387,7 +392,7 @@ private Q_SLOTS:
 
         TransfersProvider& queue = TransfersProvider::instance();
         QCOMPARE(queue.tasks().size(), 1);
-        const TransfersProvider::Task task = queue.tasks().first();
+        TransfersProvider::Task task = queue.tasks().first();
         QCOMPARE(task->status, qint64(TransfersModel::Failed));
         QCOMPARE(TransferTaskModel::statusText(*task), TransfersProvider::UploadedUnrecordedText);
         QVERIFY(queue.canResume(*task));
@@ -396,6 +401,19 @@ private Q_SLOTS:
         QCOMPARE(m_store.acceptedPuts().size(), 2);
         const QList<RecordedRequest> first = m_platform.acceptedTo(OrderImageRecordServe::Path);
         QCOMPARE(first.size(), 1);
+        if (restart) {
+            // The client quits and starts again: the queue is what the stored list holds.
+            runTask(queue.flush());
+            const std::optional<QList<TransfersModel>> stored = ConstantTransferList::getData();
+            QVERIFY(stored);
+            queue.resetForTest();
+            queue.setFileList(*stored);
+            QCOMPARE(queue.tasks().size(), 1);
+            task = queue.tasks().first();
+            QCOMPARE(task->status, qint64(TransfersModel::Failed));
+            QCOMPARE(TransferTaskModel::statusText(*task), TransfersProvider::UploadedUnrecordedText);
+            QVERIFY(queue.canResume(*task));
+        }
 
         m_platform.reply("POST", OrderImageRecordServe::Path, PlatformDouble::envelope(0, 324));
         queue.resumeTaskById(task->id);

@@ -10,10 +10,13 @@
 
 // Posts the editor held unsaved when the service ended the session (the
 // account signed in elsewhere, the chat signature expired): nobody could be
-// asked, so each is kept for its account for the rest of the run, as the
-// chat keeps a draft it could not give, and the editor opens on it at that
-// account's next sign-in. Pictures still uploading then are not kept: their
-// upload ended with the session.
+// asked, so each is kept for its account, as the chat keeps a draft it could
+// not give, and the editor opens on it at that account's next sign-in. They
+// are kept on the device (SQLite in the app's data folder), so that a quit
+// before that sign-in loses nothing; without a usable file, for the run only.
+// A post is kept as its form holds it: texts, prices and its uploaded
+// pictures; pictures still uploading then are not kept, their upload ended
+// with the session. A post leaves the device once its editor has taken it.
 class APP_EXPORT KeptPosts {
 public:
     struct Post {
@@ -31,5 +34,12 @@ public:
     static std::optional<qint64> firstOf(qint64 userId);
     // Takes the kept post `contentId` of the account.
     static std::optional<Post> take(qint64 userId, qint64 contentId);
+
+    // Where they are kept.
+    static QString defaultPath();
+    // Forgets every kept post, on the device too.
     static void resetForTest();
+    // Lets go of the device's store, as the end of a run does: the next use
+    // reads what the device holds.
+    static void closeForTest();
 };

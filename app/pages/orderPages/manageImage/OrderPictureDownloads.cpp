@@ -8,7 +8,6 @@
 #include "provider/TransfersProvider.h"
 #include "services/core/Clock.h"
 #include "services/core/LoggerManager.h"
-#include "services/download/AddImageWaterMark.h"
 #include "services/transfer/ConstantDownloadingList.h"
 #include "widgets/CustomSnackbar.h"
 
@@ -58,8 +57,7 @@ bool underWay(const QString& id)
 // watermark could not be had says so: trying again later mends it.
 QString failedText(const QString& reason)
 {
-    const QString shown
-        = AddImageWaterMark::isWatermarkFailure(reason) ? reason : DestinationFile::systemReason(reason);
+    const QString shown = TransfersProvider::shownReason(reason);
     if (shown.isEmpty())
         return OrderPictureDownloads::FailedText;
     return OrderPictureDownloads::FailedText + QStringLiteral("（") + shown + QStringLiteral("）");
