@@ -1,12 +1,12 @@
 #include "ChatFixture.h"
 #include "ChatServiceDouble.h"
-#include "chat/startup/InitTxim.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
 #include "chat/screens/CustomContactList.h"
 #include "chat/screens/CustomTIMUIKitChat.h"
 #include "chat/screens/CustomTIMUIKitConversation.h"
 #include "chat/screens/CustomTIMUIKitHistoryMessageList.h"
+#include "chat/startup/InitTxim.h"
 #include "models/common/ResponseEnvelope.h"
 #include "pages/chat/ChatGroupListPage.h"
 #include "pages/chat/ChatPage.h"
@@ -131,18 +131,29 @@ private Q_SLOTS:
         QVERIFY2(workEnded, "the chats shown were still waiting for their client");
     }
 
+    void whatCameWhileTheLinkWasDownShowsOnceItIsBack_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("a few") << 3;
+        QTest::newRow("more than two pages") << CustomTIMUIKitHistoryMessageList::PageSize * 2 + 5;
+    }
     void whatCameWhileTheLinkWasDownShowsOnceItIsBack()
     {
+        QFETCH(int, count);
         CustomTIMUIKitChat* chat = openOnOneMessageThenCutTheLink();
         QVERIFY(chat);
-        for (const QString& words : { QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三") })
-            say(Peer, words);
+        QStringList said({ QStringLiteral("早") });
+        for (int i = 1; i <= count; ++i) {
+            said << QStringLiteral("第%1条").arg(i);
+            say(Peer, said.constLast());
+        }
         m_service->refuseConnections(false);
-        QTRY_COMPARE_WITH_TIMEOUT(messageRowsOf(chat->history()), 4, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(messageRowsOf(chat->history()), count + 1, 10000);
         QStringList shown;
         for (const ChatMessage& message : chat->history()->messages())
             shown.prepend(message.textElem->text);
-        QCOMPARE(shown, QStringList({ "早", "一", "二", "三" }));
+        // Every one, once, in the order they were said.
+        QCOMPARE(shown, said);
         // Read where they are shown: nothing is left unread.
         QTRY_COMPARE(runTask(sdk().getTotalUnreadMessageCount()).data, 0);
     }
@@ -321,8 +332,8 @@ private Q_SLOTS:
         ChatConversationModel::instance().onSyncServerFinish();
         QCoreApplication::processEvents();
         QVERIFY(!m_service->operations().contains(QStringLiteral("setConversationDraft")));
-        QCOMPARE(ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).draftText,
-            std::nullopt);
+        QCOMPARE(
+            ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).draftText, std::nullopt);
     }
 
     void aDraftLeftOpenAtSignOutIsThereWhenTheAccountComesBack_data()
