@@ -134,12 +134,17 @@ private Q_SLOTS:
     void whatCameWhileTheLinkWasDownShowsOnceItIsBack_data()
     {
         QTest::addColumn<int>("count");
-        QTest::newRow("a few") << 3;
-        QTest::newRow("more than two pages") << CustomTIMUIKitHistoryMessageList::PageSize * 2 + 5;
+        // The peer says one more once the link is back, before what it missed is read.
+        QTest::addColumn<bool>("sayingOn");
+        const int page = CustomTIMUIKitHistoryMessageList::PageSize;
+        QTest::newRow("a few") << 3 << false;
+        QTest::newRow("more than two pages") << page * 2 + 5 << false;
+        QTest::newRow("a page, and one more said as it is read") << page << true;
     }
     void whatCameWhileTheLinkWasDownShowsOnceItIsBack()
     {
         QFETCH(int, count);
+        QFETCH(bool, sayingOn);
         CustomTIMUIKitChat* chat = openOnOneMessageThenCutTheLink();
         QVERIFY(chat);
         QStringList said({ QStringLiteral("早") });
@@ -147,8 +152,20 @@ private Q_SLOTS:
             said << QStringLiteral("第%1条").arg(i);
             say(Peer, said.constLast());
         }
+        const QString read = QStringLiteral("getHistoryMessageList");
+        if (sayingOn) {
+            m_service->hold(read);
+            m_service->clearRequests();
+        }
         m_service->refuseConnections(false);
-        QTRY_COMPARE_WITH_TIMEOUT(messageRowsOf(chat->history()), count + 1, 10000);
+        if (sayingOn) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_service->operations().contains(read), 10000);
+            said << QStringLiteral("还在吗");
+            say(Peer, said.constLast());
+            QTRY_COMPARE(messageRowsOf(chat->history()), 2);
+            m_service->release(read);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(messageRowsOf(chat->history()), said.size(), 10000);
         QStringList shown;
         for (const ChatMessage& message : chat->history()->messages())
             shown.prepend(message.textElem->text);

@@ -476,12 +476,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("zhang");
         for (const bool lost : { false, true }) {
             const char* how = lost ? "lost" : "late";
-            QTest::addRow("清除消息, %s", how)
-                << 0 << "clearC2CHistoryMessage" << lost << "getHistoryMessageList" << "userID" << "zhang";
-            QTest::addRow("置顶, %s", how)
-                << 1 << "pinConversation" << lost << "getConversation" << "conversationID" << "c2c_zhang";
-            QTest::addRow("删除会话, %s", how)
-                << 2 << "deleteConversation" << lost << "getConversationList" << "conversationID" << "c2c_zhang";
+            QTest::addRow("清除消息, %s", how) << 0 << "clearC2CHistoryMessage" << lost << "getHistoryMessageList"
+                                               << "userID"
+                                               << "zhang";
+            QTest::addRow("置顶, %s", how) << 1 << "pinConversation" << lost << "getConversation"
+                                           << "conversationID"
+                                           << "c2c_zhang";
+            QTest::addRow("删除会话, %s", how) << 2 << "deleteConversation" << lost << "getConversationList"
+                                               << "conversationID"
+                                               << "c2c_zhang";
         }
     }
     void aChoiceActsOnItsConversationWhenTheAnswerIsLateOrLost()
