@@ -139,6 +139,23 @@ class TestChatPages : public QObject {
         return page;
     }
 
+    // A group of mine where customer service has spoken; signed in, 我的群聊 shows it.
+    void showGroupsWith(
+        const QString& groupID, const QString& name, int requestTimeoutMs = NetworkChatOptions().requestTimeoutMs)
+    {
+        QVERIFY(m_service->engine()
+                    .createGroup(groupOf(groupID, name), { QStringLiteral("me"), QStringLiteral("customerservice") })
+                    .ok());
+        ChatSendOptions inGroup;
+        inGroup.groupID = groupID;
+        QVERIFY(
+            m_service->sendAs(QStringLiteral("customerservice"), textMessage(QStringLiteral("在的")), inGroup).ok());
+        signIn(requestTimeoutMs);
+        m_root->show();
+        router().go(QStringLiteral("chatGroupListPage"));
+        QTRY_VERIFY(router().currentPage()->findChild<CustomListRow*>(QStringLiteral("group_") + groupID));
+    }
+
     // The service answers in order: once a call made now is answered, so is every
     // call the pages made before it, and nothing is left waiting at the end.
     void settle()
@@ -634,18 +651,7 @@ private Q_SLOTS:
 
     void aGroupTappedWhileTheServiceIsAwayOpensAndWorksOnceItIsBack()
     {
-        QVERIFY(m_service->engine()
-                    .createGroup(groupOf(QStringLiteral("team88"), QStringLiteral("订单 88")),
-                        { QStringLiteral("me"), QStringLiteral("customerservice") })
-                    .ok());
-        ChatSendOptions inGroup;
-        inGroup.groupID = QStringLiteral("team88");
-        QVERIFY(
-            m_service->sendAs(QStringLiteral("customerservice"), textMessage(QStringLiteral("在的")), inGroup).ok());
-        signIn(waits::ms(1500));
-        m_root->show();
-        router().go(QStringLiteral("chatGroupListPage"));
-        QTRY_VERIFY(router().currentPage()->findChild<CustomListRow*>(QStringLiteral("group_team88")));
+        showGroupsWith(QStringLiteral("team88"), QStringLiteral("订单 88"), waits::ms(1500));
         m_service->refuseConnections(true);
         m_service->dropAll();
         emit router().currentPage()->findChild<CustomListRow*>(QStringLiteral("group_team88"))->tapped();
@@ -675,18 +681,7 @@ private Q_SLOTS:
     void aGroupTappedOpensAtOnceWhileTheServiceIsAwayOrSlow()
     {
         QFETCH(bool, away);
-        QVERIFY(m_service->engine()
-                    .createGroup(groupOf(QStringLiteral("team89"), QStringLiteral("订单 89")),
-                        { QStringLiteral("me"), QStringLiteral("customerservice") })
-                    .ok());
-        ChatSendOptions inGroup;
-        inGroup.groupID = QStringLiteral("team89");
-        QVERIFY(
-            m_service->sendAs(QStringLiteral("customerservice"), textMessage(QStringLiteral("在的")), inGroup).ok());
-        signIn();
-        m_root->show();
-        router().go(QStringLiteral("chatGroupListPage"));
-        QTRY_VERIFY(router().currentPage()->findChild<CustomListRow*>(QStringLiteral("group_team89")));
+        showGroupsWith(QStringLiteral("team89"), QStringLiteral("订单 89"));
         if (away) {
             m_service->refuseConnections(true);
             m_service->dropAll();
