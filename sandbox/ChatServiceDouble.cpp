@@ -234,8 +234,17 @@ ChatResult<> ChatServiceDouble::asUser(
     return done;
 }
 
+void ChatServiceDouble::release(const QString& op)
+{
+    m_held.remove(op);
+    emit released(op);
+}
+
 void ChatServiceDouble::clearFaults()
 {
+    const QSet<QString> held = m_held;
+    for (const QString& op : held)
+        release(op);
     m_silenced.clear();
     m_lostAnswers.clear();
     m_delays.clear();

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -86,6 +87,12 @@ public:
     void delayUploads(int ms) { m_uploadDelayMs = ms; }
     // The operation is carried out as usual and its answer never sent: a reply lost on the way.
     void loseAnswers(const QString& op) { m_lostAnswers.insert(op, true); }
+    // The operation's requests wait, neither carried out nor answered, until `release`:
+    // the answer comes exactly when the test has done what it does meanwhile.
+    void hold(const QString& op) { m_held.insert(op); }
+    // Carries out the held requests of the operation in their order and answers them
+    // (unless its answers are lost).
+    void release(const QString& op);
     // The next `times` requests of the operation are refused with this code.
     void failNext(const QString& op, int times, int code, const QString& desc);
     void clearFaults();
@@ -100,6 +107,7 @@ public:
 
 Q_SIGNALS:
     void requestReceived(const kolvane::chat::ChatRecordedCall& call);
+    void released(const QString& op);
 
 private:
     friend class ChatServiceSession;
@@ -110,6 +118,7 @@ private:
         const std::function<kolvane::chat::ChatResult<>(kolvane::chat::ChatEngineObserver*)>& act);
     bool isSilenced(const QString& op) const { return m_silenced.contains(op); }
     bool losesAnswers(const QString& op) const { return m_lostAnswers.contains(op); }
+    bool holds(const QString& op) const { return m_held.contains(op); }
     // A refusal the tests asked for, used up by this request.
     std::optional<std::pair<int, QString>> takeFailure(const QString& op);
     int delayOf(const QString& op) const { return m_delays.value(op, 0); }
@@ -126,6 +135,7 @@ private:
     bool m_refusing = false;
     QHash<QString, bool> m_silenced;
     QHash<QString, bool> m_lostAnswers;
+    QSet<QString> m_held;
     QHash<QString, int> m_delays;
     int m_uploadDelayMs = 0;
     struct Failure {

@@ -99,6 +99,19 @@ ChatServiceSession::ChatServiceSession(ChatServiceDouble& service, QWebSocket* s
     socket->setMaxAllowedIncomingMessageSize(ChatWire::MaxFrameBytes);
     socket->setMaxAllowedIncomingFrameSize(ChatWire::MaxFrameBytes);
     connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& message) { onText(message); });
+    connect(&m_service, &ChatServiceDouble::released, this, [this](const QString& op) {
+        QList<HeldRequest> due;
+        for (auto it = m_heldRequests.begin(); it != m_heldRequests.end();) {
+            if (it->op == op) {
+                due.append(*it);
+                it = m_heldRequests.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const HeldRequest& request : due)
+            respond(request.id, request.op, request.args);
+    });
 }
 
 ChatServiceSession::~ChatServiceSession() { m_service.engine().logout(this); }
@@ -129,6 +142,10 @@ void ChatServiceSession::onText(const QString& message)
     m_service.record(call);
     if (m_service.isSilenced(frame->name))
         return;
+    if (m_service.holds(frame->name)) {
+        m_heldRequests.append(HeldRequest { frame->id, frame->name, frame->payload });
+        return;
+    }
     const int delay = m_service.delayOf(frame->name);
     if (delay > 0) {
         const qint64 id = frame->id;

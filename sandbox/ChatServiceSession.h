@@ -47,8 +47,15 @@ private:
     static bool copyFileElement(kolvane::chat::ChatMessage& message, const kolvane::chat::ChatMessage& original);
     void closeLater();
 
+    struct HeldRequest {
+        qint64 id = 0;
+        QString op;
+        kolvane::chat::ordered_json args;
+    };
+
     ChatServiceDouble& m_service;
     QWebSocket* m_socket;
+    QList<HeldRequest> m_heldRequests;
     bool m_signedIn = false;
     QString m_userID;
 };

@@ -87,6 +87,16 @@ int main(int argc, char* argv[])
                        "once and answered that much later, as a slow drive answers."),
         QStringLiteral("method:ms"));
     parser.addOption(driveMethodDelayOption);
+    QCommandLineOption chatOperationDelayOption(QStringLiteral("chat-operation-delay"),
+        QStringLiteral("Chat operations and milliseconds, separated by commas, as \"deleteConversation:1000\": "
+                       "such requests are carried out and answered that much later, as over a slow network."),
+        QStringLiteral("operation:ms"));
+    parser.addOption(chatOperationDelayOption);
+    QCommandLineOption chatLoseAnswersOption(QStringLiteral("chat-lose-answers"),
+        QStringLiteral("Chat operations, separated by commas, carried out as usual and never answered, as when "
+                       "the answer is lost on the way."),
+        QStringLiteral("operations"));
+    parser.addOption(chatLoseAnswersOption);
     QCommandLineOption deepRepliesOption(QStringLiteral("deep-replies"),
         QStringLiteral("Paths, separated by commas, whose requests are handled as usual and then answered with a "
                        "reply nested 20,000 lists deep."),
@@ -194,6 +204,10 @@ int main(int argc, char* argv[])
     }
     chat.serveFilesOn(platform.server());
     chat.readUploadsAt(parser.value(chatUploadRateOption).toLongLong());
+    for (const QString& slow : parser.value(chatOperationDelayOption).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        chat.delay(slow.section(QLatin1Char(':'), 0, 0), slow.section(QLatin1Char(':'), 1).toInt());
+    for (const QString& lost : parser.value(chatLoseAnswersOption).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        chat.loseAnswers(lost);
     ChatDemo::install(chat);
     // The chat knows both accounts by their profiles' names, as the client's
     // order groups show them.

@@ -6,11 +6,11 @@
 #include "models/common/ResponseEnvelope.h"
 #include "platform/chat/ChatSdk.h"
 #include "platform/chat/ChatTypes.h"
+#include "platform/chat/kit/ChatConversationModel.h"
 #include "platform/chat/kit/ChatFriendshipModel.h"
 #include "platform/chat/kit/ChatKitCore.h"
 #include "widgets/CustomSnackbar.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -82,9 +82,7 @@ void CustomTIMUIKitGroup::rebuild()
     layout()->addWidget(m_list);
 }
 
-void CustomTIMUIKitGroup::tapGroup(const ChatGroupInfo& group) { openGroup(group); }
-
-QCoro::Task<> CustomTIMUIKitGroup::openGroup(ChatGroupInfo group)
+void CustomTIMUIKitGroup::tapGroup(const ChatGroupInfo& group)
 {
     ChatConversation conversation;
     conversation.conversationID = QStringLiteral("group_") + group.groupID;
@@ -93,12 +91,11 @@ QCoro::Task<> CustomTIMUIKitGroup::openGroup(ChatGroupInfo group)
     conversation.showName = group.groupName;
     conversation.faceUrl = group.faceUrl;
     conversation.groupType = group.groupType;
-    QPointer<CustomTIMUIKitGroup> self(this);
-    const auto result = co_await ChatKitCore::instance().sdk().getConversation(conversation.conversationID);
-    if (!self)
-        co_return;
-    if (result.ok())
-        conversation = result.data;
+    // Opened at once: asking the service first would keep the tap waiting for its
+    // time-out while it is away. The service's record as last read here (its draft
+    // too) when there is one; the chat reads its title and messages itself.
+    if (const auto held = ChatConversationModel::instance().conversation(conversation.conversationID))
+        conversation = *held;
     if (m_onTap)
         m_onTap(group, conversation);
 }

@@ -31,7 +31,6 @@ public:
     void onGroupInfoChanged(const QString& groupID, const QList<kolvane::chat::ChatGroupChangeInfo>& changes) override;
 
 private:
-    QCoro::Task<> openGroup(kolvane::chat::ChatGroupInfo group);
     void rebuild();
 
     TapHandler m_onTap;

@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
+#include <utility>
 
 using namespace kolvane::chat;
 
@@ -521,37 +523,57 @@ void CustomTIMUIKitHistoryMessageList::onSyncServerStart()
 QCoro::Task<> CustomTIMUIKitHistoryMessageList::catchUp(quint64 generation)
 {
     QPointer<CustomTIMUIKitHistoryMessageList> self(this);
-    const ChatHistoryQuery query = historyQuery(PageSize, HistoryDirection::Older);
-    const ChatResult<QList<ChatMessage>> page = co_await ChatKitCore::instance().sdk().getHistoryMessageList(query);
-    if (!self || generation != m_generation || !page.ok() || m_loading || !reachesNewest())
-        co_return;
+    // Read back page by page until a page reaches what was shown when the client
+    // came back: however much came meanwhile, none of it is skipped. Messages that
+    // come while this reads are not where it stops.
+    QSet<QString> shownBefore;
+    for (const ChatMessage& have : std::as_const(m_messages)) {
+        if (!have.msgID.isEmpty())
+            shownBefore.insert(have.msgID);
+    }
+    ChatHistoryQuery query = historyQuery(PageSize, HistoryDirection::Older);
+    QList<ChatMessage> read; // newest first
+    for (;;) {
+        const ChatResult<QList<ChatMessage>> page = co_await ChatKitCore::instance().sdk().getHistoryMessageList(query);
+        if (!self || generation != m_generation || m_loading || !reachesNewest())
+            co_return;
+        if (!page.ok()) {
+            // What lies between is not at hand: the newest page, with the older
+            // ones above it as the reader scrolls.
+            if (!read.isEmpty())
+                reloadNewest();
+            co_return;
+        }
+        read += page.data;
+        const bool reached = shownBefore.isEmpty()
+            || std::any_of(page.data.cbegin(), page.data.cend(),
+                [&shownBefore](const ChatMessage& message) { return shownBefore.contains(message.msgID); });
+        if (reached || page.data.size() < PageSize || page.data.constLast().msgID.isEmpty())
+            break;
+        query.lastMsgID = page.data.constLast().msgID;
+    }
     // Read at last: an empty history is an empty one now.
     m_notRead->hide();
     QSet<QString> known;
     for (const ChatMessage& have : std::as_const(m_messages))
         known.insert(keyOf(have));
-    bool overlaps = false;
     bool replaced = false;
     QList<ChatMessage> added; // newest first
-    for (const ChatMessage& message : page.data) {
+    for (const ChatMessage& message : std::as_const(read)) {
         const QString key = keyOf(message);
-        if (!key.isEmpty() && known.contains(key)) {
-            overlaps = true;
-        } else if (replaceUnsent(message)) {
-            overlaps = true;
+        if (!key.isEmpty() && known.contains(key))
+            continue;
+        if (replaceUnsent(message)) {
             replaced = true;
-        } else {
-            added.append(message);
+            continue;
         }
+        if (!key.isEmpty())
+            known.insert(key);
+        added.append(message);
     }
     if (added.isEmpty()) {
         if (replaced)
             rebuild(true);
-        co_return;
-    }
-    if (!overlaps && !m_messages.isEmpty() && page.data.size() >= PageSize) {
-        // More came than a page: what lies between is not at hand.
-        reloadNewest();
         co_return;
     }
     for (auto it = added.crbegin(); it != added.crend(); ++it) {
@@ -564,12 +586,15 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::catchUp(quint64 generation)
             ++m_newWhileAway;
     }
     const bool bottom = isAtBottom();
-    const bool allNewer = m_messages.isEmpty() || added.constLast().timestamp >= m_messages.constFirst().timestamp;
     m_messages = added + m_messages;
-    if (!allNewer) {
-        std::stable_sort(m_messages.begin(), m_messages.end(),
-            [](const ChatMessage& a, const ChatMessage& b) { return a.timestamp > b.timestamp; });
-    }
+    // Within a second the service's sequence tells the order; one of this device
+    // that the service has not numbered yet is the newest of its second.
+    const auto order = [](const ChatMessage& message) {
+        const qint64 seq = message.seq ? message.seq->toLongLong() : 0;
+        return std::pair(message.timestamp, seq > 0 ? seq : std::numeric_limits<qint64>::max());
+    };
+    std::stable_sort(m_messages.begin(), m_messages.end(),
+        [&order](const ChatMessage& a, const ChatMessage& b) { return order(a) > order(b); });
     acknowledge(added);
     rebuild(!bottom);
     updateTongue();

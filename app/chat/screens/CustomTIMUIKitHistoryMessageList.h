@@ -135,7 +135,7 @@ public:
     void onRecvC2CReadReceipt(const QList<kolvane::chat::ChatMessageReceipt>& receipts) override;
 
     // ChatConversationListener: the client has signed in again. What came while it
-    // was away was never announced, so the newest page is read again.
+    // was away was never announced, so it is read back to the newest message shown.
     void onSyncServerStart() override;
 
 Q_SIGNALS:
@@ -166,7 +166,7 @@ private:
     void dropPreparedRows();
     // The message (by id, else by sequence number) with a page older and a
     // page newer than it, in place of what the list held; then the jump to it.
-    // Adds what the newest page holds that the list lacks.
+    // Adds what the service holds since the newest message shown, page by page.
     QCoro::Task<> catchUp(quint64 generation);
     QCoro::Task<> loadAround(quint64 generation, QString msgID, std::optional<qint64> seq);
     kolvane::chat::ChatHistoryQuery historyQuery(int count, int direction) const;

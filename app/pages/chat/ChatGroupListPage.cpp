@@ -19,8 +19,9 @@ ChatGroupListPage::ChatGroupListPage(QWidget* parent)
         return text;
     };
     auto filter = [](const ChatGroupInfo& group) { return !group.groupID.contains(QStringLiteral("im_discuss_")); };
-    // The chat opens on the record the list gives, the service's own when it could
-    // be read: one that cannot be read now is read by the chat once the service is back.
+    // The chat opens at once on the record the list gives, the service's own as last
+    // read when there is one: what cannot be read now is read by the chat once the
+    // service is back.
     column->addWidget(new CustomTIMUIKitGroup(
         [](const ChatGroupInfo&, const ChatConversation& conversation) {
             SimpleRouteService::routeToChatPage(conversation.toJson());

@@ -55,7 +55,7 @@ bool ChatConversationController::isUnanswered(int code)
     return code == ChatCode::TimedOut || code == NetworkChatSdk::ConnectionLost;
 }
 
-QCoro::Task<ChatResult<>> ChatConversationController::pinConversation(const QString& conversationID, bool isPinned)
+QCoro::Task<ChatResult<>> ChatConversationController::pinConversation(QString conversationID, bool isPinned)
 {
     ChatSdk& sdk = ChatKitCore::instance().sdk();
     // The service's change event brings the new order.
@@ -69,7 +69,7 @@ QCoro::Task<ChatResult<>> ChatConversationController::pinConversation(const QStr
     co_return ChatResult<>::success();
 }
 
-QCoro::Task<ChatResult<>> ChatConversationController::deleteConversation(const QString& conversationID)
+QCoro::Task<ChatResult<>> ChatConversationController::deleteConversation(QString conversationID)
 {
     const auto result = co_await ChatKitCore::instance().sdk().deleteConversation(conversationID);
     if (result.ok()) {
@@ -86,28 +86,27 @@ QCoro::Task<ChatResult<>> ChatConversationController::deleteConversation(const Q
     co_return ChatResult<>::success();
 }
 
-QCoro::Task<ChatResult<>> ChatConversationController::clearHistory(const ChatConversation& conversation)
+QCoro::Task<ChatResult<>> ChatConversationController::clearHistory(ChatConversation conversation)
 {
-    const ChatConversation target = conversation;
     ChatSdk& sdk = ChatKitCore::instance().sdk();
-    const bool c2c = target.type == ConversationType::C2C && !target.userID.isEmpty();
-    const bool group = target.type == ConversationType::Group && !target.groupID.isEmpty();
+    const bool c2c = conversation.type == ConversationType::C2C && !conversation.userID.isEmpty();
+    const bool group = conversation.type == ConversationType::Group && !conversation.groupID.isEmpty();
     if (!c2c && !group)
         co_return ChatResult<>::failure(
             ChatCode::InvalidParameter, QStringLiteral("conversation has no user or group"));
     ChatResult<> result;
     if (c2c) {
-        auto clearing = sdk.clearC2CHistoryMessage(target.userID);
+        auto clearing = sdk.clearC2CHistoryMessage(conversation.userID);
         result = co_await std::move(clearing);
     } else {
-        auto clearing = sdk.clearGroupHistoryMessage(target.groupID);
+        auto clearing = sdk.clearGroupHistoryMessage(conversation.groupID);
         result = co_await std::move(clearing);
     }
     if (!result.ok() && isUnanswered(result.code)) {
         // Emptied when its newest page holds nothing any more.
         ChatHistoryQuery newest;
-        newest.userID = c2c ? target.userID : QString();
-        newest.groupID = group ? target.groupID : QString();
+        newest.userID = c2c ? conversation.userID : QString();
+        newest.groupID = group ? conversation.groupID : QString();
         newest.count = 1;
         newest.direction = HistoryDirection::Older;
         const auto page = co_await sdk.getHistoryMessageList(newest);
@@ -116,7 +115,7 @@ QCoro::Task<ChatResult<>> ChatConversationController::clearHistory(const ChatCon
     } else if (!result.ok()) {
         co_return result;
     }
-    m_model.announceHistoryCleared(target.conversationID);
+    m_model.announceHistoryCleared(conversation.conversationID);
     co_return ChatResult<>::success();
 }
 

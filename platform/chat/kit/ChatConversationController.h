@@ -35,12 +35,12 @@ public:
     // Each change below is made only by the service: a refusal leaves the model as
     // it was. One whose answer did not come is settled by reading what the service
     // holds; it fails (isUnanswered) only when that read cannot tell either.
-    QCoro::Task<ChatResult<>> pinConversation(const QString& conversationID, bool isPinned);
+    QCoro::Task<ChatResult<>> pinConversation(QString conversationID, bool isPinned);
     // The conversation leaves the model when the service has deleted it.
-    QCoro::Task<ChatResult<>> deleteConversation(const QString& conversationID);
+    QCoro::Task<ChatResult<>> deleteConversation(QString conversationID);
     // By the peer's user id or the group's id; nothing when the type or the id is missing.
     // The model announces the emptied history once the service has emptied it.
-    QCoro::Task<ChatResult<>> clearHistory(const ChatConversation& conversation);
+    QCoro::Task<ChatResult<>> clearHistory(ChatConversation conversation);
     // No answer came (a time-out, a dropped connection), as opposed to a refusal.
     static bool isUnanswered(int code);
 

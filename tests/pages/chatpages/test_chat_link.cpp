@@ -1,12 +1,12 @@
 #include "ChatFixture.h"
 #include "ChatServiceDouble.h"
-#include "chat/startup/InitTxim.h"
 #include "SuiteMain.h"
 #include "TestTasks.h"
 #include "chat/screens/CustomContactList.h"
 #include "chat/screens/CustomTIMUIKitChat.h"
 #include "chat/screens/CustomTIMUIKitConversation.h"
 #include "chat/screens/CustomTIMUIKitHistoryMessageList.h"
+#include "chat/startup/InitTxim.h"
 #include "models/common/ResponseEnvelope.h"
 #include "pages/chat/ChatGroupListPage.h"
 #include "pages/chat/ChatPage.h"
@@ -131,18 +131,46 @@ private Q_SLOTS:
         QVERIFY2(workEnded, "the chats shown were still waiting for their client");
     }
 
+    void whatCameWhileTheLinkWasDownShowsOnceItIsBack_data()
+    {
+        QTest::addColumn<int>("count");
+        // The peer says one more once the link is back, before what it missed is read.
+        QTest::addColumn<bool>("sayingOn");
+        const int page = CustomTIMUIKitHistoryMessageList::PageSize;
+        QTest::newRow("a few") << 3 << false;
+        QTest::newRow("more than two pages") << page * 2 + 5 << false;
+        QTest::newRow("a page, and one more said as it is read") << page << true;
+    }
     void whatCameWhileTheLinkWasDownShowsOnceItIsBack()
     {
+        QFETCH(int, count);
+        QFETCH(bool, sayingOn);
         CustomTIMUIKitChat* chat = openOnOneMessageThenCutTheLink();
         QVERIFY(chat);
-        for (const QString& words : { QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三") })
-            say(Peer, words);
+        QStringList said({ QStringLiteral("早") });
+        for (int i = 1; i <= count; ++i) {
+            said << QStringLiteral("第%1条").arg(i);
+            say(Peer, said.constLast());
+        }
+        const QString read = QStringLiteral("getHistoryMessageList");
+        if (sayingOn) {
+            m_service->hold(read);
+            m_service->clearRequests();
+        }
         m_service->refuseConnections(false);
-        QTRY_COMPARE_WITH_TIMEOUT(messageRowsOf(chat->history()), 4, 10000);
+        if (sayingOn) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_service->operations().contains(read), 10000);
+            said << QStringLiteral("还在吗");
+            say(Peer, said.constLast());
+            QTRY_COMPARE(messageRowsOf(chat->history()), 2);
+            m_service->release(read);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(messageRowsOf(chat->history()), said.size(), 10000);
         QStringList shown;
         for (const ChatMessage& message : chat->history()->messages())
             shown.prepend(message.textElem->text);
-        QCOMPARE(shown, QStringList({ "早", "一", "二", "三" }));
+        // Every one, once, in the order they were said.
+        QCOMPARE(shown, said);
         // Read where they are shown: nothing is left unread.
         QTRY_COMPARE(runTask(sdk().getTotalUnreadMessageCount()).data, 0);
     }
@@ -321,8 +349,8 @@ private Q_SLOTS:
         ChatConversationModel::instance().onSyncServerFinish();
         QCoreApplication::processEvents();
         QVERIFY(!m_service->operations().contains(QStringLiteral("setConversationDraft")));
-        QCOMPARE(ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).draftText,
-            std::nullopt);
+        QCOMPARE(
+            ChatConversationModel::instance().conversation(id).value_or(ChatConversation()).draftText, std::nullopt);
     }
 
     void aDraftLeftOpenAtSignOutIsThereWhenTheAccountComesBack_data()

@@ -15,6 +15,7 @@
 #include "pages/chat/ConversationListPage.h"
 #include "pages/navigation/NavigationPage.h"
 #include "platform/chat/ChatClientManager.h"
+#include "platform/chat/ChatHistoryQuery.h"
 #include "platform/chat/ChatTypes.h"
 #include "platform/chat/kit/ChatConversationController.h"
 #include "platform/chat/kit/ChatConversationModel.h"
@@ -32,6 +33,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -100,7 +102,8 @@ class TestChatPages : public QObject {
     }
 
     // Each of `peers` has written to me; then I sign in and the conversations are loaded.
-    void signInAfterWordsFrom(const QList<std::pair<QString, QString>>& peers)
+    void signInAfterWordsFrom(
+        const QList<std::pair<QString, QString>>& peers, int requestTimeoutMs = NetworkChatOptions().requestTimeoutMs)
     {
         for (const auto& [id, nick] : peers) {
             addUser(id, nick);
@@ -108,7 +111,7 @@ class TestChatPages : public QObject {
             o.receiver = QStringLiteral("me");
             QVERIFY(m_service->sendAs(id, textMessage(QStringLiteral("在吗")), o).ok());
         }
-        signIn();
+        signIn(requestTimeoutMs);
         auto controller = std::make_shared<ChatConversationController>();
         ChatServiceLocator::instance().registerSingleton(controller);
         QVERIFY(runTask(controller->refresh()));
@@ -136,6 +139,23 @@ class TestChatPages : public QObject {
         return page;
     }
 
+    // A group of mine where customer service has spoken; signed in, 我的群聊 shows it.
+    void showGroupsWith(
+        const QString& groupID, const QString& name, int requestTimeoutMs = NetworkChatOptions().requestTimeoutMs)
+    {
+        QVERIFY(m_service->engine()
+                    .createGroup(groupOf(groupID, name), { QStringLiteral("me"), QStringLiteral("customerservice") })
+                    .ok());
+        ChatSendOptions inGroup;
+        inGroup.groupID = groupID;
+        QVERIFY(
+            m_service->sendAs(QStringLiteral("customerservice"), textMessage(QStringLiteral("在的")), inGroup).ok());
+        signIn(requestTimeoutMs);
+        m_root->show();
+        router().go(QStringLiteral("chatGroupListPage"));
+        QTRY_VERIFY(router().currentPage()->findChild<CustomListRow*>(QStringLiteral("group_") + groupID));
+    }
+
     // The service answers in order: once a call made now is answered, so is every
     // call the pages made before it, and nothing is left waiting at the end.
     void settle()
@@ -145,12 +165,25 @@ class TestChatPages : public QObject {
         QCoreApplication::processEvents();
     }
 
+    // Clicks the open menu's entry as the user does: the menu closes on the click and
+    // is gone once the events of that turn have run.
+    static void clickEntry(QMenu* open, int entry)
+    {
+        QPointer<QMenu> menu(open);
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        const QPoint at = menu->actionGeometry(menu->actions().at(entry)).center();
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+        QTRY_VERIFY(!menu);
+    }
+
     // Chooses the conversation menu's entry (0 clear, 1 pin, 2 delete) of `conversationID`.
     static void chooseFromMenu(ConversationListPage& page, const QString& conversationID, int entry)
     {
         page.list()->openMenuFor(
             *ChatConversationModel::instance().conversation(conversationID), page.mapToGlobal(QPoint(100, 100)));
-        page.list()->openMenu()->actions().at(entry)->trigger();
+        clickEntry(page.list()->openMenu(), entry);
     }
 
 private Q_SLOTS:
@@ -448,6 +481,105 @@ private Q_SLOTS:
         settle();
     }
 
+    void aChoiceActsOnItsConversationWhenTheAnswerIsLateOrLost_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("lost");
+        // What settles a lost answer.
+        QTest::addColumn<QString>("read");
+        // The argument that names the conversation to both.
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("zhang");
+        for (const bool lost : { false, true }) {
+            const char* how = lost ? "lost" : "late";
+            QTest::addRow("清除消息, %s", how) << 0 << "clearC2CHistoryMessage" << lost << "getHistoryMessageList"
+                                               << "userID"
+                                               << "zhang";
+            QTest::addRow("置顶, %s", how) << 1 << "pinConversation" << lost << "getConversation"
+                                           << "conversationID"
+                                           << "c2c_zhang";
+            QTest::addRow("删除会话, %s", how) << 2 << "deleteConversation" << lost << "getConversationList"
+                                               << "conversationID"
+                                               << "c2c_zhang";
+        }
+    }
+    void aChoiceActsOnItsConversationWhenTheAnswerIsLateOrLost()
+    {
+        QFETCH(int, entry);
+        QFETCH(QString, operation);
+        QFETCH(bool, lost);
+        QFETCH(QString, read);
+        QFETCH(QString, key);
+        QFETCH(QString, zhang);
+        const QString zhangID = QStringLiteral("c2c_zhang");
+        const QString liID = QStringLiteral("c2c_li");
+        signInAfterWordsFrom({ { QStringLiteral("zhang"), QStringLiteral("张先生") },
+                                 { QStringLiteral("li"), QStringLiteral("李女士") } },
+            waits::ms(1000));
+        ConversationListPage page;
+        QVERIFY(showWithRows(page, 2));
+        page.list()->onTapConvItem(*ChatConversationModel::instance().conversation(zhangID));
+        QTRY_COMPARE(page.chatPage()->chatView()->history()->messages().size(), 1);
+        settle();
+        m_service->clearRequests();
+        if (lost)
+            m_service->loseAnswers(operation);
+        else
+            m_service->hold(operation);
+        chooseFromMenu(page, zhangID, entry);
+        QTRY_COMPARE(m_service->operations().count(operation), 1);
+        // While it is under way the user opens the other conversation's menu and leaves it.
+        page.list()->openMenuFor(
+            *ChatConversationModel::instance().conversation(liID), page.mapToGlobal(QPoint(100, 160)));
+        QPointer<QMenu> other(page.list()->openMenu());
+        QVERIFY(other);
+        QTRY_VERIFY(other->isVisible());
+        QTest::keyClick(other, Qt::Key_Escape);
+        QTRY_VERIFY(!other);
+        if (lost) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_service->operations().contains(read), waits::ms(10000));
+        } else {
+            m_service->release(operation);
+        }
+        settle();
+        settle();
+        // Only what was chosen changed, on the service and on the screen, and no failure was said.
+        QVERIFY(toastsShownIn(&page).isEmpty());
+        for (const ChatRecordedCall& call : m_service->requests()) {
+            if (call.operation == operation || call.operation == read)
+                QCOMPARE(call.arguments.value(key.toStdString(), zhang.toStdString()), zhang.toStdString());
+        }
+        const auto li = ChatConversationModel::instance().conversation(liID);
+        QVERIFY(li);
+        QVERIFY(!li->isPinned);
+        ChatHistoryQuery liNewest;
+        liNewest.userID = QStringLiteral("li");
+        liNewest.count = 20;
+        liNewest.direction = HistoryDirection::Older;
+        QCOMPARE(runTask(sdk().getHistoryMessageList(liNewest)).data.size(), 1);
+        const auto held = ChatConversationModel::instance().conversation(zhangID);
+        switch (entry) {
+        case 0:
+            QVERIFY(held);
+            QTRY_VERIFY(page.chatPage()->chatView()->history()->messages().isEmpty());
+            QCOMPARE(page.list()->rows().size(), 2);
+            break;
+        case 1:
+            QVERIFY(held);
+            QVERIFY(held->isPinned);
+            QCOMPARE(page.list()->rows().size(), 2);
+            QCOMPARE(page.list()->rows().constFirst()->objectName(), zhangID);
+            break;
+        default:
+            QVERIFY(!held);
+            QTRY_COMPARE(page.list()->rows().size(), 1);
+            QCOMPARE(page.list()->rows().constFirst()->objectName(), liID);
+            QVERIFY(!page.chatPage()->conversation());
+            break;
+        }
+    }
+
     void clearingTheOpenConversationEmptiesItsPaneAtOnce()
     {
         const auto page = zhangOpen();
@@ -519,18 +651,7 @@ private Q_SLOTS:
 
     void aGroupTappedWhileTheServiceIsAwayOpensAndWorksOnceItIsBack()
     {
-        QVERIFY(m_service->engine()
-                    .createGroup(groupOf(QStringLiteral("team88"), QStringLiteral("订单 88")),
-                        { QStringLiteral("me"), QStringLiteral("customerservice") })
-                    .ok());
-        ChatSendOptions inGroup;
-        inGroup.groupID = QStringLiteral("team88");
-        QVERIFY(
-            m_service->sendAs(QStringLiteral("customerservice"), textMessage(QStringLiteral("在的")), inGroup).ok());
-        signIn(waits::ms(1500));
-        m_root->show();
-        router().go(QStringLiteral("chatGroupListPage"));
-        QTRY_VERIFY(router().currentPage()->findChild<CustomListRow*>(QStringLiteral("group_team88")));
+        showGroupsWith(QStringLiteral("team88"), QStringLiteral("订单 88"), waits::ms(1500));
         m_service->refuseConnections(true);
         m_service->dropAll();
         emit router().currentPage()->findChild<CustomListRow*>(QStringLiteral("group_team88"))->tapped();
@@ -548,6 +669,40 @@ private Q_SLOTS:
         auto* back = qobject_cast<ChatPage*>(router().currentPage());
         QTRY_COMPARE(back->chatView()->history()->messages().size(), 1);
         QCOMPARE(back->title(), QStringLiteral("订单 88"));
+        settle();
+    }
+
+    void aGroupTappedOpensAtOnceWhileTheServiceIsAwayOrSlow_data()
+    {
+        QTest::addColumn<bool>("away");
+        QTest::newRow("away") << true;
+        QTest::newRow("slow to answer") << false;
+    }
+    void aGroupTappedOpensAtOnceWhileTheServiceIsAwayOrSlow()
+    {
+        QFETCH(bool, away);
+        showGroupsWith(QStringLiteral("team89"), QStringLiteral("订单 89"));
+        if (away) {
+            m_service->refuseConnections(true);
+            m_service->dropAll();
+            QTRY_COMPARE(m_service->sessionCount(), 0);
+        } else {
+            m_service->hold(QStringLiteral("getConversation"));
+        }
+        emit router().currentPage()->findChild<CustomListRow*>(QStringLiteral("group_team89"))->tapped();
+        // Nothing the service says is waited for: the chat is there on the events of the tap.
+        QCoreApplication::processEvents();
+        auto* chat = qobject_cast<ChatPage*>(router().currentPage());
+        QVERIFY(chat);
+        QCOMPARE(chat->conversation()->conversationID, QStringLiteral("group_team89"));
+        QCOMPARE(chat->title(), QStringLiteral("订单 89"));
+        QVERIFY(chat->chatView());
+        if (away)
+            m_service->refuseConnections(false);
+        else
+            m_service->release(QStringLiteral("getConversation"));
+        QTRY_COMPARE(chat->chatView()->history()->messages().size(), 1);
+        QCOMPARE(chat->title(), QStringLiteral("订单 89"));
         settle();
     }
 
@@ -596,13 +751,13 @@ private Q_SLOTS:
         for (QAction* a : page.list()->openMenu()->actions())
             items << a->text();
         QCOMPARE(items, QStringList({ "清除消息", "置顶", "删除会话" }));
-        page.list()->openMenu()->actions()[1]->trigger();
+        clickEntry(page.list()->openMenu(), 1);
         QTRY_VERIFY(m_service->operations().contains(QStringLiteral("pinConversation")));
         QTRY_VERIFY(ChatConversationModel::instance().conversation(QStringLiteral("c2c_zhang"))->isPinned);
         page.list()->openMenuFor(*ChatConversationModel::instance().conversation(QStringLiteral("c2c_zhang")),
             page.mapToGlobal(QPoint(100, 100)));
         QCOMPARE(page.list()->openMenu()->actions()[1]->text(), QStringLiteral("取消置顶"));
-        page.list()->openMenu()->actions()[2]->trigger();
+        clickEntry(page.list()->openMenu(), 2);
         QTRY_COMPARE(page.list()->rows().size(), 0);
         QTRY_VERIFY(labelTexts(page.list()).contains(QStringLiteral("暂无会话")));
     }
