@@ -192,7 +192,7 @@ QCoro::Task<DriveReply> DriveRestClient::get(QString path, Params query) const
                 co_return stoppedReply(place);
             // A read written into a connection the drive had dropped goes once
             // more, on a new connection.
-            auto reading = SingleSend::read(*network(), driveRequestFor(next),
+            auto reading = SingleSend::read(network(), driveRequestFor(next),
                 [cancellation](QNetworkReply& made) { endWithCancellation(cancellation, made); });
             reply = co_await reading;
             const std::optional<QUrl> target
@@ -328,7 +328,7 @@ QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString desti
             // A read written into a connection the drive had dropped gets no
             // byte, so nothing of it is written: it goes once more, on a new
             // connection.
-            auto reading = SingleSend::read(*network(), driveRequestFor(next), watch);
+            auto reading = SingleSend::read(network(), driveRequestFor(next), watch);
             reply = co_await reading;
             raw = reply.get();
             const std::optional<QUrl> target

@@ -261,17 +261,17 @@ QNetworkReply* sendReadAgain(QNetworkAccessManager& network, const QNetworkReque
 bool SingleSend::isRead(const QByteArray& verb) { return verb.compare("GET", Qt::CaseInsensitive) == 0; }
 
 QCoro::Task<ReplyPtr> SingleSend::read(
-    QNetworkAccessManager& network, QNetworkRequest request, std::function<void(QNetworkReply&)> watch)
+    QPointer<QNetworkAccessManager> network, QNetworkRequest request, std::function<void(QNetworkReply&)> watch)
 {
-    ReplyPtr reply(send(network, request, "GET"));
-    ReadLane& lane = readLaneOf(network);
+    ReplyPtr reply(send(*network, request, "GET"));
+    ReadLane& lane = readLaneOf(*network);
     limitFirstByte(*reply, lane);
     if (watch)
         watch(*reply);
     co_await qCoro(reply.get()).waitForFinished();
-    if (!stalledOnOpenConnection(*reply))
+    if (!stalledOnOpenConnection(*reply) || !network)
         co_return reply;
-    reply.reset(sendReadAgain(network, request));
+    reply.reset(sendReadAgain(*network, request));
     timeFirstByte(*reply, lane);
     if (watch)
         watch(*reply);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -78,8 +79,8 @@ public:
     // given up and sent once more on a connection made for it alone; a read
     // on a new connection is never given up so. `watch` is called on each
     // reply before it is waited for (time limits, progress, cancellation).
-    static QCoro::Task<ReplyPtr> read(
-        QNetworkAccessManager& network, QNetworkRequest request, std::function<void(QNetworkReply&)> watch = {});
+    static QCoro::Task<ReplyPtr> read(QPointer<QNetworkAccessManager> network, QNetworkRequest request,
+        std::function<void(QNetworkReply&)> watch = {});
     // Where a finished redirect answer (301, 302, 303, 307, 308) sends a
     // bodiless request next; nothing for any other answer, a missing or
     // unreadable Location, or a hop from https to plain http.

@@ -273,7 +273,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
             if (read) {
                 // A read given up on a connection that had gone dead goes
                 // once more, on a new connection.
-                auto reading = SingleSend::read(*connection.network, request, watch);
+                auto reading = SingleSend::read(connection.network, request, watch);
                 reply = co_await reading;
             } else {
                 reply.reset(SingleSend::sendOnce(*connection.network, request, method, body.value_or(QByteArray())));
