@@ -34,7 +34,7 @@ public:
 
     // Session and profile.
     virtual Answer<> initSdk(qint64 appId, ChatSdkListener* listener) = 0;
-    virtual Answer<> login(const QString& userID, const QString& userSig) = 0;
+    virtual Answer<> login(QString userID, QString userSig) = 0;
     virtual Answer<> logout() = 0;
     virtual Answer<QString> getLoginUser() = 0;
     virtual Answer<QList<ChatUserInfo>> getUsersInfo(const QStringList& userIDs) = 0;
@@ -49,8 +49,8 @@ public:
     virtual Answer<> pinConversation(const QString& conversationID, bool isPinned) = 0;
     virtual Answer<> deleteConversation(const QString& conversationID) = 0;
     // No text removes the draft.
-    virtual Answer<> setConversationDraft(const QString& conversationID, const std::optional<QString>& draftText) = 0;
-    virtual Answer<> markConversationRead(const QString& conversationID) = 0;
+    virtual Answer<> setConversationDraft(QString conversationID, std::optional<QString> draftText) = 0;
+    virtual Answer<> markConversationRead(QString conversationID) = 0;
     virtual Answer<int> getTotalUnreadMessageCount() = 0;
     virtual Answer<> clearC2CHistoryMessage(const QString& userID) = 0;
     virtual Answer<> clearGroupHistoryMessage(const QString& groupID) = 0;
@@ -74,20 +74,20 @@ public:
     virtual Answer<ChatCreatedMessage> createMergerMessage(
         const QStringList& msgIDs, const QString& title, const QStringList& abstractList)
         = 0;
-    virtual Answer<ChatMessage> sendMessage(const ChatSendOptions& options) = 0;
-    virtual Answer<ChatMessage> resendMessage(const QString& msgID) = 0;
+    virtual Answer<ChatMessage> sendMessage(ChatSendOptions options) = 0;
+    virtual Answer<ChatMessage> resendMessage(QString msgID) = 0;
     // Newest first in both directions.
-    virtual Answer<QList<ChatMessage>> getHistoryMessageList(const ChatHistoryQuery& query) = 0;
+    virtual Answer<QList<ChatMessage>> getHistoryMessageList(ChatHistoryQuery query) = 0;
     // The messages of the query's conversation that this device made and the service has
     // not taken (failed, or still going out), newest first: held on the device, they are
     // there while the service cannot be read.
-    virtual Answer<QList<ChatMessage>> getUnsentMessageList(const ChatHistoryQuery& query) = 0;
+    virtual Answer<QList<ChatMessage>> getUnsentMessageList(ChatHistoryQuery query) = 0;
     virtual Answer<QList<ChatMessage>> findMessages(const QStringList& msgIDs) = 0;
     // The messages a merged forward carries, oldest first; also for a merged forward seen
     // only inside another one.
     virtual Answer<QList<ChatMessage>> downloadMergerMessage(const QString& msgID) = 0;
     virtual Answer<> revokeMessage(const QString& msgID) = 0;
-    virtual Answer<> deleteMessages(const QStringList& msgIDs) = 0;
+    virtual Answer<> deleteMessages(QStringList msgIDs) = 0;
     virtual Answer<> sendMessageReadReceipts(const QStringList& msgIDs) = 0;
     virtual Answer<QList<ChatMessageReceipt>> getMessageReadReceipts(const QStringList& msgIDs) = 0;
     virtual Answer<> addMessageReaction(const QString& msgID, const QString& reactionID) = 0;

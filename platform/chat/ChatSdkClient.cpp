@@ -307,7 +307,7 @@ QList<ChatMessage> ChatSdkClient::withUnsent(const ChatHistoryQuery& query, QLis
     return page;
 }
 
-ChatSdk::Answer<QList<ChatMessage>> ChatSdkClient::getUnsentMessageList(const ChatHistoryQuery& query)
+ChatSdk::Answer<QList<ChatMessage>> ChatSdkClient::getUnsentMessageList(ChatHistoryQuery query)
 {
     co_await nextTurn();
     // As the newest page would carry them, with no page from the service.

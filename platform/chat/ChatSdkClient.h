@@ -37,7 +37,7 @@ public:
     Answer<ChatCreatedMessage> createMergerMessage(
         const QStringList& msgIDs, const QString& title, const QStringList& abstractList) override;
 
-    Answer<QList<ChatMessage>> getUnsentMessageList(const ChatHistoryQuery& query) override;
+    Answer<QList<ChatMessage>> getUnsentMessageList(ChatHistoryQuery query) override;
 
     void addConversationListener(ChatConversationListener* listener) override;
     void removeConversationListener(ChatConversationListener* listener) override;

@@ -112,7 +112,7 @@ ChatSdk::Answer<> InProcessChatSdk::initSdk(qint64 appId, ChatSdkListener* liste
     });
 }
 
-ChatSdk::Answer<> InProcessChatSdk::login(const QString& userID, const QString& userSig)
+ChatSdk::Answer<> InProcessChatSdk::login(QString userID, QString userSig)
 {
     // The signature is a secret: the recorder keeps only whether one was given.
     return answer<None>(QStringLiteral("login"), { { "userID", text(userID) }, { "hasUserSig", !userSig.isEmpty() } },
@@ -205,8 +205,7 @@ ChatSdk::Answer<> InProcessChatSdk::deleteConversation(const QString& conversati
         [this, conversationID] { return m_engine.deleteConversation(observer(), conversationID); });
 }
 
-ChatSdk::Answer<> InProcessChatSdk::setConversationDraft(
-    const QString& conversationID, const std::optional<QString>& draftText)
+ChatSdk::Answer<> InProcessChatSdk::setConversationDraft(QString conversationID, std::optional<QString> draftText)
 {
     ordered_json arguments { { "conversationID", text(conversationID) } };
     arguments["draftText"] = draftText ? text(*draftText) : ordered_json();
@@ -214,7 +213,7 @@ ChatSdk::Answer<> InProcessChatSdk::setConversationDraft(
         [this, conversationID, draftText] { return m_engine.setDraft(observer(), conversationID, draftText); });
 }
 
-ChatSdk::Answer<> InProcessChatSdk::markConversationRead(const QString& conversationID)
+ChatSdk::Answer<> InProcessChatSdk::markConversationRead(QString conversationID)
 {
     return answer<None>(QStringLiteral("markConversationRead"), { { "conversationID", text(conversationID) } },
         [this, conversationID] {
@@ -274,7 +273,7 @@ ChatSdk::Answer<ChatCreatedMessage> InProcessChatSdk::createFromFound(QString op
     });
 }
 
-ChatSdk::Answer<ChatMessage> InProcessChatSdk::sendMessage(const ChatSendOptions& sendOptions)
+ChatSdk::Answer<ChatMessage> InProcessChatSdk::sendMessage(ChatSendOptions sendOptions)
 {
     const ChatSendOptions options = sendOptions;
     auto arguments = options.toJson();
@@ -312,7 +311,7 @@ ChatSdk::Answer<ChatMessage> InProcessChatSdk::sendMessage(const ChatSendOptions
     co_return result;
 }
 
-ChatSdk::Answer<ChatMessage> InProcessChatSdk::resendMessage(const QString& localID)
+ChatSdk::Answer<ChatMessage> InProcessChatSdk::resendMessage(QString localID)
 {
     const QString msgID = localID;
     // A message that never reached the service has only its local id.
@@ -339,7 +338,7 @@ ChatSdk::Answer<ChatMessage> InProcessChatSdk::resendMessage(const QString& loca
     co_return result;
 }
 
-ChatSdk::Answer<QList<ChatMessage>> InProcessChatSdk::getHistoryMessageList(const ChatHistoryQuery& query)
+ChatSdk::Answer<QList<ChatMessage>> InProcessChatSdk::getHistoryMessageList(ChatHistoryQuery query)
 {
     return answer<QList<ChatMessage>>(QStringLiteral("getHistoryMessageList"), query.toJson(), [this, query] {
         auto result = m_engine.history(observer(), query);
@@ -374,7 +373,7 @@ ChatSdk::Answer<> InProcessChatSdk::revokeMessage(const QString& msgID)
         [this, msgID] { return m_engine.revoke(observer(), msgID); });
 }
 
-ChatSdk::Answer<> InProcessChatSdk::deleteMessages(const QStringList& msgIDs)
+ChatSdk::Answer<> InProcessChatSdk::deleteMessages(QStringList msgIDs)
 {
     return answer<None>(QStringLiteral("deleteMessages"), { { "msgIDs", texts(msgIDs) } }, [this, msgIDs] {
         // What never reached the service goes from this device alone.

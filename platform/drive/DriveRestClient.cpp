@@ -192,7 +192,7 @@ QCoro::Task<DriveReply> DriveRestClient::get(QString path, Params query) const
                 co_return stoppedReply(place);
             // A read waiting on a connection the drive may have dropped is
             // raced by a copy on a new connection.
-            auto reading = SingleSend::read(*network(), driveRequestFor(next),
+            auto reading = SingleSend::read(network(), driveRequestFor(next),
                 [cancellation](QNetworkReply& made) { endWithCancellation(cancellation, made); });
             reply = co_await reading;
             const std::optional<QUrl> target
@@ -329,7 +329,7 @@ QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString desti
             // raced by a copy on a new connection; the one whose answer starts
             // first is kept, the other is aborted before a byte of it comes,
             // so only one of them writes the file.
-            auto reading = SingleSend::read(*network(), driveRequestFor(next), watch);
+            auto reading = SingleSend::read(network(), driveRequestFor(next), watch);
             reply = co_await reading;
             raw = reply.get();
             const std::optional<QUrl> target

@@ -188,12 +188,13 @@ bool isHttps(const QUrl& url) { return url.scheme().compare(QLatin1String("https
 class ReadRace : public QObject {
     Q_OBJECT
 public:
-    ReadRace(QNetworkAccessManager& network, QNetworkRequest request, std::function<void(QNetworkReply&)> watch)
+    ReadRace(QPointer<QNetworkAccessManager> network, QNetworkRequest request,
+        std::function<void(QNetworkReply&)> watch)
         : m_network(network)
-        , m_lane(readLaneOf(network))
+        , m_lane(readLaneOf(*network))
         , m_request(std::move(request))
         , m_watch(std::move(watch))
-        , m_first(SingleSend::send(network, m_request, "GET"))
+        , m_first(SingleSend::send(*network, m_request, "GET"))
     {
         m_stall.setSingleShot(true);
         m_stall.setInterval(SingleSend::FirstByteMs);
@@ -241,9 +242,9 @@ private:
 
     void sendCopy()
     {
-        if (m_winner || m_copy)
+        if (m_winner || m_copy || !m_network)
             return;
-        m_copy.reset(sendReadAgain(m_network, m_request));
+        m_copy.reset(sendReadAgain(*m_network, m_request));
         follow(*m_copy);
     }
 
@@ -287,7 +288,7 @@ private:
         Q_EMIT settled();
     }
 
-    QNetworkAccessManager& m_network;
+    QPointer<QNetworkAccessManager> m_network;
     ReadLane& m_lane;
     QNetworkRequest m_request;
     std::function<void(QNetworkReply&)> m_watch;
@@ -302,7 +303,7 @@ private:
 bool SingleSend::isRead(const QByteArray& verb) { return verb.compare("GET", Qt::CaseInsensitive) == 0; }
 
 QCoro::Task<ReplyPtr> SingleSend::read(
-    QNetworkAccessManager& network, QNetworkRequest request, std::function<void(QNetworkReply&)> watch)
+    QPointer<QNetworkAccessManager> network, QNetworkRequest request, std::function<void(QNetworkReply&)> watch)
 {
     ReadRace race(network, std::move(request), std::move(watch));
     if (!race.isSettled()) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -90,8 +91,9 @@ public:
     // copy's failure is the reply. A read on a new connection gets no copy.
     // `watch` is called on each reply before it is waited for (time limits,
     // progress, cancellation); the copy's may come while the first runs.
-    static QCoro::Task<ReplyPtr> read(
-        QNetworkAccessManager& network, QNetworkRequest request, std::function<void(QNetworkReply&)> watch = {});
+    // A read whose network manager is gone sends no copy.
+    static QCoro::Task<ReplyPtr> read(QPointer<QNetworkAccessManager> network, QNetworkRequest request,
+        std::function<void(QNetworkReply&)> watch = {});
     // Where a finished redirect answer (301, 302, 303, 307, 308) sends a
     // bodiless request next; nothing for any other answer, a missing or
     // unreadable Location, or a hop from https to plain http.

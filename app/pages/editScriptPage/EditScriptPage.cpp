@@ -734,7 +734,9 @@ QCoro::Task<bool> EditScriptPage::saveScript()
     shot.postureImageList = renumbered(shot.postureImageList);
 
     auto storing = UpdateScriptServe::call(m_orderId, shot);
-    const UpdateScriptServe::Outcome outcome = co_await storing;
+    const UpdateScriptServe::Saved saved = co_await storing;
+    const UpdateScriptServe::Outcome outcome = saved.outcome;
+    shot = saved.shot;
     if (!self)
         co_return false;
     if (outcome == UpdateScriptServe::Outcome::Refused) {

@@ -277,7 +277,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
             if (read) {
                 // A read waiting on a connection that may have gone dead is
                 // raced by a copy on a new connection.
-                auto reading = SingleSend::read(*connection.network, request, watch);
+                auto reading = SingleSend::read(connection.network, request, watch);
                 reply = co_await reading;
             } else {
                 reply.reset(SingleSend::sendOnce(*connection.network, request, method, body.value_or(QByteArray())));

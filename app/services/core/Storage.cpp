@@ -170,7 +170,7 @@ QCoro::Task<bool> Storage::setText(QString key, QString value)
 }
 
 namespace {
-QCoro::Task<bool> removeStored(const QString& key)
+QCoro::Task<bool> removeStored(QString key)
 {
     StorageState& s = storageState();
     if (Storage::isProtectedKey(key)) {

@@ -224,7 +224,7 @@ QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listFolder(
 }
 
 QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listFolderWith(
-    const DriveRestClient& client, QString absolutePath, QString* error, bool missingIsEmpty)
+    DriveRestClient client, QString absolutePath, QString* error, bool missingIsEmpty)
 {
     try {
         // The drive answers at most a page of entries; a full page means
@@ -261,7 +261,7 @@ QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::listFolderWi
 }
 
 QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::findWith(
-    const DriveRestClient& client, QString remotePath, std::optional<qint64> size)
+    DriveRestClient client, QString remotePath, std::optional<qint64> size)
 {
     const QString absolute = remotePath.startsWith(QLatin1Char('/')) ? remotePath : QLatin1Char('/') + remotePath;
     const QString name = absolute.section(QLatin1Char('/'), -1);

@@ -201,11 +201,10 @@ private:
     QCoro::Task<std::optional<QList<DriveFileEntry>>> listFolder(
         QString absolutePath, QString* error, bool missingIsEmpty = false);
     static QCoro::Task<std::optional<QList<DriveFileEntry>>> listFolderWith(
-        const kolvane::drive::DriveRestClient& client, QString absolutePath, QString* error,
-        bool missingIsEmpty = false);
+        kolvane::drive::DriveRestClient client, QString absolutePath, QString* error, bool missingIsEmpty = false);
     static constexpr qint64 NoSuchFileErrno = -9;
     static QCoro::Task<std::optional<DriveFileEntry>> findWith(
-        const kolvane::drive::DriveRestClient& client, QString remotePath, std::optional<qint64> size);
+        kolvane::drive::DriveRestClient client, QString remotePath, std::optional<qint64> size);
     // The newest file of the folder listing `entries` holding this content
     // under `name` or the drive's renaming of it.
     static std::optional<DriveFileEntry> sameContent(

@@ -11,30 +11,28 @@ using Json = nlohmann::ordered_json;
 namespace {
 using ScriptWriteOutcome = UpdateScriptServe::Outcome;
 
-// Whether a reply says what became of the write: nothing when it does not
-// (no reply, or no "code"); a refusal opens its alert over the window
+struct JudgedReply {
+    ScriptWriteOutcome outcome = ScriptWriteOutcome::Unanswered;
+    std::optional<ResponseEnvelope> envelope;
+};
+
+// Whether a reply says what became of the write: no envelope when it does
+// not (no reply, or no "code"); a refusal opens its alert over the window
 // whatever page is open.
-QCoro::Task<std::optional<ResponseEnvelope>> judgeScriptReply(
-    std::optional<Json> reply, ScriptWriteOutcome& outcome, QString doneWhenRefusedWith)
+QCoro::Task<JudgedReply> judgeScriptReply(std::optional<Json> reply, QString doneWhenRefusedWith)
 {
     const std::optional<ResponseEnvelope> envelope = ResponseEnvelope::read(reply);
-    if (!envelope || !envelope->hasCode) {
-        outcome = ScriptWriteOutcome::Unanswered;
-        co_return std::nullopt;
-    }
+    if (!envelope || !envelope->hasCode)
+        co_return JudgedReply { ScriptWriteOutcome::Unanswered, std::nullopt };
     if (!envelope->ok()) {
-        if (!doneWhenRefusedWith.isEmpty() && envelope->message == doneWhenRefusedWith) {
-            outcome = ScriptWriteOutcome::Done;
-            co_return std::nullopt;
-        }
-        outcome = ScriptWriteOutcome::Refused;
+        if (!doneWhenRefusedWith.isEmpty() && envelope->message == doneWhenRefusedWith)
+            co_return JudgedReply { ScriptWriteOutcome::Done, std::nullopt };
         const QString message = envelope->message.isEmpty() ? ResponseEnvelope::NoReplyMessage : envelope->message;
         ServiceNotifier::notify(nullptr, ServiceNotifier::Kind::Alert, message);
-        co_return std::nullopt;
+        co_return JudgedReply { ScriptWriteOutcome::Refused, std::nullopt };
     }
     co_await OrderReplyToken::renew(*reply);
-    outcome = ScriptWriteOutcome::Done;
-    co_return envelope;
+    co_return JudgedReply { ScriptWriteOutcome::Done, envelope };
 }
 
 std::optional<qint64> integerIn(const Json& object, const char* key)
@@ -48,25 +46,24 @@ std::optional<qint64> integerIn(const Json& object, const char* key)
 }
 } // namespace
 
-QCoro::Task<UpdateScriptServe::Outcome> UpdateScriptServe::call(qint64 orderId, MovieScriptData& shot)
+QCoro::Task<UpdateScriptServe::Saved> UpdateScriptServe::call(qint64 orderId, MovieScriptData shot)
 {
     Json body = Json::object();
     body["order_script_data"] = shot.toJson();
     body["order_id"] = orderId;
     HttpsClient client;
     const std::optional<Json> reply = co_await client.post(SavePath, std::move(body));
-    ScriptWriteOutcome outcome = ScriptWriteOutcome::Unanswered;
-    auto judging = judgeScriptReply(reply, outcome, QString());
-    const std::optional<ResponseEnvelope> envelope = co_await judging;
-    if (!envelope)
-        co_return outcome;
-    const std::optional<qint64> scriptId = integerIn(envelope->data, "script_id");
-    const std::optional<qint64> relationId = integerIn(envelope->data, "relation_id");
+    auto judging = judgeScriptReply(reply, QString());
+    const JudgedReply judged = co_await judging;
+    if (!judged.envelope)
+        co_return Saved { judged.outcome, std::move(shot) };
+    const std::optional<qint64> scriptId = integerIn(judged.envelope->data, "script_id");
+    const std::optional<qint64> relationId = integerIn(judged.envelope->data, "relation_id");
     if (!scriptId || !relationId)
-        co_return ScriptWriteOutcome::Unanswered;
+        co_return Saved { ScriptWriteOutcome::Unanswered, std::move(shot) };
     shot.scriptId = *scriptId;
     shot.relationId = *relationId;
-    co_return ScriptWriteOutcome::Done;
+    co_return Saved { ScriptWriteOutcome::Done, std::move(shot) };
 }
 
 QCoro::Task<UpdateScriptServe::Outcome> UpdateScriptServe::saveList(qint64 orderId, QList<MovieScriptData> shots)
@@ -79,10 +76,9 @@ QCoro::Task<UpdateScriptServe::Outcome> UpdateScriptServe::saveList(qint64 order
     body["order_id"] = orderId;
     HttpsClient client;
     const std::optional<Json> reply = co_await client.post(SaveListPath, std::move(body));
-    ScriptWriteOutcome outcome = ScriptWriteOutcome::Unanswered;
-    auto judging = judgeScriptReply(reply, outcome, QString());
-    co_await judging;
-    co_return outcome;
+    auto judging = judgeScriptReply(reply, QString());
+    const JudgedReply judged = co_await judging;
+    co_return judged.outcome;
 }
 
 QCoro::Task<UpdateScriptServe::Outcome> UpdateScriptServe::deleteScript(qint64 relationId, qint64 scriptId)
@@ -92,8 +88,7 @@ QCoro::Task<UpdateScriptServe::Outcome> UpdateScriptServe::deleteScript(qint64 r
     query["script_id"] = scriptId;
     HttpsClient client;
     const std::optional<Json> reply = co_await client.getOnce(DeletePath, std::move(query));
-    ScriptWriteOutcome outcome = ScriptWriteOutcome::Unanswered;
-    auto judging = judgeScriptReply(reply, outcome, MissingShotMessage);
-    co_await judging;
-    co_return outcome;
+    auto judging = judgeScriptReply(reply, MissingShotMessage);
+    const JudgedReply judged = co_await judging;
+    co_return judged.outcome;
 }

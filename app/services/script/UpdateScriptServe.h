@@ -35,10 +35,14 @@ public:
         Unanswered,
     };
 
-    // Stores one shot. When done the shot takes the reply's "script_id" and
-    // "relation_id"; otherwise it is left as it was. A success without both
-    // ids counts as unanswered: only a read tells them.
-    static QCoro::Task<Outcome> call(qint64 orderId, MovieScriptData& shot);
+    struct Saved {
+        Outcome outcome = Outcome::Unanswered;
+        MovieScriptData shot;
+    };
+    // Stores one shot. When done the shot comes back with the reply's
+    // "script_id" and "relation_id"; otherwise as it was given. A success
+    // without both ids counts as unanswered: only a read tells them.
+    static QCoro::Task<Saved> call(qint64 orderId, MovieScriptData shot);
     // Stores the shots as given: new ones (ids 0) or a new order of stored ones.
     static QCoro::Task<Outcome> saveList(qint64 orderId, QList<MovieScriptData> shots);
     // A shot the server does not hold is deleted already: done, unannounced.

@@ -36,7 +36,7 @@ QCoro::Task<bool> ChatKitCore::init(
     co_return m_initialised;
 }
 
-QCoro::Task<ChatResult<>> ChatKitCore::login(const QString& userID, const QString& userSig)
+QCoro::Task<ChatResult<>> ChatKitCore::login(QString userID, QString userSig)
 {
     const auto result = co_await sdk().login(userID, userSig);
     if (!result.ok()) {
@@ -49,7 +49,7 @@ QCoro::Task<ChatResult<>> ChatKitCore::login(const QString& userID, const QStrin
     co_return result;
 }
 
-QCoro::Task<ChatResult<>> ChatKitCore::setSelfInfo(const ChatSelfInfoChange& change)
+QCoro::Task<ChatResult<>> ChatKitCore::setSelfInfo(ChatSelfInfoChange change)
 {
     const auto result = co_await sdk().setSelfInfo(change);
     if (!result.ok())

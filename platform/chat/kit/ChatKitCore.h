@@ -26,8 +26,8 @@ public:
     bool isInitialised() const { return m_initialised; }
 
     // A refusal also reaches the error callback as an interface error.
-    QCoro::Task<ChatResult<>> login(const QString& userID, const QString& userSig);
-    QCoro::Task<ChatResult<>> setSelfInfo(const ChatSelfInfoChange& change);
+    QCoro::Task<ChatResult<>> login(QString userID, QString userSig);
+    QCoro::Task<ChatResult<>> setSelfInfo(ChatSelfInfoChange change);
 
     void setTheme(const ChatTheme& theme);
     const ChatTheme& theme() const;

@@ -565,7 +565,7 @@ ChatSdk::Answer<> NetworkChatSdk::initSdk(qint64 appId, ChatSdkListener* listene
     co_return ChatResult<>::success();
 }
 
-ChatSdk::Answer<> NetworkChatSdk::login(const QString& userID, const QString& userSig)
+ChatSdk::Answer<> NetworkChatSdk::login(QString userID, QString userSig)
 {
     if (!m_initialised) {
         co_await nextTurn();
@@ -672,8 +672,7 @@ ChatSdk::Answer<> NetworkChatSdk::deleteConversation(const QString& conversation
         QStringLiteral("deleteConversation"), arguments({ { "conversationID", text(conversationID) } }));
 }
 
-ChatSdk::Answer<> NetworkChatSdk::setConversationDraft(
-    const QString& conversationID, const std::optional<QString>& draftText)
+ChatSdk::Answer<> NetworkChatSdk::setConversationDraft(QString conversationID, std::optional<QString> draftText)
 {
     const QString id = conversationID;
     const QString account = m_userID;
@@ -732,7 +731,7 @@ void NetworkChatSdk::giveLeftDrafts(const QList<ChatConversation>& held)
     }
 }
 
-ChatSdk::Answer<> NetworkChatSdk::markConversationRead(const QString& conversationID)
+ChatSdk::Answer<> NetworkChatSdk::markConversationRead(QString conversationID)
 {
     const QString id = conversationID;
     auto marking = request<None>(QStringLiteral("markConversationRead"), arguments({ { "conversationID", text(id) } }));
@@ -843,7 +842,7 @@ QCoro::Task<ChatResult<QString>> NetworkChatSdk::upload(QString id, ChatMessage 
     co_return ChatResult<QString>::success(ticketId);
 }
 
-ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendMessage(const ChatSendOptions& options)
+ChatSdk::Answer<ChatMessage> NetworkChatSdk::sendMessage(ChatSendOptions options)
 {
     const QString id = options.id;
     m_sending.begin(id);
@@ -953,7 +952,7 @@ void NetworkChatSdk::lateAnswer(const QString& id, int code, const ordered_json&
     announceConversation(conversationID);
 }
 
-ChatSdk::Answer<ChatMessage> NetworkChatSdk::resendMessage(const QString& msgID)
+ChatSdk::Answer<ChatMessage> NetworkChatSdk::resendMessage(QString msgID)
 {
     // The same local id again: a service that already made the message answers with it.
     if (!m_created.contains(msgID) || !m_sendOptions.contains(msgID)) {
@@ -964,7 +963,7 @@ ChatSdk::Answer<ChatMessage> NetworkChatSdk::resendMessage(const QString& msgID)
     co_return co_await sendMessage(m_sendOptions.value(msgID));
 }
 
-ChatSdk::Answer<QList<ChatMessage>> NetworkChatSdk::getHistoryMessageList(const ChatHistoryQuery& query)
+ChatSdk::Answer<QList<ChatMessage>> NetworkChatSdk::getHistoryMessageList(ChatHistoryQuery query)
 {
     auto capped = query;
     capped.count = std::min(capped.count, ChatWire::MaxPageCount);
@@ -992,7 +991,7 @@ ChatSdk::Answer<> NetworkChatSdk::revokeMessage(const QString& msgID)
     return request<None>(QStringLiteral("revokeMessage"), arguments({ { "msgID", text(msgID) } }));
 }
 
-ChatSdk::Answer<> NetworkChatSdk::deleteMessages(const QStringList& msgIDs)
+ChatSdk::Answer<> NetworkChatSdk::deleteMessages(QStringList msgIDs)
 {
     // What never reached the service goes from this device alone.
     const QStringList known = forgetUnsent(msgIDs);

@@ -81,7 +81,7 @@ public:
     static bool isAcceptableUrl(const QUrl& url);
 
     Answer<> initSdk(qint64 appId, ChatSdkListener* listener) override;
-    Answer<> login(const QString& userID, const QString& userSig) override;
+    Answer<> login(QString userID, QString userSig) override;
     Answer<> logout() override;
     Answer<QString> getLoginUser() override;
     Answer<QList<ChatUserInfo>> getUsersInfo(const QStringList& userIDs) override;
@@ -94,19 +94,19 @@ public:
     Answer<ChatConversation> getConversation(const QString& conversationID) override;
     Answer<> pinConversation(const QString& conversationID, bool isPinned) override;
     Answer<> deleteConversation(const QString& conversationID) override;
-    Answer<> setConversationDraft(const QString& conversationID, const std::optional<QString>& draftText) override;
-    Answer<> markConversationRead(const QString& conversationID) override;
+    Answer<> setConversationDraft(QString conversationID, std::optional<QString> draftText) override;
+    Answer<> markConversationRead(QString conversationID) override;
     Answer<int> getTotalUnreadMessageCount() override;
     Answer<> clearC2CHistoryMessage(const QString& userID) override;
     Answer<> clearGroupHistoryMessage(const QString& groupID) override;
 
-    Answer<ChatMessage> sendMessage(const ChatSendOptions& options) override;
-    Answer<ChatMessage> resendMessage(const QString& msgID) override;
-    Answer<QList<ChatMessage>> getHistoryMessageList(const ChatHistoryQuery& query) override;
+    Answer<ChatMessage> sendMessage(ChatSendOptions options) override;
+    Answer<ChatMessage> resendMessage(QString msgID) override;
+    Answer<QList<ChatMessage>> getHistoryMessageList(ChatHistoryQuery query) override;
     Answer<QList<ChatMessage>> findMessages(const QStringList& msgIDs) override;
     Answer<QList<ChatMessage>> downloadMergerMessage(const QString& msgID) override;
     Answer<> revokeMessage(const QString& msgID) override;
-    Answer<> deleteMessages(const QStringList& msgIDs) override;
+    Answer<> deleteMessages(QStringList msgIDs) override;
     Answer<> sendMessageReadReceipts(const QStringList& msgIDs) override;
     Answer<QList<ChatMessageReceipt>> getMessageReadReceipts(const QStringList& msgIDs) override;
     Answer<> addMessageReaction(const QString& msgID, const QString& reactionID) override;

@@ -161,7 +161,9 @@ private Q_SLOTS:
     {
         MovieScriptData shot = newShot(1);
         shot.notes.reset();
-        const UpdateScriptServe::Outcome saved = runTask(UpdateScriptServe::call(Order, shot));
+        const UpdateScriptServe::Saved stored = runTask(UpdateScriptServe::call(Order, shot));
+        const UpdateScriptServe::Outcome saved = stored.outcome;
+        shot = stored.shot;
         const RecordedRequest request = lastTo(ScriptEndpoints::Save);
         QCOMPARE(request.method, QByteArray("POST"));
         const Json body = Json::parse(request.body.toStdString());
@@ -207,9 +209,11 @@ private Q_SLOTS:
             answer(call, method, PlatformDouble::envelope(1, nullptr, refusal, QStringLiteral("tok-new")));
         MovieScriptData shot = newShot(1);
         UpdateScriptServe::Outcome result = UpdateScriptServe::Outcome::Done;
-        if (call == ScriptEndpoints::Save)
-            result = runTask(UpdateScriptServe::call(Order, shot));
-        else if (call == ScriptEndpoints::SaveList)
+        if (call == ScriptEndpoints::Save) {
+            const UpdateScriptServe::Saved stored = runTask(UpdateScriptServe::call(Order, shot));
+            result = stored.outcome;
+            shot = stored.shot;
+        } else if (call == ScriptEndpoints::SaveList)
             result = runTask(UpdateScriptServe::saveList(Order, { shot }));
         else
             result = runTask(UpdateScriptServe::deleteScript(5, 6));
@@ -239,9 +243,11 @@ private Q_SLOTS:
         const auto answerAgain = qScopeGuard([this] { m_platform.server().loseRepliesTo({}); });
         MovieScriptData shot = newShot(2);
         UpdateScriptServe::Outcome result = UpdateScriptServe::Outcome::Done;
-        if (call == ScriptEndpoints::Save)
-            result = runTask(UpdateScriptServe::call(Order, shot));
-        else if (call == ScriptEndpoints::SaveList)
+        if (call == ScriptEndpoints::Save) {
+            const UpdateScriptServe::Saved stored = runTask(UpdateScriptServe::call(Order, shot));
+            result = stored.outcome;
+            shot = stored.shot;
+        } else if (call == ScriptEndpoints::SaveList)
             result = runTask(UpdateScriptServe::saveList(Order, { shot }));
         else
             result = runTask(UpdateScriptServe::deleteScript(relationId, scriptId));
