@@ -256,20 +256,28 @@ private Q_SLOTS:
         QCOMPARE(m_drive.node(Token, order + "/压缩/已推荐原图/x(1).jpg")->content, QByteArray("one"));
     }
 
-    // A move that must keep its names, settled by what the destinations
-    // hold: both copies of a picture, the original first.
+    // A move whose outcome is read back, settled by what the destinations
+    // hold: both copies of a picture, the original first, each known by its
+    // drive file id. Another file of its name (of any size) is not it: the
+    // moved pair is stored beside it under one name free in both folders.
     void aMoveIsSettledByItsDestination_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("done");
         QTest::addColumn<QStringList>("sent"); // the names the move request carried
-        QTest::newRow("answered") << "" << true << QStringList { "x.jpg", "x.jpg" };
-        QTest::newRow("answer lost") << "lost" << true << QStringList { "x.jpg", "x.jpg" };
-        QTest::newRow("refused") << "refused" << false << QStringList { "x.jpg", "x.jpg" };
-        QTest::newRow("original moved before") << "original there" << true << QStringList { "x.jpg" };
-        QTest::newRow("both moved before") << "both there" << true << QStringList {};
-        QTest::newRow("name taken by another file") << "taken" << false << QStringList {};
-        QTest::newRow("destination not made yet") << "no folder" << true << QStringList { "x.jpg", "x.jpg" };
+        QTest::addColumn<QString>("landed"); // the name both copies have in the destination
+        QTest::newRow("answered") << "" << true << QStringList { "x.jpg", "x.jpg" } << "x.jpg";
+        QTest::newRow("answer lost") << "lost" << true << QStringList { "x.jpg", "x.jpg" } << "x.jpg";
+        QTest::newRow("refused") << "refused" << false << QStringList { "x.jpg", "x.jpg" } << "";
+        QTest::newRow("original moved before") << "original there" << true << QStringList { "x.jpg" } << "x.jpg";
+        QTest::newRow("both moved before") << "both there" << true << QStringList {} << "x.jpg";
+        QTest::newRow("the copy's name taken by another file")
+            << "taken" << true << QStringList { "x(1).jpg", "x(1).jpg" } << "x(1).jpg";
+        QTest::newRow("both names taken by files of the same sizes")
+            << "same sizes" << true << QStringList { "x(1).jpg", "x(1).jpg" } << "x(1).jpg";
+        QTest::newRow("taken, and the answer lost")
+            << "taken, lost" << true << QStringList { "x(1).jpg", "x(1).jpg" } << "x(1).jpg";
+        QTest::newRow("destination not made yet") << "no folder" << true << QStringList { "x.jpg", "x.jpg" } << "x.jpg";
     }
 
     void aMoveIsSettledByItsDestination()
@@ -277,32 +285,43 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(bool, done);
         QFETCH(QStringList, sent);
+        QFETCH(QString, landed);
         const QByteArray original(3000, 'j');
         const QByteArray compressed("jpeg");
         const QString to = fault == "no folder" ? QStringLiteral("已精修/x历史修改") : QStringLiteral("已推荐原图");
         const bool originalThere = fault == "original there" || fault == "both there";
-        QVERIFY(m_drive.putFile(
-            Token, m_order + "/" + (originalThere ? "原图/" + to : "原图/未处理原图") + "/x.jpg", original));
-        QVERIFY(m_drive.putFile(
-            Token, m_order + "/" + (fault == "both there" ? "压缩/" + to : "压缩/未处理原图") + "/x.jpg", compressed));
+        const QString originalAt = m_order + "/" + (originalThere ? "原图/" + to : "原图/未处理原图") + "/x.jpg";
+        const QString copyAt = m_order + "/" + (fault == "both there" ? "压缩/" + to : "压缩/未处理原图") + "/x.jpg";
+        QVERIFY(m_drive.putFile(Token, originalAt, original));
+        QVERIFY(m_drive.putFile(Token, copyAt, compressed));
+        const qint64 ids[] = { m_drive.node(Token, originalAt)->fsId, m_drive.node(Token, copyAt)->fsId };
         if (fault != "no folder") {
             QVERIFY(m_drive.makeFolder(Token, m_order + "/原图/" + to));
             QVERIFY(m_drive.makeFolder(Token, m_order + "/压缩/" + to));
         }
-        if (fault == "taken")
+        if (fault.startsWith("taken"))
             QVERIFY(m_drive.putFile(Token, m_order + "/压缩/" + to + "/x.jpg", "other"));
-        if (fault == "lost")
+        if (fault == "same sizes") {
+            QVERIFY(m_drive.putFile(Token, m_order + "/原图/" + to + "/x.jpg", QByteArray(3000, 'k')));
+            QVERIFY(m_drive.putFile(Token, m_order + "/压缩/" + to + "/x.jpg", "JPEG"));
+        }
+        if (fault.endsWith("lost"))
             m_drive.loseRepliesOf(QStringLiteral("filemanager"));
         if (fault == "refused")
             m_drive.refuseMethod(QStringLiteral("filemanager"));
         BaiduDiskManager manager(Token);
         QList<BaiduDiskManager::KnownMove> moves;
         for (const QString& copy : { QStringLiteral("原图"), QStringLiteral("压缩") }) {
-            moves.append(BaiduDiskManager::KnownMove {
-                DriveMoveItem { m_order + "/" + copy + "/未处理原图/x.jpg", m_order + "/" + copy + "/" + to, "x.jpg" },
-                copy == "原图" ? original.size() : compressed.size() });
+            BaiduDiskManager::KnownMove move;
+            move.item = DriveMoveItem { m_order + "/" + copy + "/未处理原图/x.jpg", m_order + "/" + copy + "/" + to,
+                "x.jpg" };
+            move.size = copy == "原图" ? original.size() : compressed.size();
+            move.fsId = ids[moves.size()];
+            move.sameNameAs = moves.size() - 1;
+            moves.append(move);
         }
-        QCOMPARE(runTask(manager.moveFilesUnrenamed(moves)), done);
+        const std::optional<QList<DriveFileEntry>> result = runTask(manager.moveKnownFiles(moves));
+        QCOMPARE(result.has_value(), done);
         QStringList names;
         for (const RecordedRequest& r : m_drive.acceptedWith(QStringLiteral("filemanager"))) {
             const Json list = Json::parse(DriveDouble::formValue(r.body, QStringLiteral("filelist")).toStdString());
@@ -310,12 +329,30 @@ private Q_SLOTS:
                 names.append(QString::fromStdString(item["newname"].get<std::string>()));
         }
         QCOMPARE(names, sent);
-        if (done) {
-            for (const QString& copy : { QStringLiteral("原图"), QStringLiteral("压缩") }) {
-                QCOMPARE(m_drive.children(Token, m_order + "/" + copy + "/" + to), QStringList { "x.jpg" });
-                QVERIFY(!m_drive.node(Token, m_order + "/" + copy + "/未处理原图/x.jpg"));
-            }
+        if (!done)
+            return;
+        QCOMPARE(result->size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QString copy = i == 0 ? QStringLiteral("原图") : QStringLiteral("压缩");
+            const QString at = m_order + "/" + copy + "/" + to + "/" + landed;
+            QVERIFY(m_drive.node(Token, at));
+            QCOMPARE(m_drive.node(Token, at)->fsId, ids[i]);
+            QCOMPARE(result->at(i).path, at);
+            QCOMPARE(result->at(i).fileName(), landed);
+            QVERIFY(!m_drive.node(Token, m_order + "/" + copy + "/未处理原图/x.jpg"));
         }
+        // The other file keeps its name and content.
+        if (fault.startsWith("taken"))
+            QCOMPARE(m_drive.node(Token, m_order + "/压缩/" + to + "/x.jpg")->content, QByteArray("other"));
+        if (fault == "same sizes")
+            QCOMPARE(m_drive.node(Token, m_order + "/原图/" + to + "/x.jpg")->content, QByteArray(3000, 'k'));
+        // Asked again (a page that still shows the pair where it was): found there, not moved.
+        m_drive.loseRepliesOf({});
+        m_drive.clearRecords();
+        const std::optional<QList<DriveFileEntry>> again = runTask(manager.moveKnownFiles(moves));
+        QVERIFY(again);
+        QCOMPARE(again->at(0).fileName(), landed);
+        QVERIFY(m_drive.acceptedWith(QStringLiteral("filemanager")).isEmpty());
     }
 
     void metadataAsksForAtMostAHundredIds()
