@@ -500,12 +500,17 @@ QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::moveKnownFil
     const QList<QString> names = landingNames(moves, *before);
     QList<DriveMoveItem> remaining;
     QList<DriveFileEntry> landed;
+    // A name another file holds (beside a copy of the group that went
+    // through earlier): the drive names the moved file, and tells it only
+    // through its folder.
+    bool renamedByDrive = false;
     for (qsizetype m = 0; m < moves.size(); ++m) {
         const KnownMove& move = moves.at(m);
         if (before->arrived.at(m)) {
             landed.append(*before->arrived.at(m));
             continue;
         }
+        renamedByDrive = renamedByDrive || before->taken.value(move.item.dest).contains(names.at(m));
         if (names.at(m) != move.item.newname)
             LoggerManager::info(QStringLiteral("移动目标中已有同名的另一文件，移入后名为：") + move.item.dest
                 + QLatin1Char('/') + names.at(m));
@@ -524,10 +529,11 @@ QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::moveKnownFil
     }
     auto moving = moveAll(remaining);
     const bool moved = co_await moving;
-    if (moved)
+    if (moved && !renamedByDrive)
         co_return landed;
     // No answer (or a refusal after part of the work) says nothing of what
-    // the drive did: what its folders hold does.
+    // the drive did, nor does an answer where the drive chose a name: what
+    // its folders hold does.
     auto checking = movesArrived(moves);
     std::optional<QList<DriveFileEntry>> after = co_await checking;
     if (after)

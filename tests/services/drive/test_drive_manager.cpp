@@ -265,19 +265,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("done");
         QTest::addColumn<QStringList>("sent"); // the names the move request carried
-        QTest::addColumn<QString>("landed"); // the name both copies have in the destination
-        QTest::newRow("answered") << "" << true << QStringList { "x.jpg", "x.jpg" } << "x.jpg";
-        QTest::newRow("answer lost") << "lost" << true << QStringList { "x.jpg", "x.jpg" } << "x.jpg";
-        QTest::newRow("refused") << "refused" << false << QStringList { "x.jpg", "x.jpg" } << "";
-        QTest::newRow("original moved before") << "original there" << true << QStringList { "x.jpg" } << "x.jpg";
-        QTest::newRow("both moved before") << "both there" << true << QStringList {} << "x.jpg";
-        QTest::newRow("the copy's name taken by another file")
-            << "taken" << true << QStringList { "x(1).jpg", "x(1).jpg" } << "x(1).jpg";
-        QTest::newRow("both names taken by files of the same sizes")
-            << "same sizes" << true << QStringList { "x(1).jpg", "x(1).jpg" } << "x(1).jpg";
-        QTest::newRow("taken, and the answer lost")
-            << "taken, lost" << true << QStringList { "x(1).jpg", "x(1).jpg" } << "x(1).jpg";
-        QTest::newRow("destination not made yet") << "no folder" << true << QStringList { "x.jpg", "x.jpg" } << "x.jpg";
+        QTest::addColumn<QStringList>("landed"); // the names of the original and the copy in the destination
+        const QStringList same { "x.jpg", "x.jpg" };
+        const QStringList beside { "x(1).jpg", "x(1).jpg" };
+        QTest::newRow("answered") << "" << true << same << same;
+        QTest::newRow("answer lost") << "lost" << true << same << same;
+        QTest::newRow("refused") << "refused" << false << same << QStringList {};
+        QTest::newRow("original moved before") << "original there" << true << QStringList { "x.jpg" } << same;
+        QTest::newRow("both moved before") << "both there" << true << QStringList {} << same;
+        QTest::newRow("the copy's name taken by another file") << "taken" << true << beside << beside;
+        QTest::newRow("both names taken by files of the same sizes") << "same sizes" << true << beside << beside;
+        QTest::newRow("taken, and the answer lost") << "taken, lost" << true << beside << beside;
+        // The original went through before under its name: the copy goes
+        // after it under that name, and the drive names it anew beside the other.
+        QTest::newRow("original moved before, the copy's name taken")
+            << "original there, taken" << true << QStringList { "x.jpg" } << QStringList { "x.jpg", "x(1).jpg" };
+        QTest::newRow("destination not made yet") << "no folder" << true << same << same;
     }
 
     void aMoveIsSettledByItsDestination()
@@ -285,11 +288,11 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(bool, done);
         QFETCH(QStringList, sent);
-        QFETCH(QString, landed);
+        QFETCH(QStringList, landed);
         const QByteArray original(3000, 'j');
         const QByteArray compressed("jpeg");
         const QString to = fault == "no folder" ? QStringLiteral("已精修/x历史修改") : QStringLiteral("已推荐原图");
-        const bool originalThere = fault == "original there" || fault == "both there";
+        const bool originalThere = fault.startsWith("original there") || fault == "both there";
         const QString originalAt = m_order + "/" + (originalThere ? "原图/" + to : "原图/未处理原图") + "/x.jpg";
         const QString copyAt = m_order + "/" + (fault == "both there" ? "压缩/" + to : "压缩/未处理原图") + "/x.jpg";
         QVERIFY(m_drive.putFile(Token, originalAt, original));
@@ -299,7 +302,7 @@ private Q_SLOTS:
             QVERIFY(m_drive.makeFolder(Token, m_order + "/原图/" + to));
             QVERIFY(m_drive.makeFolder(Token, m_order + "/压缩/" + to));
         }
-        if (fault.startsWith("taken"))
+        if (fault.contains("taken"))
             QVERIFY(m_drive.putFile(Token, m_order + "/压缩/" + to + "/x.jpg", "other"));
         if (fault == "same sizes") {
             QVERIFY(m_drive.putFile(Token, m_order + "/原图/" + to + "/x.jpg", QByteArray(3000, 'k')));
@@ -334,15 +337,15 @@ private Q_SLOTS:
         QCOMPARE(result->size(), 2);
         for (int i = 0; i < 2; ++i) {
             const QString copy = i == 0 ? QStringLiteral("原图") : QStringLiteral("压缩");
-            const QString at = m_order + "/" + copy + "/" + to + "/" + landed;
+            const QString at = m_order + "/" + copy + "/" + to + "/" + landed.at(i);
             QVERIFY(m_drive.node(Token, at));
             QCOMPARE(m_drive.node(Token, at)->fsId, ids[i]);
             QCOMPARE(result->at(i).path, at);
-            QCOMPARE(result->at(i).fileName(), landed);
+            QCOMPARE(result->at(i).fileName(), landed.at(i));
             QVERIFY(!m_drive.node(Token, m_order + "/" + copy + "/未处理原图/x.jpg"));
         }
         // The other file keeps its name and content.
-        if (fault.startsWith("taken"))
+        if (fault.contains("taken"))
             QCOMPARE(m_drive.node(Token, m_order + "/压缩/" + to + "/x.jpg")->content, QByteArray("other"));
         if (fault == "same sizes")
             QCOMPARE(m_drive.node(Token, m_order + "/原图/" + to + "/x.jpg")->content, QByteArray(3000, 'k'));
@@ -351,7 +354,8 @@ private Q_SLOTS:
         m_drive.clearRecords();
         const std::optional<QList<DriveFileEntry>> again = runTask(manager.moveKnownFiles(moves));
         QVERIFY(again);
-        QCOMPARE(again->at(0).fileName(), landed);
+        QCOMPARE(again->at(0).fileName(), landed.at(0));
+        QCOMPARE(again->at(1).fileName(), landed.at(1));
         QVERIFY(m_drive.acceptedWith(QStringLiteral("filemanager")).isEmpty());
     }
 
