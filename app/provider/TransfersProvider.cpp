@@ -76,8 +76,8 @@ bool runsWithoutItsRun(const TransfersModel& task)
             && !task.path.isEmpty();
     }
     if (task.isUpload) {
-        // It goes with the drive access of this session, whatever token was
-        // stored with it (none after a sign-out, maybe a dead one after a quit).
+        // It goes with its order's drive access read again, whatever token
+        // was stored with it (none after a sign-out, maybe a dead one after a quit).
         return usesDrive(task) && task.baiduTask->orderDirName.has_value() && !task.path.isEmpty();
     }
     if (task.path.isEmpty() || task.savePath.isEmpty())
@@ -108,8 +108,6 @@ QCoro::Task<> recordOriginal(TransfersProvider::UploadResult result)
 
 // Constant-initialised: the pictures page sets it while the library loads.
 TransfersProvider::ArrivalNotice arrivalNotice = nullptr;
-
-QCoro::Task<> nothingToRun() { co_return; }
 
 QString describe(const std::exception_ptr& error)
 {
@@ -664,16 +662,7 @@ void TransfersProvider::resumeTaskById(const QString& id)
             UploadEachDone record;
             if (isOriginal(**left))
                 record = &recordOriginal;
-            registered->rerun = [this, record](Task again) -> QCoro::Task<> {
-                const QString access = GlobalData::baiduDiskAuthData.accessToken;
-                if (access.isEmpty()) {
-                    // No drive access in this session: nothing to send it with.
-                    setStatus(again, TransfersModel::Failed);
-                    return nothingToRun();
-                }
-                again->baiduTask->accessToken = access;
-                return runUpload(again, {}, record);
-            };
+            registered->rerun = [this, record](Task again) { return runStoredUpload(again, record); };
         } else {
             registered->rerun = [this](Task again) { return runStoredDownload(again); };
         }
@@ -700,6 +689,32 @@ void TransfersProvider::resumeTaskById(const QString& id)
         if (registered->rerun && !m_inFlight.contains(task.get()))
             runResumed(registered, task);
     }
+}
+
+QCoro::Task<> TransfersProvider::runStoredUpload(Task task, UploadEachDone record)
+{
+    if (task->removed || m_inFlight.contains(task.get()))
+        co_return;
+    const quint64 generation = m_generation;
+    // Held while the order is read, so that nothing runs it twice meanwhile.
+    m_inFlight.insert(task.get());
+    // The picture goes to its order's drive, which is the seller's whoever
+    // uploads it, with that drive's access as it is now (a stored token may
+    // long be dead, and none is kept past a sign-out).
+    const std::optional<QString> access = co_await GetOrderInfoServe::getSellerBaiduDiskAccess(task->orderId);
+    if (generation != m_generation)
+        co_return;
+    m_inFlight.remove(task.get());
+    if (task->removed)
+        co_return;
+    if (!access || access->isEmpty()) {
+        task->failure = NoOrderDriveAccessText;
+        setStatus(task, TransfersModel::Failed);
+        co_return;
+    }
+    task->failure.clear();
+    task->baiduTask->accessToken = *access;
+    co_await runUpload(task, {}, record);
 }
 
 QCoro::Task<> TransfersProvider::runStoredDownload(Task task)
@@ -757,7 +772,7 @@ QCoro::Task<> TransfersProvider::runResumed(std::shared_ptr<Registered> register
     // The user asked for it and is waiting: a failure is said, not only listed.
     if (task->removed || task->status != TransfersModel::Failed)
         co_return;
-    const QString reason = task->isUpload ? QString() : shownReason(task->failure);
+    const QString reason = task->isUpload ? task->failure : shownReason(task->failure);
     ServiceNotifier::notify(nullptr, ServiceNotifier::Kind::Error,
         (task->isUpload ? UploadFailedText : DownloadFailedText) + QStringLiteral("：")
             + QFileInfo(task->title).fileName()
@@ -796,7 +811,12 @@ QCoro::Task<bool> TransfersProvider::recordOriginalOnce(UploadResult result)
     const bool recordedBefore = co_await looking;
     if (recordedBefore) {
         LoggerManager::info(QStringLiteral("原图已记录到订单，不再记录：") + task->title);
-        settleRecorded(orderId, md5, task);
+        // Already in the order: the run that recorded it told of it (a run
+        // killed after its notice leaves its task failed in the list), so
+        // this one does not, nor do older tasks of the picture.
+        task->uploadedHere.reset();
+        const bool tell = false;
+        settleRecorded(orderId, md5, task, tell);
         co_return true;
     }
     if (!md5.isEmpty())
@@ -812,12 +832,14 @@ QCoro::Task<bool> TransfersProvider::recordOriginalOnce(UploadResult result)
     m_recording.remove(key);
     if (id <= 0)
         co_return false;
-    if (owner == GlobalData::userId)
-        settleRecorded(orderId, md5, task);
+    if (owner == GlobalData::userId) {
+        const bool tell = true;
+        settleRecorded(orderId, md5, task, tell);
+    }
     co_return true;
 }
 
-void TransfersProvider::settleRecorded(qint64 orderId, const QString& contentMd5, const Task& recorded)
+void TransfersProvider::settleRecorded(qint64 orderId, const QString& contentMd5, const Task& recorded, bool tell)
 {
     if (contentMd5.isEmpty())
         return;
@@ -833,7 +855,10 @@ void TransfersProvider::settleRecorded(qint64 orderId, const QString& contentMd5
         m_transferred.remove(task.get());
         task->unrecorded.reset();
         markDone(*task);
-        noteArrival(task);
+        if (tell)
+            noteArrival(task);
+        else
+            task->uploadedHere.reset();
         updateData(task);
     }
 }

@@ -70,6 +70,8 @@ public:
     // How a failed transfer is named, on the list and in the toast of a resumed one.
     static inline const QString UploadFailedText = QStringLiteral("上传失败");
     static inline const QString DownloadFailedText = QStringLiteral("下载失败");
+    // Why a resumed upload of an earlier run could not go.
+    static inline const QString NoOrderDriveAccessText = QStringLiteral("未获取到卖家百度网盘的授权信息");
     // An upload whose file arrived and whose record with the order was not made.
     static inline const QString UploadedUnrecordedText = QStringLiteral("已上传，待记录");
 
@@ -113,14 +115,17 @@ public:
     // A paused or failed task of this run waits again and is run once more
     // with the per-task callback of the run that held it. A task of an
     // earlier run is run again from what was stored where that is the whole
-    // of its work (see canResume), with the drive access of the session now
-    // (a stored token may long be dead), an original picture then recorded
-    // with its order, a drive download with its order's drive access and
-    // seller read again; nothing happens to the others.
+    // of its work (see canResume), with its order's drive access read again
+    // (a stored token may long be dead, and the order's drive is the
+    // seller's, whoever signed in), an original picture then recorded with
+    // its order, a drive download with its seller read again too; nothing
+    // happens to the others. An order whose drive access cannot be read
+    // fails the task with that reason.
     // Resuming an object-store upload reads the usage again before it goes.
-    // A drive upload (resumed or new) takes what is already at its
-    // destination under its name and size as done rather than sending it a
-    // second time. A resumed task that fails says so in a toast.
+    // A drive upload (resumed or new) takes a picture of the same content
+    // already in its destination folder, whatever its name, as done rather
+    // than sending it a second time. A resumed task that fails says so in a
+    // toast, with its reason where known.
     void resumeTaskById(const QString& id);
     // True when resumeTaskById would run the task again.
     bool canResume(const TransfersModel& task) const;
@@ -172,7 +177,8 @@ public:
     // recorded the same content with that order already (RecordedOriginals):
     // true when it is recorded, now or before. Once it is, the account's
     // older failed tasks of the same picture and order are settled as done
-    // (their resume would record it again).
+    // (their resume would record it again). A picture recorded before is
+    // not told of again: its task counts as no arrival.
     QCoro::Task<bool> recordOriginalOnce(UploadResult result);
     // How many pictures of the order and kind finished since last asked
     // that their tasks stored themselves (not found stored already), each
@@ -222,7 +228,9 @@ private:
     // An upload of `owner` arrived after the account had left.
     QCoro::Task<> noteArrivedAfterSession(qint64 owner, Task task);
     // The account's failed tasks of this picture and order are done.
-    void settleRecorded(qint64 orderId, const QString& contentMd5, const Task& recorded);
+    // `tell`: the record was made now, and a task that stored the picture
+    // is told of.
+    void settleRecorded(qint64 orderId, const QString& contentMd5, const Task& recorded, bool tell);
     // A finished task that stored its picture, to be told of once.
     void noteArrival(const Task& task);
     // The arrivals not yet told of are kept owed to the signed-in account.
@@ -230,6 +238,9 @@ private:
     // Runs a resumed task and says when it failed.
     QCoro::Task<> runResumed(std::shared_ptr<Registered> registered, Task task);
     QCoro::Task<> runDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId);
+    // An upload of an earlier run, to its order's drive as this session can
+    // reach it; `record` follows an original.
+    QCoro::Task<> runStoredUpload(Task task, UploadEachDone record);
     // A download of an earlier run, with what this session knows of its order.
     QCoro::Task<> runStoredDownload(Task task);
     QCoro::Task<bool> processDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId);

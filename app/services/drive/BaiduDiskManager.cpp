@@ -300,12 +300,12 @@ bool BaiduDiskManager::isNameOrItsRenaming(const QString& candidate, const QStri
 }
 
 std::optional<DriveFileEntry> BaiduDiskManager::sameContent(
-    const QList<DriveFileEntry>& entries, const QString& name, qint64 size, const QString& md5)
+    const QList<DriveFileEntry>& entries, const QString& name, qint64 size, const QString& md5, bool anyName)
 {
     std::optional<DriveFileEntry> found;
     for (const DriveFileEntry& entry : entries) {
-        if (entry.isFolder() || entry.size != size || md5.isEmpty()
-            || entry.md5.compare(md5, Qt::CaseInsensitive) != 0 || !isNameOrItsRenaming(entry.fileName(), name))
+        if (entry.isFolder() || entry.size != size || md5.isEmpty() || entry.md5.compare(md5, Qt::CaseInsensitive) != 0
+            || (!anyName && !isNameOrItsRenaming(entry.fileName(), name)))
             continue;
         if (entry.fileName() == name)
             return entry;
@@ -387,10 +387,77 @@ QCoro::Task<bool> BaiduDiskManager::moveAll(QList<DriveMoveItem> items)
     }
 }
 
-QCoro::Task<std::optional<QList<BaiduDiskManager::Arrival>>> BaiduDiskManager::arrivals(
+bool BaiduDiskManager::isMovedFile(const DriveFileEntry& entry, const KnownMove& move)
+{
+    if (entry.isFolder())
+        return false;
+    if (move.fsId != 0)
+        return entry.fsId == move.fsId;
+    return !move.md5.isEmpty() && entry.size == move.size && entry.md5.compare(move.md5, Qt::CaseInsensitive) == 0;
+}
+
+QString BaiduDiskManager::freeName(const QString& wanted, const std::function<bool(const QString&)>& taken)
+{
+    if (!taken(wanted))
+        return wanted;
+    // As the drive keeps a second file of a taken name.
+    const qsizetype dot = wanted.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? wanted.left(dot) : wanted;
+    const QString extension = dot > 0 ? wanted.mid(dot) : QString();
+    for (qint64 n = 1;; ++n) {
+        const QString name = stem + QStringLiteral("(%1)").arg(n) + extension;
+        if (!taken(name))
+            return name;
+    }
+}
+
+QList<QString> BaiduDiskManager::landingNames(const QList<KnownMove>& moves, Destinations destinations)
+{
+    QList<QString> names(moves.size());
+    for (qsizetype m = 0; m < moves.size(); ++m) {
+        if (destinations.arrived.at(m))
+            names[m] = destinations.arrived.at(m)->fileName();
+    }
+    const auto leaderOf = [&moves](qsizetype m) {
+        while (moves.at(m).sameNameAs >= 0 && moves.at(m).sameNameAs < m)
+            m = moves.at(m).sameNameAs;
+        return m;
+    };
+    for (qsizetype m = 0; m < moves.size(); ++m) {
+        if (leaderOf(m) != m)
+            continue;
+        QList<qsizetype> group;
+        for (qsizetype k = m; k < moves.size(); ++k) {
+            if (leaderOf(k) == m)
+                group.append(k);
+        }
+        // A file of the group already moved (its answer lost) names the others.
+        QString name;
+        for (qsizetype k : group) {
+            if (!names.at(k).isEmpty())
+                name = names.at(k);
+        }
+        if (name.isEmpty()) {
+            name = freeName(moves.at(m).item.newname, [&](const QString& candidate) {
+                return std::any_of(group.cbegin(), group.cend(),
+                    [&](qsizetype k) { return destinations.taken.value(moves.at(k).item.dest).contains(candidate); });
+            });
+        }
+        for (qsizetype k : group) {
+            if (names.at(k).isEmpty()) {
+                names[k] = name;
+                destinations.taken[moves.at(k).item.dest].insert(name);
+            }
+        }
+    }
+    return names;
+}
+
+QCoro::Task<std::optional<BaiduDiskManager::Destinations>> BaiduDiskManager::readDestinations(
     QList<KnownMove> moves, QString* error)
 {
-    QList<Arrival> found(moves.size(), Arrival::Free);
+    Destinations found;
+    found.arrived.resize(moves.size());
     QStringList folders;
     for (const KnownMove& move : moves) {
         if (!folders.contains(move.item.dest))
@@ -401,73 +468,90 @@ QCoro::Task<std::optional<QList<BaiduDiskManager::Arrival>>> BaiduDiskManager::a
         const std::optional<QList<DriveFileEntry>> entries = co_await listFolder(folder, error, true);
         if (!entries)
             co_return std::nullopt;
-        for (qsizetype m = 0; m < moves.size(); ++m) {
-            const KnownMove& move = moves.at(m);
-            if (move.item.dest != folder)
-                continue;
-            for (const DriveFileEntry& e : *entries) {
-                if (e.isFolder() || e.fileName() != move.item.newname)
-                    continue;
-                found[m] = e.size == move.size ? Arrival::Arrived : Arrival::Taken;
+        QSet<QString>& taken = found.taken[folder];
+        for (const DriveFileEntry& e : *entries) {
+            taken.insert(e.fileName());
+            for (qsizetype m = 0; m < moves.size(); ++m) {
+                if (moves.at(m).item.dest == folder && isMovedFile(e, moves.at(m)))
+                    found.arrived[m] = e;
             }
         }
     }
     co_return found;
 }
 
-QCoro::Task<std::optional<bool>> BaiduDiskManager::movesArrived(QList<KnownMove> moves)
+QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::movesArrived(QList<KnownMove> moves)
 {
     QString error;
-    const std::optional<QList<Arrival>> found = co_await arrivals(moves, &error);
+    const std::optional<Destinations> found = co_await readDestinations(moves, &error);
     if (!found) {
         LoggerManager::warning(QStringLiteral("查看百度网盘的移动目标失败：") + error);
         co_return std::nullopt;
     }
-    co_return std::all_of(found->cbegin(), found->cend(), [](Arrival a) { return a == Arrival::Arrived; });
+    QList<DriveFileEntry> landed;
+    for (const std::optional<DriveFileEntry>& entry : found->arrived) {
+        if (!entry)
+            co_return std::nullopt;
+        landed.append(*entry);
+    }
+    co_return landed;
 }
 
-QCoro::Task<bool> BaiduDiskManager::moveFilesUnrenamed(QList<KnownMove> moves)
+QCoro::Task<std::optional<QList<DriveFileEntry>>> BaiduDiskManager::moveKnownFiles(QList<KnownMove> moves)
 {
     if (moves.isEmpty())
-        co_return true;
+        co_return QList<DriveFileEntry>();
     QString error;
-    const std::optional<QList<Arrival>> before = co_await arrivals(moves, &error);
+    const std::optional<Destinations> before = co_await readDestinations(moves, &error);
     if (!before) {
         LoggerManager::error(QStringLiteral("移动百度文件失败：") + error);
-        co_return false;
+        co_return std::nullopt;
     }
-    // The drive would keep both files under a new name: such a move is not
-    // made at all, so that the file keeps the name the pages know it by.
+    // Each file's name in its destination: the one it has there already, or
+    // one that no other file holds there (nor, for a group, in any of its
+    // destinations), so that a picture's copies keep one name.
+    const QList<QString> names = landingNames(moves, *before);
     QList<DriveMoveItem> remaining;
+    QList<DriveFileEntry> landed;
+    // A name another file holds (beside a copy of the group that went
+    // through earlier): the drive names the moved file, and tells it only
+    // through its folder.
+    bool renamedByDrive = false;
     for (qsizetype m = 0; m < moves.size(); ++m) {
-        const DriveMoveItem& item = moves.at(m).item;
-        if (before->at(m) == Arrival::Taken) {
-            LoggerManager::error(QStringLiteral("移动百度文件失败：the destination already holds ") + item.dest
-                + QLatin1Char('/') + item.newname);
-            co_return false;
+        const KnownMove& move = moves.at(m);
+        if (before->arrived.at(m)) {
+            landed.append(*before->arrived.at(m));
+            continue;
         }
-        if (before->at(m) == Arrival::Free)
-            remaining.append(item);
+        renamedByDrive = renamedByDrive || before->taken.value(move.item.dest).contains(names.at(m));
+        if (names.at(m) != move.item.newname)
+            LoggerManager::info(QStringLiteral("移动目标中已有同名的另一文件，移入后名为：") + move.item.dest
+                + QLatin1Char('/') + names.at(m));
+        remaining.append(DriveMoveItem { move.item.path, move.item.dest, names.at(m) });
+        DriveFileEntry entry;
+        entry.fsId = move.fsId;
+        entry.path = move.item.dest + QLatin1Char('/') + names.at(m);
+        entry.serverFilename = names.at(m);
+        entry.size = move.size;
+        entry.md5 = move.md5;
+        landed.append(entry);
     }
     if (remaining.isEmpty()) {
         LoggerManager::info(QStringLiteral("百度文件已在移动目标中"));
-        co_return true;
+        co_return landed;
     }
     auto moving = moveAll(remaining);
     const bool moved = co_await moving;
-    if (moved)
-        co_return true;
+    if (moved && !renamedByDrive)
+        co_return landed;
     // No answer (or a refusal after part of the work) says nothing of what
-    // the drive did: what its folders hold does.
-    QString recheckError;
-    const std::optional<QList<Arrival>> after = co_await arrivals(moves, &recheckError);
-    const bool arrived
-        = after && std::all_of(after->cbegin(), after->cend(), [](Arrival a) { return a == Arrival::Arrived; });
-    if (arrived)
+    // the drive did, nor does an answer where the drive chose a name: what
+    // its folders hold does.
+    auto checking = movesArrived(moves);
+    std::optional<QList<DriveFileEntry>> after = co_await checking;
+    if (after)
         LoggerManager::info(QStringLiteral("移动百度文件成功（已在移动目标中查到）"));
-    else if (!after)
-        LoggerManager::warning(QStringLiteral("查看百度网盘的移动目标失败：") + recheckError);
-    co_return arrived;
+    co_return after;
 }
 
 QCoro::Task<std::optional<Json>> BaiduDiskManager::getFileMetas(QList<qint64> fsIds)
@@ -880,7 +964,10 @@ QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(
                 = co_await listFolder(QLatin1Char('/') + pictureFolder, &error, true);
             if (!stored)
                 throw std::runtime_error(QStringLiteral("the order folder cannot be read: %1").arg(error).toStdString());
-            pictureThere = sameContent(*stored, name, pictureSize, pictureDigests->contentMd5);
+            // The picture is there whatever name it was stored under: a
+            // second copy of it would be a second picture of the order.
+            const bool anyName = true;
+            pictureThere = sameContent(*stored, name, pictureSize, pictureDigests->contentMd5, anyName);
             nameTaken = std::any_of(stored->cbegin(), stored->cend(),
                 [&name](const DriveFileEntry& entry) { return entry.fileName() == name; });
         }

@@ -11,7 +11,9 @@
 #include "services/drive/UploadDigests.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -72,24 +74,32 @@ public:
     // One request for all items; a name that exists in the destination keeps
     // both files (the drive renames the moved one). Failures are only logged.
     QCoro::Task<> moveFile(QList<DriveMoveItem> items);
-    // One item of a move whose outcome is read back: the file's size tells
-    // it from another file of the same name.
+    // One item of a move whose outcome is read back. The file is known by
+    // what it is: its drive file id (kept through moves), or where that is
+    // not known its content (md5 and size); another file of its name and
+    // size in the destination is not it.
     struct KnownMove {
         DriveMoveItem item;
         qint64 size = 0;
+        qint64 fsId = 0;
+        QString md5;
+        // An earlier move of the same request whose file this one stands
+        // beside under one name (a picture's two copies); -1: none.
+        qsizetype sameNameAs = -1;
     };
-    // The same, for callers that must know: true only when every file lies in
-    // its destination under its own name. The destinations are read first: a
-    // file already there with its name and size is an earlier move that came
-    // through (its answer lost) and is not moved again; a destination holding
-    // the name for another file refuses the whole request before anything
-    // moves (the drive would rename the moved file). A request that fails or
-    // whose answer is lost is settled by reading the destinations again.
-    QCoro::Task<bool> moveFilesUnrenamed(QList<KnownMove> moves);
-    // True when every file already lies in its destination under its name
-    // and size; false when one does not; nothing when a destination cannot be
-    // read.
-    QCoro::Task<std::optional<bool>> movesArrived(QList<KnownMove> moves);
+    // The same, for callers that must know where the files went: each as it
+    // lies in its destination now, in the order of the moves; nothing when
+    // one is not there. The destinations are read first: a file already
+    // there is an earlier move that came through (its answer lost) and is
+    // not moved again. A name another file holds in a destination keeps
+    // both, as an upload beside it does: the moved file takes the first
+    // "stem(N).ext" free there, and the files of one `sameNameAs` group one
+    // name free in all their destinations. A request that fails or whose
+    // answer is lost is settled by reading the destinations again.
+    QCoro::Task<std::optional<QList<DriveFileEntry>>> moveKnownFiles(QList<KnownMove> moves);
+    // The files, when every one already lies in its destination; nothing
+    // when one does not or a destination cannot be read.
+    QCoro::Task<std::optional<QList<DriveFileEntry>>> movesArrived(QList<KnownMove> moves);
     // The drive file's content in a private temporary file; nothing on failure.
     QCoro::Task<std::optional<QString>> getBaiduDiskFile(DriveFileEntry entry);
     // True when the order's folders exist or were made. A name holding "/" or
@@ -119,10 +129,10 @@ public:
     // ("原图" and "压缩"), side by side; progress is the mean of the two.
     // Nothing when either half failed (a half that arrived stays on the drive).
     // With `lookFirst` (every queue upload), the folder is read first: a
-    // picture there with the same content, under its name or a name the drive
-    // gave it beside another, is taken as it is, never sent again. Another
-    // picture under the name does not count: this one is stored beside it
-    // under the name the drive gives, and its copy under that name too. A
+    // picture there with the same content, under whatever name, is taken as
+    // it is, never sent again. Another picture under the name does not
+    // count: this one is stored beside it under the name the drive gives,
+    // and its copy under that name too. A
     // folder that cannot be read fails the upload (a second copy may be made
     // otherwise). The copy is made afresh: beside an original found there,
     // its name alone tells. An empty picture or copy is never sent. A copy
@@ -185,10 +195,20 @@ public:
 private:
     std::shared_ptr<DriveFolderListings> m_listings;
     QCoro::Task<bool> moveAll(QList<DriveMoveItem> items);
-    enum class Arrival { Arrived, Free, Taken };
-    // Where each move stands, read from its destination; nothing (with the
-    // reason in `error`) when a destination cannot be read.
-    QCoro::Task<std::optional<QList<Arrival>>> arrivals(QList<KnownMove> moves, QString* error);
+    // What each move's destination holds: the moved file where it is there
+    // already (else nothing), and the names other files hold, by folder.
+    struct Destinations {
+        QList<std::optional<DriveFileEntry>> arrived;
+        QHash<QString, QSet<QString>> taken;
+    };
+    // Nothing (with the reason in `error`) when a destination cannot be read.
+    QCoro::Task<std::optional<Destinations>> readDestinations(QList<KnownMove> moves, QString* error);
+    // True when `entry` is the file that `move` moves.
+    static bool isMovedFile(const DriveFileEntry& entry, const KnownMove& move);
+    // `wanted` when it is not taken, else the first "stem(N).ext" that is not.
+    static QString freeName(const QString& wanted, const std::function<bool(const QString&)>& taken);
+    // The name each move's file takes in its destination.
+    static QList<QString> landingNames(const QList<KnownMove>& moves, Destinations destinations);
     struct PartOutcome {
         bool ok = false;
         QString md5;
@@ -206,9 +226,10 @@ private:
     static QCoro::Task<std::optional<DriveFileEntry>> findWith(
         kolvane::drive::DriveRestClient client, QString remotePath, std::optional<qint64> size);
     // The newest file of the folder listing `entries` holding this content
-    // under `name` or the drive's renaming of it.
-    static std::optional<DriveFileEntry> sameContent(
-        const QList<DriveFileEntry>& entries, const QString& name, qint64 size, const QString& md5);
+    // under `name` or the drive's renaming of it (with `anyName`, under any
+    // name, `name` first).
+    static std::optional<DriveFileEntry> sameContent(const QList<DriveFileEntry>& entries, const QString& name,
+        qint64 size, const QString& md5, bool anyName = false);
     QCoro::Task<bool> createAbsolute(QString absolutePath, QString* error);
     QCoro::Task<bool> ensureFolder(QString parent, QString name, QString* error);
     // The picture folders of one copy folder, made one after another; ends

@@ -1,3 +1,4 @@
+#include "DriveAuthEndpoint.h"
 #include "InstalledQuitGuard.h"
 #include "MessageCapture.h"
 #include "OrderChat.h"
@@ -400,9 +401,19 @@ private Q_SLOTS:
     }
 
     // A picture picked again once it is in the order folder (after a failure
-    // the user took for a lost upload) is neither stored twice nor shown twice.
+    // the user took for a lost upload), under its name or another (a copy of
+    // the file), is neither stored twice nor shown twice, recorded once and
+    // announced once.
+    void aPicturePickedAgainIsStoredAndShownOnce_data()
+    {
+        QTest::addColumn<QString>("againAs");
+        QTest::newRow("the same name") << "again.jpg";
+        QTest::newRow("another name") << "again_copy.jpg";
+    }
+
     void aPicturePickedAgainIsStoredAndShownOnce()
     {
+        QFETCH(QString, againAs);
         m_world.reset(PicturesWorld::BuyerName, 6);
         ManageImagePage* page = openLoaded();
         QVERIFY(page);
@@ -411,7 +422,8 @@ private Q_SLOTS:
         OrderPictureUploads& uploads = OrderPictureUploads::of(*state);
         QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
         const qsizetype before = state->unprocessedDriveList.size();
-        uploads.uploadOriginalPic(page, tasksFor({ "again.jpg" }, false, state));
+        const QList<TransfersProvider::Task> first = tasksFor({ "again.jpg" }, false, state);
+        uploads.uploadOriginalPic(page, first);
         QVERIFY(done.wait(UploadMs));
         QCOMPARE(state->unprocessedDriveList.size(), before + 1);
         const QString title = page->tabTitle(0);
@@ -419,9 +431,17 @@ private Q_SLOTS:
         QCOMPARE(recorded().size(), 1);
         QTRY_COMPARE(OrderChat::shared().notices().size(), 1);
 
-        uploads.uploadOriginalPic(page, tasksFor({ "again.jpg" }, false, state));
+        // The same bytes, picked under `againAs`.
+        QFile picked(first.first()->path);
+        QVERIFY(picked.open(QIODevice::ReadOnly));
+        const QString local = againAs == "again.jpg" ? first.first()->path : writeBytes(againAs, picked.readAll());
+        const QList<TransfersProvider::Task> again
+            = TransfersProvider::share({ ImageUploader::driveUploadTask(againAs, local, QFileInfo(local).size(),
+                PicturesWorld::OrderId, m_world.driveToken(), PicturesWorld::BuyerName, false) });
+        uploads.uploadOriginalPic(page, again);
         QVERIFY(done.wait(UploadMs));
         QCOMPARE(done.last().at(0).toInt(), 1);
+        QCOMPARE(again.first()->status, qint64(TransfersModel::Done));
         for (const char* copy : { "/原图/未处理原图", "/压缩/未处理原图" })
             QCOMPARE(m_world.drive().children(m_world.driveToken(), m_world.orderFolder() + QString::fromUtf8(copy)),
                 QStringList { "again.jpg" });
@@ -666,6 +686,54 @@ private Q_SLOTS:
         // One picture stored: the group hears of one, once.
         QTRY_COMPARE(OrderChat::shared().notices(),
             (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我上传了1张原图，请查收") } })));
+    }
+
+    // The buyer uploads to the order (whose drive is the seller's) and the
+    // client is killed while the drive's last step answers: after the
+    // restart the row's 恢复到队列 stores the picture in the order's folder,
+    // never on the buyer's own drive, records and announces it. Killed again
+    // just after that notice, before the list was written, the next resume
+    // finds it stored and recorded, and tells nobody again.
+    void aResumedUploadOfAnEarlierRunGoesToTheOrdersDrive()
+    {
+        m_world.reset(PicturesWorld::BuyerName, 6);
+        GlobalData::userId = PicturesWorld::Buyer;
+        m_world.drive().removeAccount(DriveAuthEndpoint::accessTokenOf(PicturesWorld::Buyer));
+        const QString own = DriveAuthEndpoint::ensureAccount(m_world.drive(), PicturesWorld::Buyer);
+        GlobalData::baiduDiskAuthData.accessToken = own;
+        const QString local = fixtures::write(
+            m_dir.filePath("IMG_2042.jpg"), fixtures::picture(QSize(64, 48), "jpeg", QColor(200, 120, 30)));
+        // What the killed run left: its create was on its way.
+        TransfersModel left = ImageUploader::driveUploadTask(QStringLiteral("IMG_2042.jpg"), local,
+            QFileInfo(local).size(), PicturesWorld::OrderId, QString(), PicturesWorld::BuyerName, false);
+        left.status = TransfersModel::Failed;
+        left.uploadedHere = true;
+        left.unrecorded = true;
+        TransfersProvider& queue = TransfersProvider::instance();
+        const auto resume = [&] {
+            queue.resetForTest();
+            queue.setFileList({ left });
+            const TransfersProvider::Task task = queue.tasks().first();
+            if (!queue.canResume(*task))
+                return false;
+            queue.resumeTaskById(task->id);
+            return QTest::qWaitFor([task] { return task->status == TransfersModel::Done; }, UploadMs);
+        };
+        QVERIFY(resume());
+        for (const char* copy : { "/原图/未处理原图", "/压缩/未处理原图" })
+            QCOMPARE(m_world.drive().children(m_world.driveToken(), m_world.orderFolder() + QString::fromUtf8(copy)),
+                QStringList { "IMG_2042.jpg" });
+        QVERIFY(m_world.drive().children(own, QStringLiteral("/apps/Ostrela")).isEmpty());
+        QTRY_COMPARE(recorded().size(), 1);
+        QTRY_COMPARE(OrderChat::shared().notices(),
+            (QList<QPair<QString, QString>>({ { "@KWDX#7", QStringLiteral("我上传了1张原图，请查收") } })));
+
+        QVERIFY(resume());
+        QTest::qWait(300);
+        QCOMPARE(recorded().size(), 1);
+        QCOMPARE(OrderChat::shared().notices().size(), 1);
+        QCOMPARE(m_world.drive().children(m_world.driveToken(), m_world.orderFolder() + "/原图/未处理原图"),
+            QStringList { "IMG_2042.jpg" });
     }
 
     // A pick whose files are no pictures says so, and only so.

@@ -636,20 +636,130 @@ private Q_SLOTS:
         QCOMPARE(paths("原图", to).count("m0000.jpg"), 1);
     }
 
+    // Another picture holds the name in the destination, of the same size
+    // or not, in both copy folders or only in one: the picture is moved all
+    // the same, both copies beside the other under one name the drive keeps
+    // them by, which the page shows; the other picture stays as it was, and
+    // the order opened again shows both where the drive has them.
+    void aMoveBesideAnotherPictureOfItsName_data()
+    {
+        using A = ManageImagePageState::MenuAction;
+        QTest::addColumn<bool>("isBuyer");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("other"); // where the other picture lies, and what it is
+        QTest::addColumn<QString>("name"); // the name both copies have in the end
+        QTest::newRow("recommend, same name and size there")
+            << false << "未处理原图" << int(A::Recommend) << "已推荐原图"
+            << "已推荐原图 same size"
+            << "m0000(1).jpg";
+        QTest::newRow("withdraw recommendation, same name and size there")
+            << false << "已推荐原图" << int(A::Recommend) << "未处理原图"
+            << "未处理原图 same size"
+            << "m0000(1).jpg";
+        QTest::newRow("withdraw recommendation, name taken")
+            << false << "已推荐原图" << int(A::Recommend) << "未处理原图"
+            << "未处理原图 other size"
+            << "m0000(1).jpg";
+        QTest::newRow("withdraw pre-selection, name taken") << true << "顾客初选" << int(A::Pick) << "未处理原图"
+                                                            << "未处理原图 other size"
+                                                            << "m0000(1).jpg";
+        QTest::newRow("withdraw recommendation, only the copy's name taken")
+            << false << "已推荐原图" << int(A::Recommend) << "未处理原图"
+            << "未处理原图 copy only"
+            << "m0000(1).jpg";
+        QTest::newRow("confirm, name taken among the choices")
+            << true << "未处理原图" << int(A::ConfirmRefine) << "待精修"
+            << "顾客初选 other size"
+            << "m0000(1).jpg"; // kept from the folder where it took it
+    }
+
+    void aMoveBesideAnotherPictureOfItsName()
+    {
+        QFETCH(bool, isBuyer);
+        QFETCH(QString, from);
+        QFETCH(int, action);
+        QFETCH(QString, to);
+        QFETCH(QString, other);
+        QFETCH(QString, name);
+        const QString otherFolder = other.section(' ', 0, 0);
+        m_world.putPictures(from, 1, true, "m");
+        // The other picture: the same name, and the same sizes or others.
+        const bool sameSize = other.endsWith("same size");
+        const QString folder = m_world.orderFolder();
+        QVERIFY(m_world.drive().putFile(m_world.driveToken(), folder + "/压缩/" + otherFolder + "/m0000.jpg",
+            sameSize ? QByteArray("JPEG") : QByteArray("another picture")));
+        if (!other.endsWith("copy only"))
+            QVERIFY(m_world.drive().putFile(m_world.driveToken(), folder + "/原图/" + otherFolder + "/m0000.jpg",
+                QByteArray(sameSize ? 3000 : 4000, 'k')));
+        ManageImagePage* page = open(isBuyer);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page) && page->state()->serviceLimit == 10, LoadMs);
+        ManageImagePageState* s = page->state();
+        ManageImagePageState::Picture target;
+        for (const auto& p : s->originalTabList) {
+            if (p->file.path.contains("/" + from + "/"))
+                target = p;
+        }
+        QVERIFY(target && target->oriFile);
+        const qint64 copyId = target->file.fsId;
+        const qint64 originalId = target->oriFile->fsId;
+        auto task = s->runMenuAction(ManageImagePageState::MenuAction(action), target, false);
+        if (ManageImagePageState::MenuAction(action) == ManageImagePageState::MenuAction::ConfirmRefine) {
+            QTRY_VERIFY(confirmDialog(m_window.get()));
+            confirmDialog(m_window.get())->findChild<QPushButton*>("confirmButton")->click();
+        }
+        runTask(std::move(task));
+        QCOMPARE(toastTexts(m_window.get()), QStringList());
+
+        // On the drive: both copies moved, beside the other picture, under one name.
+        const auto at = [&](const QString& copy, const QString& in, const QString& n) {
+            return m_world.drive().node(m_world.driveToken(), folder + "/" + copy + "/" + in + "/" + n);
+        };
+        QVERIFY(at("原图", to, name) && at("压缩", to, name));
+        QCOMPARE(at("原图", to, name)->fsId, originalId);
+        QCOMPARE(at("压缩", to, name)->fsId, copyId);
+        QVERIFY(!paths("原图", from).contains("m0000.jpg") && !paths("压缩", from).contains("m0000.jpg"));
+        QCOMPARE(at("压缩", otherFolder, "m0000.jpg")->content,
+            sameSize ? QByteArray("JPEG") : QByteArray("another picture"));
+        // On the page: the name the drive keeps it by, in the list it moved to.
+        QCOMPARE(target->file.fileName(), name);
+        QCOMPARE(target->oriFile->fileName(), name);
+        QCOMPARE(target->file.path, folder + "/压缩/" + to + "/" + name);
+        const ManageImagePageState::Pictures& shown = to == "已推荐原图" ? s->recommendedList
+            : to == "待精修"                                             ? s->boughtList
+                                                                         : s->unprocessedList;
+        QVERIFY(shown.contains(target));
+
+        // Opened again: the picture where it moved, paired with its original.
+        ManageImagePage* again = open(isBuyer);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(again), LoadMs);
+        const ManageImagePageState* t = again->state();
+        const ManageImagePageState::Pictures& where = to == "已推荐原图" ? t->recommendedDriveList
+            : to == "待精修"                                             ? t->boughtDriveList
+                                                                         : t->unprocessedDriveList;
+        ManageImagePageState::Picture found;
+        for (const auto& p : where) {
+            if (p->file.fsId == copyId)
+                found = p;
+        }
+        QVERIFY(found);
+        QCOMPARE(found->file.fileName(), name);
+        QVERIFY(found->oriFile);
+        QCOMPARE(found->oriFile->fsId, originalId);
+    }
+
     void aMoveThatCannotBeMadeChangesNothing_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::newRow("no original") << "no original";
-        QTest::newRow("name taken in the destination") << "taken";
+        QTest::newRow("destination unreadable") << "unreadable";
     }
 
     void aMoveThatCannotBeMadeChangesNothing()
     {
         QFETCH(QString, fault);
         m_world.putPictures("未处理原图", 1, fault != "no original", "m");
-        if (fault == "taken")
-            m_world.drive().putFile(
-                m_world.driveToken(), m_world.orderFolder() + "/压缩/已推荐原图/m0000.jpg", "other");
         ManageImagePage* page = open(false);
         QTRY_VERIFY_WITH_TIMEOUT(loaded(page), LoadMs);
         ManageImagePageState* s = page->state();
@@ -658,6 +768,9 @@ private Q_SLOTS:
         const auto unprocessed = s->unprocessedList;
         const auto recommended = s->recommendedList;
         m_world.drive().clearRecords();
+        if (fault == "unreadable")
+            m_world.drive().refuseMethod(QStringLiteral("list"));
+        const auto readable = qScopeGuard([this] { m_world.drive().refuseMethod(QString()); });
         runTask(s->runMenuAction(ManageImagePageState::MenuAction::Recommend, target, false));
         QCOMPARE(toastTexts(m_window.get()), QStringList { ManageImagePageState::MoveFailedText });
         QVERIFY(m_world.drive().acceptedWith("filemanager").isEmpty());

@@ -3,6 +3,7 @@
 #include "MemoryPreferences.h"
 #include "MessageCapture.h"
 #include "ObjectStoreDouble.h"
+#include "OrderPicturesEndpoint.h"
 #include "PictureFixtures.h"
 #include "PlatformDouble.h"
 #include "SuiteMain.h"
@@ -45,6 +46,7 @@ using Task = TransfersProvider::Task;
 
 namespace {
 const QString DriveToken = QStringLiteral("121.queue-drive-token");
+const QByteArray ConfigKey = QByteArrayLiteral("0123456789abcdef0123456789abcdef");
 
 Json usage(qint64 total)
 {
@@ -115,6 +117,8 @@ class TestTransfersProvider : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<QWidget> m_page;
     QDateTime m_now;
+    // The drive access the platform hands out for each order.
+    std::shared_ptr<OrderPicturesEndpoint::Book> m_orderDrives;
 
     TransfersProvider& queue() { return TransfersProvider::instance(); }
     TransfersProvider* queueObject() { return &TransfersProvider::instance(); }
@@ -148,7 +152,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         QString error;
+        qputenv("KOLVANE_CONFIG_KEY", ConfigKey);
         QVERIFY2(useTestPlatform(m_platform, &error), qPrintable(error));
+        m_orderDrives = OrderPicturesEndpoint::install(m_platform, ConfigKey);
         QVERIFY2(useTestObjectStore(m_store, &error), qPrintable(error));
         QVERIFY2(useTestDrive(m_drive, &error), qPrintable(error));
         m_host = TestPluginHost::withStorage(&m_preferences, QStringLiteral("kolvanedisk-tst-transfers-queue"));
@@ -173,6 +179,9 @@ private Q_SLOTS:
         m_store.serveCredentials(m_platform);
         m_drive.addAccount(DriveToken);
         m_drive.clearRecords();
+        // Order 31 (the drive uploads' order) keeps its pictures on DriveToken's drive.
+        m_orderDrives->orders.clear();
+        m_orderDrives->orders[31].sellerDriveToken = DriveToken;
         m_now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
         Clock::setForTest([this] { return m_now; });
         runTask(TokenService::setData(QStringLiteral("tok-queue")));
@@ -724,7 +733,7 @@ private Q_SLOTS:
             task->needWatermark = kind == "watermarked";
         }
         task->status = TransfersModel::Failed;
-        // Stored by an earlier run: its token long dead; the session's drive access is what counts.
+        // Stored by an earlier run: its token long dead; the order's drive access, read again, is what counts.
         if (task->baiduTask)
             task->baiduTask->accessToken = QStringLiteral("121.dead-token");
         GlobalData::baiduDiskAuthData.accessToken = DriveToken;
@@ -757,33 +766,39 @@ private Q_SLOTS:
         }
     }
 
-    // A resumed task of an earlier run that cannot go says so: without drive
-    // access in this session, or with access the drive refuses.
+    // A resumed upload of an earlier run that cannot go says so: its order's
+    // drive access cannot be read (with that reason), or the drive refuses
+    // it. The session's own drive access is never used in its place.
     void aResumedTaskThatFailsSaysSo_data()
     {
-        QTest::addColumn<QString>("sessionAccess");
-        QTest::newRow("no drive access") << QString();
-        QTest::newRow("refused access") << QStringLiteral("121.refused-token");
+        QTest::addColumn<QString>("orderAccess");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("no drive access for the order")
+            << QString() << QStringLiteral("上传失败：old.png（未获取到卖家百度网盘的授权信息）");
+        QTest::newRow("refused access") << QStringLiteral("121.refused-token") << QStringLiteral("上传失败：old.png");
     }
 
     void aResumedTaskThatFailsSaysSo()
     {
-        QFETCH(QString, sessionAccess);
+        QFETCH(QString, orderAccess);
+        QFETCH(QString, toast);
         OverlayHost::setRoot(m_page.get());
         const Task task = driveUpload("old", picture("old.png", QSize(300, 200)));
         task->status = TransfersModel::Failed;
         queue().setFileList({ *task });
-        GlobalData::baiduDiskAuthData.accessToken = sessionAccess;
+        m_orderDrives->orders[31].sellerDriveToken = orderAccess;
+        // The signed-in account's own drive: not the order's.
+        GlobalData::baiduDiskAuthData.accessToken = DriveToken;
         const Task stored = queue().tasks().first();
         QVERIFY(queue().canResume(*stored));
         queue().resumeTaskById("old");
         QTRY_COMPARE_WITH_TIMEOUT(stored->status, qint64(TransfersModel::Failed), 20000);
         QTRY_COMPARE(toastsOn(m_page.get()).size(), 1);
         QCOMPARE(toastsOn(m_page.get()).first()->kind(), Toast::Kind::Error);
-        QCOMPARE(toastsOn(m_page.get()).first()->text(), QStringLiteral("上传失败：old.png"));
-        // The stored token (still a good one here) was never sent in its place.
+        QCOMPARE(toastsOn(m_page.get()).first()->text(), toast);
+        // Neither the stored token nor the session's was sent in its place.
         QVERIFY(m_drive.accepted().isEmpty());
-        QCOMPARE(m_drive.rejected().isEmpty(), sessionAccess.isEmpty());
+        QCOMPARE(m_drive.rejected().isEmpty(), orderAccess.isEmpty());
     }
 
     // However an upload's pair came to be on the drive in part or in whole

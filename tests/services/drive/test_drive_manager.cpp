@@ -256,20 +256,31 @@ private Q_SLOTS:
         QCOMPARE(m_drive.node(Token, order + "/压缩/已推荐原图/x(1).jpg")->content, QByteArray("one"));
     }
 
-    // A move that must keep its names, settled by what the destinations
-    // hold: both copies of a picture, the original first.
+    // A move whose outcome is read back, settled by what the destinations
+    // hold: both copies of a picture, the original first, each known by its
+    // drive file id. Another file of its name (of any size) is not it: the
+    // moved pair is stored beside it under one name free in both folders.
     void aMoveIsSettledByItsDestination_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("done");
         QTest::addColumn<QStringList>("sent"); // the names the move request carried
-        QTest::newRow("answered") << "" << true << QStringList { "x.jpg", "x.jpg" };
-        QTest::newRow("answer lost") << "lost" << true << QStringList { "x.jpg", "x.jpg" };
-        QTest::newRow("refused") << "refused" << false << QStringList { "x.jpg", "x.jpg" };
-        QTest::newRow("original moved before") << "original there" << true << QStringList { "x.jpg" };
-        QTest::newRow("both moved before") << "both there" << true << QStringList {};
-        QTest::newRow("name taken by another file") << "taken" << false << QStringList {};
-        QTest::newRow("destination not made yet") << "no folder" << true << QStringList { "x.jpg", "x.jpg" };
+        QTest::addColumn<QStringList>("landed"); // the names of the original and the copy in the destination
+        const QStringList same { "x.jpg", "x.jpg" };
+        const QStringList beside { "x(1).jpg", "x(1).jpg" };
+        QTest::newRow("answered") << "" << true << same << same;
+        QTest::newRow("answer lost") << "lost" << true << same << same;
+        QTest::newRow("refused") << "refused" << false << same << QStringList {};
+        QTest::newRow("original moved before") << "original there" << true << QStringList { "x.jpg" } << same;
+        QTest::newRow("both moved before") << "both there" << true << QStringList {} << same;
+        QTest::newRow("the copy's name taken by another file") << "taken" << true << beside << beside;
+        QTest::newRow("both names taken by files of the same sizes") << "same sizes" << true << beside << beside;
+        QTest::newRow("taken, and the answer lost") << "taken, lost" << true << beside << beside;
+        // The original went through before under its name: the copy goes
+        // after it under that name, and the drive names it anew beside the other.
+        QTest::newRow("original moved before, the copy's name taken")
+            << "original there, taken" << true << QStringList { "x.jpg" } << QStringList { "x.jpg", "x(1).jpg" };
+        QTest::newRow("destination not made yet") << "no folder" << true << same << same;
     }
 
     void aMoveIsSettledByItsDestination()
@@ -277,32 +288,43 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(bool, done);
         QFETCH(QStringList, sent);
+        QFETCH(QStringList, landed);
         const QByteArray original(3000, 'j');
         const QByteArray compressed("jpeg");
         const QString to = fault == "no folder" ? QStringLiteral("已精修/x历史修改") : QStringLiteral("已推荐原图");
-        const bool originalThere = fault == "original there" || fault == "both there";
-        QVERIFY(m_drive.putFile(
-            Token, m_order + "/" + (originalThere ? "原图/" + to : "原图/未处理原图") + "/x.jpg", original));
-        QVERIFY(m_drive.putFile(
-            Token, m_order + "/" + (fault == "both there" ? "压缩/" + to : "压缩/未处理原图") + "/x.jpg", compressed));
+        const bool originalThere = fault.startsWith("original there") || fault == "both there";
+        const QString originalAt = m_order + "/" + (originalThere ? "原图/" + to : "原图/未处理原图") + "/x.jpg";
+        const QString copyAt = m_order + "/" + (fault == "both there" ? "压缩/" + to : "压缩/未处理原图") + "/x.jpg";
+        QVERIFY(m_drive.putFile(Token, originalAt, original));
+        QVERIFY(m_drive.putFile(Token, copyAt, compressed));
+        const qint64 ids[] = { m_drive.node(Token, originalAt)->fsId, m_drive.node(Token, copyAt)->fsId };
         if (fault != "no folder") {
             QVERIFY(m_drive.makeFolder(Token, m_order + "/原图/" + to));
             QVERIFY(m_drive.makeFolder(Token, m_order + "/压缩/" + to));
         }
-        if (fault == "taken")
+        if (fault.contains("taken"))
             QVERIFY(m_drive.putFile(Token, m_order + "/压缩/" + to + "/x.jpg", "other"));
-        if (fault == "lost")
+        if (fault == "same sizes") {
+            QVERIFY(m_drive.putFile(Token, m_order + "/原图/" + to + "/x.jpg", QByteArray(3000, 'k')));
+            QVERIFY(m_drive.putFile(Token, m_order + "/压缩/" + to + "/x.jpg", "JPEG"));
+        }
+        if (fault.endsWith("lost"))
             m_drive.loseRepliesOf(QStringLiteral("filemanager"));
         if (fault == "refused")
             m_drive.refuseMethod(QStringLiteral("filemanager"));
         BaiduDiskManager manager(Token);
         QList<BaiduDiskManager::KnownMove> moves;
         for (const QString& copy : { QStringLiteral("原图"), QStringLiteral("压缩") }) {
-            moves.append(BaiduDiskManager::KnownMove {
-                DriveMoveItem { m_order + "/" + copy + "/未处理原图/x.jpg", m_order + "/" + copy + "/" + to, "x.jpg" },
-                copy == "原图" ? original.size() : compressed.size() });
+            BaiduDiskManager::KnownMove move;
+            move.item = DriveMoveItem { m_order + "/" + copy + "/未处理原图/x.jpg", m_order + "/" + copy + "/" + to,
+                "x.jpg" };
+            move.size = copy == "原图" ? original.size() : compressed.size();
+            move.fsId = ids[moves.size()];
+            move.sameNameAs = moves.size() - 1;
+            moves.append(move);
         }
-        QCOMPARE(runTask(manager.moveFilesUnrenamed(moves)), done);
+        const std::optional<QList<DriveFileEntry>> result = runTask(manager.moveKnownFiles(moves));
+        QCOMPARE(result.has_value(), done);
         QStringList names;
         for (const RecordedRequest& r : m_drive.acceptedWith(QStringLiteral("filemanager"))) {
             const Json list = Json::parse(DriveDouble::formValue(r.body, QStringLiteral("filelist")).toStdString());
@@ -310,12 +332,31 @@ private Q_SLOTS:
                 names.append(QString::fromStdString(item["newname"].get<std::string>()));
         }
         QCOMPARE(names, sent);
-        if (done) {
-            for (const QString& copy : { QStringLiteral("原图"), QStringLiteral("压缩") }) {
-                QCOMPARE(m_drive.children(Token, m_order + "/" + copy + "/" + to), QStringList { "x.jpg" });
-                QVERIFY(!m_drive.node(Token, m_order + "/" + copy + "/未处理原图/x.jpg"));
-            }
+        if (!done)
+            return;
+        QCOMPARE(result->size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QString copy = i == 0 ? QStringLiteral("原图") : QStringLiteral("压缩");
+            const QString at = m_order + "/" + copy + "/" + to + "/" + landed.at(i);
+            QVERIFY(m_drive.node(Token, at));
+            QCOMPARE(m_drive.node(Token, at)->fsId, ids[i]);
+            QCOMPARE(result->at(i).path, at);
+            QCOMPARE(result->at(i).fileName(), landed.at(i));
+            QVERIFY(!m_drive.node(Token, m_order + "/" + copy + "/未处理原图/x.jpg"));
         }
+        // The other file keeps its name and content.
+        if (fault.contains("taken"))
+            QCOMPARE(m_drive.node(Token, m_order + "/压缩/" + to + "/x.jpg")->content, QByteArray("other"));
+        if (fault == "same sizes")
+            QCOMPARE(m_drive.node(Token, m_order + "/原图/" + to + "/x.jpg")->content, QByteArray(3000, 'k'));
+        // Asked again (a page that still shows the pair where it was): found there, not moved.
+        m_drive.loseRepliesOf({});
+        m_drive.clearRecords();
+        const std::optional<QList<DriveFileEntry>> again = runTask(manager.moveKnownFiles(moves));
+        QVERIFY(again);
+        QCOMPARE(again->at(0).fileName(), landed.at(0));
+        QCOMPARE(again->at(1).fileName(), landed.at(1));
+        QVERIFY(m_drive.acceptedWith(QStringLiteral("filemanager")).isEmpty());
     }
 
     void metadataAsksForAtMostAHundredIds()

@@ -939,16 +939,41 @@ QList<BaiduDiskManager::KnownMove> ManageImagePageState::moveItems(
     for (const Picture& picture : pictures) {
         if (!picture || !picture->oriFile)
             continue;
+        const DriveFileEntry& original = *picture->oriFile;
+        const DriveFileEntry& compressed = picture->file;
         items.append(BaiduDiskManager::KnownMove {
-            DriveMoveItem { movedFrom(picture->oriFile->path, kind),
-                base + QStringLiteral("/原图/") + targetFolder(kind), picture->oriFile->fileName() },
-            picture->oriFile->size });
+            DriveMoveItem { movedFrom(original.path, kind), base + QStringLiteral("/原图/") + targetFolder(kind),
+                original.fileName() },
+            original.size, original.fsId, original.md5 });
+        // The copy keeps the name its original takes.
         items.append(BaiduDiskManager::KnownMove {
-            DriveMoveItem { movedFrom(picture->file.path, kind), base + QStringLiteral("/压缩/") + targetFolder(kind),
-                picture->file.fileName() },
-            picture->file.size });
+            DriveMoveItem { movedFrom(compressed.path, kind), base + QStringLiteral("/压缩/") + targetFolder(kind),
+                compressed.fileName() },
+            compressed.size, compressed.fsId, compressed.md5, items.size() - 1 });
     }
     return items;
+}
+
+void ManageImagePageState::landedAs(const Pictures& pictures, const QList<DriveFileEntry>& landed)
+{
+    // The entries stand in the order moveItems gave: original, then copy.
+    qsizetype at = 0;
+    const auto take = [&landed, &at](DriveFileEntry& copy) {
+        if (at >= landed.size())
+            return;
+        copy.path = landed.at(at).path;
+        copy.serverFilename = landed.at(at).fileName();
+        ++at;
+    };
+    for (const Picture& picture : pictures) {
+        if (!picture || !picture->oriFile)
+            continue;
+        take(*picture->oriFile);
+        take(picture->file);
+        if (picture->oriFile->fileName() != picture->file.fileName())
+            LoggerManager::warning(QStringLiteral("订单图片与压缩图的名称不同：") + picture->oriFile->path
+                + QLatin1Char(' ') + picture->file.path);
+    }
 }
 
 QCoro::Task<bool> ManageImagePageState::editOriginalPicStatus(
@@ -967,24 +992,28 @@ QCoro::Task<bool> ManageImagePageState::editOriginalPicStatus(
         kinds.append(*isPicked ? MoveKind::Pick : MoveKind::Unpick);
     if (isBought)
         kinds.append(MoveKind::Buy);
-    QList<QList<BaiduDiskManager::KnownMove>> steps;
-    for (const MoveKind kind : kinds)
-        steps.append(moveItems(pictures, kind, dirName));
     // A chain that an earlier try made whole (its last answer lost) has left
     // nothing where its first step starts: it is found at its end instead.
     bool arrived = false;
-    if (ok && steps.size() > 1) {
-        auto checking = drive->movesArrived(steps.last());
-        const std::optional<bool> atEnd = co_await checking;
+    if (ok && kinds.size() > 1) {
+        auto checking = drive->movesArrived(moveItems(pictures, kinds.last(), dirName));
+        const std::optional<QList<DriveFileEntry>> atEnd = co_await checking;
         if (!self)
             co_return false;
-        arrived = atEnd.value_or(false);
+        arrived = atEnd.has_value();
+        if (arrived)
+            landedAs(pictures, *atEnd);
     }
-    for (qsizetype k = 0; ok && !arrived && k < steps.size(); ++k) {
-        auto moving = drive->moveFilesUnrenamed(steps.at(k));
-        ok = co_await moving;
+    // Step after step: a file stored beside another of its name in one
+    // folder is taken from there under the name the drive gave it.
+    for (qsizetype k = 0; ok && !arrived && k < kinds.size(); ++k) {
+        auto moving = drive->moveKnownFiles(moveItems(pictures, kinds.at(k), dirName));
+        const std::optional<QList<DriveFileEntry>> landed = co_await moving;
         if (!self)
             co_return false;
+        ok = landed.has_value();
+        if (ok)
+            landedAs(pictures, *landed);
     }
     if (!ok && m_context)
         showErrorToast(m_context, MoveFailedText);

@@ -240,10 +240,13 @@ public:
     // The moves of a status change, flag after flag (recommend, pre-select,
     // confirm), both copies of each picture, original first. False (with the
     // toast "操作失败，请重试") when a picture has no original, the order is
-    // not loaded, or the drive's folders show a move not made (refused, or
-    // one that would have renamed a file); moves of flags handled before
-    // stay. A move whose answer was lost, or that an earlier try made, is
-    // found in its destination and counts as made.
+    // not loaded, or the drive's folders show a move not made; moves of
+    // flags handled before stay. A picture is known in its destination by
+    // its drive file ids, never by its name: a move whose answer was lost,
+    // or that an earlier try made, is found there and counts as made. A
+    // destination where another picture holds the name keeps both: the
+    // moved one's copies take a name free in both folders, which the
+    // picture then shows.
     QCoro::Task<bool> editOriginalPicStatus(Pictures pictures, std::optional<bool> isRecommended = std::nullopt,
         std::optional<bool> isPicked = std::nullopt, bool isBought = false);
 
@@ -254,9 +257,13 @@ public:
     // as the last move left it.
     static QString movedFrom(QString path, MoveKind kind);
     static QString targetFolder(MoveKind kind);
-    // The move entries of one change for these pictures.
+    // The move entries of one change for these pictures: each picture's
+    // original, then its compressed copy under the same name.
     static QList<BaiduDiskManager::KnownMove> moveItems(
         const Pictures& pictures, MoveKind kind, const QString& orderDirName);
+    // The pictures' copies are where `landed` (in the order of moveItems)
+    // says, under the names the drive holds them by.
+    static void landedAs(const Pictures& pictures, const QList<DriveFileEntry>& landed);
 
 signals:
     void changed();

@@ -365,6 +365,8 @@ QCoro::Task<bool> RefinedPictureHistory::moveToHistory(
     compressed.item.dest = order + QStringLiteral("/压缩/已精修/") + folder;
     compressed.item.newname = old->file.fileName();
     compressed.size = old->file.size;
+    compressed.fsId = old->file.fsId;
+    compressed.md5 = old->file.md5;
     moves.append(compressed);
     if (old->oriFile) {
         BaiduDiskManager::KnownMove original;
@@ -372,9 +374,14 @@ QCoro::Task<bool> RefinedPictureHistory::moveToHistory(
         original.item.dest = order + QStringLiteral("/原图/已精修/") + folder;
         original.item.newname = old->oriFile->fileName();
         original.size = old->oriFile->size;
+        original.fsId = old->oriFile->fsId;
+        original.md5 = old->oriFile->md5;
+        original.sameNameAs = 0;
         moves.append(original);
     }
-    co_return co_await drive->moveFilesUnrenamed(moves);
+    auto moving = drive->moveKnownFiles(moves);
+    const std::optional<QList<DriveFileEntry>> landed = co_await moving;
+    co_return landed.has_value();
 }
 
 void RefinedPictureHistory::showInstead(const Picture& old, const Picture& fresh)

@@ -103,8 +103,9 @@ private:
     enum class Replacement { ReRefine, Reupload };
     explicit RefinedPictureHistory(ManageImagePageState& state);
     // Moves both copies of `old` into their history folders (one request,
-    // the compressed copy first), each under its own name; true when the
-    // drive's folders show both there.
+    // the compressed copy first), under its name or, beside another version
+    // of that name, one name free in both; true when the drive's folders
+    // show both there.
     static QCoro::Task<bool> moveToHistory(std::shared_ptr<BaiduDiskManager> drive, QString orderDirName, Picture old);
     // The stored `fresh` replaces `old`: the old version moves into the
     // history, the page shows the new one in its place and the group is
