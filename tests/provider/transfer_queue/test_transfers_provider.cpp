@@ -967,9 +967,11 @@ private Q_SLOTS:
             expected.append(name);
         }
         QList<Task> tasks;
-        for (const char* name : { "n1.png", "n2.png", "n3.png" }) {
-            tasks.append(driveUpload(QString::fromLatin1(name), picture(QString::fromLatin1(name), QSize(80, 60))));
-            expected.append(QString::fromLatin1(name));
+        // Each its own picture: the same content under another name is one picture.
+        for (int i = 1; i <= 3; ++i) {
+            const QString name = QStringLiteral("n%1.png").arg(i);
+            tasks.append(driveUpload(name, picture(name, QSize(80 + i, 60))));
+            expected.append(name);
         }
         // The same picture twice in one batch: the second finds the first stored.
         tasks.append(driveUpload(QStringLiteral("n1-again"), m_dir.filePath(QStringLiteral("n1.png"))));
