@@ -629,15 +629,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("id");
         QTest::addColumn<bool>("restart");
-        QTest::newRow("a new post") << qint64(0) << false;
-        QTest::newRow("an existing post") << qint64(5001) << false;
-        QTest::newRow("a new post, the client quit meanwhile") << qint64(0) << true;
-        QTest::newRow("an existing post, the client quit meanwhile") << qint64(5001) << true;
+        // What becomes of the editor that opened on it again.
+        QTest::addColumn<QString>("then");
+        QTest::newRow("a new post") << qint64(0) << false << "";
+        QTest::newRow("an existing post") << qint64(5001) << false << "";
+        QTest::newRow("a new post, the client quit meanwhile") << qint64(0) << true << "";
+        QTest::newRow("an existing post, the client quit meanwhile") << qint64(5001) << true << "";
+        QTest::newRow("killed while the reopened editor is open") << qint64(5001) << true << "killed";
+        QTest::newRow("killed while the reopened new post is open") << qint64(0) << true << "killed";
+        QTest::newRow("saved after reopening") << qint64(0) << true << "saved";
     }
     void anUnsavedPostOutlivesTheServiceEndingTheSession()
     {
         QFETCH(qint64, id);
         QFETCH(bool, restart);
+        QFETCH(QString, then);
         KeptPosts::resetForTest();
         const auto forget = qScopeGuard([] { KeptPosts::resetForTest(); });
         EditContentPage* page = openEditor(id);
@@ -662,33 +668,73 @@ private Q_SLOTS:
         if (restart)
             KeptPosts::closeForTest();
 
-        // Another account signs in: nothing of it.
-        GlobalData::userId = 10002;
-        runTask(TokenService::setData(QStringLiteral("tok-other")));
-        router().go(QStringLiteral("photo"));
-        QTRY_VERIFY(router().shell());
-        QCoreApplication::processEvents();
-        QVERIFY(!qobject_cast<EditContentPage*>(router().currentPage()));
-        router().go(QStringLiteral("login"), {}, Router::Leave::Discard);
-
-        // The account signs in again: the editor opens on what it had written.
-        GlobalData::userId = 10001;
-        runTask(TokenService::setData(QStringLiteral("tok-session")));
-        router().go(QStringLiteral("photo"));
-        QTRY_VERIFY(qobject_cast<EditContentPage*>(router().currentPage()));
-        auto* again = qobject_cast<EditContentPage*>(router().currentPage());
-        QCOMPARE(again->contentId(), id);
-        QTRY_VERIFY(again->isLoaded());
-        QCOMPARE(again->titleField()->text(), QStringLiteral("未存的作品"));
-        QCOMPARE(again->bodyController()->text(), QStringLiteral("写了一半 #西湖"));
-        QCOMPARE(again->singlePriceField()->edit()->text(), QStringLiteral("15"));
-        QCOMPARE(again->groupPriceField()->edit()->text(), QStringLiteral("260"));
-        QCOMPARE(again->pictures(), pictures);
-        QVERIFY(again->hasUnsavedWork());
-        QVERIFY(router().canPop());
-        // Given back once: the device holds it no more.
+        // Another account signs in: nothing of it; then the account itself.
+        const auto signInAgain = [] {
+            GlobalData::userId = 10002;
+            runTask(TokenService::setData(QStringLiteral("tok-other")));
+            router().go(QStringLiteral("photo"));
+            QTRY_VERIFY(router().shell());
+            QCoreApplication::processEvents();
+            QVERIFY(!qobject_cast<EditContentPage*>(router().currentPage()));
+            router().go(QStringLiteral("login"), {}, Router::Leave::Discard);
+            GlobalData::userId = 10001;
+            runTask(TokenService::setData(QStringLiteral("tok-session")));
+            router().go(QStringLiteral("photo"));
+            QTRY_VERIFY(router().shell());
+        };
+        // The editor opens on what it had written.
+        const auto opensOnWhatWasWritten = [&] {
+            QTRY_VERIFY(qobject_cast<EditContentPage*>(router().currentPage()));
+            auto* again = qobject_cast<EditContentPage*>(router().currentPage());
+            QCOMPARE(again->contentId(), id);
+            QTRY_VERIFY(again->isLoaded());
+            QCOMPARE(again->titleField()->text(), QStringLiteral("未存的作品"));
+            QCOMPARE(again->bodyController()->text(), QStringLiteral("写了一半 #西湖"));
+            QCOMPARE(again->singlePriceField()->edit()->text(), QStringLiteral("15"));
+            QCOMPARE(again->groupPriceField()->edit()->text(), QStringLiteral("260"));
+            QCOMPARE(again->pictures(), pictures);
+            QVERIFY(again->hasUnsavedWork());
+            QVERIFY(router().canPop());
+        };
+        signInAgain();
+        opensOnWhatWasWritten();
+        if (QTest::currentTestFailed())
+            return;
+        const QPointer<EditContentPage> again = qobject_cast<EditContentPage*>(router().currentPage());
+        // Still on the device while the editor is open.
         KeptPosts::closeForTest();
-        QVERIFY(!KeptPosts::firstOf(10001));
+        QVERIFY(KeptPosts::firstOf(10001));
+
+        if (then == "killed") {
+            // Killed: no code of the client runs any more, and the device
+            // keeps what it held then. The pages go here only because this
+            // run goes on; what their going does to the device is undone.
+            KeptPosts::closeForTest();
+            const QString path = KeptPosts::defaultPath();
+            const QString held = path + QStringLiteral(".at-kill");
+            QFile::remove(held);
+            QVERIFY(QFile::copy(path, held));
+            router().go(QStringLiteral("login"), {}, Router::Leave::Discard);
+            QTRY_VERIFY(!again);
+            KeptPosts::closeForTest();
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::rename(held, path));
+            // Started again: the editor opens on it once more.
+            signInAgain();
+            opensOnWhatWasWritten();
+        } else if (then == "saved") {
+            again->draftButton()->click();
+            QTRY_COMPARE(router().location(), QStringLiteral("/manageContent?status=1"));
+            QCOMPARE(m_platform.acceptedTo(UpdateContentServe::SavePostPath).size(), 1);
+            // Saved, it is settled: gone from the device, and the next
+            // sign-in after a restart opens no editor.
+            KeptPosts::closeForTest();
+            QVERIFY(!KeptPosts::firstOf(10001));
+            router().go(QStringLiteral("login"), {}, Router::Leave::Discard);
+            signInAgain();
+            QCoreApplication::processEvents();
+            QVERIFY(!qobject_cast<EditContentPage*>(router().currentPage()));
+        }
         // The shells' profile reads end before the test does.
         QTRY_COMPARE_WITH_TIMEOUT(HttpsClient::callsInFlight(), 0, waits::ms(10000));
     }
