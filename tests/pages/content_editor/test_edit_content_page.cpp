@@ -638,6 +638,8 @@ private Q_SLOTS:
         QTest::newRow("killed while the reopened editor is open") << qint64(5001) << true << "killed";
         QTest::newRow("killed while the reopened new post is open") << qint64(0) << true << "killed";
         QTest::newRow("saved after reopening") << qint64(0) << true << "saved";
+        QTest::newRow("let go after reopening") << qint64(5001) << true << "let go";
+        QTest::newRow("ended again after reopening") << qint64(0) << true << "ended again";
     }
     void anUnsavedPostOutlivesTheServiceEndingTheSession()
     {
@@ -683,12 +685,12 @@ private Q_SLOTS:
             QTRY_VERIFY(router().shell());
         };
         // The editor opens on what it had written.
-        const auto opensOnWhatWasWritten = [&] {
+        const auto opensOnWhatWasWritten = [&](const QString& title) {
             QTRY_VERIFY(qobject_cast<EditContentPage*>(router().currentPage()));
             auto* again = qobject_cast<EditContentPage*>(router().currentPage());
             QCOMPARE(again->contentId(), id);
             QTRY_VERIFY(again->isLoaded());
-            QCOMPARE(again->titleField()->text(), QStringLiteral("未存的作品"));
+            QCOMPARE(again->titleField()->text(), title);
             QCOMPARE(again->bodyController()->text(), QStringLiteral("写了一半 #西湖"));
             QCOMPARE(again->singlePriceField()->edit()->text(), QStringLiteral("15"));
             QCOMPARE(again->groupPriceField()->edit()->text(), QStringLiteral("260"));
@@ -697,7 +699,7 @@ private Q_SLOTS:
             QVERIFY(router().canPop());
         };
         signInAgain();
-        opensOnWhatWasWritten();
+        opensOnWhatWasWritten(QStringLiteral("未存的作品"));
         if (QTest::currentTestFailed())
             return;
         const QPointer<EditContentPage> again = qobject_cast<EditContentPage*>(router().currentPage());
@@ -721,13 +723,28 @@ private Q_SLOTS:
             QVERIFY(QFile::rename(held, path));
             // Started again: the editor opens on it once more.
             signInAgain();
-            opensOnWhatWasWritten();
-        } else if (then == "saved") {
-            again->draftButton()->click();
-            QTRY_COMPARE(router().location(), QStringLiteral("/manageContent?status=1"));
-            QCOMPARE(m_platform.acceptedTo(UpdateContentServe::SavePostPath).size(), 1);
-            // Saved, it is settled: gone from the device, and the next
-            // sign-in after a restart opens no editor.
+            opensOnWhatWasWritten(QStringLiteral("未存的作品"));
+        } else if (then == "ended again") {
+            // What the reopened editor holds now replaces what was kept.
+            again->titleField()->setProgramText(QStringLiteral("又改了一次"));
+            runTask(SignOutRoute::endedByService());
+            QTRY_COMPARE(router().location(), QStringLiteral("/login"));
+            KeptPosts::closeForTest();
+            signInAgain();
+            opensOnWhatWasWritten(QStringLiteral("又改了一次"));
+        } else if (then == "saved" || then == "let go") {
+            if (then == "saved") {
+                again->draftButton()->click();
+                QTRY_COMPARE(router().location(), QStringLiteral("/manageContent?status=1"));
+                QCOMPARE(m_platform.acceptedTo(UpdateContentServe::SavePostPath).size(), 1);
+            } else {
+                QTest::mouseClick(again->findChild<QPushButton*>("backButton"), Qt::LeftButton);
+                QTRY_VERIFY(shownLeaveQuestion());
+                answerLeaveQuestion(shownLeaveQuestion(), true);
+                QTRY_VERIFY(!again);
+            }
+            // Settled: gone from the device, and the next sign-in after a
+            // restart opens no editor.
             KeptPosts::closeForTest();
             QVERIFY(!KeptPosts::firstOf(10001));
             router().go(QStringLiteral("login"), {}, Router::Leave::Discard);
