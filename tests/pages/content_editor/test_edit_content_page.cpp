@@ -629,15 +629,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("id");
         QTest::addColumn<bool>("restart");
-        QTest::newRow("a new post") << qint64(0) << false;
-        QTest::newRow("an existing post") << qint64(5001) << false;
-        QTest::newRow("a new post, the client quit meanwhile") << qint64(0) << true;
-        QTest::newRow("an existing post, the client quit meanwhile") << qint64(5001) << true;
+        // What becomes of the editor that opened on it again.
+        QTest::addColumn<QString>("then");
+        QTest::newRow("a new post") << qint64(0) << false << "";
+        QTest::newRow("an existing post") << qint64(5001) << false << "";
+        QTest::newRow("a new post, the client quit meanwhile") << qint64(0) << true << "";
+        QTest::newRow("an existing post, the client quit meanwhile") << qint64(5001) << true << "";
+        QTest::newRow("killed while the reopened editor is open") << qint64(5001) << true << "killed";
+        QTest::newRow("killed while the reopened new post is open") << qint64(0) << true << "killed";
+        QTest::newRow("saved after reopening") << qint64(0) << true << "saved";
+        QTest::newRow("let go after reopening") << qint64(5001) << true << "let go";
+        QTest::newRow("ended again after reopening") << qint64(0) << true << "ended again";
     }
     void anUnsavedPostOutlivesTheServiceEndingTheSession()
     {
         QFETCH(qint64, id);
         QFETCH(bool, restart);
+        QFETCH(QString, then);
         KeptPosts::resetForTest();
         const auto forget = qScopeGuard([] { KeptPosts::resetForTest(); });
         EditContentPage* page = openEditor(id);
@@ -662,33 +670,88 @@ private Q_SLOTS:
         if (restart)
             KeptPosts::closeForTest();
 
-        // Another account signs in: nothing of it.
-        GlobalData::userId = 10002;
-        runTask(TokenService::setData(QStringLiteral("tok-other")));
-        router().go(QStringLiteral("photo"));
-        QTRY_VERIFY(router().shell());
-        QCoreApplication::processEvents();
-        QVERIFY(!qobject_cast<EditContentPage*>(router().currentPage()));
-        router().go(QStringLiteral("login"), {}, Router::Leave::Discard);
-
-        // The account signs in again: the editor opens on what it had written.
-        GlobalData::userId = 10001;
-        runTask(TokenService::setData(QStringLiteral("tok-session")));
-        router().go(QStringLiteral("photo"));
-        QTRY_VERIFY(qobject_cast<EditContentPage*>(router().currentPage()));
-        auto* again = qobject_cast<EditContentPage*>(router().currentPage());
-        QCOMPARE(again->contentId(), id);
-        QTRY_VERIFY(again->isLoaded());
-        QCOMPARE(again->titleField()->text(), QStringLiteral("未存的作品"));
-        QCOMPARE(again->bodyController()->text(), QStringLiteral("写了一半 #西湖"));
-        QCOMPARE(again->singlePriceField()->edit()->text(), QStringLiteral("15"));
-        QCOMPARE(again->groupPriceField()->edit()->text(), QStringLiteral("260"));
-        QCOMPARE(again->pictures(), pictures);
-        QVERIFY(again->hasUnsavedWork());
-        QVERIFY(router().canPop());
-        // Given back once: the device holds it no more.
+        // Another account signs in: nothing of it; then the account itself.
+        const auto signInAgain = [] {
+            GlobalData::userId = 10002;
+            runTask(TokenService::setData(QStringLiteral("tok-other")));
+            router().go(QStringLiteral("photo"));
+            QTRY_VERIFY(router().shell());
+            QCoreApplication::processEvents();
+            QVERIFY(!qobject_cast<EditContentPage*>(router().currentPage()));
+            router().go(QStringLiteral("login"), {}, Router::Leave::Discard);
+            GlobalData::userId = 10001;
+            runTask(TokenService::setData(QStringLiteral("tok-session")));
+            router().go(QStringLiteral("photo"));
+            QTRY_VERIFY(router().shell());
+        };
+        // The editor opens on what it had written.
+        const auto opensOnWhatWasWritten = [&](const QString& title) {
+            QTRY_VERIFY(qobject_cast<EditContentPage*>(router().currentPage()));
+            auto* again = qobject_cast<EditContentPage*>(router().currentPage());
+            QCOMPARE(again->contentId(), id);
+            QTRY_VERIFY(again->isLoaded());
+            QCOMPARE(again->titleField()->text(), title);
+            QCOMPARE(again->bodyController()->text(), QStringLiteral("写了一半 #西湖"));
+            QCOMPARE(again->singlePriceField()->edit()->text(), QStringLiteral("15"));
+            QCOMPARE(again->groupPriceField()->edit()->text(), QStringLiteral("260"));
+            QCOMPARE(again->pictures(), pictures);
+            QVERIFY(again->hasUnsavedWork());
+            QVERIFY(router().canPop());
+        };
+        signInAgain();
+        opensOnWhatWasWritten(QStringLiteral("未存的作品"));
+        if (QTest::currentTestFailed())
+            return;
+        const QPointer<EditContentPage> again = qobject_cast<EditContentPage*>(router().currentPage());
+        // Still on the device while the editor is open.
         KeptPosts::closeForTest();
-        QVERIFY(!KeptPosts::firstOf(10001));
+        QVERIFY(KeptPosts::firstOf(10001));
+
+        if (then == "killed") {
+            // Killed: no code of the client runs any more, and the device
+            // keeps what it held then. The pages go here only because this
+            // run goes on; what their going does to the device is undone.
+            KeptPosts::closeForTest();
+            const QString path = KeptPosts::defaultPath();
+            const QString held = path + QStringLiteral(".at-kill");
+            QFile::remove(held);
+            QVERIFY(QFile::copy(path, held));
+            router().go(QStringLiteral("login"), {}, Router::Leave::Discard);
+            QTRY_VERIFY(!again);
+            KeptPosts::closeForTest();
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::rename(held, path));
+            // Started again: the editor opens on it once more.
+            signInAgain();
+            opensOnWhatWasWritten(QStringLiteral("未存的作品"));
+        } else if (then == "ended again") {
+            // What the reopened editor holds now replaces what was kept.
+            again->titleField()->setProgramText(QStringLiteral("又改了一次"));
+            runTask(SignOutRoute::endedByService());
+            QTRY_COMPARE(router().location(), QStringLiteral("/login"));
+            KeptPosts::closeForTest();
+            signInAgain();
+            opensOnWhatWasWritten(QStringLiteral("又改了一次"));
+        } else if (then == "saved" || then == "let go") {
+            if (then == "saved") {
+                again->draftButton()->click();
+                QTRY_COMPARE(router().location(), QStringLiteral("/manageContent?status=1"));
+                QCOMPARE(m_platform.acceptedTo(UpdateContentServe::SavePostPath).size(), 1);
+            } else {
+                QTest::mouseClick(again->findChild<QPushButton*>("backButton"), Qt::LeftButton);
+                QTRY_VERIFY(shownLeaveQuestion());
+                answerLeaveQuestion(shownLeaveQuestion(), true);
+                QTRY_VERIFY(!again);
+            }
+            // Settled: gone from the device, and the next sign-in after a
+            // restart opens no editor.
+            KeptPosts::closeForTest();
+            QVERIFY(!KeptPosts::firstOf(10001));
+            router().go(QStringLiteral("login"), {}, Router::Leave::Discard);
+            signInAgain();
+            QCoreApplication::processEvents();
+            QVERIFY(!qobject_cast<EditContentPage*>(router().currentPage()));
+        }
         // The shells' profile reads end before the test does.
         QTRY_COMPARE_WITH_TIMEOUT(HttpsClient::callsInFlight(), 0, waits::ms(10000));
     }

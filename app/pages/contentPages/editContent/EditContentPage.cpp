@@ -155,7 +155,11 @@ EditContentPage::EditContentPage(qint64 contentId, QWidget* parent)
     layout->addWidget(m_content, 1);
 
     m_overlay = new UploadProgressOverlay(m_content);
-    m_kept = KeptPosts::take(GlobalData::userId, m_contentId);
+    m_kept = KeptPosts::find(GlobalData::userId, m_contentId);
+    if (m_kept) {
+        m_keptFor = GlobalData::userId;
+        m_keptId = m_contentId;
+    }
     if (m_loaded)
         restoreKept();
     refreshButtons();
@@ -163,7 +167,14 @@ EditContentPage::EditContentPage(qint64 contentId, QWidget* parent)
         initContentInfo();
 }
 
-EditContentPage::~EditContentPage() { *m_alive = false; }
+EditContentPage::~EditContentPage()
+{
+    *m_alive = false;
+    // Thrown away only once the user agreed to lose it (or it was saved, or
+    // kept anew for the account): a killed client never gets here, and the
+    // account's next sign-in opens the editor on it again.
+    forgetKept();
+}
 
 QWidget* EditContentPage::headerWidget()
 {
@@ -300,6 +311,9 @@ bool EditContentPage::hasUnsavedWork() const { return m_running > 0 || form() !=
 
 void EditContentPage::keepForAccount(qint64 userId)
 {
+    // What is kept now replaces the copy this editor opened on, which is no
+    // longer the editor's to let go.
+    m_keptFor = 0;
     // Not loaded yet: what it was to show is still the one kept before.
     if (m_kept) {
         KeptPosts::keep(userId, *m_kept);
@@ -320,6 +334,13 @@ void EditContentPage::restoreKept()
     m_groupPrice->setText(post.groupPrice);
     m_pictures = post.pictures;
     rebuildGrid();
+}
+
+void EditContentPage::forgetKept()
+{
+    if (m_keptFor != 0)
+        KeptPosts::drop(m_keptFor, m_keptId);
+    m_keptFor = 0;
 }
 
 void EditContentPage::refreshButtons()
@@ -548,6 +569,9 @@ QCoro::Task<bool> EditContentPage::postContent(int status)
     }
     // Every later save goes to this post, never to a second new one.
     m_contentId = id;
+    // The post is on the platform: the kept copy would open it again as
+    // unsaved, a new one even, made a second time.
+    forgetKept();
     const bool saved = co_await UpdateContentServe::saveContentImgInfo(id, this, post.singleImgPrice, pictures);
     if (!*alive)
         co_return false;

@@ -111,6 +111,8 @@ private:
     QCoro::Task<> initContentInfo();
     // Puts the post kept at the end of the last session in the form.
     void restoreKept();
+    // The post this editor opened on is settled: the device keeps it no more.
+    void forgetKept();
     QCoro::Task<> uploadFile(QString file);
     void onUploadProgress(quint64 upload, double fraction);
     void rebuildGrid();
@@ -134,6 +136,10 @@ private:
     // The form kept when the service ended the account's last session, until
     // the post it was written over has loaded.
     std::optional<KeptPosts::Post> m_kept;
+    // The account and post whose kept copy this editor opened on: it stays on
+    // the device until the post is saved or the user lets it go (0: none).
+    qint64 m_keptFor = 0;
+    qint64 m_keptId = 0;
 
     kolvane::views::StyledTextField* m_title = nullptr;
     TextFieldForPostContent* m_singlePrice = nullptr;

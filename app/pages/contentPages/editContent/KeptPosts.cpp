@@ -114,25 +114,25 @@ std::optional<qint64> KeptPosts::firstOf(qint64 userId)
     return std::nullopt;
 }
 
-std::optional<KeptPosts::Post> KeptPosts::take(qint64 userId, qint64 contentId)
+std::optional<KeptPosts::Post> KeptPosts::find(qint64 userId, qint64 contentId)
 {
-    QSqlDatabase db = store();
-    QSqlQuery query(db);
+    QSqlQuery query(store());
     query.prepare(QStringLiteral("SELECT post FROM kept_posts WHERE user_id = ? AND content_id = ?"));
     query.addBindValue(userId);
     query.addBindValue(contentId);
     if (!query.exec() || !query.next())
         return std::nullopt;
-    std::optional<Post> post = read(query.value(0).toString(), contentId);
-    if (!post)
-        return std::nullopt;
-    QSqlQuery forget(db);
+    return read(query.value(0).toString(), contentId);
+}
+
+void KeptPosts::drop(qint64 userId, qint64 contentId)
+{
+    QSqlQuery forget(store());
     forget.prepare(QStringLiteral("DELETE FROM kept_posts WHERE user_id = ? AND content_id = ?"));
     forget.addBindValue(userId);
     forget.addBindValue(contentId);
     if (!forget.exec())
         LoggerManager::error(QStringLiteral("本机保存的未存作品无法删除：") + forget.lastError().text());
-    return post;
 }
 
 void KeptPosts::resetForTest()

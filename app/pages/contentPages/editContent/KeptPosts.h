@@ -16,7 +16,9 @@
 // before that sign-in loses nothing; without a usable file, for the run only.
 // A post is kept as its form holds it: texts, prices and its uploaded
 // pictures; pictures still uploading then are not kept, their upload ended
-// with the session. A post leaves the device once its editor has taken it.
+// with the session. A post stays on the device while its editor is open, so
+// that a client killed meanwhile opens it again; it leaves once the post is
+// saved or the user lets it go.
 class APP_EXPORT KeptPosts {
 public:
     struct Post {
@@ -32,8 +34,10 @@ public:
     static void keep(qint64 userId, const Post& post);
     // The post of the account to open first, if any is kept.
     static std::optional<qint64> firstOf(qint64 userId);
-    // Takes the kept post `contentId` of the account.
-    static std::optional<Post> take(qint64 userId, qint64 contentId);
+    // The kept post `contentId` of the account; it stays kept.
+    static std::optional<Post> find(qint64 userId, qint64 contentId);
+    // Forgets the kept post `contentId` of the account.
+    static void drop(qint64 userId, qint64 contentId);
 
     // Where they are kept.
     static QString defaultPath();
