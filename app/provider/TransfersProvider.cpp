@@ -306,14 +306,30 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
             = task->baiduTask->isRefinedPic.value_or(false) ? BaiduImageDirType::refined : BaiduImageDirType::original;
         // Named, not temporaries of the co_await expression (g++ 12 destroys those twice).
         const QString orderDirName = task->baiduTask->orderDirName.value_or(QString());
-        const BaiduDiskManager::Progress progress = [this, task, stillOurs](double fraction, bool running) {
+        // Its create went out in an earlier attempt, maybe in a run killed
+        // while it was on its way: the picture found there is the one it sent.
+        const bool sentBefore = task->createSent.value_or(false);
+        // Filled in by the upload as it goes, read by its progress.
+        const auto report = std::make_shared<BaiduDiskManager::PairReport>();
+        const BaiduDiskManager::Progress progress = [this, task, stillOurs, report](double fraction, bool running) {
             if (!stillOurs())
                 return;
+            bool sending = false;
             // Every part has gone: what is left is the drive's create.
-            if (running && fraction >= 1.0)
+            if (running && fraction >= 1.0) {
                 m_committing.insert(task.get());
+                sending = !report->foundThere && !task->createSent.value_or(false);
+            }
+            if (sending) {
+                task->createSent = true;
+                if (!report->contentMd5.isEmpty())
+                    task->contentMd5 = report->contentMd5;
+            }
             driveProgress(*task, fraction);
             updateData(task);
+            // In the stored list before its answer can come.
+            if (sending)
+                save(true);
         };
         const std::optional<QString> sameName;
         // Whether tried before in this run, in an earlier one, or picked
@@ -321,13 +337,12 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
         // its name and size is not sent again: the drive would keep a second
         // copy under a new name.
         const bool lookFirst = true;
-        BaiduDiskManager::PairReport report;
         auto uploading
-            = manager.uploadOrderImage(type, task->path, orderDirName, sameName, progress, lookFirst, &report);
+            = manager.uploadOrderImage(type, task->path, orderDirName, sameName, progress, lookFirst, report.get());
         result.uploadBaiduRes = co_await uploading;
-        if (!report.contentMd5.isEmpty())
-            task->contentMd5 = report.contentMd5;
-        if (result.uploadBaiduRes && !report.foundThere)
+        if (!report->contentMd5.isEmpty())
+            task->contentMd5 = report->contentMd5;
+        if (result.uploadBaiduRes && (!report->foundThere || sentBefore))
             task->uploadedHere = true;
         if (result.uploadBaiduRes && result.uploadBaiduRes->oriFile) {
             // Beside another picture of its name the drive gave it a new one:
@@ -343,9 +358,9 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
             co_return false;
         }
         if (!result.uploadBaiduRes) {
-            if (!report.copyFailure.isEmpty())
+            if (!report->copyFailure.isEmpty())
                 ServiceNotifier::notify(context.data(), ServiceNotifier::Kind::Error,
-                    ImageUploader::copyFailedText(report.copyFailure, task->title));
+                    ImageUploader::copyFailedText(report->copyFailure, task->title));
             setStatus(task, TransfersModel::Failed);
             co_return false;
         }
@@ -404,6 +419,12 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
     // it, neither its record nor a notice, and it is not shown again.
     if (task->removed)
         co_return false;
+    // A refined picture has no record to tell whether it was told of: found
+    // there, it is owed a notice when an older failed task of it had sent it
+    // (a run killed while its create was on its way), once, through this task.
+    if (usesDrive(*task) && !isOriginal(*task)
+        && settleOlder(task->orderId, task->contentMd5.value_or(QString()), task))
+        task->uploadedHere = true;
     markDone(*task);
     if (onEachDone) {
         try {
@@ -815,8 +836,7 @@ QCoro::Task<bool> TransfersProvider::recordOriginalOnce(UploadResult result)
         // killed after its notice leaves its task failed in the list), so
         // this one does not, nor do older tasks of the picture.
         task->uploadedHere.reset();
-        const bool tell = false;
-        settleRecorded(orderId, md5, task, tell);
+        settleOlder(orderId, md5, task);
         co_return true;
     }
     if (!md5.isEmpty())
@@ -833,34 +853,45 @@ QCoro::Task<bool> TransfersProvider::recordOriginalOnce(UploadResult result)
     if (id <= 0)
         co_return false;
     if (owner == GlobalData::userId) {
-        const bool tell = true;
-        settleRecorded(orderId, md5, task, tell);
+        // The notice of a batch goes only after its records: a picture
+        // recorded here for the first time was never told of, whichever run
+        // stored its bytes (one killed during its create, say), and it is
+        // told of once, through this task.
+        task->uploadedHere = true;
+        settleOlder(orderId, md5, task);
     }
     co_return true;
 }
 
-void TransfersProvider::settleRecorded(qint64 orderId, const QString& contentMd5, const Task& recorded, bool tell)
+bool TransfersProvider::settleOlder(qint64 orderId, const QString& contentMd5, const Task& settled)
 {
-    if (contentMd5.isEmpty())
-        return;
+    if (contentMd5.isEmpty() || !settled || !usesDrive(*settled))
+        return false;
+    const bool original = isOriginal(*settled);
+    const bool refined = settled->baiduTask->isRefinedPic.value_or(false);
+    bool sent = false;
     // The list as it is now: updates below move finished tasks to its end.
     const QList<Task> snapshot = m_tasks;
     for (const Task& task : snapshot) {
-        if (task == recorded || task->orderId != orderId || !isOriginal(*task)
+        if (task == settled || task->orderId != orderId || !task->isUpload || !usesDrive(*task)
+            || task->baiduTask->isRefinedPic.value_or(false) != refined
             || task->contentMd5.value_or(QString()).compare(contentMd5, Qt::CaseInsensitive) != 0
             || (task->status != TransfersModel::Failed && task->status != TransfersModel::Paused)
             || m_inFlight.contains(task.get()))
             continue;
-        LoggerManager::info(QStringLiteral("同一图片已记录到订单，旧任务已完成：") + task->title);
+        LoggerManager::info((original ? QStringLiteral("同一图片已记录到订单，旧任务已完成：")
+                                      : QStringLiteral("同一图片已在订单目录，旧任务已完成："))
+            + task->title);
+        sent = sent
+            || ((task->createSent.value_or(false) || task->uploadedHere.value_or(false))
+                && !m_counted.contains(task->id));
         m_transferred.remove(task.get());
         task->unrecorded.reset();
+        task->uploadedHere.reset();
         markDone(*task);
-        if (tell)
-            noteArrival(task);
-        else
-            task->uploadedHere.reset();
         updateData(task);
     }
+    return sent;
 }
 
 void TransfersProvider::noteArrival(const Task& task)

@@ -227,10 +227,11 @@ private:
     QCoro::Task<bool> processUpload(Task task, QPointer<QWidget> context, UploadEachDone onEachDone);
     // An upload of `owner` arrived after the account had left.
     QCoro::Task<> noteArrivedAfterSession(qint64 owner, Task task);
-    // The account's failed tasks of this picture and order are done.
-    // `tell`: the record was made now, and a task that stored the picture
-    // is told of.
-    void settleRecorded(qint64 orderId, const QString& contentMd5, const Task& recorded, bool tell);
+    // The failed tasks of the picture `settled` holds (its content, order
+    // and folder) are done: it is there now. None of them is told of; the
+    // task that settles them is, when it is owed. True when one of them had
+    // sent the picture (its create went out and it was never told of).
+    bool settleOlder(qint64 orderId, const QString& contentMd5, const Task& settled);
     // A finished task that stored its picture, to be told of once.
     void noteArrival(const Task& task);
     // The arrivals not yet told of are kept owed to the signed-in account.

@@ -16,7 +16,7 @@ const JsonRecord<TransfersModel>& transfersModelTable()
         T::nullable("compressedImgUrl", &M::compressedImgUrl), T::nullable("baiduTask", &M::baiduTask),
         T::required("needWatermark", &M::needWatermark), T::maybe("unrecorded", &M::unrecorded),
         T::maybe("contentMd5", &M::contentMd5), T::maybe("uploadedHere", &M::uploadedHere),
-        T::maybe("storedUrls", &M::storedUrls) };
+        T::maybe("storedUrls", &M::storedUrls), T::maybe("createSent", &M::createSent) };
     return t;
 }
 } // namespace

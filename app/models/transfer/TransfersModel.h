@@ -51,6 +51,12 @@ struct APP_EXPORT TransfersModel {
     // got on the store, so that a resume, in this run or a later one, sends
     // only the record. Stored only when set.
     std::optional<UploadUrlsModel> storedUrls;
+    // Drive uploads: true once the drive's last step (its create) went out
+    // for the picture itself, set before it goes: the drive may make the
+    // picture whatever becomes of the answer (a run killed meanwhile never
+    // hears it), and the picture found there later is this task's. Stored
+    // only when set.
+    std::optional<bool> createSent;
     // Downloads: what becomes of a file found at `savePath`. A name the user
     // typed in a save dialog replaces only the file the dialog asked about,
     // as it was then. Otherwise a file already there is kept and the download
@@ -65,8 +71,8 @@ struct APP_EXPORT TransfersModel {
     QString failure;
 
     // Every one of the seventeen keys must be present with its kind
-    // (JsonReadError otherwise); "unrecorded", "contentMd5", "uploadedHere"
-    // and "storedUrls" may be absent.
+    // (JsonReadError otherwise); "unrecorded", "contentMd5", "uploadedHere",
+    // "storedUrls" and "createSent" may be absent.
     static TransfersModel fromMap(const nlohmann::ordered_json& map);
     // The seventeen keys in field order.
     nlohmann::ordered_json toMap() const;

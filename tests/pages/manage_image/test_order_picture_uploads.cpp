@@ -736,6 +736,92 @@ private Q_SLOTS:
             QStringList { "IMG_2042.jpg" });
     }
 
+    // The client is killed while the drive's last step of a picture is on
+    // its way; the drive makes the picture all the same. After the restart,
+    // with the list as the run last wrote it, the picture is found in the
+    // order folder by 恢复到队列 or by picking it again, and the order's
+    // group hears of it once. Killed just after its notice instead, the
+    // resume finds it recorded and tells nobody again.
+    void aPictureStoredByAKilledUploadIsAnnouncedOnce_data()
+    {
+        QTest::addColumn<bool>("refined");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("original, 恢复到队列") << false << "resumed";
+        QTest::newRow("original, picked again") << false << "picked again";
+        QTest::newRow("refined, 恢复到队列") << true << "resumed";
+        QTest::newRow("refined, picked again") << true << "picked again";
+        QTest::newRow("original told before, 恢复到队列") << false << "told, resumed";
+    }
+
+    void aPictureStoredByAKilledUploadIsAnnouncedOnce()
+    {
+        QFETCH(bool, refined);
+        QFETCH(QString, after);
+        ManageImagePage* page = openPastFirstPictures();
+        QVERIFY(page);
+        ManageImagePageState* state = page->state();
+        if (refined)
+            state->sellerPhaseSort = 7;
+        TransfersProvider& queue = TransfersProvider::instance();
+        OrderPictureUploads& uploads = OrderPictureUploads::of(*state);
+        QSignalSpy done(&uploads, &OrderPictureUploads::batchDone);
+        const auto upload = [&](const QList<TransfersProvider::Task>& tasks) {
+            if (refined)
+                uploads.uploadRefinedPic(page, tasks);
+            else
+                uploads.uploadOriginalPic(page, tasks);
+        };
+        const QString name = refined ? QStringLiteral("kept-f.jpg") : QStringLiteral("kept.jpg");
+        const QString folder = refined ? QStringLiteral("已精修") : QStringLiteral("未处理原图");
+        const QList<QPair<QString, QString>> once { { "@KWDX#7",
+            refined ? QStringLiteral("我上传了1张精修图，请查收") : QStringLiteral("我上传了1张原图，请查收") } };
+
+        bool creating = false;
+        whenCreatesGo(waits::ms(1500), [&creating] { creating = true; });
+        const QList<TransfersProvider::Task> killed = tasksFor({ name }, refined, state);
+        upload(killed);
+        QTRY_VERIFY_WITH_TIMEOUT(creating, UploadMs);
+        // The list as the run last wrote it.
+        runTask(queue.flush());
+        const std::optional<QList<TransfersModel>> written = ConstantTransferList::getData();
+        QVERIFY(written);
+        QCOMPARE(written->size(), 1);
+        if (after == "told, resumed") {
+            QVERIFY(done.wait(UploadMs));
+            QTRY_COMPARE(OrderChat::shared().notices(), once);
+            QCOMPARE(recorded().size(), 1);
+        }
+        restart();
+        // The drive answers the run that is gone: nothing of it reaches the new one.
+        QTRY_VERIFY_WITH_TIMEOUT(killed.first()->uploadedHere.value_or(false), UploadMs);
+        disconnect(&m_world.drive().server(), &SandboxServer::requestReceived, this, nullptr);
+        m_world.drive().delayRepliesOf({}, 0);
+
+        queue.setFileList(*written);
+        const TransfersProvider::Task older = queue.tasks().first();
+        QCOMPARE(older->status, qint64(TransfersModel::Failed));
+        if (after == "picked again") {
+            upload(tasksFor({ name }, refined, state));
+            QVERIFY(done.wait(UploadMs));
+        } else {
+            QVERIFY(queue.canResume(*older));
+            queue.resumeTaskById(older->id);
+        }
+        // Settled either way: nothing is left to resume.
+        QTRY_COMPARE_WITH_TIMEOUT(older->status, qint64(TransfersModel::Done), UploadMs);
+        for (const char* half : { "/原图/", "/压缩/" })
+            QCOMPARE(m_world.drive().children(
+                         m_world.driveToken(), m_world.orderFolder() + QString::fromUtf8(half) + folder),
+                QStringList { name });
+        if (!refined)
+            QTRY_COMPARE(recorded().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(OrderChat::shared().notices(), once, UploadMs);
+        QTest::qWait(waits::ms(300));
+        QCOMPARE(OrderChat::shared().notices(), once);
+        if (!refined)
+            QCOMPARE(recorded().size(), 1);
+    }
+
     // A pick whose files are no pictures says so, and only so.
     void aPickOfNoPicturesIsRefusedAlone()
     {
