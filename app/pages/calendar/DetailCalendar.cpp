@@ -186,7 +186,7 @@ QCoro::Task<> DetailCalendar::getUserCalendarList()
             continue;
         m_avatars.insert(resource.image, QPixmap());
         kolvane::views::NetworkImageCache::instance().load(
-            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
             resource.image, this, [this, url = resource.image](QPixmap picture) {
                 m_avatars.insert(url, roundPicture(picture, AvatarSize));
                 m_calendar->update();

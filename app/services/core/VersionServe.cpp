@@ -326,7 +326,7 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     if (progress) {
         const bool forced = m_isForced;
         const QPointer<ServiceProgress> shown = progress;
-        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
         QObject::connect(progress, &ServiceProgress::answered, progress, [cancel, forced, shown] {
             closeDialog(shown);
             // A forced update goes on in the background; any other is given up.
@@ -378,7 +378,7 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     cancel->reply = raw;
     // Closing the client mid-way leaves no partial package behind: the
     // transfer ends now and the unfinished file is discarded below.
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     guard.abandon = [cancel, raw] {
         cancel->requested = true;
         raw->abort();

@@ -27,9 +27,9 @@ QCoro::Task<bool> DownloadServe::saveFileToLocal(QString url, QString savePath, 
     }
     // Named, not temporaries of the co_await expression (g++ 12).
     const QUrl address(url);
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     const PlainFetch::Sink sink = [file](QByteArray chunk) { return file->write(chunk); };
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     const PlainFetch::Progress report = [downloadProgress](qint64 received, qint64 length) {
         if (downloadProgress)
             downloadProgress(received, length >= 0 ? length : 1);
@@ -47,7 +47,7 @@ QCoro::Task<bool> DownloadServe::saveFileToLocal(QString url, QString savePath, 
         co_return false;
     }
     // The flush to disk waits for it: not on the event loop.
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     QFuture<DestinationFile::Outcome> committing = QtConcurrent::run([file] { return file->commit(); });
     const DestinationFile::Outcome placed = co_await committing;
     if (!placed.ok) {

@@ -55,7 +55,7 @@ QCoro::Task<PlainFetchOutcome> PlainFetch::get(
     TransferCancellation::abortWhenCancelled(cancellation, reply.get());
     auto transfer = std::make_shared<Transfer>();
     QNetworkReply* r = reply.get();
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     const auto drain = [r, transfer, sink, progress]() {
         if (transfer->refused || transfer->sinkFailed || !r->isOpen())
             return;

@@ -34,7 +34,7 @@ QCoro::Task<QList<UrlFilePatch>> UrlToFileServe::call(QStringList urls)
             continue;
         }
         const QUrl address(url);
-        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
         const PlainFetch::Sink sink = [file](QByteArray chunk) { return file->write(chunk) == chunk.size(); };
         const PlainFetch::Progress noProgress;
         const PlainFetchOutcome outcome = co_await PlainFetch::get(address, sink, noProgress);

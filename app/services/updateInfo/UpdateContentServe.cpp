@@ -271,7 +271,7 @@ QCoro::Task<QList<ContentImageUrlData>> UpdateContentServe::uploadContentImageAf
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString& file = files.at(i);
         const qint64 sizeKiB = QFileInfo(file).size() / 1024;
-        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
         const ImageUploader::Progress report = [progress, batch, i](qint64 sent, qint64 total) {
             if (!progress || total <= 0)
                 return;

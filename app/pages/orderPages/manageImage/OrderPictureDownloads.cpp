@@ -209,11 +209,11 @@ int OrderPictureDownloads::start(bool refined, bool highDefinition, QString fold
     const QString groupId = OrderPictureNotices::groupId(orderId);
     const int kind = refined ? ConstantDownloadingList::Refined : ConstantDownloadingList::Original;
     const QList<TransfersProvider::Task> handed = tasks;
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     const TransfersProvider::DownloadEachDone onEachDone = [groupId, kind](TransfersProvider::Task task) {
         return ConstantDownloadingList::deleteDownloadingList(groupId, kind, task->path);
     };
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     const TransfersProvider::DownloadAllDone onAllDone = [state, self, handed]() -> QCoro::Task<> {
         int succeeded = 0;
         QString reason;

@@ -92,7 +92,7 @@ QCoro::Task<bool> OrderPictureNotices::announceArrivals(QWidget* context, qint64
         // before the service answers, it goes again under its id.
         auto made = std::make_shared<QString>();
         auto sending = chat.sendMessage(
-            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
             page.data(), groupId(orderId), text, [owner, orderId, refined, text, made](QString id) {
                 *made = id;
                 beingSent().insert(id);

@@ -235,7 +235,7 @@ QCoro::Task<> RefinedPictureHistory::editAndUpdateRefinedImg(QWidget* context, P
         co_return;
     }
     const QString savePath = folder + QLatin1Char('/') + saveName;
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     const ImgEditorService::SavedHandler onSaved = [self, page, picture, name](QString file) {
         // The page has gone: nothing is stored and nobody is told.
         if (!self || !page)
@@ -326,7 +326,7 @@ QCoro::Task<bool> RefinedPictureHistory::completeReplacement(
             DialogManager::dismiss(syncing.data());
         if (page) {
             const QPointer<RefinedPictureHistory> history(this);
-            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
             showSyncFailed(page.data(), HistoryMoveFailedText, [history, page, old, fresh, kind, name] {
                 if (!history || !page)
                     return;
