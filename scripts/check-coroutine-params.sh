@@ -4,14 +4,13 @@
 # caller, which may be gone by the first co_await (a menu's lambda, a
 # temporary). A coroutine takes its parameters by value.
 #
-# The rule is cppcoreguidelines-avoid-reference-coroutine-parameters. Debian
-# 12's clang-tidy-16 also reports every reference parameter of whatever lies
-# inside a coroutine (a lambda's parameters, the copy constructor of a lambda
-# passed by value, a function holding a coroutine lambda): five findings in
-# six are none. So the same rule is asked of the same front end through
-# clang-query-16, about the coroutine's own parameters only. A parameter
-# whose referent outlives every suspension may say so on its line:
-#   // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters): <why>
+# The rule is clang-tidy's cppcoreguidelines-avoid-reference-coroutine-parameters,
+# run as Debian 12's clang-tidy-16 has it. That version also reports the
+# reference parameters of whatever lies inside a coroutine (a lambda written
+# in one, the copy constructor of a lambda or struct made in one, a function
+# that holds a coroutine lambda): these too take a value where a copy is
+# cheap, or say on the line before why not:
+#   // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): <why>
 #
 # Usage: scripts/check-coroutine-params.sh [build folder]   (default build/,
 # configured and built: it reads compile_commands.json and the generated
@@ -21,8 +20,8 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 build="${1:-build}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
-query=clang-query-16
-command -v "$query" >/dev/null || { echo "check-coroutine-params: $query is missing (scripts/setup.sh)" >&2; exit 2; }
+tidy=clang-tidy-16
+command -v "$tidy" >/dev/null || { echo "check-coroutine-params: $tidy is missing (scripts/setup.sh)" >&2; exit 2; }
 [ -f "$build/compile_commands.json" ] || { echo "check-coroutine-params: no $build/compile_commands.json" >&2; exit 2; }
 
 scratch="$(mktemp -d)"
@@ -40,37 +39,36 @@ grep -o '"file": *"[^"]*"' "$scratch/compile_commands.json" | sed 's/^"file": *"
   | sort -u >"$units"
 [ -s "$units" ] || { echo "check-coroutine-params: no unit of the product in $build/compile_commands.json" >&2; exit 2; }
 
-# A coroutine's body is a coroutine body statement, neither a compound
-# statement nor a function try block (clang-query 16 has no matcher for it).
-# A parameter belongs to the function that is its declaration context: a
-# lambda's to the lambda.
-matcher='parmVarDecl(hasType(qualType(hasCanonicalType(referenceType()))), hasDeclContext(functionDecl(hasBody(stmt(unless(anyOf(compoundStmt(), cxxTryStmt())))))))'
-export query scratch matcher
+check=cppcoreguidelines-avoid-reference-coroutine-parameters
+# Sources that a batch includes are not its main file: the header filter
+# reports them, and the product's headers, but nothing of Qt or QCoro.
+filter="^$root/(app|platform|host)/"
+export tidy scratch check filter
 jobs="${KOLVANE_CHECK_JOBS:-$(nproc)}"
 status=0
 xargs -P "$jobs" -I{} sh -c '
   out="$scratch/$(basename "{}").$$.txt"
-  if ! "$query" -p "$scratch" --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-error -c "set output diag" -c "match $matcher" "{}" >"$out" 2>&1; then
-    echo "check-coroutine-params: $query failed on {}" >&2; cat "$out" >&2; exit 255
-  fi
+  "$tidy" -p "$scratch" --quiet --checks="-*,$check" --header-filter="$filter" \
+    --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-error "{}" >"$out" 2>&1 && exit 0
+  # Findings are warnings: it fails only on a unit it could not read.
   if grep -Eq "(^|: )(fatal )?error: " "$out"; then
-    echo "check-coroutine-params: {} does not compile for $query" >&2; grep -E "(^|: )(fatal )?error: " "$out" >&2; exit 255
-  fi' <"$units" || status=$?
+    echo "check-coroutine-params: {} does not compile for $tidy" >&2; grep -E "(^|: )(fatal )?error: " "$out" >&2
+  else
+    echo "check-coroutine-params: $tidy failed on {}" >&2; tail -n 40 "$out" >&2
+  fi
+  exit 255' <"$units" || status=$?
 [ "$status" -eq 0 ] || { echo "check-coroutine-params: could not read every unit" >&2; exit 2; }
 
+# A source or header read by several units is reported once.
 findings="$scratch/findings"
-cat "$scratch"/*.txt | sed -n "s#^\($root/\(app\|platform\|host\)/[^:]*:[0-9]*:[0-9]*\): note: \"root\" binds here#\1#p" \
-  | sort -u -t: -k1,1 -k2,2n -k3,3n >"$findings"
-found=0
-while IFS=: read -r file line column; do
-  text="$(sed -n "${line}p" "$file")"
-  case "$text" in *"NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)"*) continue ;; esac
-  echo "${file#"$root"/}:$line:$column: a coroutine takes a parameter by reference; take it by value"
-  echo "    $text"
-  found=$((found + 1))
-done <"$findings"
-if [ "$found" -gt 0 ]; then
-  echo "check-coroutine-params: $found reference parameter(s) of coroutines" >&2
+cat "$scratch"/*.txt | grep -E "^$root/(app|platform|host)/[^:]*:[0-9]+:[0-9]+: warning: .*\[$check\]$" \
+  | sed "s#^$root/##" | sort -u -t: -k1,1 -k2,2n -k3,3n >"$findings" || true
+if [ -s "$findings" ]; then
+  while IFS=: read -r file line column _; do
+    echo "$file:$line:$column: a reference parameter in a coroutine; take it by value, or say why not"
+    echo "    $(sed -n "${line}p" "$root/$file")"
+  done <"$findings"
+  echo "check-coroutine-params: $(wc -l <"$findings") reference parameter(s) in coroutines ($check)" >&2
   exit 1
 fi
 echo "check-coroutine-params: no coroutine takes a parameter by reference ($(wc -l <"$units") units)"

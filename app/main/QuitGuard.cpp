@@ -44,11 +44,10 @@ bool holdsWork(QWidget* widget)
 QCoro::Task<bool> QuitGuard::install()
 {
     if (!closeEvents()) {
-        closeEvents()
-            = std::make_unique<PluginEvents>(plugin::WindowFrame, [](const QString& event, const QVariantList&) {
-                  if (event == QStringLiteral("onWindowClose"))
-                      requestQuit();
-              });
+        closeEvents() = std::make_unique<PluginEvents>(plugin::WindowFrame, [](QString event, QVariantList) {
+            if (event == QStringLiteral("onWindowClose"))
+                requestQuit();
+        });
     }
     // An opened update ends the client this way too.
     VersionServe::setQuitRoute([] { requestQuit(); });

@@ -202,6 +202,7 @@ QCoro::Task<> TransfersProvider::startUploadTask(
             || task->status == TransfersModel::Paused)
             continue;
         auto registered = std::make_shared<Registered>();
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
         registered->rerun = [this, page, onEachDone](Task again) { return runUpload(again, page, onEachDone); };
         m_controllers.insert(task->id, registered);
         co_await runUpload(task, page, onEachDone);
@@ -231,6 +232,7 @@ QCoro::Task<> TransfersProvider::startDownloadTask(
             continue;
         auto registered = std::make_shared<Registered>();
         registered->rerun
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
             = [this, onEachDone, sellerId](Task again) { return runDownload(again, onEachDone, sellerId); };
         m_controllers.insert(task->id, registered);
         if (task->status == TransfersModel::Running || task->status == TransfersModel::Done
@@ -289,6 +291,7 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
     result.orderId = task->orderId;
     result.task = task;
     const quint64 generation = m_generation;
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     auto stillOurs = [this, generation] { return generation == m_generation; };
     const qint64 owner = GlobalData::userId;
     const std::shared_ptr<kolvane::network::TransferCancellation> stop = m_taskStops.value(task.get(), m_stop);
@@ -311,6 +314,7 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
         const bool sentBefore = task->createSent.value_or(false);
         // Filled in by the upload as it goes, read by its progress.
         const auto report = std::make_shared<BaiduDiskManager::PairReport>();
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
         const BaiduDiskManager::Progress progress = [this, task, stillOurs, report](double fraction, bool running) {
             if (!stillOurs())
                 return;
@@ -399,6 +403,7 @@ QCoro::Task<bool> TransfersProvider::processUpload(Task task, QPointer<QWidget> 
                 co_return false;
             }
         }
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
         const ImageUploader::Progress progress = [this, task, stillOurs](qint64 sent, qint64 total) {
             if (!stillOurs())
                 return;
@@ -461,6 +466,8 @@ QCoro::Task<> TransfersProvider::noteArrivedAfterSession(qint64 owner, Task task
     LoggerManager::warning(original
             ? QStringLiteral("订单图片已存入百度网盘，账号已退出，订单记录未发送：") + task->title
             : QStringLiteral("订单图片已存入百度网盘，账号已退出：") + task->title);
+    // The lambda's copy; edits the record in place.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
     const auto mark = [original, task](TransfersModel& stored) {
         if (task->uploadedHere.value_or(false))
             stored.uploadedHere = true;
@@ -536,14 +543,17 @@ QCoro::Task<> TransfersProvider::runDownload(Task task, DownloadEachDone onEachD
 QCoro::Task<bool> TransfersProvider::processDownload(Task task, DownloadEachDone onEachDone, qint64 sellerId)
 {
     const quint64 generation = m_generation;
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     auto stillOurs = [this, generation] { return generation == m_generation; };
     // Named, not temporaries of the co_await expressions (g++ 12 destroys those twice).
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     const std::function<void(qint64, qint64)> bytes = [this, task, stillOurs](qint64 received, qint64 total) {
         if (!stillOurs())
             return;
         byteProgress(*task, received, total);
         updateData(task);
     };
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     const BaiduDiskManager::Progress fraction = [this, task, stillOurs](double done, bool) {
         if (!stillOurs())
             return;

@@ -283,6 +283,7 @@ ChatSdk::Answer<ChatMessage> InProcessChatSdk::sendMessage(ChatSendOptions sendO
         // Files would be uploaded first; here they are at hand at once.
         if (created->elemType >= ElemType::Image && created->elemType <= ElemType::File) {
             const auto id = options.id;
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
             post([this, id] {
                 deliver(m_messageListeners, [&](auto* listener) { listener->onSendMessageProgress(id, 100); });
             });
@@ -290,6 +291,7 @@ ChatSdk::Answer<ChatMessage> InProcessChatSdk::sendMessage(ChatSendOptions sendO
     }
     // Named, not temporaries of the awaited expression: g++ 12 mishandles those.
     const QString operation = QStringLiteral("sendMessage");
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     std::function<ChatResult<ChatMessage>()> work = [this, options] {
         const auto created = m_created.constFind(options.id);
         if (created == m_created.constEnd())
@@ -318,6 +320,7 @@ ChatSdk::Answer<ChatMessage> InProcessChatSdk::resendMessage(QString localID)
     ordered_json arguments = ordered_json::object();
     arguments["msgID"] = text(msgID);
     const QString operation = QStringLiteral("resendMessage");
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     std::function<ChatResult<ChatMessage>()> work = [this, msgID] {
         const auto options = m_sendOptions.constFind(msgID);
         if (!m_created.contains(msgID) || options == m_sendOptions.constEnd())

@@ -193,6 +193,8 @@ QCoro::Task<DriveReply> DriveRestClient::get(QString path, Params query) const
             // A read waiting on a connection the drive may have dropped is
             // raced by a copy on a new connection.
             auto reading = SingleSend::read(network(), driveRequestFor(next),
+                // The lambda's copy; a reply is not copied.
+                // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
                 [cancellation](QNetworkReply& made) { endWithCancellation(cancellation, made); });
             reply = co_await reading;
             const std::optional<QUrl> target
@@ -300,14 +302,18 @@ QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString desti
             // pieces of a bounded size (unbounded, a loop that fell behind got
             // tens of megabytes in one read and held the window while it wrote
             // them).
+            // The lambda's copy; a reply is not copied.
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
             const auto watch = [cancellation, file, progress](QNetworkReply& made) {
                 QNetworkReply* each = &made;
                 each->setReadBufferSize(DownloadBufferBytes);
                 endWithCancellation(cancellation, made);
+                // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
                 auto statusOk = [each] {
                     const int status = each->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                     return status >= 200 && status <= 299;
                 };
+                // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
                 QObject::connect(each, &QNetworkReply::readyRead, each, [each, file, statusOk] {
                     const QByteArray chunk = each->readAll();
                     // An error page is never written as the file; after a
@@ -319,6 +325,7 @@ QCoro::Task<DriveReply> DriveRestClient::download(QString address, QString desti
                 });
                 if (progress) {
                     QObject::connect(each, &QNetworkReply::downloadProgress, each,
+                        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
                         [progress, statusOk](qint64 received, qint64 total) {
                             if (statusOk())
                                 progress(received, total > 0 ? total : -1);

@@ -303,6 +303,7 @@ private:
 bool SingleSend::isRead(const QByteArray& verb) { return verb.compare("GET", Qt::CaseInsensitive) == 0; }
 
 QCoro::Task<ReplyPtr> SingleSend::read(
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): a reply is not copied
     QPointer<QNetworkAccessManager> network, QNetworkRequest request, std::function<void(QNetworkReply&)> watch)
 {
     ReadRace race(network, std::move(request), std::move(watch));

@@ -75,6 +75,7 @@ QCoro::Task<ObjectStorePutOutcome> ObjectStoreClient::putObject(QString key, QSt
     TransferCancellation::abortWhenCancelled(cancellation, reply.get());
     if (progress) {
         QObject::connect(
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
             reply.get(), &QNetworkReply::uploadProgress, reply.get(), [progress](qint64 sent, qint64 total) {
                 // Qt reports (0, 0) once the reply has come; that is no progress.
                 if (total > 0)

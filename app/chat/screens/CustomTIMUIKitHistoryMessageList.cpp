@@ -547,6 +547,7 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::catchUp(quint64 generation)
         read += page.data;
         const bool reached = shownBefore.isEmpty()
             || std::any_of(page.data.cbegin(), page.data.cend(),
+                // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): not a coroutine: a predicate
                 [&shownBefore](const ChatMessage& message) { return shownBefore.contains(message.msgID); });
         if (reached || page.data.size() < PageSize || page.data.constLast().msgID.isEmpty())
             break;
@@ -589,11 +590,13 @@ QCoro::Task<> CustomTIMUIKitHistoryMessageList::catchUp(quint64 generation)
     m_messages = added + m_messages;
     // Within a second the service's sequence tells the order; one of this device
     // that the service has not numbered yet is the newest of its second.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): not a coroutine: a sort key
     const auto order = [](const ChatMessage& message) {
         const qint64 seq = message.seq ? message.seq->toLongLong() : 0;
         return std::pair(message.timestamp, seq > 0 ? seq : std::numeric_limits<qint64>::max());
     };
     std::stable_sort(m_messages.begin(), m_messages.end(),
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): not a coroutine: a comparator
         [&order](const ChatMessage& a, const ChatMessage& b) { return order(a) > order(b); });
     acknowledge(added);
     rebuild(!bottom);

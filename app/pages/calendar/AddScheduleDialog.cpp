@@ -434,7 +434,7 @@ QCoro::Task<> AddScheduleDialog::_pickTime(bool isStart)
     // 24-hour, as the rows and the calendar show times; minutes one by one.
     editor->setDisplayFormat(QStringLiteral("HH:mm"));
     editor->setTime(minuteOnly((isStart ? m_start : m_end).time()));
-    connect(editor, &QTimeEdit::timeChanged, this, [this, isStart](const QTime& t) { applyTime(isStart, t); });
+    connect(editor, &QTimeEdit::timeChanged, this, [this, isStart](QTime t) { applyTime(isStart, t); });
     co_await DialogManager::open(
         this, pickerCard(QStringLiteral("选择时间"), editor), DialogManager::Closing::ByContentOnly);
 }
@@ -449,7 +449,7 @@ QCoro::Task<> AddScheduleDialog::pickWheel(int day, bool isStart, bool all)
     connect(picker, &kolvane::views::WheelPicker::confirmed, picker, [picker] { DialogManager::finish(picker, 1); });
     connect(picker, &kolvane::views::WheelPicker::cancelled, picker, [picker] { DialogManager::finish(picker, 0); });
     QTime chosen;
-    connect(picker, &kolvane::views::WheelPicker::confirmed, this, [&chosen](const QTime& t) { chosen = t; });
+    connect(picker, &kolvane::views::WheelPicker::confirmed, this, [&chosen](QTime t) { chosen = t; });
     const std::optional<int> outcome = co_await DialogManager::open(this, picker);
     if (!self || outcome != 1 || !chosen.isValid())
         co_return;

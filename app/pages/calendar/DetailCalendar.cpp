@@ -186,7 +186,8 @@ QCoro::Task<> DetailCalendar::getUserCalendarList()
             continue;
         m_avatars.insert(resource.image, QPixmap());
         kolvane::views::NetworkImageCache::instance().load(
-            resource.image, this, [this, url = resource.image](const QPixmap& picture) {
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
+            resource.image, this, [this, url = resource.image](QPixmap picture) {
                 m_avatars.insert(url, roundPicture(picture, AvatarSize));
                 m_calendar->update();
             });
@@ -373,6 +374,7 @@ QCoro::Task<> DetailCalendar::deleteSchedule(QWidget* detail, QPushButton* butto
     if (card)
         DialogManager::finish(card, 1);
     // Off the screen at once: a fetch that fails must not bring it back.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): not a coroutine: a predicate
     m_entries.removeIf([id](const UserCalendarData& entry) {
         return entry.targetId == id && entry.goodsTypeName == CustomScheduleType;
     });

@@ -503,6 +503,7 @@ QCoro::Task<> ChatPage::answerJoinRequest(QPointer<QDialog> dialog, QPointer<Cus
             co_return;
         heard = held.ok();
         if (held.ok()) {
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): not a coroutine: a predicate
             handled = std::none_of(held.data.cbegin(), held.data.cend(), [&](const ChatGroupApplication& application) {
                 return application.groupID == groupID && application.fromUser == from
                     && application.handleStatus == ApplicationHandleStatus::Unhandled;

@@ -185,6 +185,7 @@ QCoro::Task<bool> EditScriptPage::getMovieScript()
     }
     QList<MovieScriptData> loaded = std::move(*read);
     std::stable_sort(loaded.begin(), loaded.end(),
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): not a coroutine: a comparator
         [](const MovieScriptData& a, const MovieScriptData& b) { return a.sort < b.sort; });
     for (MovieScriptData& shot : loaded)
         shot.sortPictures();
@@ -699,7 +700,7 @@ QCoro::Task<bool> EditScriptPage::saveScript()
         m_uploading[Reference] = false;
         onUploadProgress();
         const bool allUp = uploaded.size() == newFiles.size()
-            && std::all_of(uploaded.begin(), uploaded.end(), [](const auto& url) { return url.has_value(); });
+            && std::all_of(uploaded.begin(), uploaded.end(), [](auto url) { return url.has_value(); });
         if (!allUp) {
             showErrorToast(m_sheet ? static_cast<QWidget*>(m_sheet) : this, UploadFailedText);
             co_return done(false);
@@ -758,6 +759,8 @@ QCoro::Task<bool> EditScriptPage::saveScript()
             const MovieScriptData& held = m_shots.at(now);
             stored = (held.scriptId != 0 || held.relationId != 0) && held.referenceImageList.size() == references.size()
                 && std::equal(references.begin(), references.end(), held.referenceImageList.begin(),
+                    // Not a coroutine: a comparator.
+                    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
                     [](const ReferenceImageData& a, const ReferenceImageData& b) { return a.imageUrl == b.imageUrl; });
         }
         if (!stored) {

@@ -8,6 +8,7 @@ QCoro::Task<QList<std::optional<QString>>> ShotPictureUpload::upload(QStringList
 {
     QList<std::optional<QString>> results;
     try {
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
         const UpdateContentServe::UploadProgress forward = [progress](double fraction, bool uploading) {
             if (progress)
                 progress(fraction, uploading);

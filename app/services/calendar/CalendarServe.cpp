@@ -130,6 +130,7 @@ QCoro::Task<ScheduleLookup> CalendarServe::findSavedSchedule(Json saveBody)
     const auto title = saveBody.find("title");
     const QString subject
         = title != saveBody.end() && title->is_string() ? QString::fromStdString(title->get<std::string>()) : QString();
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy; a predicate
     auto looking = lookUp(integerIn(saveBody, "user_id"), [=](const UserCalendarData& entry) {
         return entry.subject == subject && entry.beginTime == begin && entry.endTime == end
             && entry.oppositeUid == party && (id == 0 || entry.targetId == id);
@@ -139,6 +140,7 @@ QCoro::Task<ScheduleLookup> CalendarServe::findSavedSchedule(Json saveBody)
 
 QCoro::Task<ScheduleLookup> CalendarServe::findSchedule(qint64 userId, qint64 id)
 {
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): not a coroutine: a predicate
     auto looking = lookUp(userId, [id](const UserCalendarData& entry) { return entry.targetId == id; });
     co_return co_await looking;
 }

@@ -92,6 +92,7 @@ QCoro::Task<SellerWatermark> GetUserInfoServe::prepareWatermark(QString url)
         if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
             file.commit();
     }
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     QFuture<QImage> future = QtConcurrent::run([bytes]() { return AddImageWaterMark::prepare(bytes); });
     const QImage image = co_await qCoro(future).waitForFinished();
     if (image.isNull()) {

@@ -228,6 +228,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
         QTimer totalTimer;
         totalTimer.setSingleShot(true);
         const int totalMs = connection.totalTimeoutMs;
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
         QObject::connect(&totalTimer, &QTimer::timeout, [underWay, overall, totalMs] {
             *overall = QStringLiteral("time-out after %1 ms in all").arg(totalMs);
             for (const QPointer<QNetworkReply>& each : *underWay) {
@@ -250,6 +251,8 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
             // Qt has no connect time-out of its own: the request must be on
             // the wire within the limit. A time-out and a user abort look
             // alike in Qt, so the reason is kept with the reply.
+            // The lambda's copy; a reply is not copied.
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
             const auto watch = [underWay](QNetworkReply& made) {
                 underWay->removeAll(nullptr);
                 underWay->append(&made);
@@ -265,7 +268,9 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> HttpsClient::send(
                     QObject::connect(raw, done, connectTimer, &QTimer::stop);
                 auto connecting = std::make_shared<bool>(false);
                 QObject::connect(
+                    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
                     raw, &QNetworkReply::socketStartedConnecting, raw, [connecting] { *connecting = true; });
+                // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
                 QObject::connect(connectTimer, &QTimer::timeout, raw, [raw, connecting] {
                     raw->setProperty(AbortReason,
                         *connecting ? QStringLiteral("connect time-out after %1 ms").arg(ConnectTimeoutMs)

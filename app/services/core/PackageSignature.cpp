@@ -78,6 +78,7 @@ QCoro::Task<bool> PackageSignature::verifyFileOffLoop(QString path, QByteArray s
     // A named future, not a temporary awaited in place (g++ 12 mishandles
     // temporaries in a co_await expression).
     QFuture<bool> check
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
         = QtConcurrent::run([path, signature, publicKey] { return verifyFile(path, signature, publicKey); });
     const bool valid = co_await check;
     co_return valid;

@@ -317,6 +317,7 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     ServiceNotifier::showProgress(context.data(), progress);
     // "取消" counts from the moment the dialog shows, also while the folder is
     // still being looked up and before the request exists.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the struct's copy
     struct PendingCancel {
         bool requested = false;
         QPointer<QNetworkReply> reply;
@@ -325,6 +326,7 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     if (progress) {
         const bool forced = m_isForced;
         const QPointer<ServiceProgress> shown = progress;
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
         QObject::connect(progress, &ServiceProgress::answered, progress, [cancel, forced, shown] {
             closeDialog(shown);
             // A forced update goes on in the background; any other is given up.
@@ -376,6 +378,7 @@ QCoro::Task<> VersionServe::downloadUpdate(QWidget* contextArgument)
     cancel->reply = raw;
     // Closing the client mid-way leaves no partial package behind: the
     // transfer ends now and the unfinished file is discarded below.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     guard.abandon = [cancel, raw] {
         cancel->requested = true;
         raw->abort();

@@ -74,6 +74,7 @@ QCoro::Task<std::optional<QByteArray>> AddImageWaterMark::addImageWatermark(QByt
 {
     auto error = std::make_shared<QString>();
     QFuture<std::optional<QByteArray>> future
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
         = QtConcurrent::run([picture, watermark, error]() { return drawToPng(picture, watermark, error.get()); });
     const std::optional<QByteArray> bytes = co_await qCoro(future).waitForFinished();
     if (!bytes) {

@@ -16,7 +16,7 @@ QCoro::Task<bool> DownloadServe::saveFileToLocal(QString url, QString savePath, 
     QString* savedAs, QString* error)
 {
     auto file = std::make_shared<DestinationFile>(savePath, existing);
-    const auto failed = [&url, error](const QString& why) {
+    const auto failed = [&url, error](QString why) {
         if (error)
             *error = why;
         qWarning().noquote() << QStringLiteral("下载失败: ") + LogRedactor::scrub(url) + QStringLiteral(": ") + why;
@@ -27,7 +27,9 @@ QCoro::Task<bool> DownloadServe::saveFileToLocal(QString url, QString savePath, 
     }
     // Named, not temporaries of the co_await expression (g++ 12).
     const QUrl address(url);
-    const PlainFetch::Sink sink = [file](const QByteArray& chunk) { return file->write(chunk); };
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
+    const PlainFetch::Sink sink = [file](QByteArray chunk) { return file->write(chunk); };
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     const PlainFetch::Progress report = [downloadProgress](qint64 received, qint64 length) {
         if (downloadProgress)
             downloadProgress(received, length >= 0 ? length : 1);
@@ -45,6 +47,7 @@ QCoro::Task<bool> DownloadServe::saveFileToLocal(QString url, QString savePath, 
         co_return false;
     }
     // The flush to disk waits for it: not on the event loop.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     QFuture<DestinationFile::Outcome> committing = QtConcurrent::run([file] { return file->commit(); });
     const DestinationFile::Outcome placed = co_await committing;
     if (!placed.ok) {

@@ -56,6 +56,7 @@ QCoro::Task<bool> DownloadWithWatermarkServe::saveFileToGalleryWithWatermark(Pro
 
     QByteArray bytes;
     const QUrl address(url + watermarkQuery());
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     const PlainFetch::Progress report = [progress](qint64 received, qint64 length) {
         if (progress)
             progress(received, length >= 0 ? length : 0);

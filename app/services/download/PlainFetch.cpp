@@ -55,6 +55,7 @@ QCoro::Task<PlainFetchOutcome> PlainFetch::get(
     TransferCancellation::abortWhenCancelled(cancellation, reply.get());
     auto transfer = std::make_shared<Transfer>();
     QNetworkReply* r = reply.get();
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     const auto drain = [r, transfer, sink, progress]() {
         if (transfer->refused || transfer->sinkFailed || !r->isOpen())
             return;
@@ -105,7 +106,7 @@ QCoro::Task<PlainFetchOutcome> PlainFetch::getAll(
     QUrl url, QByteArray* body, Progress progress, std::shared_ptr<kolvane::network::TransferCancellation> cancellation)
 {
     QByteArray gathered;
-    const Sink sink = [&gathered](const QByteArray& chunk) {
+    const Sink sink = [&gathered](QByteArray chunk) {
         gathered += chunk;
         return true;
     };

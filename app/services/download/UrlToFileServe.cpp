@@ -34,7 +34,8 @@ QCoro::Task<QList<UrlFilePatch>> UrlToFileServe::call(QStringList urls)
             continue;
         }
         const QUrl address(url);
-        const PlainFetch::Sink sink = [file](const QByteArray& chunk) { return file->write(chunk) == chunk.size(); };
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
+        const PlainFetch::Sink sink = [file](QByteArray chunk) { return file->write(chunk) == chunk.size(); };
         const PlainFetch::Progress noProgress;
         const PlainFetchOutcome outcome = co_await PlainFetch::get(address, sink, noProgress);
         if (!outcome.ok) {

@@ -821,6 +821,7 @@ QCoro::Task<std::optional<DriveFileEntry>> BaiduDiskManager::uploadFile(
         QStringList md5s;
         auto sent = std::make_shared<qint64>(0);
         const qint64 total = digests->size;
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
         auto onPart = [sent, total, progress](qint64 length) {
             *sent += length;
             if (progress && total > 0)
@@ -969,6 +970,7 @@ QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(
             const bool anyName = true;
             pictureThere = sameContent(*stored, name, pictureSize, pictureDigests->contentMd5, anyName);
             nameTaken = std::any_of(stored->cbegin(), stored->cend(),
+                // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): not a coroutine: a predicate
                 [&name](const DriveFileEntry& entry) { return entry.fileName() == name; });
         }
         if (report)
@@ -991,7 +993,9 @@ QCoro::Task<std::shared_ptr<BaiduImageFile>> BaiduDiskManager::uploadOrderImage(
         }
 
         auto state = std::make_shared<PairProgress>();
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
         auto halfProgress = [state, onUploadProgress](int half) {
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
             return [state, onUploadProgress, half](double fraction, bool running) {
                 state->fractions[half] = fraction;
                 state->running[half] = running;
@@ -1097,6 +1101,7 @@ QCoro::Task<bool> BaiduDiskManager::downloadBaiduDiskFileToLocal(DriveFileEntry 
             if (folder.isEmpty())
                 throw std::runtime_error("no private temporary folder");
             temporary = folder + QLatin1Char('/') + name;
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
             auto report = [progress, arrived](qint64 received, qint64 total) {
                 // Without a length the share is unknown: 0 until the end.
                 *arrived = total > 0 ? static_cast<double>(received) / static_cast<double>(total) : 0.0;

@@ -73,6 +73,7 @@ QCoro::Task<> fetchAndDecode(QNetworkAccessManager* network, QString url, QSize 
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     const QPointer<QNetworkReply> reply = network->get(request);
     // Refuses a picture that would not fit the limit before it is all read.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > NetworkPictureCache::MaxBytes || total > NetworkPictureCache::MaxBytes)
             reply->abort();

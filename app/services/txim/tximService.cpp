@@ -60,7 +60,7 @@ QCoro::Task<bool> tximService::resendMessage(QWidget* context, QString messageId
 }
 
 QCoro::Task<bool> tximService::sendMessage(
-    QWidget* context, QString groupId, QString text, std::function<void(const QString& id)> made)
+    QWidget* context, QString groupId, QString text, std::function<void(QString id)> made)
 {
     QPointer<QWidget> page(context);
     ChatSdk& sdk = ChatKitCore::instance().sdk();

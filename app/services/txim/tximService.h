@@ -23,7 +23,7 @@ public:
     // goes: if its send fails the service may have it all the same (its
     // answer lost), and it may be sent again under that id.
     QCoro::Task<bool> sendMessage(
-        QWidget* context, QString groupId, QString text, std::function<void(const QString& id)> made);
+        QWidget* context, QString groupId, QString text, std::function<void(QString id)> made);
     // Sends a message whose send failed once more, with its id and text: a
     // service that has it already answers with it, and never shows it twice.
     // True once the service has it, or when nothing waits to be sent under

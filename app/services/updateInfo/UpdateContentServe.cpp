@@ -143,6 +143,7 @@ QCoro::Task<UpdateContentServe::Lookup> UpdateContentServe::findSavedPost(PostIn
         co_return lookup;
     }
     lookup.read = true;
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): not a coroutine: a predicate
     const auto wrote = [&post](const ContentWaterfallData& held) {
         return (post.contentId == 0 || held.id == post.contentId) && held.type == PostType && held.title == post.title
             && held.content == post.content && held.coverUrl == post.coverUrl && held.status == post.status
@@ -270,6 +271,7 @@ QCoro::Task<QList<ContentImageUrlData>> UpdateContentServe::uploadContentImageAf
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString& file = files.at(i);
         const qint64 sizeKiB = QFileInfo(file).size() / 1024;
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
         const ImageUploader::Progress report = [progress, batch, i](qint64 sent, qint64 total) {
             if (!progress || total <= 0)
                 return;

@@ -95,8 +95,9 @@ QCoro::Task<QList<TransfersModel>> ImageUploader::pickImageWithMemory(PickedList
         for (const QString& path : paths)
             files.append(PickedFile::fromPath(path));
         // Named: a lambda turned into a std::function inside the co_await would be a temporary (g++ 12).
-        const std::function<void(const PickedFile&)> accept
-            = [pickedList, tasks, accessToken, buyerName, orderId, isRefinedPic](const PickedFile& file) {
+        const std::function<void(PickedFile)> accept
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
+            = [pickedList, tasks, accessToken, buyerName, orderId, isRefinedPic](PickedFile file) {
                   BGUploadDataModel picked;
                   picked.AssetId = file.path;
                   picked.FilePath = file.path;
@@ -134,7 +135,7 @@ QCoro::Task<QList<TransfersModel>> ImageUploader::pickImageWithMemory(PickedList
 }
 
 QCoro::Task<bool> ImageUploader::prepareUploads(
-    QWidget* context, QList<PickedFile> files, std::function<void(const PickedFile&)> accept, int* refused)
+    QWidget* context, QList<PickedFile> files, std::function<void(PickedFile)> accept, int* refused)
 {
     QPointer<QWidget> toastContext(context);
     if (!ServiceNotifier::canShow(context)) {
@@ -148,6 +149,7 @@ QCoro::Task<bool> ImageUploader::prepareUploads(
     QObject::connect(preparation, &UploadPreparation::counted, progress, &ServiceProgress::setCount);
     // Read before the dialog, and the preparation with it, is gone.
     auto refusedCount = std::make_shared<int>(0);
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     QObject::connect(preparation, &UploadPreparation::refusedFile, progress, [refusedCount] { ++*refusedCount; });
     QObject::connect(preparation, &UploadPreparation::finished, progress, [progress, preparation](int) {
         // Nothing was taken: no "开始上传" for nothing, the dialog just goes.
@@ -200,6 +202,7 @@ bool ImageUploader::isReadablePicture(const QString& path)
 
 QCoro::Task<bool> ImageUploader::isPicture(QString path)
 {
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     QFuture<bool> reading = QtConcurrent::run([path] { return isReadablePicture(path); });
     co_return co_await qCoro(reading).waitForFinished();
 }
@@ -233,6 +236,7 @@ QCoro::Task<QString> ImageUploader::compressImage(QString file, QString* failure
     const qint64 now = Clock::currentMSecsSinceEpoch();
     auto why = std::make_shared<PictureCompressor::WriteFailure>();
     QFuture<std::optional<QString>> future = QtConcurrent::run(
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
         [file, folder, now, why]() { return PictureCompressor::writeCopy(file, folder, now, why.get()); });
     const std::optional<QString> copy = co_await qCoro(future).waitForFinished();
     if (!copy) {
@@ -277,10 +281,12 @@ QCoro::Task<std::optional<UploadUrlsModel>> ImageUploader::uploadHighDefiAndComp
     const qint64 total = originalLength + QFileInfo(copy).size();
 
     OSSUploadService& service = OSSUploadService::instance();
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     const OSSUploadService::Progress originalProgress = [progress, total](qint64 sent, qint64) {
         if (progress)
             progress(sent, total);
     };
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     const OSSUploadService::Progress copyProgress = [progress, total, originalLength](qint64 sent, qint64) {
         if (progress)
             progress(sent + originalLength, total);

@@ -61,8 +61,8 @@ public:
     // no file was accepted it closes by itself once all were looked at:
     // there is nothing to start. `refused` gets how many files were named
     // like pictures and were none.
-    static QCoro::Task<bool> prepareUploads(QWidget* context, QList<PickedFile> files,
-        std::function<void(const PickedFile&)> accept, int* refused = nullptr);
+    static QCoro::Task<bool> prepareUploads(
+        QWidget* context, QList<PickedFile> files, std::function<void(PickedFile)> accept, int* refused = nullptr);
 
     // What the preparation takes: at most 1 GiB + 1023 bytes (size ÷ 1024 at
     // most 1048576) and one of the extensions "jpg", "jpeg", "png", "webp",

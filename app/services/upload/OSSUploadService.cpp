@@ -67,6 +67,7 @@ QString OSSUploadService::objectKey(const QString& filePath, const QByteArray& c
 
 QCoro::Task<std::optional<QByteArray>> OSSUploadService::contentDigest(QString filePath)
 {
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     QFuture<std::optional<QByteArray>> future = QtConcurrent::run([filePath]() -> std::optional<QByteArray> {
         QFile file(filePath);
         if (!file.open(QIODevice::ReadOnly))

@@ -391,8 +391,8 @@ QCoro::Task<> CustomImageEditorState::saveImage()
     text->setContentsMargins(24, 16, 24, 16);
     m_progress = text;
     // Only the end of the writing closes it, hence not awaited here.
-    QCoro::connect(DialogManager::open(m_view, text, DialogManager::Closing::ByContentOnly), this,
-        [](const std::optional<int>&) {});
+    QCoro::connect(
+        DialogManager::open(m_view, text, DialogManager::Closing::ByContentOnly), this, [](std::optional<int>) {});
     const qreal ratio = m_view->devicePixelRatioF();
     const QString path = m_savePath;
     QFuture<QString> writing = writeLater(scene(), ratio, path);

@@ -56,7 +56,7 @@ QCoro::Task<std::optional<QString>> ImgEditorService::toImageEditor(
     QPointer<EditorExit> exitGuard(&exit);
     QPointer<CustomImageEditor> editor = new CustomImageEditor(
         file, savePath, CanvasLauncher(),
-        [exitGuard](const QString& written) {
+        [exitGuard](QString written) {
             if (exitGuard)
                 exitGuard->deliverLater(EditorExit::Saved, written);
         },
@@ -64,7 +64,7 @@ QCoro::Task<std::optional<QString>> ImgEditorService::toImageEditor(
     QObject::connect(
         editor, &CustomImageEditor::backRequested, &exit, [&exit] { exit.deliverLater(EditorExit::Back); });
     QObject::connect(editor, &CustomImageEditor::openFailed, &exit,
-        [&exit](const QString& reason) { exit.deliverLater(EditorExit::Failed, reason); });
+        [&exit](QString reason) { exit.deliverLater(EditorExit::Failed, reason); });
     QObject::connect(editor, &QObject::destroyed, &exit, [&exit] { exit.deliverLater(EditorExit::Gone); });
     if (context && context != host)
         QObject::connect(context, &QObject::destroyed, editor.data(), &QObject::deleteLater);

@@ -67,7 +67,7 @@ QCoro::Task<ChatResult<>> ChatForwarder::forward(
     if (messages.isEmpty() || targets.isEmpty())
         co_return ChatResult<>::success();
     std::optional<ChatResult<>> firstFailure;
-    const auto note = [&firstFailure](const ChatResult<>& result) {
+    const auto note = [&firstFailure](ChatResult<> result) {
         if (!result.ok() && !firstFailure)
             firstFailure = result;
     };

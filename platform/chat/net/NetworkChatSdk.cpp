@@ -825,10 +825,12 @@ QCoro::Task<ChatResult<QString>> NetworkChatSdk::upload(QString id, ChatMessage 
 
     // Limited by silence on the wire, not by its length: a big file on a slow link goes.
     auto putting = ChatFileUpload::put(&m_context, url, path, m_options.caCertificates, m_options.transferSilenceMs,
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
         [this, id](qint64 sent, qint64 total) {
             if (total <= 0)
                 return;
             const int progress = int(sent * 100 / total);
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
             post([this, id, progress] {
                 deliver(m_messageListeners, [&](auto* l) { l->onSendMessageProgress(id, progress); });
             });

@@ -458,6 +458,7 @@ QCoro::Task<> EditContentPage::uploadFile(QString file)
     const QPointer<EditContentPage> self(this);
     // Named before the await: g++ 12 destroys a temporary made inside a
     // co_await expression twice.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     const ImageUploader::Progress progress = [self, upload](qint64 sent, qint64 total) {
         if (self && total > 0)
             self->onUploadProgress(upload, double(sent) / double(total));

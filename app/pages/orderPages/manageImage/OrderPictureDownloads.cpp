@@ -151,8 +151,8 @@ int OrderPictureDownloads::downloadRefinedPic(bool highDefinition, const QString
     return start(true, highDefinition, folder);
 }
 
-int OrderPictureDownloads::start(bool refined, bool highDefinition, const QString& folder, const Picture& named,
-    const QString& namedPath, const std::optional<DestinationFile::FileIdentity>& confirmed)
+int OrderPictureDownloads::start(bool refined, bool highDefinition, QString folder, Picture named, QString namedPath,
+    std::optional<DestinationFile::FileIdentity> confirmed)
 {
     QList<BaiduAndKolvaneUploadModel>& queue = refined ? refinedDownloadList : originalDownloadList;
     const qint64 orderId = m_state.orderId;
@@ -209,9 +209,11 @@ int OrderPictureDownloads::start(bool refined, bool highDefinition, const QStrin
     const QString groupId = OrderPictureNotices::groupId(orderId);
     const int kind = refined ? ConstantDownloadingList::Refined : ConstantDownloadingList::Original;
     const QList<TransfersProvider::Task> handed = tasks;
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     const TransfersProvider::DownloadEachDone onEachDone = [groupId, kind](TransfersProvider::Task task) {
         return ConstantDownloadingList::deleteDownloadingList(groupId, kind, task->path);
     };
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
     const TransfersProvider::DownloadAllDone onAllDone = [state, self, handed]() -> QCoro::Task<> {
         int succeeded = 0;
         QString reason;
@@ -249,7 +251,7 @@ QCoro::Task<> OrderPictureDownloads::downloadSelected(bool highDefinition)
     const bool refined = m_state.currentIndex == 2;
     QList<BaiduAndKolvaneUploadModel>& queue = refined ? refinedDownloadList : originalDownloadList;
     QList<Picture> gathered;
-    const auto gather = [&gathered](const ManageImagePageState::Pictures& list) {
+    const auto gather = [&gathered](ManageImagePageState::Pictures list) {
         for (const Picture& picture : list) {
             if (picture && picture->selected.value() == 1 && !gathered.contains(picture))
                 gathered.append(picture);
@@ -285,6 +287,7 @@ QCoro::Task<> OrderPictureDownloads::downloadSelected(bool highDefinition)
         qDebug().noquote() << CancelledLine;
         // Nothing was downloaded: the pictures stay selected and leave the queue.
         for (const Picture& picture : std::as_const(gathered)) {
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): not a coroutine: a predicate
             after.removeIf([&picture](const BaiduAndKolvaneUploadModel& e) { return e.file == picture; });
             picture->selected.setValue(1);
         }

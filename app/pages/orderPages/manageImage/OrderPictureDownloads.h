@@ -83,8 +83,8 @@ private:
     explicit OrderPictureDownloads(ManageImagePageState& state);
     // `named` is saved at `namedPath`, the name the user typed in the save
     // dialog, replacing only `confirmed`, the file there when the user confirmed.
-    int start(bool refined, bool highDefinition, const QString& folder, const Picture& named = {},
-        const QString& namedPath = {}, const std::optional<DestinationFile::FileIdentity>& confirmed = std::nullopt);
+    int start(bool refined, bool highDefinition, QString folder, Picture named = {}, QString namedPath = {},
+        std::optional<DestinationFile::FileIdentity> confirmed = std::nullopt);
 
     ManageImagePageState& m_state;
 };

@@ -92,7 +92,8 @@ QCoro::Task<bool> OrderPictureNotices::announceArrivals(QWidget* context, qint64
         // before the service answers, it goes again under its id.
         auto made = std::make_shared<QString>();
         auto sending = chat.sendMessage(
-            page.data(), groupId(orderId), text, [owner, orderId, refined, text, made](const QString& id) {
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
+            page.data(), groupId(orderId), text, [owner, orderId, refined, text, made](QString id) {
                 *made = id;
                 beingSent().insert(id);
                 OwedOrderNotices::keepMade(owner, orderId, refined, id, text);

@@ -235,7 +235,8 @@ QCoro::Task<> RefinedPictureHistory::editAndUpdateRefinedImg(QWidget* context, P
         co_return;
     }
     const QString savePath = folder + QLatin1Char('/') + saveName;
-    const ImgEditorService::SavedHandler onSaved = [self, page, picture, name](const QString& file) {
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
+    const ImgEditorService::SavedHandler onSaved = [self, page, picture, name](QString file) {
         // The page has gone: nothing is stored and nobody is told.
         if (!self || !page)
             return;
@@ -325,6 +326,7 @@ QCoro::Task<bool> RefinedPictureHistory::completeReplacement(
             DialogManager::dismiss(syncing.data());
         if (page) {
             const QPointer<RefinedPictureHistory> history(this);
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the lambda's copy
             showSyncFailed(page.data(), HistoryMoveFailedText, [history, page, old, fresh, kind, name] {
                 if (!history || !page)
                     return;
@@ -434,7 +436,7 @@ QCoro::Task<bool> RefinedPictureHistory::reloadRefinedImg(QWidget* context, Pict
         co_return false;
     // No "已添加至上传列表": this upload goes to the drive itself, not through
     // the transfer list, whose "点击查看" would show nothing of it.
-    const auto fail = [](const QString& why) { LoggerManager::error(QStringLiteral("重新上传精修图失败: ") + why); };
+    const auto fail = [](QString why) { LoggerManager::error(QStringLiteral("重新上传精修图失败: ") + why); };
     if (!picture->oriFile) {
         fail(QStringLiteral("no original"));
         showErrorToast(page.data(), NoOriginalText);
