@@ -914,12 +914,6 @@ void TransfersProvider::noteArrival(const Task& task)
 
 qint64 TransfersProvider::takeArrivals(qint64 orderId, bool refined) { return m_arrivals.take(qMakePair(orderId, refined)); }
 
-void TransfersProvider::giveBackArrivals(qint64 orderId, bool refined, qint64 count)
-{
-    if (count > 0)
-        m_arrivals[qMakePair(orderId, refined)] += count;
-}
-
 void TransfersProvider::setArrivalNotice(ArrivalNotice notice) { arrivalNotice = notice; }
 
 QList<TransfersProvider::Task> TransfersProvider::tasksOfBatch(quint64 batch) const

@@ -181,11 +181,10 @@ public:
     // not told of again: its task counts as no arrival.
     QCoro::Task<bool> recordOriginalOnce(UploadResult result);
     // How many pictures of the order and kind finished since last asked
-    // that their tasks stored themselves (not found stored already), each
-    // counted once in the run; the count is taken.
+    // that no notice has told of: stored by their tasks (in this run, or by
+    // a create an earlier run sent) or recorded here for the first time,
+    // each counted once in the run; the count is taken.
     qint64 takeArrivals(qint64 orderId, bool refined);
-    // Taken arrivals that no notice told of after all.
-    void giveBackArrivals(qint64 orderId, bool refined, qint64 count);
     // Told (order id, refined) once a resumed upload has finished, so that
     // the order's group hears of what it stored. Constant-initialised: set
     // while the library loads.
